@@ -1,0 +1,75 @@
+#include "platform/hostfile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine.h"
+#include "platform/text.h"
+
+namespace plat {
+
+std::optional<std::string> host_read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(ss).str();
+}
+
+bool host_replace(const fs::path& p, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path tmp = p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + "." +
+                                          std::to_string(counter++) + ".tmp");
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fdatasync(fd) != 0 || ::close(fd) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (::rename(tmp.c_str(), p.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+HostLock::HostLock(const fs::path& key) {
+  fs::path dir = machine_root().empty() ? fs::temp_directory_path() / "ncu-locks" : run_dir() / "locks";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  // FNV-1a of the case-folded key: one lock per file, whatever the spelling of its path.
+  unsigned long long h = 1469598103934665603ULL;
+  for (unsigned char c : ascii_lower(key.string())) h = (h ^ c) * 1099511628211ULL;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.lock", h);
+  fd_ = ::open((dir / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ >= 0) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+HostLock::~HostLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace plat

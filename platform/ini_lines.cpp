@@ -1,0 +1,107 @@
+#include "platform/ini_lines.h"
+
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+
+// "[name]" (blanks allowed around) gives name.
+std::optional<std::string> section_name(std::string_view line) {
+  const std::string t = trim(line, " \t");
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  const auto close = t.find(']');
+  if (close == std::string::npos) return std::nullopt;
+  return trim(std::string_view(t).substr(1, close - 1), " \t");
+}
+
+// "key = value" gives key; comment lines and lines without "=" give nothing.
+std::optional<std::string> key_name(std::string_view line) {
+  const std::string t = trim(line, " \t");
+  if (t.empty() || t.front() == ';') return std::nullopt;
+  const auto eq = t.find('=');
+  if (eq == std::string::npos) return std::nullopt;
+  return trim(std::string_view(t).substr(0, eq), " \t");
+}
+
+}  // namespace
+
+IniLines::IniLines(std::string_view bytes) {
+  size_t start = 0;
+  while (start < bytes.size()) {
+    auto nl = bytes.find('\n', start);
+    std::string_view line = bytes.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.emplace_back(line);
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+}
+
+std::optional<IniLines::Pos> IniLines::find_section(std::string_view section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    auto name = section_name(lines_[i]);
+    if (!name || !iequals(*name, section)) continue;
+    size_t end = i + 1;
+    while (end < lines_.size() && !section_name(lines_[end])) ++end;
+    return Pos{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> IniLines::find_key(const Pos& pos, std::string_view key) const {
+  for (size_t i = pos.section_line + 1; i < pos.end; ++i) {
+    auto name = key_name(lines_[i]);
+    if (name && iequals(*name, key)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> IniLines::get(std::string_view section, std::string_view key) const {
+  auto pos = find_section(section);
+  if (!pos) return std::nullopt;
+  auto line = find_key(*pos, key);
+  if (!line) return std::nullopt;
+  const std::string& l = lines_[*line];
+  return trim(std::string_view(l).substr(l.find('=') + 1), " \t");
+}
+
+std::vector<std::string> IniLines::keys(std::string_view section) const {
+  std::vector<std::string> out;
+  auto pos = find_section(section);
+  if (!pos) return out;
+  for (size_t i = pos->section_line + 1; i < pos->end; ++i)
+    if (auto name = key_name(lines_[i])) out.push_back(*name);
+  return out;
+}
+
+void IniLines::set(std::string_view section, std::string_view key, std::string_view value) {
+  std::string entry = std::string(key) + "=" + std::string(value);
+  auto pos = find_section(section);
+  if (!pos) {
+    // Drop trailing blank lines so that a new section follows the last one directly.
+    while (!lines_.empty() && trim(lines_.back()).empty()) lines_.pop_back();
+    lines_.push_back("[" + std::string(section) + "]");
+    lines_.push_back(std::move(entry));
+    return;
+  }
+  if (auto line = find_key(*pos, key)) {
+    lines_[*line] = std::move(entry);
+    return;
+  }
+  // After the section's last non-blank line.
+  size_t at = pos->end;
+  while (at > pos->section_line + 1 && trim(lines_[at - 1]).empty()) --at;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+}
+
+std::string IniLines::bytes() const {
+  std::string out;
+  for (const auto& l : lines_) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace plat

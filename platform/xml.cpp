@@ -1,0 +1,141 @@
+#include "platform/xml.h"
+
+#include <sstream>
+
+#include "platform/file.h"
+
+namespace plat {
+
+namespace {
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration;
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+}  // namespace
+
+bool XmlDoc::load(std::string_view win_path) {
+  doc_.reset();
+  auto bytes = read_file(win_path);
+  if (!bytes) {
+    parse_error_ = true;
+    return false;
+  }
+  return load_xml(*bytes);
+}
+
+bool XmlDoc::load_xml(std::string_view text) {
+  doc_.reset();
+  const auto r = doc_.load_buffer(text.data(), text.size(), kParseFlags, pugi::encoding_auto);
+  parse_error_ = !r || !doc_.document_element();
+  if (parse_error_) doc_.reset();
+  return !parse_error_;
+}
+
+bool XmlDoc::save(std::string_view win_path) const {
+  StringWriter w;
+  const bool has_decl = doc_.first_child().type() == pugi::node_declaration;
+  if (!has_decl) w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  doc_.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  if (has_decl) {
+    // format_raw puts the declaration and the root on one line; keep them apart.
+    const auto end = w.out.find("?>");
+    if (end != std::string::npos && w.out.compare(end + 2, 2, "\r\n") != 0) w.out.insert(end + 2, "\r\n");
+  }
+  return write_file(win_path, w.out);
+}
+
+pugi::xml_node XmlDoc::select_single(std::string_view xpath) const { return xml_select_single(doc_, xpath); }
+
+pugi::xpath_node_set XmlDoc::select_all(std::string_view xpath) const { return xml_select_all(doc_, xpath); }
+
+std::string XmlDoc::xml() const {
+  StringWriter w;
+  doc_.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return w.out;
+}
+
+pugi::xml_node xml_select_single(const pugi::xml_node& from, std::string_view xpath) {
+  try {
+    pugi::xpath_query q(std::string(xpath).c_str());
+    if (!q) return {};
+    return q.evaluate_node(from).node();
+  } catch (const pugi::xpath_exception&) {
+    return {};
+  }
+}
+
+pugi::xpath_node_set xml_select_all(const pugi::xml_node& from, std::string_view xpath) {
+  try {
+    pugi::xpath_query q(std::string(xpath).c_str());
+    if (!q || q.return_type() != pugi::xpath_type_node_set) return {};
+    return q.evaluate_node_set(from);
+  } catch (const pugi::xpath_exception&) {
+    return {};
+  }
+}
+
+std::string xml_text(const pugi::xml_node& node) {
+  if (!node) return {};
+  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) return node.value();
+  std::string out;
+  for (auto n = node.first_child(); n;) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling() && n != node) n = n.parent();
+    if (!n || n == node) break;
+    n = n.next_sibling();
+  }
+  return out;
+}
+
+void xml_set_text(pugi::xml_node node, std::string_view text) {
+  while (node.first_child()) node.remove_child(node.first_child());
+  node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+}
+
+std::string xml_outer(const pugi::xml_node& node) {
+  StringWriter w;
+  node.print(w, "\t", pugi::format_raw, pugi::encoding_utf8);
+  return w.out;
+}
+
+std::string xml_attr(const pugi::xml_node& node, std::string_view name) {
+  return node.attribute(std::string(name).c_str()).value();
+}
+
+void xml_set_attr(pugi::xml_node node, std::string_view name, std::string_view value) {
+  const std::string n(name);
+  auto a = node.attribute(n.c_str());
+  if (!a) a = node.append_attribute(n.c_str());
+  a.set_value(std::string(value).c_str());
+}
+
+std::string xpath_literal(std::string_view text) {
+  if (text.find('\'') == std::string_view::npos) return "'" + std::string(text) + "'";
+  if (text.find('"') == std::string_view::npos) return "\"" + std::string(text) + "\"";
+  std::string out = "concat(";
+  size_t start = 0;
+  bool first = true;
+  while (start <= text.size()) {
+    const auto q = text.find('\'', start);
+    const std::string_view piece = text.substr(start, q == std::string_view::npos ? std::string_view::npos : q - start);
+    if (!piece.empty()) {
+      out += (first ? "" : ",") + std::string("'") + std::string(piece) + "'";
+      first = false;
+    }
+    if (q == std::string_view::npos) break;
+    out += (first ? "" : ",") + std::string("\"'\"");
+    first = false;
+    start = q + 1;
+  }
+  return out + ")";
+}
+
+}  // namespace plat

@@ -1,0 +1,74 @@
+#pragma once
+// The XML document service the programs use, on pugixml: synchronous load with a parse-error
+// flag, XPath selection, text of all descendants, outer markup, attributes in order,
+// create / append / remove, and save with the UTF-8 declaration, atomically.
+//
+// XPath is never built by pasting data into a query: data goes in as an escaped literal
+// (xpath_literal) or is compared in code.
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class XmlDoc {
+ public:
+  XmlDoc() = default;
+
+  // Loads a file of the machine by its Windows path. False, with parse_error() set, when the
+  // file is missing or does not parse; the document is then empty.
+  bool load(std::string_view win_path);
+
+  // Loads XML text (loadXML). False, with parse_error() set, when it does not parse.
+  bool load_xml(std::string_view text);
+
+  bool parse_error() const { return parse_error_; }
+
+  // Saves to a Windows path, replacing the file atomically. The document's own declaration
+  // is kept; a document without one gets <?xml version="1.0" encoding="UTF-8"?>.
+  bool save(std::string_view win_path) const;
+
+  // The document element (documentElement); empty when there is none.
+  pugi::xml_node root() const { return doc_.document_element(); }
+
+  pugi::xml_document& doc() { return doc_; }
+  const pugi::xml_document& doc() const { return doc_; }
+
+  // selectSingleNode / selectNodes on the document; an invalid query selects nothing.
+  pugi::xml_node select_single(std::string_view xpath) const;
+  pugi::xpath_node_set select_all(std::string_view xpath) const;
+
+  // The whole document's markup.
+  std::string xml() const;
+
+ private:
+  pugi::xml_document doc_;
+  bool parse_error_ = false;
+};
+
+// selectSingleNode / selectNodes relative to a node.
+pugi::xml_node xml_select_single(const pugi::xml_node& from, std::string_view xpath);
+pugi::xpath_node_set xml_select_all(const pugi::xml_node& from, std::string_view xpath);
+
+// The text of all descendant text and CDATA nodes, joined (the DOM's .text).
+std::string xml_text(const pugi::xml_node& node);
+
+// Sets the content of an element to one text node (the DOM's .text = ...).
+void xml_set_text(pugi::xml_node node, std::string_view text);
+
+// Outer markup of a node (the DOM's .xml), without indentation.
+std::string xml_outer(const pugi::xml_node& node);
+
+// Attribute value, "" when missing (getAttribute of a missing attribute gives nothing).
+std::string xml_attr(const pugi::xml_node& node, std::string_view name);
+
+// Sets an attribute, adding it at the end when missing (setAttribute / setNamedItem).
+void xml_set_attr(pugi::xml_node node, std::string_view name, std::string_view value);
+
+// An XPath string literal holding any text: 'text', "text", or concat(...) when the text
+// holds both quote characters.
+std::string xpath_literal(std::string_view text);
+
+}  // namespace plat

@@ -1,0 +1,96 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/ansi.h"
+#include "platform/file.h"
+#include "platform/profile.h"
+#include "temp_machine.h"
+
+namespace {
+
+using ncutest::TempMachine;
+
+constexpr const char* kIni = "C:\\WINDOWS\\norvikcenter.ini";
+
+std::string read(std::string_view section, std::string_view key, size_t buffer = 128) {
+  std::string v;
+  plat::get_private_profile_string(section, key, "", v, buffer, kIni);
+  return v;
+}
+
+TEST(Profile, MissingFileReadsEmptyAndCreatesNothing) {
+  TempMachine m;
+  EXPECT_EQ(read("userinfo", "current"), "");
+  std::string v;
+  EXPECT_EQ(plat::get_private_profile_string("a", "b", "dflt", v, 128, kIni), 4u);
+  EXPECT_EQ(v, "dflt");
+  EXPECT_FALSE(plat::file_exists(kIni));
+}
+
+TEST(Profile, WritesCreateFileAndSectionAndKeepEmptyValues) {
+  TempMachine m;
+  ASSERT_TRUE(plat::write_private_profile_string("UserInfo", "batchsetup", "7", kIni));
+  EXPECT_EQ(read("userinfo", "BATCHSETUP"), "7");
+  ASSERT_TRUE(plat::write_private_profile_string("userinfo", "later", "", kIni));
+  ASSERT_TRUE(plat::write_private_profile_string("autoplay", "inst_path", "C:\\x\\", kIni));
+  ASSERT_TRUE(plat::write_private_profile_string("USERINFO", "Batchsetup", "", kIni));
+  EXPECT_EQ(read("userinfo", "batchsetup"), "");
+  EXPECT_EQ(*plat::read_file(kIni), "[UserInfo]\r\nBatchsetup=\r\nlater=\r\n[autoplay]\r\ninst_path=C:\\x\\\r\n");
+  EXPECT_EQ(plat::get_private_profile_keys("userinfo", kIni), (std::vector<std::string>{"Batchsetup", "later"}));
+}
+
+TEST(Profile, ReadsCopyAtMost127BytesAndNeverHalfACharacter) {
+  TempMachine m(ncutest::kKoreanNotebook);
+  const std::string longv(200, 'x');
+  ASSERT_TRUE(plat::write_private_profile_string("userinfo", "long", longv, kIni));
+  EXPECT_EQ(read("userinfo", "long"), longv.substr(0, 127));
+  std::string korean;
+  for (int i = 0; i < 40; ++i) korean += "가";  // 80 bytes in CP949
+  ASSERT_TRUE(plat::write_private_profile_string("userinfo", "k", korean, kIni));
+  EXPECT_EQ(read("userinfo", "k"), korean);
+  std::string mixed = "a";
+  for (int i = 0; i < 70; ++i) mixed += "나";  // 141 bytes: 127 would split a character
+  ASSERT_TRUE(plat::write_private_profile_string("userinfo", "m", mixed, kIni));
+  std::string v;
+  EXPECT_EQ(plat::get_private_profile_string("userinfo", "m", "", v, 128, kIni), 127u);
+  EXPECT_EQ(v, mixed.substr(0, 1 + 63 * 3));
+  // The file itself holds ANSI bytes.
+  EXPECT_NE(plat::read_file(kIni)->find(plat::to_ansi(korean)), std::string::npos);
+}
+
+TEST(Profile, BlanksAndQuotesAroundValuesAreDropped) {
+  TempMachine m;
+  m.write(kIni, "; comment\r\n[ s ]\r\n  k1 =  v 1  \r\nk2=\"quoted\"\r\nk3='x\r\n");
+  EXPECT_EQ(read("s", "k1"), "v 1");
+  EXPECT_EQ(read("s", "k2"), "quoted");
+  EXPECT_EQ(read("s", "k3"), "'x");
+}
+
+TEST(Profile, TwoProcessesWritingDifferentKeysLoseNothing) {
+  TempMachine m;
+  constexpr int kWrites = 1000;
+  pid_t kids[2];
+  for (int k = 0; k < 2; ++k) {
+    kids[k] = ::fork();
+    ASSERT_GE(kids[k], 0);
+    if (kids[k] == 0) {
+      const std::string key = "key" + std::to_string(k);
+      for (int i = 1; i <= kWrites; ++i)
+        if (!plat::write_private_profile_string("race", key + "_" + std::to_string(i % 50), std::to_string(i), kIni))
+          ::_exit(1);
+      ::_exit(0);
+    }
+  }
+  for (pid_t kid : kids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(kid, &status, 0), kid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 50; ++j)
+      EXPECT_EQ(read("race", "key" + std::to_string(k) + "_" + std::to_string(j)), std::to_string(kWrites - 50 + (j == 0 ? 50 : j)));
+}
+
+}  // namespace
