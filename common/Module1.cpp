@@ -1,0 +1,43 @@
+#include "common/Module1.h"
+
+#include "platform/ansi.h"
+#include "platform/file.h"
+#include "platform/machine.h"
+
+namespace common {
+
+std::string Windows_Dir_Get() {
+  std::string dir = plat::machine_fact("system", "windows_dir", "C:\\WINDOWS");
+  if (dir.empty()) dir = "C:\\WINDOWS";
+  // The platform gives the folder without a trailing backslash (a drive root keeps its own).
+  while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
+bool FileExists(std::string_view path) { return plat::file_exists(path); }
+
+long Ansi_Len(std::string_view text) { return static_cast<long>(plat::ansi_length(text)); }
+
+std::string Ansi_Left(std::string_view text, long n) {
+  if (n < 0) return {};
+  const std::string a = plat::to_ansi(text);
+  return plat::from_ansi(std::string_view(a).substr(0, static_cast<size_t>(n)));
+}
+
+std::string Ansi_Right(std::string_view text, long n) {
+  if (n < 0) return {};
+  const std::string a = plat::to_ansi(text);
+  const size_t take = std::min(a.size(), static_cast<size_t>(n));
+  return plat::from_ansi(std::string_view(a).substr(a.size() - take));
+}
+
+std::string Ansi_Mid(std::string_view text, long start, std::optional<long> count) {
+  if (start < 1 || (count && *count < 0)) return {};
+  const std::string a = plat::to_ansi(text);
+  const size_t from = static_cast<size_t>(start - 1);
+  if (from >= a.size()) return {};
+  const size_t len = count ? static_cast<size_t>(*count) : std::string::npos;
+  return plat::from_ansi(std::string_view(a).substr(from, len));
+}
+
+}  // namespace common
