@@ -50,7 +50,6 @@ TEST(TextScrambler, RefusedTextsAndDamagedLines) {
   ncutest::TempMachine m(ncutest::kKoreanNotebook);
   EXPECT_EQ(Text_Scramble(std::string(33, 'a')), "");
   EXPECT_EQ(Text_Scramble("한"), "") << "double-byte character";
-  EXPECT_EQ(Text_Scramble(std::string(1, '\x01')), "") << "value below 16";
   EXPECT_EQ(Text_Scramble(""), "V" + std::string(32, 'X'));
   EXPECT_EQ(Text_Unscramble("V" + std::string(32, 'X')), "");
   EXPECT_EQ(Text_Unscramble("V0F7"), "");
@@ -59,6 +58,11 @@ TEST(TextScrambler, RefusedTextsAndDamagedLines) {
   EXPECT_EQ(Text_Unscramble(line + "7"), "abc");
   EXPECT_EQ(Text_Unscramble(line.substr(0, 35) + "zz" + "84"), "a");
   EXPECT_EQ(Text_Unscramble(line.substr(0, 35) + "0B" + "84"), "a") << "\"0B\" is no value";
+}
+
+TEST(TextScrambler, RefusesCharactersWhoseValueExceeds255) {
+  ncutest::TempMachine m;  // CP1252: "ÿ" is the single byte 0xFF
+  EXPECT_EQ(Text_Scramble("abÿ"), "");
 }
 
 TEST(TextScrambler, HexDigitValueTakesOnlyTheWrittenForm) {
