@@ -1,0 +1,170 @@
+#include "engine/update_data.h"
+
+#include "engine/engine.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+
+namespace engine {
+
+namespace {
+
+// Escapes a value for an attribute written between apostrophes.
+std::string attr_escape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      case '"': out += "&quot;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\t': out += "&#9;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string amp_escape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '&')
+      out += "&amp;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+int Update_Attr_Index(std::string_view name) {
+  for (size_t i = 0; i < kUpdateAttrs.size(); ++i)
+    if (kUpdateAttrs[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+Update_Values Update_Record_Local() {
+  Update_Values v;
+  v[up_sn] = "0000";
+  v[up_model_sysid] = "0";
+  v[up_modelver] = "0.0";
+  v[up_typever_field] = "0";
+  v[up_priority] = "2";
+  v[up_condition] = "0";
+  v[up_setupinf] = "0";
+  v[up_reboot] = "0";
+  v[up_before_con] = "0";
+  v[up_before_str] = "0";
+  v[up_before_value] = "0";
+  v[up_patch] = "0";
+  v[up_devlang] = "0";
+  return v;
+}
+
+Update_Values Update_Record_Read(const pugi::xml_node& rec) {
+  Update_Values v;
+  for (size_t i = 0; i < kUpdateAttrs.size(); ++i) v[i] = rec.attribute(kUpdateAttrs[i].data()).value();
+  return v;
+}
+
+std::string Update_Record_Text(const Update_Values& values) {
+  std::string out = "<user_update";
+  for (size_t i = 0; i < kUpdateAttrs.size(); ++i) {
+    out += ' ';
+    out += kUpdateAttrs[i];
+    out += "='";
+    out += attr_escape(values[i]);
+    out += '\'';
+  }
+  out += " />";
+  return out;
+}
+
+pugi::xml_node Update_Record_Append(pugi::xml_node root, const Update_Values& values) {
+  auto rec = root.append_child(kUpdateElement.data());
+  for (size_t i = 0; i < kUpdateAttrs.size(); ++i)
+    rec.append_attribute(kUpdateAttrs[i].data()).set_value(values[i].c_str());
+  return rec;
+}
+
+std::string New_Item_Text(std::string_view id, std::string_view detect, std::string_view srvdate,
+                          std::string_view patch) {
+  std::string t = "<item id='";
+  t += id;
+  t += "' detect = '";
+  t += amp_escape(detect);
+  t += "' webselect ='1' downselect='1' curselect='1' setupselect='1' download='0' runsetup='0' setup='0' "
+       "setupsrc='0' srvdate='";
+  t += srvdate;
+  t += "' patch='";
+  t += patch;
+  t += "' />\r\n";
+  return t;
+}
+
+pugi::xml_node Item_Record_Append(pugi::xml_node root, std::string_view id, std::string_view detect,
+                                  std::string_view srvdate, std::string_view patch) {
+  if (!root) return {};
+  plat::XmlDoc one;
+  if (one.load_xml(New_Item_Text(id, detect, srvdate, patch)) && one.root().name() == kItemElement)
+    return root.append_copy(one.root());
+  // The same element, built attribute by attribute.
+  auto item = root.append_child(kItemElement.data());
+  const std::pair<std::string_view, std::string_view> attrs[] = {
+      {"id", id},           {"detect", detect},  {"webselect", "1"}, {"downselect", "1"},
+      {"curselect", "1"},   {"setupselect", "1"}, {"download", "0"},  {"runsetup", "0"},
+      {"setup", "0"},       {"setupsrc", "0"},    {"srvdate", srvdate}, {"patch", patch},
+  };
+  for (const auto& [name, value] : attrs)
+    item.append_attribute(std::string(name).c_str()).set_value(std::string(value).c_str());
+  return item;
+}
+
+std::string Data_File_Path(const Engine& e, std::string_view name) { return e.Inst_Path + std::string(name); }
+
+void Data_Files_Reset(const Engine& e) {
+  for (auto name : {kUpDownXml, kUpList1Xml, kUpTempXml, kUpHisXml, kDownDownXml, kDownListXml})
+    Data_File_Reset(Data_File_Path(e, name));
+}
+
+void Data_File_Reset(std::string_view path) {
+  if (!plat::file_exists(path)) {
+    Empty_Xml_Write(path);
+    return;
+  }
+  plat::XmlDoc doc;
+  if (!doc.load(path)) Empty_Xml_Write(path);
+}
+
+bool Empty_Xml_Write(std::string_view path) {
+  // The old file's attributes are cleared so that a read-only or hidden copy is replaced
+  // too; the save replaces the file in one step, so no reader finds it missing.
+  if (plat::file_exists(path)) plat::set_attributes(path, plat::kAttrNormal);
+  plat::XmlDoc doc;
+  if (!doc.load_xml(kEmptyDataXml)) return false;
+  return doc.save(path);
+}
+
+void History_File_Create(std::string_view path) {
+  if (!plat::file_exists(path)) Empty_Xml_Write(path);
+}
+
+pugi::xml_node Update_Record_Find(const pugi::xml_node& doc, std::string_view id) {
+  return plat::xml_select_single(doc, "//user_update[@up_listid=" + plat::xpath_literal(id) + "]");
+}
+
+std::string Item_Priority_Read(const Engine& e, std::string_view id) {
+  plat::XmlDoc doc;
+  if (!doc.load(Data_File_Path(e, kUpDownXml))) return "0";
+  const auto rec = Update_Record_Find(doc.doc(), id);
+  if (!rec) return "0";
+  return plat::trim(rec.attribute("up_priority").value(), " ");
+}
+
+}  // namespace engine
