@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -18,6 +20,7 @@ struct FactCache {
   fs::path path;
   fs::file_time_type stamp{};
   std::uintmax_t size = 0;
+  ino_t inode = 0;  // every replace is a new file: timestamps alone miss two writes in one tick
   std::optional<IniLines> lines;
 };
 
@@ -45,13 +48,16 @@ std::string machine_fact(std::string_view section, std::string_view key, std::st
   const auto stamp = fs::last_write_time(p, ec);
   if (ec) return std::string(def);
   const auto size = fs::file_size(p, ec);
-  if (!c.lines || c.path != p || c.stamp != stamp || c.size != size) {
+  struct stat st {};
+  const ino_t inode = ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+  if (!c.lines || c.path != p || c.stamp != stamp || c.size != size || c.inode != inode) {
     auto bytes = host_read(p);
     if (!bytes) return std::string(def);
     c.lines.emplace(*bytes);
     c.path = p;
     c.stamp = stamp;
     c.size = size;
+    c.inode = inode;
   }
   auto v = c.lines->get(section, key);
   return v ? *v : std::string(def);
