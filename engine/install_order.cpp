@@ -1,0 +1,122 @@
+#include "engine/install_order.h"
+
+#include <unordered_set>
+
+#include "engine/items_paths.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+
+namespace engine {
+
+namespace {
+
+// The first element of the kind whose attribute equals the value exactly, as the lookup
+// "//kind [@attr='value']" selects it.
+pugi::xml_node Find_Exact(const plat::XmlDoc& doc, const char* kind, const char* attr, std::string_view value) {
+  for (const auto& x : doc.select_all(std::string("//") + kind)) {
+    const auto a = x.node().attribute(attr);
+    if (a && value == a.value()) return x.node();
+  }
+  return {};
+}
+
+std::string Select_Get(std::string_view id, const char* flag) {
+  plat::XmlDoc list;
+  if (!list.load(Inst_File("up_list_1.xml"))) return {};
+  const auto item = Find_Exact(list, "item", "id", id);
+  if (!item || plat::xml_attr(item, "setup") != "0") return {};
+  return plat::xml_attr(item, flag) == "1" ? "1" : "0";
+}
+
+// One ordering walk over the window's lists. placed mirrors List1; on_path holds the ids
+// whose prerequisites are being placed, so that meeting one again (a cycle) ends there.
+struct Order_Walk {
+  Order_Lists& w;
+  std::unordered_set<std::string> placed;
+  std::unordered_set<std::string> on_path;
+
+  explicit Order_Walk(Order_Lists& lists) : w(lists), placed(lists.List1.begin(), lists.List1.end()) {}
+
+  void place(const std::string& id) {
+    if (placed.insert(id).second) w.List1.push_back(id);
+  }
+
+  void add(std::string_view prerequisites) {
+    for (const auto& raw : plat::split(prerequisites, ',')) {
+      const std::string part = plat::trim(raw);
+      for (size_t j = 0; j < w.List2.size(); ++j) {
+        if (w.List2[j] != part) continue;
+        const std::string id = w.List2[j];
+        // An id already placed had its prerequisites placed before it; walking them again
+        // would change nothing and, over shared prerequisites, cost without bound.
+        if (placed.count(id)) continue;
+        // An id whose own walk is under way comes back through a cycle: it is placed when
+        // that walk ends, after what it waits for.
+        if (on_path.count(id)) continue;
+        const std::string pre = j < w.List3.size() ? w.List3[j] : std::string("0");
+        if (pre != "0") {
+          on_path.insert(id);
+          add(pre);
+          on_path.erase(id);
+        }
+        place(id);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::string Condition_Get(std::string_view id) {
+  plat::XmlDoc down;
+  if (!down.load(Inst_File("up_down.xml"))) return {};
+  const auto rec = Find_Exact(down, "user_update", "up_listid", id);
+  if (!rec) return {};
+  return plat::trim(plat::xml_attr(rec, "up_condition"));
+}
+
+std::string Dependent_Ids_Get(std::string_view id) {
+  if (id.empty()) return {};
+  plat::XmlDoc down;
+  if (!down.load(Inst_File("up_down.xml"))) return {};
+  std::string out;
+  for (const auto& x : down.select_all("//user_update")) {
+    const std::string cond = plat::trim(plat::xml_attr(x.node(), "up_condition"));
+    if (cond.find(id) == std::string::npos) continue;
+    if (!out.empty()) out += ",";
+    out += plat::trim(plat::xml_attr(x.node(), "up_listid"));
+  }
+  return out;
+}
+
+std::string Down_Select_Get(std::string_view id) { return Select_Get(id, "downselect"); }
+
+std::string Setup_Select_Get(std::string_view id) { return Select_Get(id, "setupselect"); }
+
+void Install_Order_Make(Order_Lists& w, const std::function<void()>& between_rows) {
+  bool any_prerequisite = false;
+  for (size_t i = 0; i < w.List2.size(); ++i) {
+    if (i < w.List3.size() && w.List3[i] != "0")
+      any_prerequisite = true;
+    else
+      w.List1.push_back(w.List2[i]);
+    if (between_rows) between_rows();
+  }
+  if (!any_prerequisite) return;
+  Order_Walk walk(w);
+  for (size_t i = 0; i < w.List2.size(); ++i) {
+    if (i >= w.List3.size() || w.List3[i] == "0") continue;
+    const std::string id = w.List2[i];
+    walk.on_path.insert(id);
+    walk.add(w.List3[i]);
+    walk.on_path.erase(id);
+    walk.place(id);
+  }
+}
+
+void Install_Order_Add(Order_Lists& w, std::string_view prerequisites) {
+  Order_Walk walk(w);
+  walk.add(prerequisites);
+}
+
+}  // namespace engine

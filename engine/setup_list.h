@@ -1,0 +1,29 @@
+#pragma once
+// The install run list batchsetup.xml: the items of one install run in install order, each
+// marked once a run has taken it in hand, so that the batch setup program can finish an
+// interrupted run at the next logon. The tray program's install and urgent windows write
+// short items (id and setup flag) and mark them.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The text a new run list is made from; it is parsed and saved through the document
+// service, so the file carries the service's own quoting and white space.
+inline constexpr std::string_view kSetupListNewText =
+    "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n   </root>\r\n";
+
+// Starts a new, empty list at the full path: a file already there loses its read-only,
+// hidden and system attributes and is replaced. Failures are passed over.
+void Setup_List_Create(std::string_view path);
+
+// Appends the short item <item id=... setup="0"/> as the last child of the list's root.
+void Setup_List_Item_Add(std::string_view id, std::string_view path);
+
+// Marks the first item whose id equals id (exactly): setup "1" and usersetup set to the
+// flag ("1" run, "0" skipped), replacing an earlier usersetup. The list is saved in every
+// case, also when the id is not in it.
+void Setup_List_Item_Done(std::string_view id, std::string_view path, std::string_view usersetup);
+
+}  // namespace engine
