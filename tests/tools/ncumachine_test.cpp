@@ -1,0 +1,146 @@
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/ansi.h"
+#include "platform/events.h"
+#include "platform/file.h"
+#include "platform/machine.h"
+#include "temp_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int rc = -1;
+  std::string out;  // standard output and error
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the machine tool to its end; NCU_MACHINE is dropped unless the arguments bring -m.
+ToolRun tool(const std::vector<std::string>& args, const std::string& env = "env -u NCU_MACHINE") {
+  std::string cmd = env + " " + quote(ncutest::bin_path("ncumachine").string());
+  for (const auto& a : args) cmd += " " + quote(a);
+  cmd += " 2>&1";
+  ToolRun r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = ::pclose(p);
+  r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// An empty folder for a new machine; NCU_MACHINE points at it once the tool made it.
+struct NewMachineDir {
+  ncutest::TempMachine scratch;  // keeps NCU_MACHINE of the test process restored
+  fs::path dir = scratch.root() / "made";
+};
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+TEST(MachineTool, CreatesEachProfileWithItsFactsFoldersAndSettings) {
+  struct Case {
+    const char* profile;
+    const char* codepage;
+    const char* admin;
+  };
+  for (const Case& c : {Case{"korean-notebook", "949", "0"}, Case{"english-desktop", "1252", "1"}}) {
+    NewMachineDir m;
+    const ToolRun made = tool({"create", m.dir.string(), c.profile});
+    ASSERT_EQ(made.rc, 0) << made.out;
+    plat::set_machine_root(m.dir);
+    EXPECT_EQ(plat::machine_fact("system", "codepage"), c.codepage);
+    EXPECT_EQ(plat::machine_fact("user", "admin"), c.admin);
+    for (const char* d : {"C:\\WINDOWS", "C:\\WINDOWS\\system32", "C:\\Program Files\\Norvik\\update"})
+      EXPECT_TRUE(plat::dir_exists(d)) << c.profile << " " << d;
+    for (const char* d : {"registry", "devices", "run"}) EXPECT_TRUE(fs::is_directory(m.dir / d)) << d;
+    EXPECT_EQ(plat::read_file("C:\\WINDOWS\\norvikcenter.ini").value_or(""),
+              "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n");
+
+    const ToolRun facts = tool({"-m", m.dir.string(), "facts"});
+    ASSERT_EQ(facts.rc, 0) << facts.out;
+    EXPECT_TRUE(contains(facts.out, std::string("code page       ") + c.codepage + "\n")) << facts.out;
+    EXPECT_TRUE(contains(facts.out, "install folder  C:\\Program Files\\Norvik\\update\\\n")) << facts.out;
+    EXPECT_TRUE(contains(facts.out, std::string("[user] admin = ") + c.admin + "\n")) << facts.out;
+  }
+}
+
+TEST(MachineTool, ReadsAndWritesTheSettingsFileInTheCodePage) {
+  NewMachineDir m;
+  ASSERT_EQ(tool({"create", m.dir.string(), "korean-notebook"}).rc, 0);
+  const std::string env = "env NCU_MACHINE=" + quote(m.dir.string());
+  ASSERT_EQ(tool({"ini", "UserInfo", "current", "설치"}, env).rc, 0);
+  EXPECT_EQ(tool({"ini", "userinfo", "CURRENT"}, env).out, "설치\n");
+  EXPECT_EQ(tool({"ini", "userinfo", "missing"}, env).out, "\n");
+  plat::set_machine_root(m.dir);
+  const std::string bytes = plat::read_file("C:\\WINDOWS\\norvikcenter.ini").value_or("");
+  EXPECT_TRUE(contains(bytes, "[UserInfo]\r\ncurrent=" + plat::to_ansi("설치") + "\r\n")) << bytes;
+  EXPECT_EQ(plat::to_ansi("설치").size(), 4u);
+  const ToolRun whole = tool({"ini"}, env);
+  EXPECT_EQ(whole.out,
+            "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n[UserInfo]\r\ncurrent=설치\r\n");
+}
+
+TEST(MachineTool, ProfileSeedsAndOwnWindowsFolder) {
+  ncutest::TempMachine scratch;
+  const fs::path prof = scratch.root() / "profile";
+  fs::create_directories(prof / "drives/d/SETUP");
+  std::ofstream(prof / "machine.ini") << "[system]\ncodepage=1252\nwindows_dir=C:\\WINNT\n";
+  std::ofstream(prof / "settings.ini") << "; seed\n[autoplay]\ninst_path = D:\\Norvik\\\n\n[userinfo]\nopt=2\n";
+  std::ofstream(prof / "drives/d/SETUP/setup.xml") << "<root/>";
+  const fs::path dir = scratch.root() / "made";
+  const ToolRun made = tool({"create", dir.string(), prof.string()});
+  ASSERT_EQ(made.rc, 0) << made.out;
+  plat::set_machine_root(dir);
+  EXPECT_TRUE(plat::dir_exists("C:\\WINNT\\system32"));
+  EXPECT_TRUE(plat::dir_exists("D:\\Norvik"));
+  EXPECT_TRUE(plat::file_exists("D:\\setup\\SETUP.XML"));
+  EXPECT_EQ(plat::read_file("C:\\WINNT\\norvikcenter.ini").value_or(""),
+            "[autoplay]\r\ninst_path=D:\\Norvik\\\r\n[userinfo]\r\nopt=2\r\n");
+}
+
+TEST(MachineTool, ShowsTheEventLog) {
+  ncutest::TempMachine m;
+  plat::log_event("message_box", {{"text", "Restart now?"}, {"answer", "yes"}});
+  plat::log_event("tray_icon", {{"action", "add"}});
+  const ToolRun r = tool({"-m", m.root().string(), "events"});
+  ASSERT_EQ(r.rc, 0) << r.out;
+  const std::string pid = std::to_string(::getpid());
+  EXPECT_EQ(r.out, "message_box pid=" + pid + " text=Restart now? answer=yes\ntray_icon pid=" + pid + " action=add\n");
+}
+
+TEST(MachineTool, RefusesBadRequests) {
+  ncutest::TempMachine m;
+  const std::string root = m.root().string();
+  const std::vector<std::string> bad[] = {
+      {"create", root, "korean-notebook"},                       // folder not empty
+      {"create", root + "/new", "no-such-profile"},              // no profile
+      {"facts"},                                                 // no machine
+      {"-m", root + "/nothing", "ini"},                          // no machine there
+      {"-m", root, "ini"},                                       // no settings file yet
+      {"-m", root, "ini", "a"},                                  // usage
+      {"-m", root, "frobnicate"},                                // usage
+      {},
+  };
+  for (const auto& args : bad) {
+    const ToolRun r = tool(args);
+    EXPECT_NE(r.rc, 0) << r.out;
+    EXPECT_FALSE(r.out.empty());
+  }
+  EXPECT_FALSE(fs::exists(m.root() / "new"));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// ncumachine: creates an emulated machine from a profile and looks into it.
+//
+//   ncumachine create DIR PROFILE      a new machine in DIR from data/profiles/PROFILE (or a folder)
+//   ncumachine profiles                the profiles that come with the sources
+//   ncumachine [-m DIR] facts          the machine's facts (machine.ini) and its main folders
+//   ncumachine [-m DIR] ini [SECTION KEY [VALUE]]
+//                                      the settings file: whole, one value, or write one value
+//   ncumachine [-m DIR] events         the event log
+//   ncumachine [-m DIR] install [BIN]  installs the built programs under their Windows names
+//
+// Without -m the machine is the one NCU_MACHINE names.
+//
+// A profile is a folder holding machine.ini (copied as it is: every fact the platform reads
+// lives there) and optional seeds:
+//   settings.ini   values written into the settings file (norvikcenter.ini) of the machine
+//   drives/<x>/    files copied into drive X: as they are
+// The machine gets drive C: with the Windows and system folders and "Program Files", and the
+// install folder that the settings file's [autoplay] inst_path names.
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/get_userinfo.h"
+#include "common/Module1.h"
+#include "platform/ansi.h"
+#include "platform/events.h"
+#include "platform/file.h"
+#include "platform/hostfile.h"
+#include "platform/machine.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where each built program goes in the machine: the build output name, the folder (install
+// folder, Windows folder or system folder) and its Windows name. Grows as programs appear.
+enum class Folder { Install, Windows, System };
+struct Program {
+  const char* built;
+  Folder folder;
+  const char* win_name;
+};
+const std::vector<Program> kPrograms = {};
+
+int usage() {
+  std::cerr << "usage: ncumachine create DIR PROFILE\n"
+               "       ncumachine profiles\n"
+               "       ncumachine [-m DIR] facts\n"
+               "       ncumachine [-m DIR] ini [SECTION KEY [VALUE]]\n"
+               "       ncumachine [-m DIR] events\n"
+               "       ncumachine [-m DIR] install [BINDIR]\n";
+  return 2;
+}
+
+int fail(const std::string& msg) {
+  std::cerr << "ncumachine: " << msg << "\n";
+  return 1;
+}
+
+std::string system_dir() { return common::Windows_Dir_Get() + "\\system32"; }
+
+// The install folder as the settings file holds it; empty when unset.
+std::string install_dir() { return common::Center_Ini_Read("autoplay", "inst_path"); }
+
+fs::path profile_dir(const std::string& name) {
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return fs::path(name);
+  return fs::path(NCU_PROFILES_DIR) / name;
+}
+
+int cmd_profiles() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(NCU_PROFILES_DIR, ec))
+    if (fs::exists(e.path() / "machine.ini")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const auto& n : names) std::cout << n << "\n";
+  return 0;
+}
+
+int cmd_create(const fs::path& dir, const std::string& profile) {
+  const fs::path prof = profile_dir(profile);
+  const auto facts = plat::host_read(prof / "machine.ini");
+  if (!facts) return fail("no profile at " + prof.string() + " (machine.ini missing)");
+  std::error_code ec;
+  if (fs::exists(dir, ec) && !fs::is_empty(dir, ec)) return fail(dir.string() + " exists and is not empty");
+  for (const char* d : {"drives/c", "registry", "devices", "run"}) fs::create_directories(dir / d, ec);
+  if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
+  const fs::path root = fs::absolute(dir).lexically_normal();
+  if (!plat::host_replace(root / "machine.ini", *facts)) return fail("cannot write machine.ini");
+  plat::set_machine_root(root);
+
+  // Files of the profile's drives first, so that the folders below keep their case.
+  if (fs::is_directory(prof / "drives")) {
+    fs::copy(prof / "drives", root / "drives", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail("cannot copy the profile's drives: " + ec.message());
+  }
+  for (const std::string& d : {common::Windows_Dir_Get(), system_dir(), std::string("C:\\Program Files")})
+    if (!plat::make_dirs(d)) return fail("cannot create " + d);
+
+  if (const auto seed = plat::host_read(prof / "settings.ini")) {
+    // The seed is UTF-8 like machine.ini; the settings file takes it in the ANSI code page.
+    std::string section;
+    for (const auto& line : plat::split(*seed, '\n')) {
+      const std::string t = plat::trim(line);
+      if (t.empty() || t[0] == ';') continue;
+      if (t.front() == '[' && t.back() == ']') {
+        section = t.substr(1, t.size() - 2);
+        continue;
+      }
+      const auto eq = t.find('=');
+      if (section.empty() || eq == std::string::npos) return fail("settings.ini: bad line: " + t);
+      const std::string key = plat::trim(t.substr(0, eq));
+      if (!common::Center_Ini_Write(section, key, plat::trim(t.substr(eq + 1))))
+        return fail("cannot write the settings file");
+    }
+  }
+  if (const std::string inst = install_dir(); !inst.empty() && !plat::make_dirs(inst))
+    return fail("cannot create the install folder " + inst);
+  std::cout << "machine " << root.string() << " created from " << prof.string() << "\n";
+  return 0;
+}
+
+int cmd_facts() {
+  const auto facts = plat::host_read(plat::machine_root() / "machine.ini");
+  if (!facts) return fail("no machine.ini in " + plat::machine_root().string());
+  std::cout << "machine         " << plat::machine_root().string() << "\n"
+            << "code page       " << plat::ansi_code_page() << "\n"
+            << "Windows folder  " << common::Windows_Dir_Get() << "\n"
+            << "system folder   " << system_dir() << "\n"
+            << "settings file   " << common::Settings_File_Path() << "\n"
+            << "install folder  " << install_dir() << "\n";
+  std::string section;
+  for (const auto& line : plat::split(*facts, '\n')) {
+    const std::string t = plat::trim(line);
+    if (t.empty() || t[0] == ';') continue;
+    if (t.front() == '[') {
+      section = t;
+      continue;
+    }
+    const auto eq = t.find('=');
+    if (eq == std::string::npos) continue;
+    std::cout << section << " " << plat::trim(t.substr(0, eq)) << " = " << plat::trim(t.substr(eq + 1)) << "\n";
+  }
+  return 0;
+}
+
+int cmd_ini(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    const auto bytes = plat::read_file(common::Settings_File_Path());
+    if (!bytes) return fail(common::Settings_File_Path() + " does not exist");
+    std::cout << plat::from_ansi(*bytes);
+    return 0;
+  }
+  if (args.size() == 2) {
+    std::cout << common::Center_Ini_Read(args[0], args[1]) << "\n";
+    return 0;
+  }
+  if (args.size() == 3) return common::Center_Ini_Write(args[0], args[1], args[2]) ? 0 : fail("write failed");
+  return usage();
+}
+
+int cmd_events() {
+  for (const auto& e : plat::read_events()) {
+    std::string line;
+    for (const auto& [k, v] : e) {
+      if (k == "kind") {
+        line = v + line;
+        continue;
+      }
+      line += " " + k + "=" + v;
+    }
+    std::cout << line << "\n";
+  }
+  return 0;
+}
+
+int cmd_install(const fs::path& bin) {
+  int installed = 0;
+  for (const auto& p : kPrograms) {
+    const fs::path from = bin / p.built;
+    if (!fs::exists(from)) {
+      std::cout << "not built: " << p.built << "\n";
+      continue;
+    }
+    std::string folder;
+    switch (p.folder) {
+      case Folder::Install: folder = install_dir(); break;
+      case Folder::Windows: folder = common::Windows_Dir_Get(); break;
+      case Folder::System: folder = system_dir(); break;
+    }
+    if (folder.empty()) return fail("the settings file names no install folder ([autoplay] inst_path)");
+    const std::string win = plat::win_join(folder, p.win_name);
+    const fs::path to = plat::host_path(win);
+    std::error_code ec;
+    if (to.empty() || !plat::make_dirs(folder)) return fail("cannot create " + folder);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail("cannot install " + win + ": " + ec.message());
+    std::cout << win << "\n";
+    ++installed;
+  }
+  std::cout << installed << " program(s) installed\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "-m") {
+    plat::set_machine_root(fs::absolute(args[1]).lexically_normal());
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return usage();
+  const std::string cmd = args[0];
+  args.erase(args.begin());
+  if (cmd == "create") return args.size() == 2 ? cmd_create(args[0], args[1]) : usage();
+  if (cmd == "profiles") return cmd_profiles();
+  if (plat::machine_root().empty() || !fs::exists(plat::machine_root() / "machine.ini"))
+    return fail("no machine: give -m DIR or set NCU_MACHINE");
+  if (cmd == "facts") return args.empty() ? cmd_facts() : usage();
+  if (cmd == "ini") return cmd_ini(args);
+  if (cmd == "events") return args.empty() ? cmd_events() : usage();
+  if (cmd == "install") {
+    if (args.size() > 1) return usage();
+    const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);
+    return cmd_install(bin);
+  }
+  return usage();
+}
