@@ -2,7 +2,9 @@
 
 #include <unordered_set>
 
-#include "engine/items_paths.h"
+#include "engine/engine.h"
+#include "engine/item_list.h"
+#include "engine/update_data.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
@@ -10,20 +12,10 @@ namespace engine {
 
 namespace {
 
-// The first element of the kind whose attribute equals the value exactly, as the lookup
-// "//kind [@attr='value']" selects it.
-pugi::xml_node Find_Exact(const plat::XmlDoc& doc, const char* kind, const char* attr, std::string_view value) {
-  for (const auto& x : doc.select_all(std::string("//") + kind)) {
-    const auto a = x.node().attribute(attr);
-    if (a && value == a.value()) return x.node();
-  }
-  return {};
-}
-
-std::string Select_Get(std::string_view id, const char* flag) {
+std::string Select_Get(const Engine& e, std::string_view id, const char* flag) {
   plat::XmlDoc list;
-  if (!list.load(Inst_File("up_list_1.xml"))) return {};
-  const auto item = Find_Exact(list, "item", "id", id);
+  if (!list.load(Data_File_Path(e, kUpList1Xml))) return {};
+  const auto item = Item_Record_Find(list.doc(), id);
   if (!item || plat::xml_attr(item, "setup") != "0") return {};
   return plat::xml_attr(item, flag) == "1" ? "1" : "0";
 }
@@ -67,18 +59,18 @@ struct Order_Walk {
 
 }  // namespace
 
-std::string Condition_Get(std::string_view id) {
+std::string Condition_Get(const Engine& e, std::string_view id) {
   plat::XmlDoc down;
-  if (!down.load(Inst_File("up_down.xml"))) return {};
-  const auto rec = Find_Exact(down, "user_update", "up_listid", id);
+  if (!down.load(Data_File_Path(e, kUpDownXml))) return {};
+  const auto rec = Update_Record_Find(down.doc(), id);
   if (!rec) return {};
   return plat::trim(plat::xml_attr(rec, "up_condition"));
 }
 
-std::string Dependent_Ids_Get(std::string_view id) {
+std::string Dependent_Ids_Get(const Engine& e, std::string_view id) {
   if (id.empty()) return {};
   plat::XmlDoc down;
-  if (!down.load(Inst_File("up_down.xml"))) return {};
+  if (!down.load(Data_File_Path(e, kUpDownXml))) return {};
   std::string out;
   for (const auto& x : down.select_all("//user_update")) {
     const std::string cond = plat::trim(plat::xml_attr(x.node(), "up_condition"));
@@ -89,9 +81,9 @@ std::string Dependent_Ids_Get(std::string_view id) {
   return out;
 }
 
-std::string Down_Select_Get(std::string_view id) { return Select_Get(id, "downselect"); }
+std::string Down_Select_Get(const Engine& e, std::string_view id) { return Select_Get(e, id, "downselect"); }
 
-std::string Setup_Select_Get(std::string_view id) { return Select_Get(id, "setupselect"); }
+std::string Setup_Select_Get(const Engine& e, std::string_view id) { return Select_Get(e, id, "setupselect"); }
 
 void Install_Order_Make(Order_Lists& w, const std::function<void()>& between_rows) {
   bool any_prerequisite = false;

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+struct Engine;
+
 // The three hidden lists of a window that orders updates: List2 the selected ids, List3 in
 // the same row the prerequisite list of that id (Condition_Get, "0" when empty), List1 the
 // ordered ids. Ids are compared exactly.
@@ -19,17 +21,17 @@ struct Order_Lists {
 };
 
 // Trimmed up_condition of the applicable-list record of the id; "" when there is none.
-std::string Condition_Get(std::string_view id);
+std::string Condition_Get(const Engine& e, std::string_view id);
 
 // The trimmed up_listid of every applicable-list record whose trimmed up_condition holds the
 // id as a piece of text, in document order, joined by ","; "" when there is none.
-std::string Dependent_Ids_Get(std::string_view id);
+std::string Dependent_Ids_Get(const Engine& e, std::string_view id);
 
 // Selection state of an item of the item list that is not installed: "1" when its
 // downselect (setupselect) is "1", else "0"; "" when the item is missing or its setup is
 // not "0".
-std::string Down_Select_Get(std::string_view id);
-std::string Setup_Select_Get(std::string_view id);
+std::string Down_Select_Get(const Engine& e, std::string_view id);
+std::string Setup_Select_Get(const Engine& e, std::string_view id);
 
 // Fills List1 in install order: the selected ids without prerequisites first, in their
 // row order; then each id with prerequisites after its selected prerequisites, depth first;

@@ -1,18 +1,16 @@
 #include "engine/modSilet_Par.h"
 
-#include "engine/items_paths.h"
+#include "engine/engine.h"
+#include "engine/item_list.h"
+#include "engine/update_data.h"
 #include "platform/xml.h"
 
 namespace engine {
 
-bool Upgrade_Param_Check(std::string_view id) {
+bool Upgrade_Param_Check(const Engine& e, std::string_view id) {
   plat::XmlDoc list;
-  if (!list.load(Inst_File("up_list_1.xml"))) return false;
-  for (const auto& x : list.select_all("//item")) {
-    const auto a = x.node().attribute("id");
-    if (a && id == a.value()) return plat::xml_attr(x.node(), "fileupchk") == "1";
-  }
-  return false;
+  if (!list.load(Data_File_Path(e, kUpList1Xml))) return false;
+  return plat::xml_attr(Item_Record_Find(list.doc(), id), "fileupchk") == "1";
 }
 
 std::string Silent_Param_Choose(bool upgrade, std::string_view fresh, std::string_view upgrade_par) {

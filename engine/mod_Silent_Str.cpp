@@ -1,7 +1,6 @@
 #include "engine/mod_Silent_Str.h"
 
-#include "common/Module1.h"
-#include "engine/items_paths.h"
+#include "engine/engine.h"
 #include "platform/file.h"
 #include "platform/text.h"
 
@@ -24,12 +23,12 @@ std::string Replace_All_NoCase(std::string text, std::string_view placeholder, s
 
 }  // namespace
 
-std::string Silent_Param_Expand(std::string_view parameters) {
+std::string Silent_Param_Expand(const Engine& e, std::string_view parameters) {
   std::string text = plat::trim(parameters, " ");
-  const std::string temp = common::Windows_Dir_Get() + "\\Temp";
+  const std::string temp = e.Windows_Dir + "\\Temp";
   if (!plat::dir_exists(temp)) plat::make_dir(temp);
   text = Replace_All_NoCase(std::move(text), "%WINDIR%", temp);
-  std::string inst = Inst_File("");
+  std::string inst = e.Inst_Path;
   // The stored install folder ends with its backslash; a folder stored without one keeps
   // its last letter.
   if (!inst.empty() && inst.back() == '\\') inst.pop_back();

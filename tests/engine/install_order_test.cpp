@@ -4,13 +4,11 @@
 
 #include <algorithm>
 
-#include "common/get_userinfo.h"
 #include "engine/install_order.h"
-#include "temp_machine.h"
+#include "engine_fixtures.h"
 
 namespace {
 
-using ncutest::TempMachine;
 using Ids = std::vector<std::string>;
 
 Ids Order(const Ids& selected, const Ids& prerequisites) {
@@ -88,8 +86,7 @@ TEST(InstallOrder, LongChainAndPacing) {
 class SelectionLookups : public ::testing::Test {
  protected:
   void SetUp() override {
-    common::Center_Ini_Write("autoplay", "inst_path", "C:\\inst\\");
-    m.write("C:\\inst\\up_down.xml",
+    rig.write("up_down.xml",
             "<?xml version='1.0' encoding='utf-8'?><root>"
             "<user_update up_listid='AB_D_1' up_condition='0'/>"
             "<user_update up_listid=' XAB_D_2 ' up_condition=' XAB_D_12 '/>"
@@ -97,7 +94,7 @@ class SelectionLookups : public ::testing::Test {
             "<user_update up_listid='E_S_4' up_condition=''/>"
             "<user_update up_listid='ab_d_1' up_condition='Z'/>"
             "</root>");
-    m.write("C:\\inst\\up_list_1.xml",
+    rig.write("up_list_1.xml",
             "<?xml version='1.0' encoding='utf-8'?><root>"
             "<item id='I1' downselect='1' setupselect='0' setup='0'/>"
             "<item id='I2' downselect='x' setupselect='1' setup='1'/>"
@@ -105,19 +102,20 @@ class SelectionLookups : public ::testing::Test {
             "<item id='I4' downselect='' setupselect='1' setup='0'/>"
             "</root>");
   }
-  TempMachine m;
+  enginetest::Rig rig;
+  const engine::Engine& e = rig.e;
 };
 
 TEST_F(SelectionLookups, ConditionsAndDependents) {
-  EXPECT_EQ(engine::Condition_Get("C_S_3"), "AB_D_1,Q_W_1");
-  EXPECT_EQ(engine::Condition_Get("AB_D_1"), "0");
-  EXPECT_EQ(engine::Condition_Get("ab_d_1"), "Z");  // the lookup compares exactly
-  EXPECT_EQ(engine::Condition_Get("E_S_4"), "");
-  EXPECT_EQ(engine::Condition_Get("missing"), "");
+  EXPECT_EQ(engine::Condition_Get(e, "C_S_3"), "AB_D_1,Q_W_1");
+  EXPECT_EQ(engine::Condition_Get(e, "AB_D_1"), "0");
+  EXPECT_EQ(engine::Condition_Get(e, "ab_d_1"), "Z");  // the lookup compares exactly
+  EXPECT_EQ(engine::Condition_Get(e, "E_S_4"), "");
+  EXPECT_EQ(engine::Condition_Get(e, "missing"), "");
   // Containment in the text: XAB_D_12 names AB_D_1 as well.
-  EXPECT_EQ(engine::Dependent_Ids_Get("AB_D_1"), "XAB_D_2,C_S_3");
-  EXPECT_EQ(engine::Dependent_Ids_Get("Q_W_1"), "C_S_3");
-  EXPECT_EQ(engine::Dependent_Ids_Get("none"), "");
+  EXPECT_EQ(engine::Dependent_Ids_Get(e, "AB_D_1"), "XAB_D_2,C_S_3");
+  EXPECT_EQ(engine::Dependent_Ids_Get(e, "Q_W_1"), "C_S_3");
+  EXPECT_EQ(engine::Dependent_Ids_Get(e, "none"), "");
 }
 
 TEST_F(SelectionLookups, SelectionOfItemsNotInstalled) {
@@ -127,8 +125,8 @@ TEST_F(SelectionLookups, SelectionOfItemsNotInstalled) {
     const char* setup;
   } cases[] = {{"I1", "1", "0"}, {"I2", "", ""}, {"I3", "", ""}, {"I4", "0", "1"}, {"i1", "", ""}, {"I9", "", ""}};
   for (const auto& c : cases) {
-    EXPECT_EQ(engine::Down_Select_Get(c.id), c.down) << c.id;
-    EXPECT_EQ(engine::Setup_Select_Get(c.id), c.setup) << c.id;
+    EXPECT_EQ(engine::Down_Select_Get(e, c.id), c.down) << c.id;
+    EXPECT_EQ(engine::Setup_Select_Get(e, c.id), c.setup) << c.id;
   }
 }
 

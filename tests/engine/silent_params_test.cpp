@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "common/get_userinfo.h"
 #include "engine/modSilet_Par.h"
 #include "engine/mod_Silent_Str.h"
 #include "platform/file.h"
-#include "temp_machine.h"
+#include "engine_fixtures.h"
 
 namespace {
 
-using ncutest::TempMachine;
+using enginetest::Rig;
 
 TEST(SilentParams, PlaceholdersExpandWithoutRegardToCase) {
-  TempMachine m;
-  common::Center_Ini_Write("autoplay", "inst_path", "C:\\Program Files\\Norvik\\update\\");
+  Rig rig;
   ASSERT_FALSE(plat::dir_exists("C:\\WINDOWS\\Temp"));
   struct Case {
     const char* in;
@@ -27,21 +25,20 @@ TEST(SilentParams, PlaceholdersExpandWithoutRegardToCase) {
       {"   ", ""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(engine::Silent_Param_Expand(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(engine::Silent_Param_Expand(rig.e, c.in), c.out) << c.in;
   // The Temp folder exists afterwards, whether or not the text named it.
   EXPECT_TRUE(plat::dir_exists("C:\\WINDOWS\\Temp"));
 }
 
 TEST(SilentParams, TempFolderIsMadeEvenWithoutPlaceholders) {
-  TempMachine m;
-  EXPECT_EQ(engine::Silent_Param_Expand("/quiet"), "/quiet");
+  Rig rig;
+  EXPECT_EQ(engine::Silent_Param_Expand(rig.e, "/quiet"), "/quiet");
   EXPECT_TRUE(plat::dir_exists("C:\\WINDOWS\\Temp"));
 }
 
 TEST(SilentParams, UpgradeParametersOnlyForMarkedItems) {
-  TempMachine m;
-  common::Center_Ini_Write("autoplay", "inst_path", "C:\\inst\\");
-  m.write("C:\\inst\\up_list_1.xml",
+  Rig rig;
+  rig.write("up_list_1.xml",
           "<root><item id='UP' fileupchk='1'/><item id='NO' fileupchk='0'/><item id='NONE'/>"
           "<item id='TWICE' fileupchk='0'/><item id='TWICE' fileupchk='1'/></root>");
   struct Case {
@@ -54,17 +51,17 @@ TEST(SilentParams, UpgradeParametersOnlyForMarkedItems) {
       {"TWICE", "/upgrade", "/fresh"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(engine::Silent_Param_Choose(engine::Upgrade_Param_Check(c.id), "/fresh", c.uppar), c.chosen)
+    EXPECT_EQ(engine::Silent_Param_Choose(engine::Upgrade_Param_Check(rig.e, c.id), "/fresh", c.uppar), c.chosen)
         << c.id << " " << c.uppar;
   }
 }
 
 TEST(SilentParams, CommandLineQuotesTheSetupPath) {
-  TempMachine m;
+  Rig rig;
   EXPECT_EQ(engine::Silent_Command_Line("C:\\Program Files\\Norvik\\update\\update\\X\\setup.exe", "/s"),
             "\"C:\\Program Files\\Norvik\\update\\update\\X\\setup.exe\" /s");
   // Parameters of blanks only: the path and one blank.
-  EXPECT_EQ(engine::Silent_Command_Line("D:\\setup.exe", engine::Silent_Param_Expand("  ")), "\"D:\\setup.exe\" ");
+  EXPECT_EQ(engine::Silent_Command_Line("D:\\setup.exe", engine::Silent_Param_Expand(rig.e, "  ")), "\"D:\\setup.exe\" ");
   EXPECT_EQ(engine::Setup_Command_Line("D:\\a b\\setup.exe"), "\"D:\\a b\\setup.exe\"");
 }
 
