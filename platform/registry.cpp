@@ -1,0 +1,843 @@
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "platform/ansi.h"
+#include "platform/hostfile.h"
+#include "platform/machine.h"
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------
+// The key tree of one hive.
+
+struct Value {
+  std::string name;
+  uint32_t type = REG_NONE;
+  std::string data;
+};
+
+struct Key {
+  std::string name;
+  std::vector<Value> values;                            // in the order they were added
+  std::map<std::string, std::unique_ptr<Key>> children;  // by upper-cased name: Windows' order
+
+  Key* child(std::string_view n) const {
+    auto it = children.find(ascii_upper(n));
+    return it == children.end() ? nullptr : it->second.get();
+  }
+  Key* add_child(std::string_view n) {
+    auto& slot = children[ascii_upper(n)];
+    if (!slot) {
+      slot = std::make_unique<Key>();
+      slot->name = std::string(n);
+    }
+    return slot.get();
+  }
+  Value* value(std::string_view n) {
+    for (auto& v : values)
+      if (iequals(v.name, n)) return &v;
+    return nullptr;
+  }
+  void set_value(std::string_view n, uint32_t type, std::string_view data) {
+    if (Value* v = value(n)) {
+      v->type = type;
+      v->data = std::string(data);
+    } else {
+      values.push_back(Value{std::string(n), type, std::string(data)});
+    }
+  }
+};
+
+using Path = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------------------
+// Hives and roots.
+
+enum class Hive { kLocalMachine, kCurrentUser, kUsers, kDynData, kPerformanceData };
+
+const char* hive_name(Hive h) {
+  switch (h) {
+    case Hive::kLocalMachine: return "HKEY_LOCAL_MACHINE";
+    case Hive::kCurrentUser: return "HKEY_CURRENT_USER";
+    case Hive::kUsers: return "HKEY_USERS";
+    case Hive::kDynData: return "HKEY_DYN_DATA";
+    case Hive::kPerformanceData: return "HKEY_PERFORMANCE_DATA";
+  }
+  return "";
+}
+
+struct Root {
+  HKey handle;
+  const char* name;
+  Hive hive;
+  Path base;  // where the root lies inside its hive
+};
+
+const std::vector<Root>& roots() {
+  static const std::vector<Root> r = {
+      {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", Hive::kLocalMachine, {"SOFTWARE", "Classes"}},
+      {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", Hive::kCurrentUser, {}},
+      {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", Hive::kLocalMachine, {}},
+      {HKEY_USERS, "HKEY_USERS", Hive::kUsers, {}},
+      {HKEY_PERFORMANCE_DATA, "HKEY_PERFORMANCE_DATA", Hive::kPerformanceData, {}},
+      {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG", Hive::kLocalMachine,
+       {"SYSTEM", "CurrentControlSet", "Hardware Profiles", "Current"}},
+      {HKEY_DYN_DATA, "HKEY_DYN_DATA", Hive::kDynData, {}},
+  };
+  return r;
+}
+
+const Root* root_of(HKey h) {
+  for (const auto& r : roots())
+    if (r.handle == h) return &r;
+  return nullptr;
+}
+
+const Root* root_named(std::string_view name) {
+  for (const auto& r : roots())
+    if (iequals(r.name, name)) return &r;
+  return nullptr;
+}
+
+fs::path hive_file(const fs::path& machine, Hive h) {
+  return machine / "registry" / (std::string(hive_name(h)) + ".txt");
+}
+
+bool machine_is_64() { return machine_fact_int("system", "bits", 32) == 64; }
+bool user_is_admin() { return machine_fact_flag("user", "admin", true); }
+
+// Rights the user may hold on keys of a hive.
+uint32_t allowed_rights(Hive h) {
+  if (h == Hive::kLocalMachine && !user_is_admin()) return KEY_READ;
+  return KEY_ALL_ACCESS;
+}
+bool may_change(Hive h) { return allowed_rights(h) == KEY_ALL_ACCESS; }
+
+// ---------------------------------------------------------------------------------------
+// The text form of keys and values (hive files, import and export).
+
+std::string quote(std::string_view s) {
+  std::string r = "\"";
+  for (unsigned char c : s) {
+    if (c == '\\' || c == '"') {
+      r += '\\';
+      r += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      r += buf;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r + "\"";
+}
+
+std::string hex_bytes(std::string_view data) {
+  std::string r;
+  char buf[4];
+  for (size_t i = 0; i < data.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(data[i]));
+    if (i) r += ',';
+    r += buf;
+  }
+  return r;
+}
+
+// The UTF-8 form of ANSI text bytes when it converts back to exactly those bytes.
+std::optional<std::string> text_of(std::string_view ansi) {
+  if (ansi.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string u = from_ansi(ansi);
+  if (to_ansi(u) != ansi) return std::nullopt;
+  return u;
+}
+
+std::string value_text(const Value& v) {
+  const std::string_view d = v.data;
+  if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && !d.empty() && d.back() == '\0') {
+    if (auto t = text_of(d.substr(0, d.size() - 1))) return (v.type == REG_EXPAND_SZ ? "expand:" : "") + quote(*t);
+  }
+  if (v.type == REG_MULTI_SZ && !d.empty() && d.back() == '\0') {
+    // s1 NUL s2 NUL ... sn NUL NUL with no empty string, or a lone NUL for no strings.
+    std::string r = "multi:";
+    std::string_view rest = d.substr(0, d.size() - 1);
+    bool ok = true, first = true;
+    while (ok && !rest.empty()) {
+      const size_t nul = rest.find('\0');
+      auto t = nul == 0 || nul == std::string_view::npos ? std::nullopt : text_of(rest.substr(0, nul));
+      if (!t) {
+        ok = false;
+        break;
+      }
+      if (!first) r += ',';
+      r += quote(*t);
+      first = false;
+      rest.remove_prefix(nul + 1);
+    }
+    if (ok) return r;
+  }
+  if (v.type == REG_DWORD && d.size() == 4) {
+    uint32_t x = 0;
+    for (int i = 3; i >= 0; --i) x = (x << 8) | static_cast<unsigned char>(d[static_cast<size_t>(i)]);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "dword:%08x", x);
+    return buf;
+  }
+  if (v.type == REG_BINARY) return "hex:" + hex_bytes(d);
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "hex(%x):", v.type);
+  return buf + hex_bytes(d);
+}
+
+void write_key(std::string& out, const Key& k, const std::string& path, bool always) {
+  if (always || !k.values.empty()) {
+    out += "\n[" + path + "]\n";
+    for (const auto& v : k.values) out += (v.name.empty() ? std::string("@") : quote(v.name)) + "=" + value_text(v) + "\n";
+  }
+  for (const auto& [upper, child] : k.children) write_key(out, *child, path + "\\" + child->name, true);
+}
+
+// The first line of a hive file carries a token that is new with every save, so that a
+// reader tells two saves apart even when they fall into one tick of the file clock.
+std::string save_token() {
+  static std::mt19937_64 gen{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
+  return buf;
+}
+
+std::string hive_text(Hive h, const Key& root) {
+  std::string out = std::string("; registry hive ") + hive_name(h) + ", save " + save_token() + "\n";
+  write_key(out, root, hive_name(h), false);
+  return out;
+}
+
+// A parser over one line.
+class LineParser {
+ public:
+  explicit LineParser(std::string_view s) : s_(s) {}
+
+  void skip_blanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  bool done() {
+    skip_blanks();
+    return i_ >= s_.size();
+  }
+  bool eat(std::string_view lit) {
+    skip_blanks();
+    if (s_.substr(i_, lit.size()) != lit) return false;
+    i_ += lit.size();
+    return true;
+  }
+  bool eat_word(std::string_view word) {  // case-insensitive, no blanks inside
+    skip_blanks();
+    if (!iequals(s_.substr(i_, word.size()), word)) return false;
+    i_ += word.size();
+    return true;
+  }
+  std::optional<std::string> quoted() {
+    skip_blanks();
+    if (i_ >= s_.size() || s_[i_] != '"') return std::nullopt;
+    std::string r;
+    for (++i_; i_ < s_.size(); ++i_) {
+      const char c = s_[i_];
+      if (c == '"') {
+        ++i_;
+        return r;
+      }
+      if (c != '\\') {
+        r += c;
+        continue;
+      }
+      if (++i_ >= s_.size()) return std::nullopt;
+      const char e = s_[i_];
+      if (e == '\\' || e == '"') {
+        r += e;
+      } else if (e == 'x' && i_ + 2 < s_.size() && hex_digit(s_[i_ + 1]) >= 0 && hex_digit(s_[i_ + 2]) >= 0) {
+        r += static_cast<char>(hex_digit(s_[i_ + 1]) * 16 + hex_digit(s_[i_ + 2]));
+        i_ += 2;
+      } else {
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+  std::optional<uint32_t> hex_number(size_t max_digits) {
+    skip_blanks();
+    uint32_t x = 0;
+    size_t n = 0;
+    while (i_ < s_.size() && hex_digit(s_[i_]) >= 0 && n < max_digits) {
+      x = x * 16 + static_cast<uint32_t>(hex_digit(s_[i_]));
+      ++i_;
+      ++n;
+    }
+    if (n == 0) return std::nullopt;
+    return x;
+  }
+  // Comma-separated two-digit hex bytes to the end of the line (possibly none).
+  std::optional<std::string> hex_list() {
+    std::string r;
+    if (done()) return r;
+    do {
+      skip_blanks();
+      if (i_ + 1 >= s_.size() || hex_digit(s_[i_]) < 0 || hex_digit(s_[i_ + 1]) < 0) return std::nullopt;
+      r += static_cast<char>(hex_digit(s_[i_]) * 16 + hex_digit(s_[i_ + 1]));
+      i_ += 2;
+    } while (eat(","));
+    if (!done()) return std::nullopt;
+    return r;
+  }
+
+ private:
+  static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+// One parsed line of a value: name, type and raw (ANSI) data.
+std::optional<Value> parse_value_line(std::string_view line) {
+  LineParser p(line);
+  Value v;
+  if (p.eat("@")) {
+    v.name.clear();
+  } else if (auto n = p.quoted()) {
+    v.name = *n;
+  } else {
+    return std::nullopt;
+  }
+  if (!p.eat("=")) return std::nullopt;
+  if (p.eat_word("expand:")) {
+    auto t = p.quoted();
+    if (!t || !p.done()) return std::nullopt;
+    v.type = REG_EXPAND_SZ;
+    v.data = to_ansi(*t) + '\0';
+  } else if (p.eat_word("multi:")) {
+    v.type = REG_MULTI_SZ;
+    if (!p.done()) {
+      do {
+        auto t = p.quoted();
+        if (!t) return std::nullopt;
+        v.data += to_ansi(*t) + '\0';
+      } while (p.eat(","));
+      if (!p.done()) return std::nullopt;
+    }
+    v.data += '\0';
+  } else if (p.eat_word("dword:")) {
+    auto x = p.hex_number(8);
+    if (!x || !p.done()) return std::nullopt;
+    v.type = REG_DWORD;
+    for (int i = 0; i < 4; ++i) v.data += static_cast<char>((*x >> (8 * i)) & 0xff);
+  } else if (p.eat_word("hex:")) {
+    auto b = p.hex_list();
+    if (!b) return std::nullopt;
+    v.type = REG_BINARY;
+    v.data = *b;
+  } else if (p.eat_word("hex(")) {
+    auto t = p.hex_number(8);
+    if (!t || !p.eat("):")) return std::nullopt;
+    auto b = p.hex_list();
+    if (!b) return std::nullopt;
+    v.type = *t;
+    v.data = *b;
+  } else {
+    auto t = p.quoted();
+    if (!t || !p.done()) return std::nullopt;
+    v.type = REG_SZ;
+    v.data = to_ansi(*t) + '\0';
+  }
+  return v;
+}
+
+// Splits a key path at its backslashes; a trailing backslash is ignored, a leading one or an
+// empty part in the middle make the path bad.
+std::optional<Path> split_path(std::string_view s) {
+  Path parts;
+  if (s.empty()) return parts;
+  if (s.front() == '\\') return std::nullopt;
+  if (s.back() == '\\') s.remove_suffix(1);
+  for (auto& part : split(s, '\\')) {
+    if (part.empty()) return std::nullopt;
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+// A section of a text: a full key path, its root and the path inside the root's hive.
+struct Section {
+  const Root* root = nullptr;
+  Path path;  // inside the hive (the root's base included)
+  std::vector<Value> values;
+};
+
+// Parses an import text or a hive file. Errors name the line.
+bool parse_text(std::string_view text, std::vector<Section>& out, std::string& error) {
+  size_t line_no = 0;
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string t = trim(line, " \t");
+    if (t.empty() || t[0] == ';') continue;
+    auto fail = [&](const char* what) {
+      error = "line " + std::to_string(line_no) + ": " + what;
+      return false;
+    };
+    if (t.front() == '[') {
+      if (t.back() != ']') return fail("a key section ends with ']'");
+      const std::string full = t.substr(1, t.size() - 2);
+      const size_t bs = full.find('\\');
+      const Root* root = root_named(full.substr(0, bs));
+      if (!root) return fail("the key path does not begin with a root name");
+      auto sub = split_path(bs == std::string::npos ? std::string_view() : std::string_view(full).substr(bs + 1));
+      if (!sub) return fail("the key path has an empty part");
+      Section s;
+      s.root = root;
+      s.path = root->base;
+      s.path.insert(s.path.end(), sub->begin(), sub->end());
+      out.push_back(std::move(s));
+      continue;
+    }
+    if (out.empty()) return fail("a value before the first key section");
+    auto v = parse_value_line(t);
+    if (!v) return fail("not a value line");
+    out.back().values.push_back(std::move(*v));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The hive cache of this process. A hive file is parsed again only when it changed (every
+// change renames a new file over it, so its inode, time or size differ).
+
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  long long mtime_ns = 0;
+  std::string head;  // the file's first line
+  bool operator==(const Stamp&) const = default;
+};
+
+struct HiveState {
+  Stamp stamp;
+  std::unique_ptr<Key> root;
+};
+
+struct Handle {
+  fs::path file;  // the hive file the key lives in
+  Hive hive = Hive::kLocalMachine;
+  Path path;      // actual names of the key inside the hive
+  uint32_t granted = 0;
+  bool wow64_32 = true;  // the view the handle was opened in
+};
+
+struct Registry {
+  std::mutex mu;
+  std::map<fs::path, HiveState> hives;
+  std::map<HKey, Handle> handles;
+  HKey next_handle = 0x1000;
+};
+
+Registry& reg() {
+  static Registry r;
+  return r;
+}
+
+Stamp stamp_of(const struct stat& st) {
+  Stamp s;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return s;
+}
+
+std::unique_ptr<Key> parse_hive(Hive h, std::string_view bytes) {
+  auto root = std::make_unique<Key>();
+  std::vector<Section> sections;
+  std::string error;
+  // A damaged hive keeps what parsed before the damage rather than failing every read.
+  parse_text(bytes, sections, error);
+  for (auto& s : sections) {
+    if (s.root->hive != h) continue;
+    Key* k = root.get();
+    for (const auto& part : s.path) k = k->add_child(part);
+    for (auto& v : s.values) k->set_value(v.name, v.type, v.data);
+  }
+  return root;
+}
+
+// The first line of a hive file (at most 128 bytes of it).
+std::string head_of(int fd) {
+  char buf[128];
+  const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+  if (n <= 0) return {};
+  std::string_view v(buf, static_cast<size_t>(n));
+  return std::string(v.substr(0, v.find('\n')));
+}
+
+// The current tree of a hive (caller holds reg().mu).
+Key* load_hive(const fs::path& file, Hive h) {
+  auto& state = reg().hives[file];
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const Stamp missing;
+    if (!state.root || !(state.stamp == missing)) {
+      state.stamp = missing;
+      state.root = std::make_unique<Key>();
+    }
+    return state.root.get();
+  }
+  struct stat st {};
+  Stamp now;
+  if (::fstat(fd, &st) == 0) now = stamp_of(st);
+  now.head = head_of(fd);
+  if (state.root && state.stamp == now) {
+    ::close(fd);
+    return state.root.get();
+  }
+  std::string bytes;
+  char buf[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+  ::close(fd);
+  state.stamp = now;
+  state.root = parse_hive(h, bytes);
+  return state.root.get();
+}
+
+// Saves a changed tree (caller holds reg().mu and the hive's HostLock). On failure the
+// cached tree is dropped, so the change is forgotten.
+bool save_hive(const fs::path& file, Hive h) {
+  auto& state = reg().hives[file];
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  const std::string text = state.root ? hive_text(h, *state.root) : std::string();
+  const bool ok = state.root && host_replace(file, text);
+  struct stat st {};
+  if (ok && ::stat(file.c_str(), &st) == 0) {
+    state.stamp = stamp_of(st);
+    state.stamp.head = text.substr(0, std::min<size_t>(text.find('\n'), 128));
+  } else {
+    reg().hives.erase(file);
+  }
+  return ok;
+}
+
+Key* find(Key* k, const Path& path, Path* actual = nullptr) {
+  for (const auto& part : path) {
+    k = k ? k->child(part) : nullptr;
+    if (!k) return nullptr;
+    if (actual) actual->push_back(k->name);
+  }
+  return k;
+}
+
+// The handle behind a key (a predefined root gets a temporary one).
+std::optional<Handle> handle_of(HKey key) {
+  if (const Root* r = root_of(key)) {
+    const fs::path m = machine_root();
+    if (m.empty()) return std::nullopt;
+    Handle h;
+    h.file = hive_file(m, r->hive);
+    h.hive = r->hive;
+    h.path = r->base;
+    h.granted = allowed_rights(r->hive);
+    h.wow64_32 = true;  // our programs are 32-bit programs
+    return h;
+  }
+  auto it = reg().handles.find(key);
+  if (it == reg().handles.end()) return std::nullopt;
+  return it->second;
+}
+
+bool is_root(HKey key) { return root_of(key) != nullptr; }
+
+// The path inside the hive that subkey below the handle names in the view sam picks, and
+// that view.
+Path resolve(const Handle& h, const Path& sub, uint32_t sam, bool& view32) {
+  view32 = h.wow64_32;
+  Path full = h.path;
+  full.insert(full.end(), sub.begin(), sub.end());
+  if (!machine_is_64()) return full;
+  const uint32_t flags = sam & (KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+  if (flags == KEY_WOW64_32KEY) view32 = true;
+  if (flags == KEY_WOW64_64KEY) view32 = false;
+  if (flags == (KEY_WOW64_32KEY | KEY_WOW64_64KEY)) view32 = !h.wow64_32;
+  if (view32 && h.hive == Hive::kLocalMachine && !full.empty() && iequals(full[0], "SOFTWARE") &&
+      !(full.size() >= 2 && (iequals(full[1], "Wow6432Node") || iequals(full[1], "Classes"))))
+    full.insert(full.begin() + 1, "Wow6432Node");
+  return full;
+}
+
+// The rights an open asking for sam gets, or nothing when the user may not have them.
+std::optional<uint32_t> grant(Hive hive, uint32_t sam) {
+  const uint32_t allowed = allowed_rights(hive);
+  if (sam & MAXIMUM_ALLOWED) return allowed;
+  const uint32_t asked = sam & KEY_ALL_ACCESS;
+  if (asked & ~allowed) return std::nullopt;
+  return asked;
+}
+
+// The key of a handle in its hive; code is set when it is gone.
+Key* key_of(HKey key, const Handle& h, long& code) {
+  Key* k = find(load_hive(h.file, h.hive), h.path);
+  if (!k) code = is_root(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+  return k;
+}
+
+HKey add_handle(Handle h) {
+  auto& r = reg();
+  while (r.handles.count(r.next_handle) || r.next_handle == 0 || r.next_handle >= 0x80000000u) {
+    r.next_handle = r.next_handle >= 0x7ffff000u ? 0x1000 : r.next_handle + 4;
+  }
+  const HKey k = r.next_handle;
+  r.next_handle += 4;
+  r.handles[k] = std::move(h);
+  return k;
+}
+
+}  // namespace
+
+long reg_open_key(HKey key, std::string_view subkey, uint32_t sam, HKey& result) {
+  result = 0;
+  std::lock_guard lock(reg().mu);
+  auto h = handle_of(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  auto sub = split_path(subkey);
+  if (!sub) return ERROR_BAD_PATHNAME;
+  bool view32 = true;
+  const Path full = resolve(*h, *sub, sam, view32);
+  Path actual;
+  if (!find(load_hive(h->file, h->hive), full, &actual)) {
+    if (!is_root(key) && !find(load_hive(h->file, h->hive), h->path)) return ERROR_KEY_DELETED;
+    return ERROR_FILE_NOT_FOUND;
+  }
+  auto rights = grant(h->hive, sam);
+  if (!rights) return ERROR_ACCESS_DENIED;
+  Handle n;
+  n.file = h->file;
+  n.hive = h->hive;
+  n.path = std::move(actual);
+  n.granted = *rights;
+  n.wow64_32 = view32;
+  result = add_handle(std::move(n));
+  return ERROR_SUCCESS;
+}
+
+long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sam) {
+  result = 0;
+  std::lock_guard lock(reg().mu);
+  auto h = handle_of(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  auto sub = split_path(subkey);
+  if (!sub) return ERROR_BAD_PATHNAME;
+  bool view32 = true;
+  const Path full = resolve(*h, *sub, sam, view32);
+  HostLock file_lock(h->file);
+  Key* root = load_hive(h->file, h->hive);
+  if (!is_root(key) && !find(root, h->path)) return ERROR_KEY_DELETED;
+  Path actual;
+  if (!find(root, full, &actual)) {
+    if (!may_change(h->hive) || !(h->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    Key* k = root;
+    actual.clear();
+    for (const auto& part : full) {
+      k = k->add_child(part);
+      actual.push_back(k->name);
+    }
+    if (!save_hive(h->file, h->hive)) return ERROR_CANTWRITE;
+  }
+  auto rights = grant(h->hive, sam);
+  if (!rights) return ERROR_ACCESS_DENIED;
+  Handle n;
+  n.file = h->file;
+  n.hive = h->hive;
+  n.path = std::move(actual);
+  n.granted = *rights;
+  n.wow64_32 = view32;
+  result = add_handle(std::move(n));
+  return ERROR_SUCCESS;
+}
+
+long reg_query_value(HKey key, std::string_view name, uint32_t* type, char* data, uint32_t* size) {
+  std::lock_guard lock(reg().mu);
+  auto h = handle_of(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  if (!(h->granted & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  long code = 0;
+  Key* k = key_of(key, *h, code);
+  if (!k) return code;
+  const Value* v = k->value(name);
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  if (type) *type = v->type;
+  const auto need = static_cast<uint32_t>(v->data.size());
+  if (data) {
+    if (*size < need) {
+      *size = need;
+      return ERROR_MORE_DATA;
+    }
+    std::copy(v->data.begin(), v->data.end(), data);
+  }
+  if (size) *size = need;
+  return ERROR_SUCCESS;
+}
+
+long reg_set_value(HKey key, std::string_view name, uint32_t type, std::string_view data) {
+  std::lock_guard lock(reg().mu);
+  auto h = handle_of(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  if (!(h->granted & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  HostLock file_lock(h->file);
+  long code = 0;
+  Key* k = key_of(key, *h, code);
+  if (!k) return code;
+  k->set_value(name, type, data);
+  return save_hive(h->file, h->hive) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+long reg_delete_key(HKey key, std::string_view subkey) {
+  std::lock_guard lock(reg().mu);
+  auto h = handle_of(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  auto sub = split_path(subkey);
+  if (!sub) return ERROR_BAD_PATHNAME;
+  if (sub->empty()) return ERROR_INVALID_PARAMETER;
+  bool view32 = true;
+  const Path full = resolve(*h, *sub, 0, view32);
+  HostLock file_lock(h->file);
+  Key* root = load_hive(h->file, h->hive);
+  if (!is_root(key) && !find(root, h->path)) return ERROR_KEY_DELETED;
+  Path parent_path(full.begin(), full.end() - 1);
+  Key* parent = find(root, parent_path);
+  Key* k = parent ? parent->child(full.back()) : nullptr;
+  if (!k) return ERROR_FILE_NOT_FOUND;
+  if (!may_change(h->hive)) return ERROR_ACCESS_DENIED;
+  if (!k->children.empty()) return ERROR_ACCESS_DENIED;  // Windows' plain delete: subkeys first
+  parent->children.erase(ascii_upper(full.back()));
+  return save_hive(h->file, h->hive) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+long reg_delete_value(HKey key, std::string_view name) {
+  std::lock_guard lock(reg().mu);
+  auto h = handle_of(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  if (!(h->granted & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  HostLock file_lock(h->file);
+  long code = 0;
+  Key* k = key_of(key, *h, code);
+  if (!k) return code;
+  auto it = std::find_if(k->values.begin(), k->values.end(), [&](const Value& v) { return iequals(v.name, name); });
+  if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
+  k->values.erase(it);
+  return save_hive(h->file, h->hive) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+long reg_enum_key(HKey key, uint32_t index, std::string& name) {
+  name.clear();
+  std::lock_guard lock(reg().mu);
+  auto h = handle_of(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  if (!(h->granted & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  long code = 0;
+  Key* k = key_of(key, *h, code);
+  if (!k) return is_root(key) ? ERROR_NO_MORE_ITEMS : code;  // a root not yet created is empty
+  if (index >= k->children.size()) return ERROR_NO_MORE_ITEMS;
+  name = std::next(k->children.begin(), index)->second->name;
+  return ERROR_SUCCESS;
+}
+
+long reg_close_key(HKey key) {
+  if (is_root(key)) return ERROR_SUCCESS;
+  std::lock_guard lock(reg().mu);
+  return reg().handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+std::optional<HKey> reg_root_by_name(std::string_view name) {
+  if (const Root* r = root_named(name)) return r->handle;
+  return std::nullopt;
+}
+
+bool reg_import(std::string_view text, std::string* error) {
+  std::vector<Section> sections;
+  std::string err;
+  if (!parse_text(text, sections, err)) {
+    if (error) *error = err;
+    return false;
+  }
+  const fs::path m = machine_root();
+  if (m.empty()) {
+    if (error) *error = "no machine (NCU_MACHINE is not set)";
+    return false;
+  }
+  std::lock_guard lock(reg().mu);
+  for (Hive hive : {Hive::kLocalMachine, Hive::kCurrentUser, Hive::kUsers, Hive::kDynData, Hive::kPerformanceData}) {
+    if (std::none_of(sections.begin(), sections.end(), [&](const Section& s) { return s.root->hive == hive; })) continue;
+    const fs::path file = hive_file(m, hive);
+    HostLock file_lock(file);
+    Key* root = load_hive(file, hive);
+    for (const auto& s : sections) {
+      if (s.root->hive != hive) continue;
+      Key* k = root;
+      for (const auto& part : s.path) k = k->add_child(part);
+      for (const auto& v : s.values) k->set_value(v.name, v.type, v.data);
+    }
+    if (!save_hive(file, hive)) {
+      if (error) *error = "cannot write " + file.string();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string reg_export(std::string_view key_path) {
+  const size_t bs = key_path.find('\\');
+  const Root* root = root_named(key_path.substr(0, bs));
+  if (!root) return {};
+  auto sub = split_path(bs == std::string_view::npos ? std::string_view() : key_path.substr(bs + 1));
+  const fs::path m = machine_root();
+  if (!sub || m.empty()) return {};
+  Path full = root->base;
+  full.insert(full.end(), sub->begin(), sub->end());
+  std::lock_guard lock(reg().mu);
+  Path actual;
+  Key* k = find(load_hive(hive_file(m, root->hive), root->hive), full, &actual);
+  if (!k) return {};
+  std::string path = root->name;
+  for (size_t i = root->base.size(); i < actual.size(); ++i) path += "\\" + actual[i];
+  std::string out;
+  write_key(out, *k, path, true);
+  return out.substr(1);  // without the blank line before the first section
+}
+
+}  // namespace plat
