@@ -32,6 +32,7 @@
 #include "platform/hostfile.h"
 #include "platform/machine.h"
 #include "platform/path.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ int fail(const std::string& msg) {
   return 1;
 }
 
-std::string system_dir() { return common::Windows_Dir_Get() + "\\system32"; }
+std::string system_dir() { return plat::system_dir(); }
 
 // The install folder as the settings file holds it; empty when unset.
 std::string install_dir() { return common::Center_Ini_Read("autoplay", "inst_path"); }
