@@ -58,7 +58,7 @@ std::vector<FindEntry> find_files(std::string_view win_pattern) {
   const std::string full = win_full_path(win_pattern);
   if (full.empty()) return out;
   std::string pattern = win_file_name(full);
-  if (pattern == "*.*") pattern = "*";
+  if (pattern == "*.*") pattern.resize(1);  // "*"
   const fs::path dir = host_path(win_parent(full));
   std::error_code ec;
   if (!has_wildcard(pattern)) {
