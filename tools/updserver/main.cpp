@@ -1,0 +1,320 @@
+// ncu-updserver: the local update server. Serves a folder as the update site on 127.0.0.1,
+// so that tests and scripts/demo can run the programs' downloads against real HTTP.
+//
+//   ncu-updserver --root DIR [--port N] [--port-file FILE] [--log FILE] [--faults FILE]
+//
+// --port 0 (the default) takes a free port. Once listening, the server prints its base
+// address ("http://127.0.0.1:<port>") as one line on stdout and, with --port-file, writes
+// the port number to that file (replaced atomically, so a reader never sees half of it).
+//
+// GET /a/b serves DIR/a/b (404 for anything else, ".." included). "Range: bytes=N-" (and
+// "bytes=N-M") is answered with 206 and Content-Range; a start beyond the end with 416.
+//
+// --log FILE: one JSON object a line for every request, written before the answer goes
+// out: "method", "path", "status", "fault" (the fault spec that applied) and every request
+// header as "h:<Name>" (as the client spelled it).
+//
+// --faults FILE: read again for every request, so a test can change it between requests.
+// One line per file: its URL path, then one or more faults separated by blanks; "#" starts
+// a comment line.
+//   /drvdata/check.dat  404        answer 404 whether or not the file exists
+//   /drvdata/a/x.exe    cut=5000   announce the whole length, send 5000 bytes of the body,
+//                                  then close the connection
+//   /drvdata/a/y.exe    norange    ignore Range: answer 200 with the whole file
+//   /drvdata/a/z.exe    slow=200   wait 200 ms before the answer and between the body's
+//                                  blocks of 1,024 bytes
+// A file without a line is served normally.
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+  fs::path root;
+  int port = 0;
+  fs::path port_file;
+  fs::path log;
+  fs::path faults;
+};
+
+struct Fault {
+  std::string spec;  // the tokens as written, for the log
+  bool not_found = false;
+  bool no_range = false;
+  long long cut = -1;
+  int slow_ms = 0;
+};
+
+std::string json_escape(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+Fault fault_for(const Options& o, const std::string& path) {
+  Fault f;
+  if (o.faults.empty()) return f;
+  std::ifstream in(o.faults);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first) || first[0] == '#' || first != path) continue;
+    std::string tok;
+    while (words >> tok) {
+      if (!f.spec.empty()) f.spec += ' ';
+      f.spec += tok;
+      if (tok == "404") {
+        f.not_found = true;
+      } else if (tok == "norange") {
+        f.no_range = true;
+      } else if (tok.rfind("cut=", 0) == 0) {
+        f.cut = std::atoll(tok.c_str() + 4);
+      } else if (tok.rfind("slow=", 0) == 0) {
+        f.slow_ms = std::atoi(tok.c_str() + 5);
+      } else {
+        std::cerr << "ncu-updserver: unknown fault '" << tok << "' for " << path << "\n";
+      }
+    }
+  }
+  return f;
+}
+
+class RequestLog {
+ public:
+  explicit RequestLog(fs::path p) : path_(std::move(p)) {}
+
+  void write(const httplib::Request& req, int status, const Fault& f) {
+    if (path_.empty()) return;
+    std::string line = "{\"method\":\"" + json_escape(req.method) + "\",\"path\":\"" + json_escape(req.path) +
+                       "\",\"status\":\"" + std::to_string(status) + "\",\"fault\":\"" + json_escape(f.spec) + "\"";
+    for (const auto& [k, v] : req.headers) {
+      if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
+      line += ",\"h:" + json_escape(k) + "\":\"" + json_escape(v) + "\"";
+    }
+    line += "}\n";
+    std::lock_guard lock(mu_);
+    // Opened for every line, so a test may truncate or remove the log between requests.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    [[maybe_unused]] ssize_t n = ::write(fd, line.data(), line.size());
+    ::close(fd);
+  }
+
+ private:
+  fs::path path_;
+  std::mutex mu_;
+};
+
+// DIR/<path> when the URL path names a regular file inside the site; empty otherwise.
+fs::path site_file(const fs::path& root, const std::string& url_path) {
+  fs::path p = root;
+  std::string part;
+  std::istringstream parts(url_path);
+  while (std::getline(parts, part, '/')) {
+    if (part.empty()) continue;
+    if (part == "." || part == ".." || part.find('\\') != std::string::npos || part.find('\0') != std::string::npos)
+      return {};
+    p /= part;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return {};
+  return p;
+}
+
+std::string content_type(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".htm" || ext == ".html") return "text/html";
+  if (ext == ".xml") return "text/xml";
+  if (ext == ".txt" || ext == ".ini" || ext == ".dat") return "text/plain";
+  return "application/octet-stream";
+}
+
+// "bytes=N-" or "bytes=N-M" (blanks allowed): the first and last byte, or false.
+bool parse_range(const std::string& v, long long size, long long& first, long long& last) {
+  std::string s;
+  for (char c : v)
+    if (c != ' ' && c != '\t') s += c;
+  if (s.rfind("bytes=", 0) != 0) return false;
+  s = s.substr(6);
+  const size_t dash = s.find('-');
+  if (dash == std::string::npos || dash == 0 || s.find(',') != std::string::npos) return false;
+  const std::string a = s.substr(0, dash), b = s.substr(dash + 1);
+  for (char c : a + b)
+    if (c < '0' || c > '9') return false;
+  first = std::stoll(a);
+  last = b.empty() ? size - 1 : std::min(std::stoll(b), size - 1);
+  return b.empty() || std::stoll(b) >= first;
+}
+
+void sleep_ms(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+const char* const kNotFoundPage = "<html><head><title>404 Not Found</title></head><body>Not Found</body></html>";
+
+void serve(const Options& o, RequestLog& log, const httplib::Request& req, httplib::Response& res) {
+  // The server decides ranges itself (and ignores them for "norange").
+  const_cast<httplib::Request&>(req).ranges.clear();
+  const Fault f = fault_for(o, req.path);
+  sleep_ms(f.slow_ms);
+  const fs::path file = f.not_found ? fs::path() : site_file(o.root, req.path);
+  if (file.empty()) {
+    log.write(req, 404, f);
+    res.status = 404;
+    res.set_content(kNotFoundPage, "text/html");
+    return;
+  }
+  std::error_code ec;
+  const long long size = static_cast<long long>(fs::file_size(file, ec));
+  long long first = 0, last = size - 1;
+  int status = 200;
+  if (!f.no_range && req.has_header("Range")) {
+    if (parse_range(req.get_header_value("Range"), size, first, last)) {
+      if (first >= size) {
+        log.write(req, 416, f);
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+      }
+      status = 206;
+      res.set_header("Content-Range",
+                     "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+    } else {
+      first = 0;
+      last = size - 1;
+    }
+  }
+  if (!f.no_range) res.set_header("Accept-Ranges", "bytes");
+  log.write(req, status, f);
+  res.status = status;
+  const long long length = last - first + 1;
+  if (length <= 0) {
+    res.set_content("", content_type(file));
+    return;
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    res.status = 404;
+    res.set_content(kNotFoundPage, "text/html");
+    return;
+  }
+  auto handle = std::shared_ptr<int>(new int(fd), [](int* p) {
+    ::close(*p);
+    delete p;
+  });
+  const size_t block = f.slow_ms > 0 ? 1024 : 64 * 1024;
+  res.set_content_provider(
+      static_cast<size_t>(length), content_type(file),
+      [handle, first, block, f](size_t offset, size_t remaining, httplib::DataSink& sink) {
+        size_t n = std::min(block, remaining);
+        if (f.cut >= 0) {
+          if (static_cast<long long>(offset) >= f.cut) return false;  // cut: close the connection
+          n = std::min<size_t>(n, static_cast<size_t>(f.cut - static_cast<long long>(offset)));
+        }
+        if (offset > 0) sleep_ms(f.slow_ms);
+        std::vector<char> buf(n);
+        const ssize_t got = ::pread(*handle, buf.data(), n, static_cast<off_t>(first + static_cast<long long>(offset)));
+        if (got <= 0) return false;
+        return sink.write(buf.data(), static_cast<size_t>(got));
+      });
+}
+
+bool write_port_file(const fs::path& p, int port) {
+  const fs::path tmp = p.string() + ".tmp";
+  {
+    std::ofstream out(tmp);
+    out << port << "\n";
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(tmp, p, ec);
+  return !ec;
+}
+
+int usage() {
+  std::cerr << "usage: ncu-updserver --root DIR [--port N] [--port-file FILE] [--log FILE] [--faults FILE]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return usage();
+    const std::string v = argv[++i];
+    if (a == "--root") o.root = v;
+    else if (a == "--port") o.port = std::atoi(v.c_str());
+    else if (a == "--port-file") o.port_file = v;
+    else if (a == "--log") o.log = v;
+    else if (a == "--faults") o.faults = v;
+    else return usage();
+  }
+  std::error_code ec;
+  if (o.root.empty() || !fs::is_directory(o.root, ec)) return usage();
+  o.root = fs::absolute(o.root);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  RequestLog log(o.log);
+  httplib::Server server;
+  // A client may hold a transfer paused for a long time (the user pauses a download).
+  server.set_write_timeout(3600, 0);
+  server.set_read_timeout(60, 0);
+  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) { serve(o, log, req, res); });
+
+  int port = o.port;
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+      std::cerr << "ncu-updserver: cannot bind a port on 127.0.0.1\n";
+      return 1;
+    }
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    std::cerr << "ncu-updserver: cannot bind 127.0.0.1:" << port << "\n";
+    return 1;
+  }
+  if (!o.port_file.empty() && !write_port_file(o.port_file, port)) {
+    std::cerr << "ncu-updserver: cannot write " << o.port_file << "\n";
+    return 1;
+  }
+  std::cout << "http://127.0.0.1:" << port << std::endl;
+  return server.listen_after_bind() ? 0 : 1;
+}
