@@ -10,6 +10,7 @@
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/machine.h"
+#include "platform/registry.h"
 #include "temp_machine.h"
 
 namespace {
@@ -75,6 +76,10 @@ TEST(MachineTool, CreatesEachProfileWithItsFactsFoldersAndSettings) {
     EXPECT_TRUE(contains(facts.out, std::string("code page       ") + c.codepage + "\n")) << facts.out;
     EXPECT_TRUE(contains(facts.out, "install folder  C:\\Program Files\\Norvik\\update\\\n")) << facts.out;
     EXPECT_TRUE(contains(facts.out, std::string("[user] admin = ") + c.admin + "\n")) << facts.out;
+
+    const ToolRun reg = tool({"-m", m.dir.string(), "reg", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT"});
+    EXPECT_EQ(reg.rc, 0) << reg.out;
+    EXPECT_TRUE(contains(reg.out, "\"CurrentBuildNumber\"=\"2600\"\n")) << reg.out;
   }
 }
 
@@ -101,6 +106,7 @@ TEST(MachineTool, ProfileSeedsAndOwnWindowsFolder) {
   std::ofstream(prof / "machine.ini") << "[system]\ncodepage=1252\nwindows_dir=C:\\WINNT\n";
   std::ofstream(prof / "settings.ini") << "; seed\n[autoplay]\ninst_path = D:\\Norvik\\\n\n[userinfo]\nopt=2\n";
   std::ofstream(prof / "drives/d/SETUP/setup.xml") << "<root/>";
+  std::ofstream(prof / "registry.txt") << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\INTEL\\InfInst]\n\"version\"=\"6.3.0.1007\"\n";
   const fs::path dir = scratch.root() / "made";
   const ToolRun made = tool({"create", dir.string(), prof.string()});
   ASSERT_EQ(made.rc, 0) << made.out;
@@ -110,6 +116,32 @@ TEST(MachineTool, ProfileSeedsAndOwnWindowsFolder) {
   EXPECT_TRUE(plat::file_exists("D:\\setup\\SETUP.XML"));
   EXPECT_EQ(plat::read_file("C:\\WINNT\\norvikcenter.ini").value_or(""),
             "[autoplay]\r\ninst_path=D:\\Norvik\\\r\n[userinfo]\r\nopt=2\r\n");
+  EXPECT_TRUE(contains(plat::reg_export("HKEY_LOCAL_MACHINE\\SOFTWARE\\INTEL\\InfInst"), "\"version\"=\"6.3.0.1007\""));
+
+  // A registry seed that does not import fails the creation and leaves no half machine.
+  std::ofstream(prof / "registry.txt") << "[NOT_A_ROOT\\x]\n";
+  const ToolRun bad = tool({"create", (scratch.root() / "bad").string(), prof.string()});
+  EXPECT_NE(bad.rc, 0);
+  EXPECT_TRUE(contains(bad.out, "registry.txt")) << bad.out;
+  EXPECT_FALSE(fs::exists(scratch.root() / "bad"));
+}
+
+TEST(MachineTool, ReadsAndWritesTheRegistry) {
+  NewMachineDir m;
+  ASSERT_EQ(tool({"create", m.dir.string(), "korean-notebook"}).rc, 0);
+  const std::string env = "env NCU_MACHINE=" + quote(m.dir.string());
+  const fs::path file = m.scratch.root() / "keys.txt";
+  std::ofstream(file) << "[HKEY_CURRENT_USER\\Software\\Norvik]\n\"Title\"=\"업데이트\"\n\"Count\"=dword:0000002a\n";
+  ASSERT_EQ(tool({"reg", "import", file.string()}, env).rc, 0);
+  const ToolRun shown = tool({"reg", "hkey_current_user\\SOFTWARE\\norvik"}, env);
+  EXPECT_EQ(shown.rc, 0) << shown.out;
+  EXPECT_EQ(shown.out, "[HKEY_CURRENT_USER\\Software\\Norvik]\n\"Title\"=\"업데이트\"\n\"Count\"=dword:0000002a\n");
+  // A file with an error changes nothing.
+  std::ofstream(file) << "[HKEY_CURRENT_USER\\Software\\Other]\n\"Bad\"=dword:zz\n";
+  const ToolRun bad = tool({"reg", "import", file.string()}, env);
+  EXPECT_NE(bad.rc, 0);
+  EXPECT_NE(tool({"reg", "HKEY_CURRENT_USER\\Software\\Other"}, env).rc, 0);
+  EXPECT_NE(tool({"reg", "import", (m.scratch.root() / "missing.txt").string()}, env).rc, 0);
 }
 
 TEST(MachineTool, ShowsTheEventLog) {

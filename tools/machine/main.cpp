@@ -5,6 +5,8 @@
 //   ncumachine [-m DIR] facts          the machine's facts (machine.ini) and its main folders
 //   ncumachine [-m DIR] ini [SECTION KEY [VALUE]]
 //                                      the settings file: whole, one value, or write one value
+//   ncumachine [-m DIR] reg KEY        a registry key and everything below it (full path)
+//   ncumachine [-m DIR] reg import FILE  sets keys and values from a file ("-": standard input)
 //   ncumachine [-m DIR] events         the event log
 //   ncumachine [-m DIR] install [BIN]  installs the built programs under their Windows names
 //
@@ -13,6 +15,7 @@
 // A profile is a folder holding machine.ini (copied as it is: every fact the platform reads
 // lives there) and optional seeds:
 //   settings.ini   values written into the settings file (norvikcenter.ini) of the machine
+//   registry.txt   keys and values for the registry, in the import form of platform/registry.h
 //   drives/<x>/    files copied into drive X: as they are
 // The machine gets drive C: with the Windows and system folders and "Program Files", and the
 // install folder that the settings file's [autoplay] inst_path names.
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +36,7 @@
 #include "platform/hostfile.h"
 #include "platform/machine.h"
 #include "platform/path.h"
+#include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 
@@ -54,6 +59,8 @@ int usage() {
                "       ncumachine profiles\n"
                "       ncumachine [-m DIR] facts\n"
                "       ncumachine [-m DIR] ini [SECTION KEY [VALUE]]\n"
+               "       ncumachine [-m DIR] reg KEY\n"
+               "       ncumachine [-m DIR] reg import FILE\n"
                "       ncumachine [-m DIR] events\n"
                "       ncumachine [-m DIR] install [BINDIR]\n";
   return 2;
@@ -84,12 +91,11 @@ int cmd_profiles() {
   return 0;
 }
 
-int cmd_create(const fs::path& dir, const std::string& profile) {
+int create_machine(const fs::path& dir, const std::string& profile) {
   const fs::path prof = profile_dir(profile);
   const auto facts = plat::host_read(prof / "machine.ini");
   if (!facts) return fail("no profile at " + prof.string() + " (machine.ini missing)");
   std::error_code ec;
-  if (fs::exists(dir, ec) && !fs::is_empty(dir, ec)) return fail(dir.string() + " exists and is not empty");
   for (const char* d : {"drives/c", "registry", "devices", "run"}) fs::create_directories(dir / d, ec);
   if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
   const fs::path root = fs::absolute(dir).lexically_normal();
@@ -121,10 +127,23 @@ int cmd_create(const fs::path& dir, const std::string& profile) {
         return fail("cannot write the settings file");
     }
   }
+  if (const auto seed = plat::host_read(prof / "registry.txt")) {
+    std::string error;
+    if (!plat::reg_import(*seed, &error)) return fail("registry.txt: " + error);
+  }
   if (const std::string inst = install_dir(); !inst.empty() && !plat::make_dirs(inst))
     return fail("cannot create the install folder " + inst);
   std::cout << "machine " << root.string() << " created from " << prof.string() << "\n";
   return 0;
+}
+
+// A machine that could not be made whole is removed again, so no half machine is left.
+int cmd_create(const fs::path& dir, const std::string& profile) {
+  std::error_code ec;
+  if (fs::exists(dir, ec) && !fs::is_empty(dir, ec)) return fail(dir.string() + " exists and is not empty");
+  const int rc = create_machine(dir, profile);
+  if (rc != 0) fs::remove_all(dir, ec);
+  return rc;
 }
 
 int cmd_facts() {
@@ -163,6 +182,26 @@ int cmd_ini(const std::vector<std::string>& args) {
     return 0;
   }
   if (args.size() == 3) return common::Center_Ini_Write(args[0], args[1], args[2]) ? 0 : fail("write failed");
+  return usage();
+}
+
+int cmd_reg(const std::vector<std::string>& args) {
+  if (args.size() == 1) {
+    const std::string text = plat::reg_export(args[0]);
+    if (text.empty()) return fail("no key " + args[0]);
+    std::cout << text;
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "import") {
+    std::optional<std::string> text;
+    if (args[1] == "-")
+      text = std::string(std::istreambuf_iterator<char>(std::cin), {});
+    else
+      text = plat::host_read(args[1]);
+    if (!text) return fail("cannot read " + args[1]);
+    std::string error;
+    return plat::reg_import(*text, &error) ? 0 : fail(args[1] + ": " + error);
+  }
   return usage();
 }
 
@@ -226,6 +265,7 @@ int main(int argc, char** argv) {
     return fail("no machine: give -m DIR or set NCU_MACHINE");
   if (cmd == "facts") return args.empty() ? cmd_facts() : usage();
   if (cmd == "ini") return cmd_ini(args);
+  if (cmd == "reg") return cmd_reg(args);
   if (cmd == "events") return args.empty() ? cmd_events() : usage();
   if (cmd == "install") {
     if (args.size() > 1) return usage();
