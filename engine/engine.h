@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/getversion.h"
+#include "engine/items_state.h"
 
 namespace engine {
 
@@ -38,6 +39,9 @@ struct Engine {
   // Set by every before-condition evaluation that runs and fails; cleared only by the
   // callers that look at it.
   bool Before_Condition_Failed = false;
+
+  // Results of the last local-source lookup and history write (items_state.h).
+  Items_State Items;
 };
 
 }  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// Where each listed item's install file comes from: its download folder ("HDD"), the CD or a
+// setup folder outside the install folder ("CD"), or the server ("NETWORK").
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+struct Engine;
+
+// Writes filesrc on every item of the item list and marks local items as downloaded.
+void File_Source_Set(Engine& e);
+
+// "HDD", "CD" or "NETWORK" for a list id.
+std::string File_Source_Get(Engine& e, std::string_view id);
+
+// The location text of a CD list id's entry, "HDD2" reported as "HDD"; empty when the entry
+// is not found.
+std::string Local_Location_Get(const Engine& e, std::string_view id);
+
+// True when the item's install file lies in full in its download folder.
+bool HDD_Item_Exists(const Engine& e, std::string_view id);
+
+// True when the item's setup is found locally; fills the Local_Setup_Record (its upgrade
+// mark first).
+bool CD_Item_Exists(Engine& e, std::string_view id);
+
+}  // namespace engine
