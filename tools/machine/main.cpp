@@ -52,7 +52,7 @@ struct Program {
   Folder folder;
   const char* win_name;
 };
-const std::vector<Program> kPrograms = {};
+const std::vector<Program> kPrograms = {{"extrac32", Folder::System, "extrac32.exe"}};
 
 int usage() {
   std::cerr << "usage: ncumachine create DIR PROFILE\n"
