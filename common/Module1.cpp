@@ -2,17 +2,11 @@
 
 #include "platform/ansi.h"
 #include "platform/file.h"
-#include "platform/machine.h"
+#include "platform/sysinfo.h"
 
 namespace common {
 
-std::string Windows_Dir_Get() {
-  std::string dir = plat::machine_fact("system", "windows_dir", "C:\\WINDOWS");
-  if (dir.empty()) dir = "C:\\WINDOWS";
-  // The platform gives the folder without a trailing backslash (a drive root keeps its own).
-  while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-  return dir;
-}
+std::string Windows_Dir_Get() { return plat::windows_dir(); }
 
 bool FileExists(std::string_view path) { return plat::file_exists(path); }
 

@@ -9,9 +9,8 @@
 
 namespace common {
 
-// The Windows folder, without a trailing backslash, from the machine's facts
-// ([system] windows_dir, "C:\WINDOWS" when unset). Interim source of the folder until the
-// system-facts module's Win_Folders_Load owns Windows_Dir; it then takes this one over.
+// The Windows folder, without a trailing backslash, as the platform reports it (the same
+// source as Win_Folders_Load, modOS_Info.h), for routines that hold no Sys_Facts.
 std::string Windows_Dir_Get();
 
 // True when a directory listing of the path finds a file (normal, hidden, system or

@@ -1,0 +1,43 @@
+#include "common/App_Path.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "platform/path.h"
+
+namespace common {
+
+namespace {
+
+std::mutex& app_mu() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::string& app_override() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+std::string App_Path() {
+  {
+    std::lock_guard lock(app_mu());
+    if (!app_override().empty()) return app_override();
+  }
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const std::string win = plat::win_path_of(exe);
+  return win.empty() ? std::string() : plat::win_parent(win);
+}
+
+void App_Path_Set(std::string_view folder) {
+  std::string f(folder);
+  while (f.size() > 3 && f.back() == '\\') f.pop_back();
+  std::lock_guard lock(app_mu());
+  app_override() = f;
+}
+
+}  // namespace common
