@@ -7,9 +7,17 @@
 // each a procedure; messages sent to its windows by other processes run in that procedure
 // when the process lets its messages run (dispatch_window_messages, called by the toolkit's
 // message loop).
+//
+// The directory is run/windows/ of the machine, one record a window (handle, pid and start
+// stamp of its process, class, caption, visibility, owner); records of processes that are
+// gone are dropped by whoever reads them. Each process with windows listens on a Unix socket
+// run/msg/<pid>-<start>.sock; a message to a window of another process is one connection to
+// it carrying the message, and for a sent message the window procedure's result back.
+// The functions are meant for the program's one thread.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +30,17 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_COPYDATA = 0x004A;
 constexpr uint32_t WM_DEVICECHANGE = 0x0219;
+
+// SendMessage / PostMessage to every top-level window of the machine.
+constexpr Hwnd kHwndBroadcast = 0xFFFF;
+
+// How long SendMessage waits for a window of another process to answer before it gives up
+// and returns 0, so that a window that never answers cannot hang its sender for good.
+constexpr int kSendMessageTimeoutMs = 60000;
+
+// How long PostMessage may take to hand a message to a process that does not take its
+// messages (its queue is full).
+constexpr int kPostMessageTimeoutMs = 5000;
 
 struct WindowMessage {
   Hwnd hwnd = 0;
@@ -53,5 +72,50 @@ void set_window_visible(Hwnd hwnd, bool visible);
 // Runs the messages that other processes sent or posted to this process's windows;
 // returns how many ran.
 int dispatch_window_messages();
+
+// Waits (real time) until a message for this process's windows is pending or timeout_ms
+// has passed; true when one is pending. Without windows it only waits.
+bool wait_window_messages(int timeout_ms);
+
+// A descriptor that becomes readable when messages from other processes wait, for an event
+// loop that watches descriptors; -1 while this process has no window.
+int window_message_fd();
+
+// The top-level windows of the machine, of every process, in the order they were created.
+std::vector<WindowInfo> enum_windows();
+std::optional<WindowInfo> window_info(Hwnd hwnd);
+bool is_window(Hwnd hwnd);
+
+// FindWindow: the first window whose class matches (without regard to case) and whose
+// caption is exactly the one given; nullopt matches any. An empty caption matches only a
+// window whose caption is empty. 0 when there is none.
+Hwnd find_window(std::optional<std::string_view> class_name, std::optional<std::string_view> caption);
+
+// GetWindowThreadProcessId: the id of the process that owns the window, 0 when none.
+int window_process_id(Hwnd hwnd);
+
+// GetWindowText / GetClassName: empty for a window that does not exist.
+std::string get_window_text(Hwnd hwnd);
+std::string get_class_name(Hwnd hwnd);
+
+// SendMessage: runs the window's procedure (in its process, when it lets its messages run)
+// and returns its result; 0 when the window does not exist, its process ended or did not
+// answer within kSendMessageTimeoutMs. While it waits, messages that other processes send
+// to this process's windows keep running. To kHwndBroadcast: sent to every window in turn.
+int64_t send_message(const WindowMessage& m);
+int64_t send_message(Hwnd hwnd, uint32_t msg, uint64_t wparam = 0, int64_t lparam = 0);
+
+// SendMessageTimeout: true when the window answered within timeout_ms, its result in
+// *result.
+bool send_message_timeout(const WindowMessage& m, int timeout_ms, int64_t* result = nullptr);
+
+// WM_COPYDATA from window `from` with dwData `id` and the bytes of `data`.
+int64_t send_copydata(Hwnd to, Hwnd from, uint64_t id, std::string_view data);
+
+// PostMessage: queues the message for the window's process and returns at once; false
+// when the window does not exist or its process cannot take it. To kHwndBroadcast: posted
+// to every window.
+bool post_message(const WindowMessage& m);
+bool post_message(Hwnd hwnd, uint32_t msg, uint64_t wparam = 0, int64_t lparam = 0);
 
 }  // namespace plat

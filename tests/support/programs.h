@@ -1,0 +1,75 @@
+#pragma once
+// Programs of the build inside a temporary machine: installing one under a Windows path,
+// waiting for what a real process does, and ending every process a test left running.
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string_view>
+#include <thread>
+
+#include "platform/events.h"
+#include "platform/process.h"
+#include "temp_machine.h"
+
+namespace ncutest {
+
+// Installs build/bin/<bin> into the machine at a Windows path (a link to the built file).
+inline void install_program(const TempMachine& m, std::string_view bin, std::string_view win) {
+  const fs::path host = m.host(win);
+  fs::create_directories(host.parent_path());
+  fs::remove(host);
+  fs::create_symlink(bin_path(bin), host);
+}
+
+// Polls until pred holds or timeout_ms of real time passed: what another process does
+// takes real time. True when pred held.
+inline bool wait_until(const std::function<bool()>& pred, int timeout_ms = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The events of the log of a kind whose field `field` is `value` (any when field is empty).
+inline std::vector<plat::EventFields> events_of(std::string_view kind, std::string_view field = "",
+                                                std::string_view value = "") {
+  std::vector<plat::EventFields> out;
+  for (auto& e : plat::read_events())
+    if (plat::event_field(e, "kind") == kind && (field.empty() || plat::event_field(e, field) == value))
+      out.push_back(std::move(e));
+  return out;
+}
+
+// Ends, when it goes out of scope, every process of the current machine's table and every
+// pid handed to it, by id. Declare it after the TempMachine it cleans.
+class ProcessReaper {
+ public:
+  ProcessReaper() = default;
+  ProcessReaper(const ProcessReaper&) = delete;
+  ProcessReaper& operator=(const ProcessReaper&) = delete;
+  // A process the test started itself (not through the platform); its start stamp guards
+  // against a pid that the host reuses meanwhile.
+  void add(int pid) { own_[pid] = plat::process_start_stamp(pid); }
+  ~ProcessReaper() {
+    for (const auto& e : plat::process_snapshot()) {
+      plat::Process p = plat::open_process(e.pid);
+      if (p.valid()) p.terminate(1);
+    }
+    for (const auto& [pid, stamp] : own_) {
+      if (stamp && plat::process_start_stamp(pid) == stamp) ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+
+ private:
+  std::map<int, unsigned long long> own_;
+};
+
+}  // namespace ncutest

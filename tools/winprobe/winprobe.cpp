@@ -1,0 +1,108 @@
+// winprobe: a program for tests of processes and windows across programs. It logs how it
+// was started (event "winprobe", action "start": command line, arguments, current folder,
+// show state, program path) and then, by its arguments:
+//   -exit N          exit code (at once without a window, else when the window closes)
+//   -sleep MS        without a window: run this long before exiting
+//   -class C         open a window of class C ...
+//   -caption T       ... with caption T
+//   -hang            with a window: never let messages run
+//   -ignoreclose     WM_CLOSE is answered but the window stays
+//   -callback T      on WM_COMMAND, first send WM_COPYDATA "callback" to the window
+//                    captioned T and answer with its result
+// Every message the window gets is logged (action = message name, wparam, data, id).
+// Answers: WM_COPYDATA gives the data's length, WM_COMMAND gives wparam + 1.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/events.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/window.h"
+
+namespace {
+
+std::string msg_name(uint32_t msg) {
+  switch (msg) {
+    case plat::WM_CLOSE: return "close";
+    case plat::WM_COMMAND: return "command";
+    case plat::WM_COPYDATA: return "copydata";
+    case plat::WM_DEVICECHANGE: return "devicechange";
+    default: return std::to_string(msg);
+  }
+}
+
+std::string host_cwd() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? buf : "";
+}
+
+}  // namespace
+
+int main() {
+  const auto args = plat::split_arguments(plat::command_arguments());
+  std::string cls, caption, callback;
+  uint32_t exit_code = 0;
+  int sleep_ms = 0;
+  bool hang = false, ignore_close = false, has_window = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string next = i + 1 < args.size() ? args[i + 1] : "";
+    if (a == "-exit") exit_code = static_cast<uint32_t>(std::stoul(next)), ++i;
+    else if (a == "-sleep") sleep_ms = std::stoi(next), ++i;
+    else if (a == "-class") cls = next, has_window = true, ++i;
+    else if (a == "-caption") caption = next, has_window = true, ++i;
+    else if (a == "-callback") callback = next, ++i;
+    else if (a == "-hang") hang = true;
+    else if (a == "-ignoreclose") ignore_close = true;
+  }
+  plat::log_event("winprobe", {{"action", "start"},
+                               {"cmdline", plat::command_line()},
+                               {"args", plat::command_arguments()},
+                               {"cwd", plat::current_dir()},
+                               {"show", plat::show_state_name(plat::startup_show_state())},
+                               {"program", plat::program_path()},
+                               {"hostcwd", host_cwd()},
+                               {"previnstance", plat::previous_instance() ? "1" : "0"}});
+  if (!has_window) {
+    if (sleep_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
+    plat::exit_process(exit_code);
+  }
+
+  bool open = true;
+  const plat::Hwnd me = plat::create_window(cls, caption, true, 0, [&](const plat::WindowMessage& m) -> int64_t {
+    plat::log_event("winprobe", {{"action", msg_name(m.msg)},
+                                 {"wparam", std::to_string(m.wparam)},
+                                 {"data", m.data},
+                                 {"id", std::to_string(m.copydata_id)}});
+    switch (m.msg) {
+      case plat::WM_CLOSE:
+        if (!ignore_close) {
+          plat::destroy_window(m.hwnd);
+          open = false;
+        }
+        return 0;
+      case plat::WM_COPYDATA: return static_cast<int64_t>(m.data.size());
+      case plat::WM_COMMAND:
+        if (!callback.empty()) {
+          const plat::Hwnd target = plat::find_window(std::nullopt, callback);
+          return plat::send_copydata(target, m.hwnd, 7, "callback");
+        }
+        return static_cast<int64_t>(m.wparam) + 1;
+      default: return 0;
+    }
+  });
+  if (!me) return 1;
+  while (open) {
+    if (hang) {
+      ::pause();
+      continue;
+    }
+    plat::wait_window_messages(1000);
+    plat::dispatch_window_messages();
+  }
+  plat::exit_process(exit_code);
+}
