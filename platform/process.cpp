@@ -23,6 +23,7 @@
 #include "platform/kv_lines.h"
 #include "platform/machine.h"
 #include "platform/path.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -220,8 +221,6 @@ void reap_children_locked(Children& c) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string windows_dir() { return machine_fact("system", "windows_dir", "C:\\WINDOWS"); }
-
 bool is_host_file(const fs::path& p) {
   std::error_code ec;
   return !p.empty() && fs::is_regular_file(p, ec);
@@ -241,7 +240,7 @@ std::string find_program(std::string name) {
     if (!me.empty()) candidates.push_back(win_join(win_parent(me), name));
     candidates.push_back(win_join(current_dir(), name));
     const std::string windir = windows_dir();
-    candidates.push_back(win_join(win_join(windir, "system32"), name));
+    candidates.push_back(win_join(system_dir(), name));
     candidates.push_back(win_join(win_join(windir, "system"), name));
     candidates.push_back(win_join(windir, name));
   }

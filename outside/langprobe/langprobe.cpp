@@ -10,12 +10,13 @@
 #include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/profile.h"
+#include "platform/sysinfo.h"
 
 int main() {
-  const std::string ini = plat::win_join(plat::machine_fact("system", "windows_dir", "C:\\WINDOWS"), "norvikcenter.ini");
-  const long long ui = plat::machine_fact_int("system", "ui_lang", 1033);
-  const long long sys = plat::machine_fact_int("system", "system_lcid", ui);
-  const bool admin = plat::machine_fact_flag("user", "admin");
+  const std::string ini = plat::win_join(plat::windows_dir(), "norvikcenter.ini");
+  const unsigned ui = plat::system_default_ui_language();
+  const unsigned sys = plat::system_default_lcid();
+  const bool admin = plat::machine_fact_flag("user", "admin", true);
   bool ok = plat::write_private_profile_string("OS", "UI_lang", std::to_string(ui & 0x3FF), ini);
   ok = plat::write_private_profile_string("OS", "lang", std::to_string(sys & 0x3FF), ini) && ok;
   if (admin) ok = plat::write_private_profile_string("LOGON", "GROUP", "ADMIN", ini) && ok;

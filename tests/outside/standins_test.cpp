@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "platform/events.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "programs.h"
+#include "temp_machine.h"
+
+namespace {
+
+using ncutest::events_of;
+using ncutest::install_program;
+using ncutest::ProcessReaper;
+using ncutest::TempMachine;
+
+constexpr const char* kIni = "C:\\WINDOWS\\norvikcenter.ini";
+
+std::string ini_read(const char* section, const char* key) {
+  std::string v;
+  plat::get_private_profile_string(section, key, "", v, 128, kIni);
+  return v;
+}
+
+void run_to_end(const std::string& command) {
+  plat::Process p = plat::start_process(command, plat::kShowHide);
+  ASSERT_TRUE(p.valid()) << command;
+  ASSERT_TRUE(p.wait(10000)) << command;
+}
+
+TEST(LangProbe, WritesTheGroupOnlyForAnAdministrator) {
+  for (const char* facts : {ncutest::kEnglishDesktop, ncutest::kKoreanNotebook}) {
+    TempMachine m(facts);
+    install_program(m, "langprobe", "C:\\Program Files\\Norvik\\langprobe.exe");
+    ASSERT_TRUE(plat::write_private_profile_string("LOGON", "GROUP", "0", kIni));
+    run_to_end("\"C:\\Program Files\\Norvik\\langprobe.exe\"");
+    const bool admin = facts == ncutest::kEnglishDesktop;
+    EXPECT_EQ(ini_read("LOGON", "GROUP"), admin ? "ADMIN" : "0");
+    EXPECT_EQ(ini_read("OS", "UI_lang"), admin ? "9" : "18");
+    EXPECT_EQ(events_of("langprobe").size(), 1u);
+  }
+}
+
+TEST(TaskEnd, EndsEveryListedNameByTheEndOfTheExeName) {
+  TempMachine m;
+  ProcessReaper reaper;
+  const char* const programs[] = {"tessaly.exe", "oldtessaly.exe", "autopatch.exe", "traywatch.exe"};
+  for (const char* exe : programs) install_program(m, "traywatch", std::string("C:\\bin\\") + exe);
+  install_program(m, "taskend", "C:\\bin\\taskend.exe");
+  std::vector<plat::Process> running;
+  for (const char* exe : programs) running.push_back(plat::start_process(std::string("C:\\bin\\") + exe, plat::kShowHide));
+  run_to_end("C:\\bin\\taskend.exe TESSALY.EXE,autopatch.exe-, autopatch.exe");
+  EXPECT_TRUE(running[0].wait(10000));
+  EXPECT_TRUE(running[1].wait(10000)) << "a name that merely ends with the given one";
+  EXPECT_TRUE(running[2].wait(10000));
+  EXPECT_EQ(running[3].exit_code(), plat::STILL_ACTIVE);
+  EXPECT_EQ(running[0].exit_code(), 0u);
+  EXPECT_EQ(events_of("taskend", "action", "end").size(), 3u);
+}
+
+TEST(TrayWatch, IdlesUntilEnded) {
+  TempMachine m;
+  ProcessReaper reaper;
+  install_program(m, "traywatch", "C:\\bin\\traywatch.exe");
+  plat::Process p = plat::start_process("C:\\bin\\traywatch.exe", plat::kShowHide);
+  ASSERT_TRUE(p.valid());
+  ASSERT_TRUE(ncutest::wait_until([] { return !events_of("traywatch", "action", "start").empty(); }));
+  EXPECT_EQ(p.exit_code(), plat::STILL_ACTIVE);
+  EXPECT_TRUE(p.terminate(0));
+  EXPECT_EQ(p.exit_code(), 0u);
+}
+
+}  // namespace
