@@ -324,3 +324,20 @@ TEST(HwInstallMissing, EveryCallFailsQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample machines' device lists: the notebook is a notebook, the desktop is not.
+TEST(HwInstallProfiles, SampleDeviceLists) {
+  for (const auto& [profile, notebook] : {std::pair{"korean-notebook", 1}, std::pair{"english-desktop", 0}}) {
+    SCOPED_TRACE(profile);
+    TempMachine m;
+    commontest::HwInstalled lib(m);
+    std::filesystem::copy_file(std::filesystem::path(NCU_SOURCE_DIR) / "data" / "profiles" / profile / "devices" / "pnp.ini",
+                               m.root() / "devices" / "pnp.ini");
+    EXPECT_GT(plat::pnp_devices().size(), 5u);
+    EXPECT_EQ(common::Is_Notebook(), notebook);
+  }
+}
+
+}  // namespace

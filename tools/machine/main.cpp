@@ -52,7 +52,7 @@ struct Program {
   Folder folder;
   const char* win_name;
 };
-const std::vector<Program> kPrograms = {{"extrac32", Folder::System, "extrac32.exe"}};
+const std::vector<Program> kPrograms = {{"extrac32", Folder::System, "extrac32.exe"}, {"hwinstall.dll", Folder::Install, "hwinstall.dll"}};
 
 int usage() {
   std::cerr << "usage: ncumachine create DIR PROFILE\n"
@@ -107,6 +107,7 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     fs::copy(prof / "drives", root / "drives", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("cannot copy the profile's drives: " + ec.message());
   }
+  if (fs::is_directory(prof / "devices")) fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   for (const std::string& d : {common::Windows_Dir_Get(), system_dir(), std::string("C:\\Program Files")})
     if (!plat::make_dirs(d)) return fail("cannot create " + d);
 
