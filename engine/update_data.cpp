@@ -126,6 +126,29 @@ pugi::xml_node Item_Record_Append(pugi::xml_node root, std::string_view id, std:
   return item;
 }
 
+bool Record_Display_Lang(const pugi::xml_node& rec) {
+  constexpr std::string_view kMark = "up_devlang=";
+  bool carries = false;
+  if (rec.first_child()) {
+    carries = plat::ascii_lower(plat::xml_outer(rec)).find(kMark) != std::string::npos;
+  } else {
+    // Without children the markup is the attributes: "name='value'" holds the mark when a
+    // name ends with up_devlang or a value holds the mark itself.
+    for (auto a : rec.attributes()) {
+      const std::string name = plat::ascii_lower(a.name()) + "=";
+      if (name.ends_with(kMark) || plat::ascii_lower(a.value()).find(kMark) != std::string::npos) {
+        carries = true;
+        break;
+      }
+    }
+  }
+  const bool one = plat::trim(rec.attribute("up_devlang").value(), " ") == "1";
+  const std::string type = rec.attribute("up_type").value();
+  if (plat::iequals(type, "W")) return !carries || one;
+  if (plat::iequals(type, "D") || plat::iequals(type, "S")) return carries && one;
+  return false;
+}
+
 std::string Data_File_Path(const Engine& e, std::string_view name) { return e.Inst_Path + std::string(name); }
 
 void Data_Files_Reset(const Engine& e) {

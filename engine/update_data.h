@@ -103,6 +103,13 @@ std::string New_Item_Text(std::string_view id, std::string_view detect, std::str
 pugi::xml_node Item_Record_Append(pugi::xml_node root, std::string_view id, std::string_view detect,
                                   std::string_view srvdate, std::string_view patch);
 
+// The language rule of a record: true when it belongs to the display-language catalogue
+// (Windows updates without up_devlang or with "1", drivers and software with "1"), false
+// for the user-language catalogue. A record carries up_devlang when its markup holds the
+// text "up_devlang=" (without regard to case); the value counts as "1" when it is "1"
+// after trimming.
+bool Record_Display_Lang(const pugi::xml_node& rec);
+
 // Path of a data file: the install folder followed by the name.
 std::string Data_File_Path(const Engine& e, std::string_view name);
 

@@ -3,6 +3,7 @@
 // folder, device lists and catalogues written from a few lines.
 
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,9 +70,21 @@ inline engine::Update_Values Record(const Rec& over) {
   return v;
 }
 
+// An attribute value that leaves the attribute out of the record.
+inline const std::string kAbsent = "\x01" "absent";
+
+inline std::string Record_Markup(const engine::Update_Values& v) {
+  plat::XmlDoc doc;
+  doc.load_xml("<root/>");
+  auto rec = engine::Update_Record_Append(doc.root(), v);
+  for (auto a : engine::kUpdateAttrs)
+    if (rec.attribute(a.data()).value() == kAbsent) rec.remove_attribute(a.data());
+  return plat::xml_outer(rec);
+}
+
 inline std::string Catalogue_Xml(const std::vector<engine::Update_Values>& recs) {
   std::string x = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n";
-  for (const auto& r : recs) x += engine::Update_Record_Text(r) + "\r\n";
+  for (const auto& r : recs) x += Record_Markup(r) + "\r\n";
   return x + "</root>\r\n";
 }
 

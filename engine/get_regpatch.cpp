@@ -1,0 +1,47 @@
+#include "engine/get_regpatch.h"
+
+#include "engine/engine.h"
+#include "engine/reg_probe.h"
+#include "platform/text.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kHklm = "HKEY_LOCAL_MACHINE";
+
+bool hotfix_listed(std::string_view key, std::string_view hotfix_id) {
+  if (key.empty()) return false;
+  const std::string want = plat::ascii_upper(hotfix_id);
+  for (const auto& name : reg::subkeys(kHklm, key)) {
+    if (!plat::trim(name, " ").empty() && plat::ascii_upper(name).find(want) != std::string::npos) return true;
+    const std::string desc = reg::sz_value(kHklm, std::string(key) + "\\" + name, "Description").value_or("");
+    if (!plat::trim(desc, " ").empty() && plat::ascii_upper(desc).find(want) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Hotfix_Key_Get(std::string_view os_code, std::string_view product) {
+  const std::string code = plat::ascii_upper(os_code);
+  for (const char* edition : {"XP-HOME", "XP-PRO", "MCE-HOME", "MCE-PRO"}) {
+    for (int sp = 0; sp <= 3; ++sp) {
+      if (code == std::string(edition) + "-SP" + std::to_string(sp))
+        return "SOFTWARE\\Microsoft\\Updates\\" + std::string(product) + "\\SP" + std::to_string(sp + 1);
+    }
+  }
+  return "";
+}
+
+bool MCE_Hotfix_Installed(const Engine& e, std::string_view hotfix_id) {
+  return hotfix_listed(Hotfix_Key_Get(e.Os_Code, "Media Center 2005"), hotfix_id);
+}
+
+bool Hotfix_Installed(const Engine& e, std::string_view hotfix_id) {
+  if (plat::ascii_upper(e.Os_Code).find("MCE") != std::string::npos && MCE_Hotfix_Installed(e, hotfix_id))
+    return true;
+  return hotfix_listed(Hotfix_Key_Get(e.Os_Code, "Windows XP"), hotfix_id);
+}
+
+}  // namespace engine
