@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/item_list.h"
+#include "engine/items_pace.h"
 #include "engine/update_data.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -85,14 +86,14 @@ std::string Down_Select_Get(const Engine& e, std::string_view id) { return Selec
 
 std::string Setup_Select_Get(const Engine& e, std::string_view id) { return Select_Get(e, id, "setupselect"); }
 
-void Install_Order_Make(Order_Lists& w, const std::function<void()>& between_rows) {
+void Install_Order_Make(Order_Lists& w) {
   bool any_prerequisite = false;
   for (size_t i = 0; i < w.List2.size(); ++i) {
     if (i < w.List3.size() && w.List3[i] != "0")
       any_prerequisite = true;
     else
       w.List1.push_back(w.List2[i]);
-    if (between_rows) between_rows();
+    Messages_Run_Wait(10);
   }
   if (!any_prerequisite) return;
   Order_Walk walk(w);

@@ -2,7 +2,6 @@
 // Prerequisite order of a run and the selection lookups that keep a selection consistent
 // with the prerequisites of the applicable list (up_condition).
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +35,8 @@ std::string Setup_Select_Get(const Engine& e, std::string_view id);
 // Fills List1 in install order: the selected ids without prerequisites first, in their
 // row order; then each id with prerequisites after its selected prerequisites, depth first;
 // every id once. An id that is, directly or through others, its own prerequisite is placed
-// once and its walk goes no deeper. between_rows runs after each row of the first pass
-// (the window lets its messages run there).
-void Install_Order_Make(Order_Lists& w, const std::function<void()>& between_rows = {});
+// once and its walk goes no deeper. Window messages run after each row of the first pass.
+void Install_Order_Make(Order_Lists& w);
 
 // Adds the selected ids of one prerequisite list, each after its own prerequisites.
 void Install_Order_Add(Order_Lists& w, std::string_view prerequisites);

@@ -1,14 +1,259 @@
 #include "engine/item_list.h"
 
+#include "common/Module1.h"
+#include "common/mod_str_Ver.h"
+#include "engine/before_condition.h"
 #include "engine/engine.h"
+#include "engine/get_regpatch.h"
+#include "engine/item_ids.h"
+#include "engine/mod_Device.h"
+#include "engine/modcdfile.h"
+#include "engine/swinsdetect.h"
+#include "engine/update.h"
 #include "engine/update_data.h"
+#include "platform/file.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
 namespace engine {
 
+namespace {
+
+std::string Trim(std::string_view s) { return plat::trim(s, " "); }
+
+std::string Attr(const pugi::xml_node& n, const char* name) { return n.attribute(name).value(); }
+
+// A version equal to the installed one makes a new item only for these patch kinds.
+bool Patch_Reoffers(std::string_view patch) { return patch == "1" || patch == "2"; }
+
+bool Newer_Or_Reoffered(std::string_view update_version, std::string_view installed, std::string_view patch) {
+  const int v = common::Version_Compare(update_version, installed);
+  return v == 1 || (v == 0 && Patch_Reoffers(patch));
+}
+
+// Whether a record of the applicable list applies to the machine again, for the new-item
+// pass: the filter's tests without the version field.
+bool Record_Applies_Again(const Engine& e, const pugi::xml_node& rec) {
+  const std::string type = plat::ascii_upper(Trim(Attr(rec, "up_type")));
+  const std::string patch = Attr(rec, "up_patch");
+  const std::string version = Attr(rec, "up_typever");
+  if (type == "D") {
+    const Detect_Key detect(Attr(rec, "up_typevds"));
+    for (const auto& dev : e.Devices)
+      if (Device_Detect_Match(dev, detect) && Newer_Or_Reoffered(version, dev.Version, patch)) return true;
+    return false;
+  }
+  if (type != "S" && type != "W") return false;
+  const std::string str = Attr(rec, "up_install_str");
+  if (type == "W" && str.empty()) return !Hotfix_Installed(e, Trim(Attr(rec, "up_typevds")));
+
+  const std::string con = Attr(rec, "up_install_con");
+  const std::string value = Attr(rec, "up_install_value");
+  if (plat::iequals(con, "reg")) {
+    if (str.find(',') == std::string::npos) {
+      if (plat::ascii_upper(str).find("DEVICETYPE") != std::string::npos) return !DeviceType_Check("1", Trim(value));
+      return !Reg_Key_Exists(Trim(str));
+    }
+    // The installed value against the wanted version, compared as versions (1.10 is newer
+    // than 1.9), as the filter compares them.
+    const auto parts = Comma_Parts(str);
+    return Newer_Or_Reoffered(Trim(parts[1]), Reg_Value_Read(parts[0]), patch);
+  }
+  if (plat::iequals(con, "file")) {
+    const std::string word = plat::ascii_lower(Trim(str));
+    const std::string path = Install_File_Path(e, Attr(rec, "up_listid"), word, value);
+    if (word == "find") return !common::FileExists(path) || Patch_Reoffers(patch);
+    if (word != "ver" && word != "date") return false;
+    const std::string found = word == "ver" ? File_Version_Get(path) : File_Date_Get(path);
+    const auto parts = Comma_Parts(value);
+    return Newer_Or_Reoffered(parts.size() > 2 ? parts[2] : std::string(), found, patch);
+  }
+  return false;
+}
+
+// The first record of the document whose up_listid equals the id without regard to case.
+pugi::xml_node Update_Record_Find_NoCase(const pugi::xml_node& doc, std::string_view id) {
+  for (const auto& x : plat::xml_select_all(doc, "//user_update"))
+    if (plat::iequals(Attr(x.node(), "up_listid"), id)) return x.node();
+  return {};
+}
+
+}  // namespace
+
 pugi::xml_node Item_Record_Find(const pugi::xml_node& doc, std::string_view id) {
   return plat::xml_select_single(doc, "//item[@id=" + plat::xpath_literal(id) + "]");
+}
+
+void New_Item_Check(Engine& e) {
+  plat::XmlDoc down;
+  if (!down.load(Data_File_Path(e, kUpDownXml))) return;
+  for (const auto& x : down.select_all("//user_update")) {
+    const auto rec = x.node();
+    const std::string id = Attr(rec, "up_listid");
+    if (id.empty() || Item_Patch_Find(e, id, Attr(rec, "up_patch")) || Attr(rec, "up_typemodel").empty()) continue;
+    if (!Record_Applies_Again(e, rec)) continue;
+    Item_List_Add(e, id, Attr(rec, "up_date"), Attr(rec, "up_typevds"), Attr(rec, "up_patch"), Attr(rec, "up_type"),
+                  Attr(rec, "up_typever"));
+  }
+}
+
+void Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std::string_view detect,
+                   std::string_view patch, std::string_view type, std::string_view version) {
+  const std::string path = Data_File_Path(e, kUpList1Xml);
+  plat::XmlDoc list;
+  if (!list.load(path)) return;
+  for (const auto& x : list.select_all("//item")) {
+    if (!plat::iequals(Attr(x.node(), "id"), id)) continue;
+    // Only the same patch stops the add; the same id with another patch is added beside it.
+    if (Attr(x.node(), "patch") == patch) return;
+    break;
+  }
+
+  const bool windows_update = plat::iequals(Trim(type), "W");
+  if (!windows_update && (patch == "0" || patch == "1")) {
+    if (!Pool_Item_Find(e, detect, type, version, "2")) return;
+    if (Item_Installed_Check(e, id) == "1") return;
+  }
+  if (!Before_Condition_Check(e, id, "")) return;
+
+  Item_Record_Append(list.root(), id, detect, srvdate, patch);
+  list.save(path);
+}
+
+bool Item_Patch_Find(const Engine& e, std::string_view id, std::string_view patch) {
+  plat::XmlDoc list;
+  if (!list.load(Data_File_Path(e, kUpList1Xml))) return false;
+  for (const auto& x : list.select_all("//item")) {
+    const std::string item_id = Attr(x.node(), "id");
+    if (!item_id.empty() && plat::iequals(item_id, id) && Attr(x.node(), "patch") == patch) return true;
+  }
+  return false;
+}
+
+bool Down_File_Check(const Engine& e, std::string_view id) {
+  plat::XmlDoc down;
+  if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
+  const auto rec = Update_Record_Find(down.doc(), id);
+  if (!rec) return false;
+  const std::string file = Download_File(e, id, Attr(rec, "up_filename"));
+  return !file.empty() && File_Length_Is(file, Attr(rec, "up_filesize"));
+}
+
+void Download_State_Check(const Engine& e) {
+  const std::string path = Data_File_Path(e, kUpList1Xml);
+  plat::XmlDoc list;
+  if (!list.load(path)) return;
+  for (const auto& x : list.select_all("//item")) {
+    auto item = x.node();
+    const std::string id = Attr(item, "id");
+    if (Item_Priority_Read(e, id) == "0") continue;
+    if (Attr(item, "detect").empty()) continue;
+    if (Down_File_Check(e, id))
+      plat::xml_set_attr(item, "download", "1");
+    else if (Attr(item, "setup") == "0")
+      plat::xml_set_attr(item, "download", "0");
+  }
+  list.save(path);
+}
+
+void Item_List_Clean(Engine& e) {
+  const std::string path = Data_File_Path(e, kUpList1Xml);
+  plat::XmlDoc list;
+  if (!list.load(path)) return;
+  for (const auto& x : list.select_all("//item")) {
+    auto item = x.node();
+    const std::string id = Attr(item, "id");
+    e.Before_Condition_Failed = false;
+    if (!Update_Entry_Exists(e, id)) {
+      item.parent().remove_child(item);
+      continue;
+    }
+    Before_Condition_Check(e, id, "");
+    if (e.Before_Condition_Failed) item.parent().remove_child(item);
+  }
+  list.save(path);
+}
+
+bool Update_Entry_Exists(const Engine& e, std::string_view id) {
+  plat::XmlDoc down;
+  if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
+  return static_cast<bool>(Update_Record_Find(down.doc(), id));
+}
+
+void History_Entry_Copy(const Engine& e, std::string_view id) {
+  const std::string his_path = Data_File_Path(e, kUpHisXml);
+  History_File_Create(his_path);
+  plat::XmlDoc down, his;
+  if (!down.load(Data_File_Path(e, kUpDownXml)) || !his.load(his_path) || !his.root()) return;
+  const auto rec = Update_Record_Find_NoCase(down.doc(), id);
+  if (rec) {
+    auto old = Update_Record_Find(his.doc(), id);
+    if (!old) {
+      his.root().append_copy(rec);
+    } else {
+      old.parent().insert_copy_before(rec, old);
+      old.parent().remove_child(old);
+    }
+  }
+  his.save(his_path);
+}
+
+void Install_History_Save(Engine& e, std::string_view id, std::string_view install_date, std::string_view source) {
+  History_Entry_Copy(e, id);
+  const std::string his_path = Data_File_Path(e, kUpHisXml);
+  plat::XmlDoc his;
+  if (!his.load(his_path)) return;
+  const auto rec = Update_Record_Find_NoCase(his.doc(), id);
+  if (!rec) {
+    his.save(his_path);
+    return;
+  }
+  plat::xml_set_attr(rec, "up_install_date", install_date);
+
+  const std::string type = plat::ascii_upper(Trim(Attr(rec, "up_type")));
+  const std::string vds = Attr(rec, "up_typevds");
+  const std::string ver = Attr(rec, "up_typever");
+  const std::string con = Attr(rec, "up_install_con");
+  const std::string str = Attr(rec, "up_install_str");
+  const std::string value = Attr(rec, "up_install_value");
+  std::string recorded = ver;
+  std::string result = "0";
+  if (source == "1" && (type == "D" || type == "S")) {
+    // Installed from the pool: the pool entry's version and install condition decide.
+    e.Items.Pool_Condition = {};
+    Pool_Item_Find(e, vds, type, ver, "3");
+    const auto& pool = e.Items.Pool_Condition;
+    recorded = pool.Version;
+    result = type == "D" ? Driver_Install_Check(e, id, vds, pool.Kind, pool.Str, pool.Value, "1", "")
+                         : Software_Install_Check(e, id, pool.Kind, pool.Str, pool.Value, "");
+  } else if (type == "D") {
+    result = Driver_Install_Check(e, id, vds, con, str, value, "0", "");
+  } else if (type == "S") {
+    result = Software_Install_Check(e, id, con, str, value, "");
+  } else if (type == "W") {
+    result = Hotfix_Installed(e, Trim(vds)) ? "1" : Software_Install_Check(e, id, con, str, value, "");
+  }
+  plat::xml_set_attr(rec, "up_install_result", result);
+  plat::xml_set_attr(rec, "setupsrc", std::string(source) + "," + recorded);
+  e.Items.Recorded_Version = recorded;
+  e.Items.History_Detect = vds;
+  e.Items.History_Version = ver;
+  his.save(his_path);
+}
+
+std::string Driver_Ver_Same(const Engine& e, std::string_view source) {
+  if (e.Items.History_Detect.empty()) return "0";
+  const std::string installed = Device_Version_Get(e, e.Items.History_Detect);
+  const std::string& wanted = source == "1" ? e.Items.Recorded_Version : e.Items.History_Version;
+  return common::Version_Compare(installed, wanted) == 0 ? "1" : "0";
+}
+
+bool WebSelect_Network_Set(const Engine& e) {
+  plat::XmlDoc list;
+  if (!list.load(Data_File_Path(e, kUpList1Xml))) return false;
+  for (const auto& x : list.select_all("//item"))
+    if (Attr(x.node(), "webselect") == "1" && plat::iequals(Attr(x.node(), "filesrc"), "NETWORK")) return true;
+  return false;
 }
 
 }  // namespace engine

@@ -16,4 +16,44 @@ struct Engine;
 // "//item [@id='id']"); empty when there is none.
 pugi::xml_node Item_Record_Find(const pugi::xml_node& doc, std::string_view id);
 
+// Hands every record of the applicable list that is new and applies again to
+// Item_List_Add.
+void New_Item_Check(Engine& e);
+
+// Adds one item when it is not listed with the same patch, is offered (Windows updates,
+// patch kinds other than "0" and "1", else only without a newer pool setup and when not
+// installed) and its before-condition holds.
+void Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std::string_view detect,
+                   std::string_view patch, std::string_view type, std::string_view version);
+
+// True when an item with a non-empty id equal to the id (any case) has this patch.
+bool Item_Patch_Find(const Engine& e, std::string_view id, std::string_view patch);
+
+// True when the applicable list has the record and its file lies in full in the item's
+// download folder.
+bool Down_File_Check(const Engine& e, std::string_view id);
+
+// Sets the download flag of the items from the downloaded files on disk; failures ignored.
+void Download_State_Check(const Engine& e);
+
+// Removes the items whose update left the applicable list or whose before-condition fails.
+void Item_List_Clean(Engine& e);
+
+// True when the applicable list holds a record with that up_listid (exactly).
+bool Update_Entry_Exists(const Engine& e, std::string_view id);
+
+// Writes the history record of one installed update (date yymmdd; source "1" local pool or
+// CD, anything else the download) and sets the engine's recorded version.
+void Install_History_Save(Engine& e, std::string_view id, std::string_view install_date, std::string_view source);
+
+// Copies the applicable-list record of the id into the history, replacing an older copy.
+void History_Entry_Copy(const Engine& e, std::string_view id);
+
+// "1" when the installed driver of the device named by the last history record written
+// has that record's version (source other than "1") or the recorded version (source "1").
+std::string Driver_Ver_Same(const Engine& e, std::string_view source);
+
+// True when some item is web-selected and comes from the network.
+bool WebSelect_Network_Set(const Engine& e);
+
 }  // namespace engine

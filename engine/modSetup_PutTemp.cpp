@@ -37,7 +37,7 @@ void Temp_Matches(const Engine& e, std::string_view detect, std::string_view typ
 
 std::string Date_Stamp() {
   const auto t = Local_Now();
-  char buf[16];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d", t.year % 100, t.month, t.day, t.hour, t.minute,
                 t.second);
   return buf;

@@ -68,16 +68,14 @@ TEST(InstallOrder, SharedPrerequisitesStayCheap) {
   EXPECT_EQ(order[79], "39a");
 }
 
-TEST(InstallOrder, LongChainAndPacing) {
+TEST(InstallOrder, LongChain) {
   Ids selected, prerequisites;
   for (int i = 0; i < 1000; ++i) {
     selected.push_back("id" + std::to_string(i));
     prerequisites.push_back(i + 1 < 1000 ? "id" + std::to_string(i + 1) : "0");
   }
   engine::Order_Lists w{{}, selected, prerequisites};
-  int rows = 0;
-  engine::Install_Order_Make(w, [&] { ++rows; });
-  EXPECT_EQ(rows, 1000);
+  engine::Install_Order_Make(w);
   ASSERT_EQ(w.List1.size(), 1000u);
   EXPECT_EQ(w.List1.front(), "id999");
   EXPECT_EQ(w.List1.back(), "id0");
