@@ -10,6 +10,7 @@
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/machine.h"
+#include "platform/path.h"
 #include "platform/registry.h"
 #include "temp_machine.h"
 
@@ -142,6 +143,39 @@ TEST(MachineTool, ReadsAndWritesTheRegistry) {
   EXPECT_NE(bad.rc, 0);
   EXPECT_NE(tool({"reg", "HKEY_CURRENT_USER\\Software\\Other"}, env).rc, 0);
   EXPECT_NE(tool({"reg", "import", (m.scratch.root() / "missing.txt").string()}, env).rc, 0);
+}
+
+TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
+  NewMachineDir m;
+  ASSERT_EQ(tool({"create", m.dir.string(), "english-desktop"}).rc, 0);
+  const std::string env = "env NCU_MACHINE=" + quote(m.dir.string());
+  const std::pair<const char*, const char*> expected[] = {
+      {"extrac32", "C:\\WINDOWS\\system32\\extrac32.exe"},
+      {"hwinstall.dll", "C:\\Program Files\\Norvik\\update\\hwinstall.dll"},
+      {"taskend", "C:\\Program Files\\Norvik\\update\\taskend.exe"},
+  };
+  for (int round = 0; round < 2; ++round) {  // a second install replaces the files
+    const ToolRun r = tool({"install"}, env);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    plat::set_machine_root(m.dir);
+    for (const auto& [built, win] : expected) {
+      EXPECT_TRUE(contains(r.out, std::string(win) + "\n")) << r.out;
+      const fs::path host = plat::host_path(win);
+      ASSERT_TRUE(fs::exists(host)) << win;
+      EXPECT_EQ(fs::file_size(host), fs::file_size(ncutest::bin_path(built))) << win;
+      EXPECT_NE(fs::status(host).permissions() & fs::perms::owner_exec, fs::perms::none) << win;
+    }
+  }
+  // From a folder without the programs nothing is installed.
+  const ToolRun none = tool({"install", m.scratch.root().string()}, env);
+  EXPECT_EQ(none.rc, 0) << none.out;
+  EXPECT_TRUE(contains(none.out, "not built: taskend\n")) << none.out;
+  EXPECT_TRUE(contains(none.out, "0 program(s) installed")) << none.out;
+  // Programs of the install folder need [autoplay] inst_path.
+  ASSERT_EQ(tool({"ini", "autoplay", "inst_path", ""}, env).rc, 0);
+  const ToolRun no_folder = tool({"install"}, env);
+  EXPECT_NE(no_folder.rc, 0);
+  EXPECT_TRUE(contains(no_folder.out, "inst_path")) << no_folder.out;
 }
 
 TEST(MachineTool, ShowsTheEventLog) {

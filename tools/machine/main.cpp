@@ -17,6 +17,7 @@
 //   settings.ini   values written into the settings file (norvikcenter.ini) of the machine
 //   registry.txt   keys and values for the registry, in the import form of platform/registry.h
 //   drives/<x>/    files copied into drive X: as they are
+//   devices/       the machine's device list (platform/devices.h), copied as it is
 // The machine gets drive C: with the Windows and system folders and "Program Files", and the
 // install folder that the settings file's [autoplay] inst_path names.
 
@@ -52,7 +53,13 @@ struct Program {
   Folder folder;
   const char* win_name;
 };
-const std::vector<Program> kPrograms = {{"extrac32", Folder::System, "extrac32.exe"}, {"hwinstall.dll", Folder::Install, "hwinstall.dll"}};
+const std::vector<Program> kPrograms = {
+    {"extrac32", Folder::System, "extrac32.exe"},
+    {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
+    {"langprobe", Folder::Install, "langprobe.exe"},
+    {"taskend", Folder::Install, "taskend.exe"},
+    {"traywatch", Folder::Install, "traywatch.exe"},
+};
 
 int usage() {
   std::cerr << "usage: ncumachine create DIR PROFILE\n"
@@ -107,7 +114,10 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     fs::copy(prof / "drives", root / "drives", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("cannot copy the profile's drives: " + ec.message());
   }
-  if (fs::is_directory(prof / "devices")) fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (fs::is_directory(prof / "devices")) {
+    fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail("cannot copy the profile's devices: " + ec.message());
+  }
   for (const std::string& d : {common::Windows_Dir_Get(), system_dir(), std::string("C:\\Program Files")})
     if (!plat::make_dirs(d)) return fail("cannot create " + d);
 
