@@ -132,12 +132,12 @@ class Extrac32Test : public ::testing::Test {
     return run_in({exe_, cab, member}, work_, work_host_);
   }
 
-  // A cabinet made by gcab from files (relative name -> content), written into the work folder.
-  void make_cab(const std::string& name, const std::map<std::string, std::string>& files, bool compress) {
+  // A cabinet made by gcab from files (relative name -> content) at a host path.
+  void make_cab(const fs::path& cab, const std::map<std::string, std::string>& files, bool compress) {
     const fs::path src = machine_.root() / "gcab-src";
     fs::remove_all(src);
-    std::string cmd = "cd '" + src.string() + "' && gcab -c " + (compress ? "-z " : "") + "'" +
-                      (work_host_ / name).string() + "'";
+    std::string cmd =
+        "cd '" + src.string() + "' && gcab -c " + (compress ? "-z " : "") + "'" + cab.string() + "'";
     for (const auto& [rel, bytes] : files) {
       fs::create_directories((src / rel).parent_path());
       std::ofstream(src / rel, std::ios::binary) << bytes;
@@ -178,11 +178,13 @@ TEST_F(Extrac32Test, MembersOfGcabCabinets) {
       {"not a cabinet", "page.cab", "up_temp_tmp.xml", {}},
   };
   for (const bool compress : {false, true}) {
+    const fs::path cab = machine_.root() / "NT-X10.cab";
+    make_cab(cab, files, compress);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (compress ? " (compressed)" : " (stored)"));
       fs::remove_all(work_host_);
       fs::create_directories(work_host_);
-      make_cab("NT-X10.cab", files, compress);
+      fs::copy_file(cab, work_host_ / "NT-X10.cab");
       std::ofstream(work_host_ / "page.cab") << "<html><body>404 Not Found</body></html>";
       const ProcessRun r = expand(c.cab, c.member);
       EXPECT_TRUE(r.exited) << r.output;
@@ -196,7 +198,7 @@ TEST_F(Extrac32Test, MembersOfGcabCabinets) {
 
 TEST_F(Extrac32Test, ReplacesFilesAndUsesExistingFoldersWhateverTheirCase) {
   if (!have("gcab")) GTEST_SKIP() << "gcab is not installed";
-  make_cab("data3.cab", {{"DATA/new.txt", "new"}, {"up_temp_tmp.xml", "<root/>"}}, true);
+  make_cab(work_host_ / "data3.cab", {{"DATA/new.txt", "new"}, {"up_temp_tmp.xml", "<root/>"}}, true);
   fs::create_directories(work_host_ / "data");
   std::ofstream(work_host_ / "data" / "new.txt") << "old old old";
   std::ofstream(work_host_ / "up_temp_tmp.xml") << "stale";
