@@ -1,0 +1,47 @@
+#pragma once
+// Toolkit state shared by the forms, the controls and the message loop of this process.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "forms/controls.h"
+#include "forms/loop.h"
+
+namespace forms {
+
+struct TimerAccess {
+  static void rearm(Timer& t) { t.rearm(); }
+  static void disarm(Timer& t) { t.disarm(); }
+};
+
+struct FormsAccess {
+  static void destroy(Form& f) { f.destroy(false); }
+};
+
+namespace detail {
+
+struct State {
+  std::vector<Form*> loaded;
+  Form* active = nullptr;
+  std::map<uint64_t, Timer*> timers;  // every timer object, by id
+  uint64_t next_timer_id = 1;
+  uint64_t next_order = 1;
+  std::map<plat::Hwnd, Control*> controls;  // by their local window handle
+  plat::Hwnd next_control_hwnd = 0x40000001;
+  std::deque<std::function<void()>> posted;
+  std::optional<ProgramEnd> pending_end;
+};
+
+State& state();
+
+// Waits for what comes next on the idle loop: on the virtual clock moves to the next timer's
+// due time (not past limit, when limit >= 0); on the real clock sleeps a short step. False
+// on the virtual clock when nothing is armed or queued and there is no limit to move to.
+bool idle_wait(int64_t limit);
+
+}  // namespace detail
+}  // namespace forms

@@ -1,0 +1,261 @@
+// The message loop on the virtual clock: timers in order, coalescing, re-entrancy, End.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "forms/forms.h"
+#include "forms/testing.h"
+#include "temp_machine.h"
+
+namespace {
+
+using forms::Form;
+using forms::Timer;
+
+class TwoTimers : public Form {
+ public:
+  TwoTimers() : Form("frmTwo") {
+    Timer_Minute.Interval = 60000;
+    Timer_Minute.Enabled = true;
+    Timer_Minute.Tick = [this] { log.push_back("m" + std::to_string(forms::GetTickCount() / 1000)); };
+    Timer_Fast.Interval = 15000;
+    Timer_Fast.Enabled = true;
+    Timer_Fast.Tick = [this] { ++fast; };
+  }
+  Timer Timer_Minute{this, "Timer_Minute"};
+  Timer Timer_Fast{this, "Timer_Fast"};
+  std::vector<std::string> log;
+  int fast = 0;
+};
+
+TEST(MessageLoop, AnHourOfMinuteTicksRunsInOrderInMilliseconds) {
+  ncutest::TempMachine m;
+  forms::VirtualSession s;
+  TwoTimers f;
+  f.Load();
+  const auto started = std::chrono::steady_clock::now();
+  forms::advance(3600 * 1000);
+  const auto real = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(f.log.size(), 60u);
+  for (size_t i = 0; i < f.log.size(); ++i) EXPECT_EQ(f.log[i], "m" + std::to_string(60 * (i + 1)));
+  EXPECT_EQ(f.fast, 240);
+  EXPECT_EQ(s.now(), 3600 * 1000);
+  EXPECT_EQ(forms::Now(), (plat::LocalTime{2008, 1, 7, 10, 0, 0}));
+  EXPECT_LT(real, std::chrono::seconds(2));
+}
+
+TEST(MessageLoop, TimersOfOneDueTimeRunInTheOrderTheyWereStarted) {
+  forms::VirtualSession s;
+  Form f("frm");
+  Timer a(&f, "a"), b(&f, "b"), c(&f, "c");
+  std::string order;
+  f.Load();
+  for (auto* t : {&c, &a, &b}) {
+    t->Interval = 100;
+    t->Tick = [&order, t] { order += t->Name(); };
+    t->Enabled = true;
+  }
+  forms::advance(100);
+  EXPECT_EQ(order, "cab");
+  // After that, each keeps its own due time: a's restart puts it last.
+  a.Enabled = false;
+  a.Enabled = true;
+  forms::advance(100);
+  EXPECT_EQ(order, "cabcba");
+}
+
+TEST(MessageLoop, TimerRunsOnlyWhileEnabledAndItsFormLoaded) {
+  forms::VirtualSession s;
+  Form f("frm");
+  Timer t(&f, "Timer1");
+  int ticks = 0;
+  t.Tick = [&] { ++ticks; };
+  t.Interval = 100;
+  t.Enabled = true;
+  forms::advance(1000);
+  EXPECT_EQ(ticks, 0) << "form not loaded";
+  f.Load();
+  forms::advance(250);
+  EXPECT_EQ(ticks, 2);
+  // Turning it off and on starts its interval again; a new Interval does too.
+  forms::advance(30);
+  t.Enabled = false;
+  t.Enabled = true;
+  forms::advance(99);
+  EXPECT_EQ(ticks, 2);
+  forms::advance(1);
+  EXPECT_EQ(ticks, 3);
+  t.Interval = 1000;
+  forms::advance(999);
+  EXPECT_EQ(ticks, 3);
+  forms::advance(1);
+  EXPECT_EQ(ticks, 4);
+  f.Unload();
+  forms::advance(5000);
+  EXPECT_EQ(ticks, 4);
+  EXPECT_TRUE(t.Enabled) << "Unload keeps the property, only the window's timer goes";
+}
+
+TEST(MessageLoop, SleepRunsNothingAndMissedTicksComeOnce) {
+  forms::VirtualSession s;
+  Form f("frm");
+  Timer t(&f, "Timer1");
+  int ticks = 0;
+  t.Interval = 10;
+  t.Enabled = true;
+  t.Tick = [&] { ++ticks; };
+  f.Load();
+  forms::Sleep(1000);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(s.now(), 1000);
+  forms::Do_Events();
+  EXPECT_EQ(ticks, 1);
+  forms::Do_Events();
+  EXPECT_EQ(ticks, 1);
+  forms::advance(10);
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST(MessageLoop, TimerIsNotReenteredByAWaitInsideItsEvent) {
+  forms::VirtualSession s;
+  Form f("frm");
+  Timer slow(&f, "slow"), fast(&f, "fast");
+  int slow_ticks = 0, fast_ticks = 0, depth = 0, max_depth = 0;
+  slow.Interval = 10;
+  fast.Interval = 10;
+  slow.Tick = [&] {
+    ++slow_ticks;
+    max_depth = std::max(max_depth, ++depth);
+    // A wait written the usual way: let messages run between short sleeps.
+    for (int i = 0; i < 10; ++i) {
+      forms::Sleep(10);
+      forms::Do_Events();
+    }
+    --depth;
+  };
+  fast.Tick = [&] { ++fast_ticks; };
+  slow.Enabled = true;
+  fast.Enabled = true;
+  f.Load();
+  forms::advance(10);
+  EXPECT_EQ(slow_ticks, 1);
+  EXPECT_EQ(max_depth, 1);
+  EXPECT_GE(fast_ticks, 10);
+}
+
+class Ender : public Form {
+ public:
+  Ender() : Form("frmEnder") {
+    Timer1.Interval = 100;
+    Timer1.Enabled = true;
+    Timer1.Tick = [this] {
+      ++before;
+      forms::End(3);
+      ++after;  // never runs
+    };
+  }
+  Timer Timer1{this, "Timer1"};
+  int before = 0, after = 0;
+};
+
+TEST(MessageLoop, EndInsideAnEventUnwindsToMain) {
+  ncutest::TempMachine m;
+  forms::VirtualSession s;
+  Ender f;
+  bool after_wait = false;
+  const int code = forms::Program_Main([&] {
+    f.Show();
+    // A wait inside the start-up: the timer ends the program from inside it.
+    while (true) {
+      forms::Sleep(10);
+      forms::Do_Events();
+    }
+    after_wait = true;
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(f.before, 1);
+  EXPECT_EQ(f.after, 0);
+  EXPECT_FALSE(after_wait);
+  EXPECT_FALSE(f.Loaded()) << "the main wrapper drops the forms";
+  EXPECT_TRUE(forms::Loaded_Forms().empty());
+}
+
+TEST(MessageLoop, EndIsNoStdException) {
+  bool caught_as_std = false;
+  try {
+    try {
+      forms::End(1);
+    } catch (const std::exception&) {
+      caught_as_std = true;
+    }
+  } catch (const forms::ProgramEnd& e) {
+    EXPECT_EQ(e.exit_code, 1);
+  }
+  EXPECT_FALSE(caught_as_std);
+}
+
+TEST(MessageLoop, ProgramMainRunsTheLoopWhileFormsAreLoaded) {
+  forms::VirtualSession s;
+  Form f("frm");
+  Timer t(&f, "Timer1");
+  int ticks = 0;
+  t.Interval = 1000;
+  t.Enabled = true;
+  t.Tick = [&] {
+    if (++ticks == 5) f.Unload();
+  };
+  EXPECT_EQ(forms::Program_Main([&] { f.Load(); }), 0);
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(s.now(), 5000);
+}
+
+TEST(MessageLoop, RunUntilStopsAtItsLimitOrWhenNothingIsLeft) {
+  forms::VirtualSession s;
+  Form f("frm");
+  Timer t(&f, "Timer1");
+  int ticks = 0;
+  t.Interval = 60000;
+  t.Enabled = true;
+  t.Tick = [&] { ++ticks; };
+  f.Load();
+  EXPECT_TRUE(forms::run_until([&] { return ticks == 3; }, 3600000));
+  EXPECT_EQ(s.now(), 180000);
+  EXPECT_FALSE(forms::run_until([&] { return ticks == 100; }, 60000 * 10 + 5));
+  EXPECT_EQ(ticks, 13);
+  t.Enabled = false;
+  const int64_t before = s.now();
+  EXPECT_FALSE(forms::run_until([] { return false; }, 1000000));
+  EXPECT_EQ(s.now(), before);
+}
+
+TEST(MessageLoop, PostedActionsRunInsideTheNextDoEvents) {
+  forms::VirtualSession s;
+  bool flag = false;
+  forms::Post([&] { flag = true; });
+  EXPECT_FALSE(flag);
+  int waits = 0;
+  while (!flag && waits < 100) {
+    forms::Sleep(10);
+    forms::Do_Events();
+    ++waits;
+  }
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(waits, 1);
+}
+
+TEST(Clock, VirtualLocalTimeAndWeekday) {
+  forms::VirtualSession s(plat::LocalTime{2008, 2, 28, 23, 59, 30});
+  forms::Sleep(45 * 1000 + 250);
+  EXPECT_EQ(forms::Now(), (plat::LocalTime{2008, 2, 29, 0, 0, 15}));
+  EXPECT_DOUBLE_EQ(forms::Timer_Seconds(), 15.25);
+  EXPECT_EQ(forms::Weekday(forms::Now()), 6);  // a Friday
+  EXPECT_EQ(forms::Weekday(plat::LocalTime{2008, 1, 6, 0, 0, 0}), 1);  // a Sunday
+  s.clock().set_local(plat::LocalTime{2008, 3, 3, 21, 59, 0});
+  forms::Sleep(60000);
+  EXPECT_EQ(forms::Now(), (plat::LocalTime{2008, 3, 3, 22, 0, 0}));
+}
+
+}  // namespace
