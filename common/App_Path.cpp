@@ -1,9 +1,9 @@
 #include "common/App_Path.h"
 
-#include <filesystem>
 #include <mutex>
 
 #include "platform/path.h"
+#include "platform/process.h"
 
 namespace common {
 
@@ -26,11 +26,8 @@ std::string App_Path() {
     std::lock_guard lock(app_mu());
     if (!app_override().empty()) return app_override();
   }
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const std::string win = plat::win_path_of(exe);
-  return win.empty() ? std::string() : plat::win_parent(win);
+  const std::string exe = plat::program_path();
+  return exe.empty() ? std::string() : plat::win_parent(exe);
 }
 
 void App_Path_Set(std::string_view folder) {
