@@ -421,4 +421,128 @@ Menu::~Menu() {
   for (Menu* m : items_) m->parent_ = nullptr;
 }
 
+// ---- copies for control arrays ----
+
+void Timer::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const Timer*>(&other)) {
+    const Timer& o = *p;
+    Interval.set_raw(o.Interval);
+    Enabled.set_raw(o.Enabled);
+    rearm();
+  }
+}
+
+void Label::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const Label*>(&other)) {
+    const Label& o = *p;
+    Caption.set_raw(o.Caption);
+    AutoSize = o.AutoSize;
+    WordWrap = o.WordWrap;
+    Alignment = o.Alignment;
+    BackStyle = o.BackStyle;
+    BorderStyle = o.BorderStyle;
+  }
+}
+
+void Image::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const Image*>(&other)) {
+    const Image& o = *p;
+    Picture = o.Picture;
+    Stretch = o.Stretch;
+  }
+}
+
+void PictureBox::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const PictureBox*>(&other)) {
+    const PictureBox& o = *p;
+    Picture = o.Picture;
+    AutoRedraw = o.AutoRedraw;
+    AutoSize = o.AutoSize;
+    BorderStyle = o.BorderStyle;
+    ScaleMode = o.ScaleMode;
+  }
+}
+
+void TextBox::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const TextBox*>(&other)) {
+    const TextBox& o = *p;
+    Text.set_raw(o.Text);
+    MultiLine = o.MultiLine;
+    Locked = o.Locked;
+    MaxLength = o.MaxLength;
+  }
+}
+
+void CheckBox::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const CheckBox*>(&other)) {
+    const CheckBox& o = *p;
+    Caption = o.Caption;
+    Value.set_raw(o.Value);
+    Style = o.Style;
+    Picture = o.Picture;
+  }
+}
+
+void OptionButton::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const OptionButton*>(&other)) {
+    const OptionButton& o = *p;
+    Caption = o.Caption;
+  }
+}
+
+void Frame::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const Frame*>(&other)) {
+    const Frame& o = *p;
+    Caption = o.Caption;
+    BorderStyle = o.BorderStyle;
+  }
+}
+
+void Line::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const Line*>(&other)) {
+    const Line& o = *p;
+    X1 = o.X1;
+    Y1 = o.Y1;
+    X2 = o.X2;
+    Y2 = o.Y2;
+    BorderColor = o.BorderColor;
+    BorderWidth = o.BorderWidth;
+    BorderStyle = o.BorderStyle;
+  }
+}
+
+void Shape::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const Shape*>(&other)) {
+    const Shape& o = *p;
+    Shape_ = o.Shape_;
+    FillColor = o.FillColor;
+    FillStyle = o.FillStyle;
+    BorderColor = o.BorderColor;
+    BorderStyle = o.BorderStyle;
+    BorderWidth = o.BorderWidth;
+    BackStyle = o.BackStyle;
+  }
+}
+
+void CommandButton::copy_from(const Control& other) {
+  Control::copy_from(other);
+  if (const auto* p = dynamic_cast<const CommandButton*>(&other)) {
+    const CommandButton& o = *p;
+    Caption = o.Caption;
+    Default = o.Default;
+    Style = o.Style;
+    Picture = o.Picture;
+  }
+}
+
 }  // namespace forms

@@ -21,6 +21,7 @@ namespace forms {
 class Timer : public Control {
  public:
   Timer(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   ~Timer() override;
 
   Prop<int> Interval{0};
@@ -49,6 +50,7 @@ class Timer : public Control {
 class Label : public Control {
  public:
   Label(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   // With AutoSize the label takes the size of its text (with WordWrap: its width stays and
   // its height grows to the wrapped lines).
   Prop<std::string> Caption;
@@ -63,6 +65,7 @@ class Label : public Control {
 class Image : public Control {
  public:
   Image(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   forms::Picture Picture;
   bool Stretch = false;
 };
@@ -70,6 +73,7 @@ class Image : public Control {
 class PictureBox : public Control {
  public:
   PictureBox(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   forms::Picture Picture;
   bool AutoRedraw = false;
   bool AutoSize = false;
@@ -86,6 +90,7 @@ class PictureBox : public Control {
 class TextBox : public Control {
  public:
   TextBox(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   Prop<std::string> Text;
   bool MultiLine = false;
   bool Locked = false;
@@ -153,6 +158,7 @@ class RichTextBox : public Control {
 class CheckBox : public Control {
  public:
   CheckBox(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   std::string Caption;
   // 0 unticked, 1 ticked, 2 grey; a change runs Click, also from code.
   Prop<int> Value{0};
@@ -165,6 +171,7 @@ class CheckBox : public Control {
 class OptionButton : public Control {
  public:
   OptionButton(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   std::string Caption;
   // Choosing one clears the others of its container and runs Click.
   Prop<bool> Value{false};
@@ -230,6 +237,7 @@ class ListBox : public ListControl {
 class Frame : public Control {
  public:
   Frame(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   std::string Caption;
   int BorderStyle = 1;
 };
@@ -237,6 +245,7 @@ class Frame : public Control {
 class Line : public Control {
  public:
   Line(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
   Color BorderColor = RGB(0, 0, 0);
   int BorderWidth = 1;
@@ -246,6 +255,7 @@ class Line : public Control {
 class Shape : public Control {
  public:
   Shape(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   int Shape_ = 0;  // 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded rectangle, 5 rounded square
   Color FillColor = RGB(0, 0, 0);
   int FillStyle = 1;  // 1 transparent, 0 solid
@@ -269,6 +279,7 @@ class VScrollBar : public Control {
 class CommandButton : public Control {
  public:
   CommandButton(Form* form, std::string name, Control* container = nullptr);
+  void copy_from(const Control& other) override;
   std::string Caption;
   bool Default = false;
   bool Cancel = false;

@@ -24,6 +24,11 @@ struct FormsAccess {
 
 namespace detail {
 
+// Handles of controls, and of forms when there is no window directory, count from here, far
+// above the directory's handles.
+constexpr plat::Hwnd kLocalHwndBase = 0x40000000u;
+inline bool in_directory(plat::Hwnd h) { return h != 0 && h < kLocalHwndBase; }
+
 struct State {
   std::vector<Form*> loaded;
   Form* active = nullptr;
@@ -31,7 +36,7 @@ struct State {
   uint64_t next_timer_id = 1;
   uint64_t next_order = 1;
   std::map<plat::Hwnd, Control*> controls;  // by their local window handle
-  plat::Hwnd next_control_hwnd = 0x40000001;
+  plat::Hwnd next_control_hwnd = kLocalHwndBase + 1;
   std::deque<std::function<void()>> posted;
   std::optional<ProgramEnd> pending_end;
 };

@@ -127,7 +127,7 @@ Form::~Form() { destroy(false); }
 
 void Form::set_caption(const std::string& c) {
   Caption.set_raw(c);
-  if (hwnd_) plat::set_window_caption(hwnd_, c);
+  if (detail::in_directory(hwnd_)) plat::set_window_caption(hwnd_, c);
 }
 
 void Form::Load() {
@@ -135,8 +135,11 @@ void Form::Load() {
   auto& s = state();
   loaded_ = true;
   s.loaded.push_back(this);
-  hwnd_ = plat::create_window(kFormClass, Caption.get(), Visible, owner_ ? owner_->hwnd_ : 0,
+  hwnd_ = plat::create_window(kFormClass, Caption.get(), Visible,
+                              owner_ && detail::in_directory(owner_->hwnd_) ? owner_->hwnd_ : 0,
                               [this](const plat::WindowMessage& m) { return window_proc(m); });
+  // Without a machine there is no window directory; the form still gets a handle of its own.
+  if (!hwnd_) hwnd_ = s.next_control_hwnd++;
   for (Control* c : controls_) {
     if (auto* t = dynamic_cast<Timer*>(c)) TimerAccess::rearm(*t);
   }
@@ -147,14 +150,14 @@ void Form::show_window() {
   if (!loaded_) Load();
   if (!loaded_ || Visible) return;
   Visible.set_raw(true);
-  if (hwnd_) plat::set_window_visible(hwnd_, true);
+  if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, true);
   plat::log_event("form_shown", {{"form", name_}, {"caption", Caption.get()}});
 }
 
 void Form::hide_window() {
   if (!Visible) return;
   Visible.set_raw(false);
-  if (hwnd_) plat::set_window_visible(hwnd_, false);
+  if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, false);
   auto& s = state();
   if (s.active == this) {
     s.active = nullptr;
@@ -234,7 +237,7 @@ void Form::destroy(bool run_events) {
     for (Control* c : controls_) {
       if (auto* t = dynamic_cast<Timer*>(c)) TimerAccess::disarm(*t);
     }
-    if (hwnd_) plat::destroy_window(hwnd_);
+    if (detail::in_directory(hwnd_)) plat::destroy_window(hwnd_);
     hwnd_ = 0;
     s.loaded.erase(std::remove(s.loaded.begin(), s.loaded.end(), this), s.loaded.end());
   }

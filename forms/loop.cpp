@@ -8,6 +8,7 @@
 #include "forms/detail.h"
 #include "forms/dialogs.h"
 #include "forms/tray.h"
+#include "platform/window.h"
 
 namespace forms {
 
@@ -47,7 +48,8 @@ bool idle_wait(int64_t limit) {
   int64_t wait = 10;
   if (next >= 0) wait = std::min(wait, std::max<int64_t>(0, next - now));
   if (limit >= 0) wait = std::min(wait, std::max<int64_t>(0, limit - now));
-  c.sleep_ms(wait);
+  // Messages from other processes end the wait early.
+  plat::wait_window_messages(static_cast<int>(wait));
   return true;
 }
 
