@@ -336,7 +336,7 @@ bool InetTransfer::execute_get(std::string_view extra_headers) {
 void InetTransfer::pump(int wait_ms) {
   Impl& r = *impl_;
   if (!r.easy || r.done) return;
-  if (r.paused && r.buffered() < kMaxBuffered / 2) {
+  if (r.paused && (r.keep_all || r.buffered() < kMaxBuffered / 2)) {
     r.paused = false;
     curl_easy_pause(r.easy, CURLPAUSE_CONT);
   }

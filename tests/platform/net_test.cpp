@@ -267,6 +267,9 @@ TEST_F(InetTest, LargeBodyArrivesWholeThroughABoundedBuffer) {
 TEST_F(InetTest, OpenUrlGivesTheWholeBody) {
   EXPECT_EQ(inet_.open_url(url("/drvdata/sw/setup.exe")), file_);
   EXPECT_EQ(status_of(inet_), "200");
+  const std::string big = random_bytes(1024 * 1024 + 3, 5);
+  server_.put("/drvdata/xml/0009/NT-X10.cab", big);
+  EXPECT_TRUE(inet_.open_url(url("/drvdata/xml/0009/NT-X10.cab")) == big);
   // An error page is a body like any other.
   const auto page = inet_.open_url(url("/drvdata/xml/0009/NONE.cab"));
   ASSERT_TRUE(page.has_value());
