@@ -1,0 +1,21 @@
+#pragma once
+// The HTTP status test of the server test: a GET through the calling form's transfer
+// control, counted as passed when the answer's status is 200.
+
+#include <string_view>
+
+#include "common/modinternet.h"
+#include "platform/net.h"
+
+namespace common {
+
+// Clears Http_Status_Ok and Down_End_Flag, runs Http_Get_Start, waits (letting messages
+// run, sleeping 10 ms) until Down_End_Flag is set; gives Http_Status_Ok.
+bool Http_Status_Check(std::string_view address, plat::InetTransfer& Inet1, Server_State& s, bool& Down_End_Flag);
+
+// Sets the URL, executes a GET and polls (letting messages run, sleeping 1 ms) until the
+// control no longer executes; Http_Status_Ok := the status (characters 10 to 12 of the
+// header block) is "200". The request is cancelled and Down_End_Flag set in every case.
+void Http_Get_Start(std::string_view address, plat::InetTransfer& Inet1, Server_State& s, bool& Down_End_Flag);
+
+}  // namespace common
