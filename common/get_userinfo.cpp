@@ -1,6 +1,7 @@
 #include "common/get_userinfo.h"
 
 #include "common/Module1.h"
+#include "forms/loop.h"
 #include "platform/profile.h"
 
 namespace common {
@@ -30,7 +31,7 @@ bool Center_Ini_Write(std::string_view section, std::string_view key, std::strin
 std::string Current_State_Get() { return Center_Ini_Read("userinfo", "current"); }
 
 std::string Update_Option_Get() {
-  // Pending window messages run here once the forms toolkit's message loop exists.
+  forms::Do_Events();
   const std::string opt = Center_Ini_Read("userinfo", "opt");
   const std::string opt_tmp = Center_Ini_Read("userinfo", "opt_tmp");
   if (opt_tmp.empty()) Center_Ini_Write("userinfo", "opt_tmp", opt);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/get_userinfo.h"
+#include "forms/loop.h"
+#include "forms/testing.h"
 #include "platform/ansi.h"
 #include "platform/file.h"
 #include "temp_machine.h"
@@ -84,6 +86,16 @@ TEST(SettingsFile, UpdateOptionSeedsAnEmptyPendingOptionOnly) {
       EXPECT_EQ(plat::read_file(kIni).value_or(""), before) << "nothing written";
     }
   }
+}
+
+TEST(SettingsFile, UpdateOptionLetsPendingMessagesRunBeforeItReads) {
+  TempMachine m;
+  forms::VirtualSession session;
+  Center_Ini_Write("userinfo", "opt", "1");
+  // The option dialog's answer is still queued when the tray program asks for the option.
+  forms::Post([] { Center_Ini_Write("userinfo", "opt", "3"); });
+  EXPECT_EQ(common::Update_Option_Get(), "3");
+  EXPECT_EQ(Center_Ini_Read("userinfo", "opt_tmp"), "3");
 }
 
 }  // namespace
