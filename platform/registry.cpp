@@ -392,9 +392,11 @@ struct Section {
   std::vector<Value> values;
 };
 
-// Parses an import text or a hive file. Errors name the line.
-bool parse_text(std::string_view text, std::vector<Section>& out, std::string& error) {
+// Parses an import text or a hive file. Errors name the line. A lenient parse (of a hive file
+// damaged by hand) skips a bad line, and the values below a bad section line, and goes on.
+bool parse_text(std::string_view text, std::vector<Section>& out, std::string& error, bool lenient = false) {
   size_t line_no = 0;
+  bool skipping = false;  // below a bad section line of a lenient parse
   for (std::string_view rest = text; !rest.empty();) {
     const size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);
@@ -403,18 +405,30 @@ bool parse_text(std::string_view text, std::vector<Section>& out, std::string& e
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string t = trim(line, " \t");
     if (t.empty() || t[0] == ';') continue;
+    bool section_line = t.front() == '[';
     auto fail = [&](const char* what) {
-      error = "line " + std::to_string(line_no) + ": " + what;
-      return false;
+      if (error.empty()) error = "line " + std::to_string(line_no) + ": " + what;
+      if (section_line) skipping = true;
+      return lenient;
     };
-    if (t.front() == '[') {
-      if (t.back() != ']') return fail("a key section ends with ']'");
+    if (section_line) {
+      if (t.back() != ']') {
+        if (!fail("a key section ends with ']'")) return false;
+        continue;
+      }
       const std::string full = t.substr(1, t.size() - 2);
       const size_t bs = full.find('\\');
       const Root* root = root_named(full.substr(0, bs));
-      if (!root) return fail("the key path does not begin with a root name");
+      if (!root) {
+        if (!fail("the key path does not begin with a root name")) return false;
+        continue;
+      }
       auto sub = split_path(bs == std::string::npos ? std::string_view() : std::string_view(full).substr(bs + 1));
-      if (!sub) return fail("the key path has an empty part");
+      if (!sub) {
+        if (!fail("the key path has an empty part")) return false;
+        continue;
+      }
+      skipping = false;
       Section s;
       s.root = root;
       s.path = root->base;
@@ -422,9 +436,16 @@ bool parse_text(std::string_view text, std::vector<Section>& out, std::string& e
       out.push_back(std::move(s));
       continue;
     }
-    if (out.empty()) return fail("a value before the first key section");
+    if (skipping) continue;
+    if (out.empty()) {
+      if (!fail("a value before the first key section")) return false;
+      continue;
+    }
     auto v = parse_value_line(t);
-    if (!v) return fail("not a value line");
+    if (!v) {
+      if (!fail("not a value line")) return false;
+      continue;
+    }
     out.back().values.push_back(std::move(*v));
   }
   return true;
@@ -481,8 +502,8 @@ std::unique_ptr<Key> parse_hive(Hive h, std::string_view bytes) {
   auto root = std::make_unique<Key>();
   std::vector<Section> sections;
   std::string error;
-  // A damaged hive keeps what parsed before the damage rather than failing every read.
-  parse_text(bytes, sections, error);
+  // A hive damaged by hand loses its bad lines, not every key after them.
+  parse_text(bytes, sections, error, /*lenient=*/true);
   for (auto& s : sections) {
     if (s.root->hive != h) continue;
     Key* k = root.get();

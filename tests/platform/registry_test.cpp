@@ -383,6 +383,24 @@ TEST(Registry, ImportWithAnErrorChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(m.root() / "registry" / "HKEY_LOCAL_MACHINE.txt"));
 }
 
+// A hive file edited by hand into a bad state keeps every good key and value.
+TEST(Registry, DamagedHiveLosesOnlyItsBadLines) {
+  TempMachine m;
+  host_replace(m.root() / "registry" / "HKEY_LOCAL_MACHINE.txt", R"(
+[HKEY_LOCAL_MACHINE\A]
+"v"="1"
+"w"=dword:xyz
+[HKLM\Bad]
+"lost"="1"
+[HKEY_LOCAL_MACHINE\B]
+"v"="2"
+)");
+  EXPECT_EQ(raw(HKEY_LOCAL_MACHINE, "A", "v").data, "1\0"s);
+  EXPECT_EQ(raw(HKEY_LOCAL_MACHINE, "A", "w").rc, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(raw(HKEY_LOCAL_MACHINE, "B", "v").data, "2\0"s);
+  EXPECT_EQ(subkeys(HKEY_LOCAL_MACHINE, ""), (std::vector<std::string>{"A", "B"}));
+}
+
 // Two processes change the same hive 300 times each, and each reads the other's changes.
 TEST(Registry, TwoProcessesWritingOneHiveLoseNothing) {
   TempMachine m;
