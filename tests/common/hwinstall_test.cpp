@@ -211,7 +211,8 @@ TEST_F(HwInstallTest, UpdateDrvTakesAnInfFileAndLeavesTheRestartFlagWithoutReboo
   int32_t restart = 0;
   EXPECT_NE(common::UpdateDrv4PNPDevices(1, "USB\\VID_0A5C&PID_2110", "none", "C:\\drv\\bt\\bt.inf", 1, 0, restart), 0);
   EXPECT_EQ(restart, 0);
-  const auto* bt = Device(plat::pnp_devices(), "USB\\VID_0A5C");
+  const auto all = plat::pnp_devices();
+  const auto* bt = Device(all, "USB\\VID_0A5C");
   ASSERT_TRUE(bt);
   EXPECT_EQ(bt->class_name, "Bluetooth");
   EXPECT_EQ(bt->problem, 0);
