@@ -44,4 +44,11 @@ struct Engine {
   Items_State Items;
 };
 
+// Fills the machine facts the way the tray program's start-up does: the Windows and system
+// folders (on a 64-bit Windows System_Dir becomes the WOW64 folder and System64_Dir holds
+// the native one), the OS code, the install folder ([autoplay] inst_path, else the program
+// folder and "\"), the language codes, the computer type, the model facts of the device
+// list and the device table. The computer type test makes the program folder current.
+void Engine_Facts_Load(Engine& e);
+
 }  // namespace engine

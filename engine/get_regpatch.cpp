@@ -21,6 +21,14 @@ bool hotfix_listed(std::string_view key, std::string_view hotfix_id) {
   return false;
 }
 
+std::vector<std::pair<std::string, std::string>> hotfix_entries(std::string_view key) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (key.empty()) return out;
+  for (const auto& name : reg::subkeys(kHklm, key))
+    out.emplace_back(name, reg::sz_value(kHklm, std::string(key) + "\\" + name, "Description").value_or(""));
+  return out;
+}
+
 }  // namespace
 
 std::string Hotfix_Key_Get(std::string_view os_code, std::string_view product) {
@@ -42,6 +50,33 @@ bool Hotfix_Installed(const Engine& e, std::string_view hotfix_id) {
   if (plat::ascii_upper(e.Os_Code).find("MCE") != std::string::npos && MCE_Hotfix_Installed(e, hotfix_id))
     return true;
   return hotfix_listed(Hotfix_Key_Get(e.Os_Code, "Windows XP"), hotfix_id);
+}
+
+Hotfix_Index::Hotfix_Index(const Engine& e) {
+  auto load = [](std::string_view key, std::vector<Entry>& into) {
+    for (const auto& [name, desc] : hotfix_entries(key)) {
+      Entry en;
+      if (!plat::trim(name, " ").empty()) en.name = plat::ascii_upper(name);
+      if (!plat::trim(desc, " ").empty()) en.desc = plat::ascii_upper(desc);
+      into.push_back(std::move(en));
+    }
+  };
+  if (plat::ascii_upper(e.Os_Code).find("MCE") != std::string::npos)
+    load(Hotfix_Key_Get(e.Os_Code, "Media Center 2005"), mce_);
+  load(Hotfix_Key_Get(e.Os_Code, "Windows XP"), xp_);
+}
+
+bool Hotfix_Index::listed(const std::vector<Entry>& entries, const std::string& id_upper) {
+  for (const auto& en : entries) {
+    if (!en.name.empty() && en.name.find(id_upper) != std::string::npos) return true;
+    if (!en.desc.empty() && en.desc.find(id_upper) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool Hotfix_Index::installed(std::string_view hotfix_id) const {
+  const std::string id = plat::ascii_upper(hotfix_id);
+  return listed(mce_, id) || listed(xp_, id);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -20,5 +21,22 @@ std::string Hotfix_Key_Get(std::string_view os_code, std::string_view product);
 // when the OS code is a Media Center code.
 bool Hotfix_Installed(const Engine& e, std::string_view hotfix_id);
 bool MCE_Hotfix_Installed(const Engine& e, std::string_view hotfix_id);
+
+// The hotfix keys for the engine's OS code read once, for many questions in one step of the
+// program: installed() answers as Hotfix_Installed does on the keys as they were read.
+class Hotfix_Index {
+ public:
+  explicit Hotfix_Index(const Engine& e);
+  bool installed(std::string_view hotfix_id) const;
+
+ private:
+  struct Entry {
+    std::string name;  // upper-cased; empty when blank
+    std::string desc;  // upper-cased Description; empty when blank
+  };
+  static bool listed(const std::vector<Entry>& entries, const std::string& id_upper);
+  std::vector<Entry> mce_;
+  std::vector<Entry> xp_;
+};
 
 }  // namespace engine

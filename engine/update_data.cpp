@@ -126,24 +126,44 @@ pugi::xml_node Item_Record_Append(pugi::xml_node root, std::string_view id, std:
   return item;
 }
 
+namespace {
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the text holds the lower-case mark, without regard to ASCII case.
+bool holds_mark(std::string_view text, std::string_view mark) {
+  if (mark.size() > text.size()) return false;
+  for (size_t i = 0; i + mark.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < mark.size() && fold(text[i + k]) == mark[k]) ++k;
+    if (k == mark.size()) return true;
+  }
+  return false;
+}
+
+bool ends_with_mark(std::string_view text, std::string_view mark) {
+  return text.size() >= mark.size() && holds_mark(text.substr(text.size() - mark.size()), mark);
+}
+
+}  // namespace
+
 bool Record_Display_Lang(const pugi::xml_node& rec) {
   constexpr std::string_view kMark = "up_devlang=";
   bool carries = false;
   if (rec.first_child()) {
-    carries = plat::ascii_lower(plat::xml_outer(rec)).find(kMark) != std::string::npos;
+    carries = holds_mark(plat::xml_outer(rec), kMark);
   } else {
-    // Without children the markup is the attributes: "name='value'" holds the mark when a
+    // Without children the markup is the attributes: name='value'. It holds the mark when a
     // name ends with up_devlang or a value holds the mark itself.
     for (auto a : rec.attributes()) {
-      const std::string name = plat::ascii_lower(a.name()) + "=";
-      if (name.ends_with(kMark) || plat::ascii_lower(a.value()).find(kMark) != std::string::npos) {
+      if (ends_with_mark(a.name(), kMark.substr(0, kMark.size() - 1)) || holds_mark(a.value(), kMark)) {
         carries = true;
         break;
       }
     }
   }
   const bool one = plat::trim(rec.attribute("up_devlang").value(), " ") == "1";
-  const std::string type = rec.attribute("up_type").value();
+  const std::string_view type = rec.attribute("up_type").value();
   if (plat::iequals(type, "W")) return !carries || one;
   if (plat::iequals(type, "D") || plat::iequals(type, "S")) return carries && one;
   return false;

@@ -1,6 +1,7 @@
 #include "engine/update_filter.h"
 
 #include <exception>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -52,7 +53,9 @@ bool newer_or_reinstall(std::string_view update_ver, std::string_view found, std
   return v == 1 || (v == 0 && reinstall_allowed(patch));
 }
 
-bool fits_machine(const Engine& e, const pugi::xml_node& rec) {
+}  // namespace
+
+bool Update_Record_Fits(const Engine& e, const pugi::xml_node& rec) {
   const std::string& lang = Record_Display_Lang(rec) ? e.Ui_Lang : e.Lang_Code;
   if (!instr_nocase(attr(rec, "up_os"), e.Os_Code)) return false;
   if (!instr_nocase(attr(rec, "up_lang"), lang)) return false;
@@ -63,6 +66,8 @@ bool fits_machine(const Engine& e, const pugi::xml_node& rec) {
   if (sysid != "0" && !instr_nocase(sysid, e.SubSys_No)) return false;
   return true;
 }
+
+namespace {
 
 bool driver_applies(const Engine& e, const pugi::xml_node& rec, std::string* key) {
   const Detect_Key detect(attr(rec, "up_typevds"));
@@ -80,7 +85,35 @@ bool driver_applies(const Engine& e, const pugi::xml_node& rec, std::string* key
   return false;
 }
 
-bool install_condition_applies(const Engine& e, const pugi::xml_node& rec) {
+// The registry probes of the software and Windows-update rules. One filter run asks the
+// same keys, values and hotfix lists again and again; within the run each is read once.
+class Probes {
+ public:
+  explicit Probes(const Engine& e) : e_(e) {}
+
+  bool hotfix_installed(std::string_view id) {
+    if (!hotfixes_) hotfixes_.emplace(e_);
+    return hotfixes_->installed(id);
+  }
+  bool key_exists(const std::string& path) {
+    auto it = keys_.find(path);
+    if (it == keys_.end()) it = keys_.emplace(path, Reg_Key_Exists(path)).first;
+    return it->second;
+  }
+  const std::string& value(const std::string& path) {
+    auto it = values_.find(path);
+    if (it == values_.end()) it = values_.emplace(path, Reg_Value_Read(path)).first;
+    return it->second;
+  }
+
+ private:
+  const Engine& e_;
+  std::optional<Hotfix_Index> hotfixes_;
+  std::unordered_map<std::string, bool> keys_;
+  std::unordered_map<std::string, std::string> values_;
+};
+
+bool install_condition_applies(const Engine& e, Probes& probes, const pugi::xml_node& rec) {
   const std::string id = attr(rec, "up_listid");
   const std::string con = attr(rec, "up_install_con");
   const std::string str = attr(rec, "up_install_str");
@@ -93,10 +126,10 @@ bool install_condition_applies(const Engine& e, const pugi::xml_node& rec) {
     if (str.find(',') == std::string::npos) {
       if (plat::ascii_upper(str).find("DEVICETYPE") != std::string::npos)
         return !DeviceType_Check("1", vb_trim(value));
-      return !Reg_Key_Exists(vb_trim(str));
+      return !probes.key_exists(vb_trim(str));
     }
     const auto parts = Comma_Parts(str);
-    const std::string found = Reg_Value_Read(parts[0]);
+    const std::string found = probes.value(parts[0]);
     return field_test(field, found) && newer_or_reinstall(vb_trim(parts[1]), found, patch);
   }
   if (plat::iequals(con, "file")) {
@@ -110,6 +143,16 @@ bool install_condition_applies(const Engine& e, const pugi::xml_node& rec) {
     return field_test(field, found) && newer_or_reinstall(wanted, found, patch);
   }
   return false;
+}
+
+bool record_applies(const Engine& e, Probes& probes, const pugi::xml_node& rec, std::string* key) {
+  if (attr(rec, "up_typemodel").empty()) return false;
+  const std::string type = attr(rec, "up_type");
+  if (plat::iequals(type, "D")) return driver_applies(e, rec, key);
+  if (!plat::iequals(type, "S") && !plat::iequals(type, "W")) return false;
+  if (plat::iequals(type, "W") && attr(rec, "up_install_str").empty())
+    return !probes.hotfix_installed(vb_trim(attr(rec, "up_typevds")));
+  return install_condition_applies(e, probes, rec);
 }
 
 // Whether R replaces the earlier record E for the same thing, by their patch kinds and the
@@ -208,13 +251,14 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
   for (const auto& r : records) first_by_id.try_emplace(attr(r.node(), "up_listid"), r.node());
 
   Placed_List placed;
+  Probes probes(e);
   for (const auto& r : records) {
     const pugi::xml_node rec = r.node();
     try {
       const std::string id = attr(rec, "up_listid");
-      if (id.empty() || !fits_machine(e, rec)) continue;
+      if (id.empty() || !Update_Record_Fits(e, rec)) continue;
       std::string key;
-      if (!Update_Record_Applies(e, rec, &key)) continue;
+      if (!record_applies(e, probes, rec, &key)) continue;
 
       const std::string type = attr(rec, "up_type");
       const std::string vds = plat::ascii_upper(attr(rec, "up_typevds"));
@@ -253,13 +297,8 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
 }  // namespace
 
 bool Update_Record_Applies(const Engine& e, const pugi::xml_node& rec, std::string* key) {
-  if (attr(rec, "up_typemodel").empty()) return false;
-  const std::string type = attr(rec, "up_type");
-  if (plat::iequals(type, "D")) return driver_applies(e, rec, key);
-  if (!plat::iequals(type, "S") && !plat::iequals(type, "W")) return false;
-  if (plat::iequals(type, "W") && attr(rec, "up_install_str").empty())
-    return !Hotfix_Installed(e, vb_trim(attr(rec, "up_typevds")));
-  return install_condition_applies(e, rec);
+  Probes probes(e);
+  return record_applies(e, probes, rec, key);
 }
 
 bool Update_List_Filter(Engine& e) {

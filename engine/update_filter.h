@@ -20,6 +20,11 @@ struct Engine;
 // range) is left out; the other records are filtered as usual.
 bool Update_List_Filter(Engine& e);
 
+// The base and system tests of one catalogue record: its OS, language (the display or the
+// user language by the record's language rule), model, computer type and system id fit this
+// machine.
+bool Update_Record_Fits(const Engine& e, const pugi::xml_node& rec);
+
 // Whether one catalogue record applies to this machine by the driver, software or
 // Windows-update rules (base and system tests not included). For a driver, key receives the
 // upper-cased text that tied it to the device that made it applicable.

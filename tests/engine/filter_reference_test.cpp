@@ -1,0 +1,96 @@
+// The filter's indexes against the plain reading of its rules: the same generated catalogue
+// filtered by a walk over the list for every record and a before-condition read from the
+// catalogue file for every record placed.
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+
+#include "catalogue_gen.h"
+#include "common/mod_str_Ver.h"
+#include "engine/before_condition.h"
+#include "engine/getversion.h"
+#include "engine/update_filter.h"
+#include "engine_fixtures.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+using namespace engine;
+
+namespace {
+
+std::string up(const pugi::xml_node& n, const char* a) { return plat::ascii_upper(n.attribute(a).value()); }
+
+bool reference_replaces(const std::string& r, const std::string& e, int v) {
+  const bool e012 = e == "0" || e == "1" || e == "2";
+  if (r == "0" && e == "0") return v == 1;
+  if (r == "0" && (e == "1" || e == "2")) return v >= 0;
+  if (r == "1" && e012) return v >= 0;
+  if (r == "2" && (e == "0" || e == "2")) return v == 1;
+  if (r == "2" && e == "1") return v >= 0;
+  return false;
+}
+
+std::vector<std::string> reference_filter(Engine& e) {
+  plat::XmlDoc cat, list;
+  cat.load(Data_File_Path(e, kUpTempXml));
+  list.load_xml(kEmptyDataXml);
+  for (const auto& r : cat.select_all("//user_update")) {
+    const auto rec = r.node();
+    const std::string id = rec.attribute("up_listid").value();
+    std::string key;
+    if (id.empty() || !Update_Record_Fits(e, rec) || !Update_Record_Applies(e, rec, &key)) continue;
+    const std::string type = up(rec, "up_type");
+    pugi::xml_node earlier;
+    for (const auto& p : list.select_all("//user_update")) {
+      const auto old = p.node();
+      const bool same = type == "D"   ? up(old, "up_typevds").find(key) != std::string::npos &&
+                                          up(rec, "up_typevds").find(key) != std::string::npos
+                        : type == "S" ? up(old, "up_typevds") == up(rec, "up_typevds")
+                                      : up(old, "up_typevds") == up(rec, "up_typevds") && up(old, "up_listid") == up(rec, "up_listid");
+      if (same) {
+        earlier = old;
+        break;
+      }
+    }
+    if (earlier) {
+      if (type == "W") continue;
+      const int v = common::Version_Compare(rec.attribute("up_typever").value(), earlier.attribute("up_typever").value());
+      if (!reference_replaces(rec.attribute("up_patch").value(), earlier.attribute("up_patch").value(), v)) continue;
+    }
+    if (!Before_Condition_Check(e, id, "1")) continue;
+    if (earlier) {
+      list.root().insert_copy_before(rec, earlier);
+      list.root().remove_child(earlier);
+    } else {
+      list.root().append_copy(rec);
+    }
+  }
+  std::vector<std::string> ids;
+  for (const auto& n : list.select_all("//user_update")) ids.push_back(n.node().attribute("up_listid").value());
+  return ids;
+}
+
+TEST(UpdateFilter, IndexesGiveTheResultOfThePlainWalk) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    enginetest::Rig rig;
+    const auto g = ncutest::Generate_Machine(700, 40, seed);
+    ASSERT_TRUE(plat::reg_import(g.registry));
+    for (int i = 0; i < 300; i += 5) rig.machine.write("C:\\WINDOWS\\gen" + std::to_string(i) + ".exe", "x");
+    rig.write("driver.xml", g.driver_xml);
+    rig.write("up_temp.xml", g.catalogue_xml);
+    Device_List_Load(rig.e);
+    ASSERT_EQ(rig.e.Devices.size(), 40u);
+
+    auto t0 = std::chrono::steady_clock::now();
+    const auto want = reference_filter(rig.e);
+    auto t1 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Update_List_Filter(rig.e));
+    auto t2 = std::chrono::steady_clock::now();
+    printf("ref %ld ms filter %ld ms, %zu\n", (long)std::chrono::duration_cast<std::chrono::milliseconds>(t1-t0).count(), (long)std::chrono::duration_cast<std::chrono::milliseconds>(t2-t1).count(), want.size());
+    EXPECT_EQ(enginetest::List_Ids(rig.path("up_down.xml")), want) << "seed " << seed;
+    EXPECT_GT(want.size(), 50u);  // the catalogue exercises the rules, not only the base tests
+  }
+}
+
+}  // namespace
