@@ -9,6 +9,10 @@
 //   ncumachine [-m DIR] reg import FILE  sets keys and values from a file ("-": standard input)
 //   ncumachine [-m DIR] events         the event log
 //   ncumachine [-m DIR] install [BIN]  installs the built programs under their Windows names
+//   ncumachine [-m DIR] filter         filters the catalogue up_temp.xml of the install folder
+//                                      into up_down.xml, with the machine's facts and device
+//                                      list as the tray program takes them, and prints the
+//                                      up_listid of every applicable update
 //
 // Without -m the machine is the one NCU_MACHINE names.
 //
@@ -31,6 +35,10 @@
 
 #include "common/get_userinfo.h"
 #include "common/Module1.h"
+#include "common/App_Path.h"
+#include "engine/engine.h"
+#include "engine/update_data.h"
+#include "engine/update_filter.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
 #include "platform/file.h"
@@ -40,6 +48,7 @@
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
+#include "platform/xml.h"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +78,8 @@ int usage() {
                "       ncumachine [-m DIR] reg KEY\n"
                "       ncumachine [-m DIR] reg import FILE\n"
                "       ncumachine [-m DIR] events\n"
-               "       ncumachine [-m DIR] install [BINDIR]\n";
+               "       ncumachine [-m DIR] install [BINDIR]\n"
+               "       ncumachine [-m DIR] filter\n";
   return 2;
 }
 
@@ -259,6 +269,20 @@ int cmd_install(const fs::path& bin) {
   return 0;
 }
 
+// The tray program runs from its install folder, so that folder is the program folder here.
+int cmd_filter() {
+  std::string inst = install_dir();
+  if (inst.empty()) return fail("the settings file names no install folder ([autoplay] inst_path)");
+  common::App_Path_Set(inst.size() > 3 && inst.back() == '\\' ? inst.substr(0, inst.size() - 1) : inst);
+  engine::Engine e;
+  engine::Engine_Facts_Load(e);
+  if (!engine::Update_List_Filter(e)) return fail("the filter run failed; " + e.Inst_Path + "up_down.xml is unchanged");
+  plat::XmlDoc list;
+  list.load(engine::Data_File_Path(e, engine::kUpDownXml));
+  for (const auto& n : list.select_all("//user_update")) std::cout << n.node().attribute("up_listid").value() << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,6 +302,7 @@ int main(int argc, char** argv) {
   if (cmd == "ini") return cmd_ini(args);
   if (cmd == "reg") return cmd_reg(args);
   if (cmd == "events") return args.empty() ? cmd_events() : usage();
+  if (cmd == "filter") return args.empty() ? cmd_filter() : usage();
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);
