@@ -86,21 +86,25 @@ bool driver_applies(const Engine& e, const pugi::xml_node& rec, std::string* key
 }
 
 // The registry probes of the software and Windows-update rules. One filter run asks the
-// same keys, values and hotfix lists again and again; within the run each is read once.
+// same keys, values and hotfix lists again and again; within a run (once) each is read once.
 class Probes {
  public:
-  explicit Probes(const Engine& e) : e_(e) {}
+  enum Mode { kDirect, kOnce };
+  Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce) {}
 
   bool hotfix_installed(std::string_view id) {
+    if (!once_) return Hotfix_Installed(e_, id);
     if (!hotfixes_) hotfixes_.emplace(e_);
     return hotfixes_->installed(id);
   }
   bool key_exists(const std::string& path) {
+    if (!once_) return Reg_Key_Exists(path);
     auto it = keys_.find(path);
     if (it == keys_.end()) it = keys_.emplace(path, Reg_Key_Exists(path)).first;
     return it->second;
   }
-  const std::string& value(const std::string& path) {
+  std::string value(const std::string& path) {
+    if (!once_) return Reg_Value_Read(path);
     auto it = values_.find(path);
     if (it == values_.end()) it = values_.emplace(path, Reg_Value_Read(path)).first;
     return it->second;
@@ -108,6 +112,7 @@ class Probes {
 
  private:
   const Engine& e_;
+  const bool once_;
   std::optional<Hotfix_Index> hotfixes_;
   std::unordered_map<std::string, bool> keys_;
   std::unordered_map<std::string, std::string> values_;
@@ -251,7 +256,7 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
   for (const auto& r : records) first_by_id.try_emplace(attr(r.node(), "up_listid"), r.node());
 
   Placed_List placed;
-  Probes probes(e);
+  Probes probes(e, Probes::kOnce);
   for (const auto& r : records) {
     const pugi::xml_node rec = r.node();
     try {
@@ -297,7 +302,7 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
 }  // namespace
 
 bool Update_Record_Applies(const Engine& e, const pugi::xml_node& rec, std::string* key) {
-  Probes probes(e);
+  Probes probes(e, Probes::kDirect);
   return record_applies(e, probes, rec, key);
 }
 

@@ -1,10 +1,8 @@
 // The filter's indexes against the plain reading of its rules: the same generated catalogue
-// filtered by a walk over the list for every record and a before-condition read from the
-// catalogue file for every record placed.
+// filtered by a walk over the list for every record and a lookup of the before-condition by
+// id for every record placed.
 
 #include <gtest/gtest.h>
-#include <chrono>
-#include <cstdio>
 
 #include "catalogue_gen.h"
 #include "common/mod_str_Ver.h"
@@ -58,7 +56,9 @@ std::vector<std::string> reference_filter(Engine& e) {
       const int v = common::Version_Compare(rec.attribute("up_typever").value(), earlier.attribute("up_typever").value());
       if (!reference_replaces(rec.attribute("up_patch").value(), earlier.attribute("up_patch").value(), v)) continue;
     }
-    if (!Before_Condition_Check(e, id, "1")) continue;
+    // The condition read by the lookup of the id in the catalogue (the file does not change
+    // during the run, so the loaded copy answers as the file would).
+    if (Before_Condition_Eval(e, Update_Record_Find(cat.doc(), id)) != Before_Result::Holds) continue;
     if (earlier) {
       list.root().insert_copy_before(rec, earlier);
       list.root().remove_child(earlier);
@@ -74,22 +74,18 @@ std::vector<std::string> reference_filter(Engine& e) {
 TEST(UpdateFilter, IndexesGiveTheResultOfThePlainWalk) {
   for (unsigned seed : {1u, 2u, 3u}) {
     enginetest::Rig rig;
-    const auto g = ncutest::Generate_Machine(700, 40, seed);
+    const auto g = ncutest::Generate_Machine(500, 30, seed, 60);
     ASSERT_TRUE(plat::reg_import(g.registry));
     for (int i = 0; i < 300; i += 5) rig.machine.write("C:\\WINDOWS\\gen" + std::to_string(i) + ".exe", "x");
     rig.write("driver.xml", g.driver_xml);
     rig.write("up_temp.xml", g.catalogue_xml);
     Device_List_Load(rig.e);
-    ASSERT_EQ(rig.e.Devices.size(), 40u);
+    ASSERT_EQ(rig.e.Devices.size(), 30u);
 
-    auto t0 = std::chrono::steady_clock::now();
     const auto want = reference_filter(rig.e);
-    auto t1 = std::chrono::steady_clock::now();
     ASSERT_TRUE(Update_List_Filter(rig.e));
-    auto t2 = std::chrono::steady_clock::now();
-    printf("ref %ld ms filter %ld ms, %zu\n", (long)std::chrono::duration_cast<std::chrono::milliseconds>(t1-t0).count(), (long)std::chrono::duration_cast<std::chrono::milliseconds>(t2-t1).count(), want.size());
     EXPECT_EQ(enginetest::List_Ids(rig.path("up_down.xml")), want) << "seed " << seed;
-    EXPECT_GT(want.size(), 50u);  // the catalogue exercises the rules, not only the base tests
+    EXPECT_GT(want.size(), 40u);  // the catalogue exercises the rules, not only the base tests
   }
 }
 

@@ -134,3 +134,34 @@ TEST(DataFiles, ItemPriorityReadsTheApplicableList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateRecord, LanguageRuleOfARecord) {
+  struct Case {
+    const char* markup;
+    bool display;
+  };
+  const Case cases[] = {
+      {"<user_update up_type='W'/>", true},
+      {"<user_update up_type='w' up_devlang=' 1 '/>", true},
+      {"<user_update up_type='W' up_devlang='0'/>", false},
+      {"<user_update up_type='W' up_devlang=''/>", false},
+      // The markup holds the text "up_devlang=" although the record has no such attribute.
+      {"<user_update up_type='W' up_reasondesc='see UP_DEVLANG=1'/>", false},
+      {"<user_update up_type='W' UP_DEVLANG='1'/>", false},
+      {"<user_update up_type='W'><x>up_devlang=</x></user_update>", false},
+      {"<user_update up_type='D' up_devlang='1'/>", true},
+      {"<user_update up_type='S' up_devlang='1'/>", true},
+      {"<user_update up_type='D'/>", false},
+      {"<user_update up_type='S' up_devlang='2'/>", false},
+      {"<user_update up_type='X' up_devlang='1'/>", false},
+  };
+  for (const auto& c : cases) {
+    plat::XmlDoc doc;
+    ASSERT_TRUE(doc.load_xml(c.markup));
+    EXPECT_EQ(Record_Display_Lang(doc.root()), c.display) << c.markup;
+  }
+}
+
+}  // namespace

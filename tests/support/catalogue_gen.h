@@ -18,7 +18,8 @@ struct Generated_Machine {
   std::string registry;  // in the form of plat::reg_import
 };
 
-inline Generated_Machine Generate_Machine(int records, int devices, unsigned seed) {
+// hotfixes: how many hotfix ids the catalogue draws from; every third one is installed.
+inline Generated_Machine Generate_Machine(int records, int devices, unsigned seed, int hotfixes = 500) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto chance = [&](int percent) { return pick(100) < percent; };
@@ -72,7 +73,7 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
 
   g.registry = "";
   for (int i = 0; i < 300; i += 2) g.registry += fmt("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Gen\\App%d]\n\"Version\"=\"%s\"\n", i, version().c_str());
-  for (int i = 0; i < 500; i += 3) g.registry += fmt("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB%d]\n", 900000 + i);
+  for (int i = 0; i < hotfixes; i += 3) g.registry += fmt("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB%d]\n", 900000 + i);
 
   const char* patches[] = {"0", "0", "0", "1", "2", "3"};
   g.catalogue_xml = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n";
@@ -120,7 +121,7 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
         value = fmt("%%systemroot%%,\\gen%d.exe", app);
       }
     } else {
-      vds = fmt("KB%d", 900000 + pick(500));
+      vds = fmt("KB%d", 900000 + pick(hotfixes));
       con = "";
       str = "";
     }
