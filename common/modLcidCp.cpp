@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "forms/controls.h"
 #include "platform/sysinfo.h"
 
 namespace common {
@@ -93,6 +94,15 @@ std::string Language_Info_Get(Sys_Facts& f) {
   const std::string name = Primary_LangId(id) == 18 ? "Korean" : "English";
   f.Ui_Lang = Ui_Lang_Code();
   return name;
+}
+
+void Logo_Image_Load(forms::Form& form, std::string_view Lang_Name, std::string_view install_folder) {
+  auto* image = dynamic_cast<forms::Image*>(form.Controls("Image1"));
+  if (!image) return;
+  const std::string path =
+      std::string(install_folder) + (Lang_Name == "Korean" ? "image\\kor\\logo.jpg" : "image\\eng\\logo.jpg");
+  forms::Picture pic = forms::LoadPicture(path);
+  if (pic) image->Picture = pic;
 }
 
 }  // namespace common

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/Sys_Facts.h"
+#include "forms/form.h"
 
 namespace common {
 
@@ -34,6 +36,11 @@ std::string Language_Info_Get(Sys_Facts& f);
 
 // The language code of the system's default UI language.
 std::string Ui_Lang_Code();
+
+// Loads <install folder>image\kor\logo.jpg (Lang_Name "Korean") or image\eng\logo.jpg into
+// the Picture of the form's image control Image1 (install folder ending with "\"); a missing
+// file or control leaves the picture as it was.
+void Logo_Image_Load(forms::Form& form, std::string_view Lang_Name, std::string_view install_folder);
 
 // The language code of a language id ("0012", "0009", "0804", "K404", ...); the thread
 // locale decides between "0404" and "K404".

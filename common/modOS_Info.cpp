@@ -7,7 +7,7 @@
 #include "common/wow64.h"
 #include "platform/path.h"
 #include "platform/sysinfo.h"
-#include "platform/window.h"
+#include "forms/loop.h"
 
 namespace common {
 
@@ -84,7 +84,7 @@ std::string Machine_Kind_Get() {
     plat::set_current_drive(folder[0]);
     plat::set_current_dir(folder);
   }
-  plat::dispatch_window_messages();
+  forms::Do_Events();
   if (plat::get_system_metrics(plat::SM_TABLETPC) == 1) return "T";
   if (Is_Notebook() > 0) return "N";
   return "D";

@@ -98,3 +98,40 @@ TEST(Charset, EveryRowAndTheUserLocaleFor1033) {
 }
 
 }  // namespace
+
+#include "forms/controls.h"
+#include "forms/testing.h"
+
+namespace {
+
+class frmLogo : public forms::Form {
+ public:
+  frmLogo() : Form("frmLogo") {}
+  forms::Image Image1{this, "Image1"};
+};
+
+class frmNoLogo : public forms::Form {
+ public:
+  frmNoLogo() : Form("frmNoLogo") {}
+  forms::Image Image2{this, "Image2"};
+};
+
+TEST(LogoImage, PictureByLanguageNameOrUnchanged) {
+  TempMachine m;
+  forms::VirtualSession s;
+  const std::string inst = "C:\\Program Files\\Norvik\\update\\";
+  m.write(inst + "image\\kor\\logo.jpg", "jpeg");
+  frmLogo f;
+  common::Logo_Image_Load(f, "Korean", inst);
+  EXPECT_EQ(f.Image1.Picture.Path(), inst + "image\\kor\\logo.jpg");
+  common::Logo_Image_Load(f, "English", inst);  // no English logo: unchanged
+  EXPECT_EQ(f.Image1.Picture.Path(), inst + "image\\kor\\logo.jpg");
+  m.write(inst + "image\\eng\\logo.jpg", "jpeg");
+  common::Logo_Image_Load(f, "English", inst);
+  EXPECT_EQ(f.Image1.Picture.Path(), inst + "image\\eng\\logo.jpg");
+  frmNoLogo g;
+  common::Logo_Image_Load(g, "Korean", inst);  // no Image1: nothing happens
+  EXPECT_FALSE(g.Image2.Picture.valid());
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "forms/WebBrowser.h"
+
+#include <cctype>
+#include <optional>
+#include <vector>
+
+#include "forms/loop.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace forms {
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The src values of the <frame> and <iframe> elements of a page, in document order.
+std::vector<std::string> frame_sources(const std::string& html) {
+  std::vector<std::string> out;
+  const std::string lower = plat::ascii_lower(html);
+  size_t pos = 0;
+  while ((pos = lower.find('<', pos)) != std::string::npos) {
+    size_t name_end = pos + 1;
+    while (name_end < lower.size() && std::isalpha(static_cast<unsigned char>(lower[name_end]))) ++name_end;
+    const std::string name = lower.substr(pos + 1, name_end - pos - 1);
+    const size_t tag_end = lower.find('>', name_end);
+    if (tag_end == std::string::npos) break;
+    if (name == "frame" || name == "iframe") {
+      for (size_t a = lower.find("src", name_end); a != std::string::npos && a < tag_end; a = lower.find("src", a + 3)) {
+        // "src" as an attribute name of its own, followed by "=".
+        if (!std::isspace(static_cast<unsigned char>(lower[a - 1]))) continue;
+        size_t v = a + 3;
+        while (v < tag_end && std::isspace(static_cast<unsigned char>(lower[v]))) ++v;
+        if (v >= tag_end || lower[v] != '=') continue;
+        ++v;
+        while (v < tag_end && std::isspace(static_cast<unsigned char>(lower[v]))) ++v;
+        size_t end = v;
+        if (v < tag_end && (html[v] == '"' || html[v] == '\'')) {
+          const char q = html[v++];
+          end = html.find(q, v);
+          if (end == std::string::npos || end > tag_end) end = tag_end;
+        } else {
+          while (end < tag_end && !std::isspace(static_cast<unsigned char>(html[end]))) ++end;
+        }
+        out.push_back(html.substr(v, end - v));
+        break;
+      }
+    }
+    pos = tag_end + 1;
+  }
+  return out;
+}
+
+// The address of a frame's page: as given when it is a full address, else beside the page.
+std::string frame_url(const std::string& page_path, std::string src) {
+  if (!Local_Page_Path(src).empty() || plat::istarts_with(src, "http:") || plat::istarts_with(src, "https:") ||
+      plat::istarts_with(src, "about:"))
+    return src;
+  for (auto& c : src)
+    if (c == '/') c = '\\';
+  return plat::win_join(plat::win_parent(page_path), src);
+}
+
+}  // namespace
+
+std::string Local_Page_Path(std::string_view url) {
+  std::string u(plat::trim(url));
+  if (plat::drive_letter(u) && u.size() > 2 && (u[2] == '\\' || u[2] == '/')) {
+    for (auto& c : u)
+      if (c == '/') c = '\\';
+    return u;
+  }
+  if (!plat::istarts_with(u, "file:")) return {};
+  std::string rest = u.substr(5);
+  size_t i = 0;
+  while (i < rest.size() && (rest[i] == '/' || rest[i] == '\\')) ++i;
+  std::string path;
+  for (; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hex_digit(rest[i + 1]) >= 0 && hex_digit(rest[i + 2]) >= 0) {
+      path += static_cast<char>(hex_digit(rest[i + 1]) * 16 + hex_digit(rest[i + 2]));
+      i += 2;
+    } else {
+      path += rest[i] == '/' ? '\\' : rest[i];
+    }
+  }
+  if (!plat::drive_letter(path) || path.size() < 3 || path[2] != '\\') return {};
+  return path;
+}
+
+WebBrowser::WebBrowser(Form* form, std::string name, Control* container)
+    : Control(form, std::move(name), container), alive_(std::make_shared<bool>(true)) {}
+
+WebBrowser::~WebBrowser() { *alive_ = false; }
+
+void WebBrowser::Navigate(std::string_view url) {
+  if (!Parent().Loaded()) Parent().Load();
+  location_ = std::string(url);
+  ready_state_ = 1;
+  const uint64_t serial = ++serial_;
+  pending_ = serial;
+  std::weak_ptr<bool> alive = alive_;
+  Post([this, alive, serial] {
+    if (auto a = alive.lock(); a && *a) complete(serial);
+  });
+}
+
+void WebBrowser::Stop() {
+  pending_ = 0;
+  if (ready_state_ == 1) ready_state_ = 4;
+}
+
+void WebBrowser::complete(uint64_t serial) {
+  if (pending_ != serial) return;  // replaced or stopped
+  if (!Parent().Loaded()) {
+    pending_ = 0;
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  // Whether this navigation may still report: the control exists, its form is loaded and no
+  // later navigation replaced it.
+  auto still_on = [&] {
+    auto a = alive.lock();
+    if (!a || !*a) return false;
+    if (pending_ == serial && Parent().Loaded()) return true;
+    if (pending_ == serial) pending_ = 0;  // its form unloaded: the page ends with it
+    return false;
+  };
+
+  const std::string path = Local_Page_Path(location_);
+  const auto bytes = path.empty() ? std::nullopt : plat::read_file(path);
+  if (!bytes) {
+    bool cancel = false;
+    if (NavigateError) NavigateError(location_, kStatusNotFound, cancel);
+    if (!still_on()) return;
+    pending_ = 0;
+    ready_state_ = 4;
+    html_.clear();
+    if (!cancel && DocumentComplete) DocumentComplete(true, location_);
+    return;
+  }
+  html_ = *bytes;
+  for (const auto& src : frame_sources(html_)) {
+    if (DocumentComplete) DocumentComplete(false, frame_url(path, src));
+    if (!still_on()) return;
+  }
+  pending_ = 0;
+  ready_state_ = 4;
+  if (DocumentComplete) DocumentComplete(true, location_);
+}
+
+}  // namespace forms
