@@ -63,7 +63,7 @@ bool HDD_Item_Exists(const Engine& e, std::string_view id) {
 }
 
 bool CD_Item_Exists(Engine& e, std::string_view id) {
-  e.Items.Local_Setup.Upgrade_Mark = Upgrade_Param_Check(e, id) ? "1" : "0";
+  e.Items.Local_Setup.Upgrade_Mark.assign(1, Upgrade_Param_Check(e, id) ? '1' : '0');
   if (Cd_List_Id(id)) return Local_Item_Find(e, id, "") || Local_Item_Find(e, id, "1");
   if (Local_Item_Find(e, id, "3")) return true;
   plat::XmlDoc down;

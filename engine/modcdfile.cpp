@@ -149,7 +149,7 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
     c.Kind = plat::xml_attr(install, "CONDITION");
     if (plat::iequals(c.Kind, "reg")) {
       c.Str = text;
-      c.Value = "0";
+      c.Value.assign(1, '0');
     } else if (const auto comma = text.find(','); comma != std::string::npos) {
       c.Str = text.substr(0, comma);
       c.Value = text.substr(comma + 1);
