@@ -4,8 +4,8 @@
 
 #include "engine/engine.h"
 #include "engine/item_list.h"
-#include "engine/items_pace.h"
 #include "engine/update_data.h"
+#include "forms/loop.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
@@ -93,7 +93,8 @@ void Install_Order_Make(Order_Lists& w) {
       any_prerequisite = true;
     else
       w.List1.push_back(w.List2[i]);
-    Messages_Run_Wait(10);
+    forms::Do_Events();
+    forms::Sleep(10);
   }
   if (!any_prerequisite) return;
   Order_Walk walk(w);

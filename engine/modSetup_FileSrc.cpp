@@ -4,10 +4,10 @@
 #include "engine/detect_lists.h"
 #include "engine/engine.h"
 #include "engine/item_ids.h"
-#include "engine/items_pace.h"
 #include "engine/modSilet_Par.h"
 #include "engine/modcdfile.h"
 #include "engine/update_data.h"
+#include "forms/loop.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -36,7 +36,8 @@ void File_Source_Set(Engine& e) {
     if (source == "HDD" || source == "CD") plat::xml_set_attr(item, "download", "1");
   }
   list.save(path);
-  Messages_Run_Wait(100);
+  forms::Do_Events();
+  forms::Sleep(100);
 }
 
 std::string Local_Location_Get(const Engine& e, std::string_view id) {

@@ -6,9 +6,10 @@
 #include "common/mod_str_Ver.h"
 #include "engine/detect_lists.h"
 #include "engine/engine.h"
-#include "engine/items_pace.h"
 #include "engine/path_guard.h"
 #include "engine/update_data.h"
+#include "forms/clock.h"
+#include "forms/loop.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -36,7 +37,7 @@ void Temp_Matches(const Engine& e, std::string_view detect, std::string_view typ
 }
 
 std::string Date_Stamp() {
-  const auto t = Local_Now();
+  const auto t = forms::Now();
   char buf[48];
   std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d", t.year % 100, t.month, t.day, t.hour, t.minute,
                 t.second);
@@ -211,7 +212,7 @@ void Local_Lists_Add(Engine& e) {
   for (const auto& [job, code] : {std::pair{1, "1"}, std::pair{2, "2"}, std::pair{3, "3"}}) {
     const std::string path = Data_File_Path(e, Detect_List_File(job));
     if (plat::file_exists(path)) Local_List_Add(e, path, code);
-    Messages_Run();
+    forms::Do_Events();
   }
 }
 

@@ -1,6 +1,6 @@
 #include "engine/setup_list.h"
 
-#include "engine/items_pace.h"
+#include "forms/loop.h"
 #include "platform/file.h"
 #include "platform/xml.h"
 
@@ -14,7 +14,7 @@ void Setup_List_Create(std::string_view path) {
   plat::XmlDoc doc;
   if (!doc.load_xml(kSetupListNewText)) return;
   doc.save(path);
-  Messages_Run();
+  forms::Do_Events();
 }
 
 void Setup_List_Item_Add(std::string_view id, std::string_view path) {
@@ -28,7 +28,7 @@ void Setup_List_Item_Add(std::string_view id, std::string_view path) {
   plat::xml_set_attr(item, "id", id);
   plat::xml_set_attr(item, "setup", "0");
   doc.save(path);
-  Messages_Run();
+  forms::Do_Events();
 }
 
 void Setup_List_Item_Done(std::string_view id, std::string_view path, std::string_view usersetup) {

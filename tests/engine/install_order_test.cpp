@@ -6,12 +6,14 @@
 
 #include "engine/install_order.h"
 #include "engine_fixtures.h"
+#include "forms/testing.h"
 
 namespace {
 
 using Ids = std::vector<std::string>;
 
 Ids Order(const Ids& selected, const Ids& prerequisites) {
+  forms::VirtualSession session;
   engine::Order_Lists w;
   w.List2 = selected;
   w.List3 = prerequisites;
@@ -68,7 +70,8 @@ TEST(InstallOrder, SharedPrerequisitesStayCheap) {
   EXPECT_EQ(order[79], "39a");
 }
 
-TEST(InstallOrder, LongChain) {
+TEST(InstallOrder, LongChainPacedOnTheClock) {
+  forms::VirtualSession session;
   Ids selected, prerequisites;
   for (int i = 0; i < 1000; ++i) {
     selected.push_back("id" + std::to_string(i));
@@ -76,6 +79,8 @@ TEST(InstallOrder, LongChain) {
   }
   engine::Order_Lists w{{}, selected, prerequisites};
   engine::Install_Order_Make(w);
+  // 10 ms after each row of the first pass, on the virtual clock.
+  EXPECT_EQ(session.now(), 10 * 1000);
   ASSERT_EQ(w.List1.size(), 1000u);
   EXPECT_EQ(w.List1.front(), "id999");
   EXPECT_EQ(w.List1.back(), "id0");

@@ -5,6 +5,7 @@
 #include "common/get_userinfo.h"
 #include "engine/modSetup_PutTemp.h"
 #include "engine_fixtures.h"
+#include "forms/testing.h"
 #include "local_lists_fixtures.h"
 
 namespace {
@@ -21,6 +22,7 @@ std::string Server_Catalogue(const std::string& type = "D", const std::string& v
 }
 
 struct LocalLists : ::testing::Test {
+  forms::VirtualSession session{{2008, 3, 9, 14, 5, 7}};
   Rig rig;
   void SetUp() override {
     common::Center_Ini_Write("autoplay", "setupdir", "D:\\");
@@ -95,7 +97,7 @@ TEST_F(LocalLists, DriverEntryBecomesAFullRecord) {
       {engine::up_devlang, "0"},
   };
   for (const auto& [attr, value] : want) EXPECT_EQ(r[attr], value) << engine::kUpdateAttrs[attr];
-  EXPECT_EQ(r[engine::up_date].size(), 12u);
+  EXPECT_EQ(r[engine::up_date], "080309140507");
 }
 
 TEST_F(LocalLists, WhichEntriesAreAdded) {

@@ -6,6 +6,7 @@
 #include "engine/modSetup_FileSrc.h"
 #include "engine/modcdfile.h"
 #include "engine_fixtures.h"
+#include "forms/testing.h"
 #include "local_lists_fixtures.h"
 
 namespace {
@@ -18,6 +19,7 @@ using enginetest::Record;
 using enginetest::Rig;
 
 struct LocalSources : ::testing::Test {
+  forms::VirtualSession session;
   Rig rig;
   engine::Engine& e = rig.e;
   void SetUp() override {
@@ -78,6 +80,7 @@ TEST_F(LocalSources, FileSourcesOfTheItems) {
   Items({item("1_D_HDD"), item("1_D_SHORT"), item("1_D_SHORT2", "1"), item("1_D_POOL"), item("CD_D_Lan"),
          item("CD_D_Gone"), item("CD_S_Tool"), item("Tool_S_TOOL")});
   engine::File_Source_Set(e);
+  EXPECT_EQ(session.now(), 100);
 
   struct Case {
     const char* id;
