@@ -27,4 +27,9 @@ std::string Current_State_Get();
 // opt_tmp is empty.
 std::string Update_Option_Get();
 
+// When the program is online (Online_Flag): makes the program folder current, waits, letting
+// messages run, until no process matches "hwscan.exe", then ends any that does
+// (get_userinfo_hwscan.cpp).
+void HwScan_Wait_End(bool Online_Flag);
+
 }  // namespace common

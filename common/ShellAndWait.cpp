@@ -1,0 +1,28 @@
+#include "common/ShellAndWait.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "forms/loop.h"
+#include "platform/process.h"
+
+namespace common {
+
+void Process_Run_Wait(std::string_view command_line, int16_t show_flag) {
+  plat::Process p = plat::start_process(command_line, show_flag == 0 ? plat::kShowHide : plat::kShowDefault);
+  if (!p.valid()) return;
+  p.wait(plat::kInfinite);
+}
+
+void Shell_Run_Wait(std::string_view command_line, int32_t window_style, const bool* Install_Cancel_Flag) {
+  plat::Process p = plat::start_process(command_line, window_style);
+  if (!p.valid()) throw std::runtime_error("Shell_Run_Wait: cannot start " + std::string(command_line));
+  uint32_t code = 0;
+  do {
+    code = p.exit_code();
+    forms::Do_Events();
+    forms::Sleep(10);
+  } while (code == plat::STILL_ACTIVE && !(Install_Cancel_Flag && *Install_Cancel_Flag));
+}
+
+}  // namespace common

@@ -1,0 +1,22 @@
+#pragma once
+// Starting a program and waiting for it to end. The tray program starts installers and
+// tools hidden and waits by polling the exit code (259 means still running) while its own
+// windows stay alive.
+
+#include <cstdint>
+#include <string_view>
+
+namespace common {
+
+// Starts the command line (hidden when show_flag is 0, the platform's default window
+// otherwise) and waits without limit for it to end. Nothing is polled and no message runs
+// meanwhile. Returns at once when the program cannot be started.
+void Process_Run_Wait(std::string_view command_line, int16_t show_flag);
+
+// Starts the command with a window style (0 hidden, 1 normal with focus, ...), then reads
+// the exit code, lets messages run and sleeps 10 ms, again and again, while the code is 259
+// and the install window's cancel flag (when the program has one) is clear. A command that
+// cannot be started throws std::runtime_error.
+void Shell_Run_Wait(std::string_view command_line, int32_t window_style, const bool* Install_Cancel_Flag = nullptr);
+
+}  // namespace common
