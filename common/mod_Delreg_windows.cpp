@@ -25,7 +25,8 @@ void Window_Close_All(std::string_view title) {
       plat::WindowMessage close;
       close.hwnd = h;
       close.msg = plat::WM_CLOSE;
-      answered = plat::send_message_timeout(close, plat::kSendMessageTimeoutMs);
+      // A window that went away meanwhile does not count as one that did not answer.
+      answered = plat::send_message_timeout(close, plat::kSendMessageTimeoutMs) || !plat::is_window(h);
     }
     forms::Do_Events();
     forms::Sleep(10);
