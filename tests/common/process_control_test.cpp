@@ -8,6 +8,7 @@
 #include "common/get_userinfo.h"
 #include "common/killapp.h"
 #include "common/modReboot.h"
+#include "forms/forms.h"
 #include "forms/loop.h"
 #include "forms/testing.h"
 #include "platform/path.h"
@@ -77,13 +78,15 @@ TEST(ShellRunWait, WaitsWhileTheExitCodeReads259UntilTheCancelFlag) {
   Fixture f;
   install_program(f.m, "winprobe", "C:\\bin\\probe.exe");
   // A program that really ended with 259 looks as if it still ran: only the cancel flag,
-  // set here by an event that runs inside the wait once 500 ms passed, ends the wait.
+  // set here by a timer of the install window that fires inside the wait after 500 ms,
+  // ends the wait.
   bool Install_Cancel_Flag = false;
-  std::function<void()> watch = [&] {
-    if (f.session.now() >= 500) Install_Cancel_Flag = true;
-    else forms::Post(watch);
-  };
-  forms::Post(watch);
+  forms::Form frmInstall("frmInstall");
+  forms::Timer Timer_Cancel(&frmInstall, "Timer_Cancel");
+  frmInstall.Load();
+  Timer_Cancel.Interval = 500;
+  Timer_Cancel.Tick = [&] { Install_Cancel_Flag = true; };
+  Timer_Cancel.Enabled = true;
   common::Shell_Run_Wait("C:\\bin\\probe.exe -exit 259", 1, &Install_Cancel_Flag);
   EXPECT_TRUE(Install_Cancel_Flag);
   EXPECT_EQ(f.session.now(), 510) << "the round that saw the flag set still sleeps";
@@ -92,6 +95,7 @@ TEST(ShellRunWait, WaitsWhileTheExitCodeReads259UntilTheCancelFlag) {
   EXPECT_EQ(plat::event_field(starts[0], "show"), "normal");
 
   // A program that ends with another code ends the wait without the flag.
+  Timer_Cancel.Enabled = false;
   Install_Cancel_Flag = false;
   common::Shell_Run_Wait("C:\\bin\\probe.exe -exit 0", 0, &Install_Cancel_Flag);
   EXPECT_FALSE(Install_Cancel_Flag);
