@@ -1,0 +1,69 @@
+#include "common/Module1_Tray.h"
+
+#include "common/App_Path.h"
+#include "common/Module1.h"
+#include "common/killapp.h"
+#include "common/user_Msg.h"
+#include "forms/loop.h"
+#include "platform/events.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace common {
+
+namespace {
+
+plat::Hwnd sink_window(const forms::Form& main_form) {
+  const forms::Control* pic = main_form.Controls("picTemp");
+  return pic ? pic->hWnd() : 0;
+}
+
+}  // namespace
+
+void Tray_Icon_Add(Tray_Icon_State& state, forms::Form& main_form) {
+  state.Tray_Icon_Shown = false;
+  forms::NOTIFYICONDATA& d = state.Tray_Icon_Data;
+  d.cbSize = Tray_Icon_Record_Size;
+  d.hWnd = sink_window(main_form);
+  d.uID = Tray_Icon_Id;
+  d.uFlags = Tray_Icon_Flags;
+  d.uCallbackMessage = Tray_Icon_Callback;
+  d.hIcon = main_form.Icon.Handle();
+  d.szTip = Lang_Msg_Get("title_msg1") + '\0';
+  forms::Shell_NotifyIcon(forms::NIM_ADD, d);
+  state.Tray_Icon_Shown = true;
+}
+
+void Tray_Icon_Remove(Tray_Icon_State& state, forms::Form& main_form) {
+  forms::NOTIFYICONDATA& d = state.Tray_Icon_Data;
+  d.hWnd = sink_window(main_form);
+  d.uID = Tray_Icon_Id;
+  forms::Shell_NotifyIcon(forms::NIM_DELETE, d);
+  state.Tray_Icon_Shown = false;
+  Process_Kill("traywatch.exe");
+  const std::string watch = plat::win_join(App_Path(), "traywatch.exe");
+  if (FileExists(watch)) {
+    forms::Do_Events();
+    // By its full path, quoted: never a traywatch.exe found elsewhere.
+    plat::start_process("\"" + watch + "\"", plat::kShowHide);
+  }
+}
+
+void Shell_Open(std::string_view path) {
+  const std::string folder = App_Path();
+  plat::log_event("shell_open", {{"verb", "open"},
+                                 {"file", std::string(path)},
+                                 {"parameters", ""},
+                                 {"folder", folder},
+                                 {"show", plat::show_state_name(plat::kShowNormalFocus)},
+                                 {"owner", "desktop"}});
+  if (!plat::iends_with(path, ".exe") || !FileExists(path)) return;
+  // The shell starts a program in the working folder it was given.
+  const std::string old = plat::current_dir();
+  if (!folder.empty()) plat::set_current_dir(folder);
+  plat::start_process("\"" + std::string(path) + "\"", plat::kShowNormalFocus);
+  plat::set_current_dir(old);
+}
+
+}  // namespace common

@@ -1,0 +1,38 @@
+#pragma once
+// The tray program's notification-area icon (its record, add and remove) and the shell's
+// "open" of a file.
+
+#include <string_view>
+
+#include "forms/form.h"
+#include "forms/tray.h"
+
+namespace common {
+
+// The one tray icon of the program: its record and whether it is registered. Declared once
+// for the program (the tray program's state holds it).
+struct Tray_Icon_State {
+  forms::NOTIFYICONDATA Tray_Icon_Data;
+  bool Tray_Icon_Shown = false;
+};
+
+// Size of the record, its flags (message, icon and tip valid), its id and callback message.
+constexpr int Tray_Icon_Record_Size = 88;
+constexpr int Tray_Icon_Flags = forms::NIF_MESSAGE | forms::NIF_ICON | forms::NIF_TIP;
+constexpr int Tray_Icon_Id = 1;
+constexpr int Tray_Icon_Callback = forms::WM_MOUSEMOVE;
+
+// Registers the icon of the main form: its picture box picTemp receives the icon's mouse
+// messages as mouse moves, the icon is the form's own, the tip is "title_msg1".
+void Tray_Icon_Add(Tray_Icon_State& state, forms::Form& main_form);
+
+// Removes the icon, ends every traywatch.exe and, when traywatch.exe lies in the program
+// folder, lets messages run and starts it again hidden.
+void Tray_Icon_Remove(Tray_Icon_State& state, forms::Form& main_form);
+
+// Asks the shell to open a file (no parameters, the program folder as working folder, the
+// normal show state, the desktop as owner). The request is written to the event log
+// ("shell_open"); a program file is started.
+void Shell_Open(std::string_view path);
+
+}  // namespace common

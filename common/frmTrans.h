@@ -1,0 +1,68 @@
+#pragma once
+// The translucent backdrop of the tray program's skinned dialogs: a borderless, slightly
+// larger layered window under the dialog that frames it like a soft shadow. It takes its
+// look from the dialog named in Trans_Owner_Name, follows the dialog after a drag, and asks
+// before Alt+F4 ends the program.
+
+#include <string>
+#include <string_view>
+
+#include "common/Module1_Tray.h"
+#include "forms/controls.h"
+#include "forms/form.h"
+
+namespace common {
+
+// What the backdrop shares with the tray program; the program holds the values.
+struct Trans_Env {
+  std::string& Trans_Owner_Name;    // set by the dialog before the backdrop loads
+  bool& Dialog_Drag_Flag;           // set while the user drags the dialog
+  const std::string& Pri_Phase;     // phase of the urgent-update window
+  const std::string& Lang_Name;     // "Korean" picks the Korean pictures
+  const std::string& Inst_Path;     // the install folder, ending with "\"
+  Tray_Icon_State& Tray_Icon;       // the program's tray icon
+  forms::Form& Main_Form;           // frmMain, whose picTemp holds the icon
+};
+
+// The look of the backdrop for a dialog.
+struct Trans_Look {
+  const char* owner;      // Trans_Owner_Name, lower case
+  const char* dialog;     // the dialog's form name
+  int alpha;
+  const char* picture;
+  int width, height;      // twips
+  int region_w, region_h; // pixels
+  bool topmost;
+  int top_offset;         // twips above the dialog
+};
+
+// The look for an owner name (any case); nullptr for an owner not in the table.
+const Trans_Look* Trans_Look_Of(std::string_view owner_name);
+
+// Twips the backdrop sits left of its dialog.
+constexpr int Trans_Left_Offset = 90;
+
+class frmTrans : public forms::Form {
+ public:
+  explicit frmTrans(Trans_Env env);
+
+  forms::Timer Timer1{this, "Timer1"};
+  forms::Timer Timer2{this, "Timer2"};
+
+  // Places the backdrop 90 twips left of its dialog and 105 above it (120 for the start
+  // window); an owner not in the table, or a dialog that is not loaded, leaves it in place.
+  void Backdrop_Place();
+
+ protected:
+  void Form_Load() override;
+  void Form_KeyUp(int& KeyCode, int Shift) override;
+
+ private:
+  void Timer1_Timer();
+  void Timer2_Timer();
+  forms::Form* Owner_Dialog() const;
+
+  Trans_Env env_;
+};
+
+}  // namespace common
