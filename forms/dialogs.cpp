@@ -151,6 +151,11 @@ void Dialogs::reset() {
   handler = nullptr;
   on_modal = nullptr;
   on_popup = nullptr;
+  on_drag = nullptr;
+}
+
+void Dialogs::drag(Form& f) {
+  if (on_drag) on_drag(f);
 }
 
 int Dialogs::ask(const MsgBoxRequest& r) {

@@ -94,6 +94,9 @@ class Dialogs {
   std::function<void(Form&)> on_modal;
   // Called when a popup menu opens; it may click one of the menu's items.
   std::function<void(Form&, Menu&)> on_popup;
+  // Called when the user drags a window by its caption; it may move the form and let time
+  // pass (forms::advance) before the mouse is released by returning.
+  std::function<void(Form&)> on_drag;
 
   const std::vector<MsgBoxRecord>& shown() const { return shown_; }
   void reset();
@@ -102,6 +105,7 @@ class Dialogs {
   int ask(const MsgBoxRequest& r);
   void modal_shown(Form& f);
   void popup(Form& f, Menu& m);
+  void drag(Form& f);
 
  private:
   std::deque<int> answers_;

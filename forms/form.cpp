@@ -276,6 +276,10 @@ void Form::ZOrder(int) {}
 
 void Form::PopupMenu(Menu& menu) { dialogs().popup(*this, menu); }
 
+void Form::Caption_Drag() {
+  if (loaded_) dialogs().drag(*this);
+}
+
 int Form::ScaleWidth() const { return BorderStyle == vbBSNone ? Width : std::max(0, Width - 2 * 4 * TwipsPerPixel); }
 
 int Form::ScaleHeight() const {

@@ -187,6 +187,11 @@ class Form {
   // Shows a menu at the mouse and returns when it closes (the dialog service answers it
   // headless: it may click one of its items).
   void PopupMenu(Menu& menu);
+  // Moves the window with the mouse as a drag of its caption does (a borderless window's
+  // mouse-down sends itself the caption-drag message): returns when the mouse is released,
+  // the message loop running meanwhile. Headless the dialog service's on_drag does the
+  // moving; without it the drag ends at once.
+  void Caption_Drag();
 
   // Inner size in twips, and text metrics of the form's font (headless: every ANSI byte is
   // TextCharTwips wide, every line TextLineTwips high).

@@ -251,34 +251,50 @@ TEST(Backdrop, SitsNinetyLeftAndAHundredAndFiveAboveItsDialog) {
   EXPECT_EQ(p.backdrop.Top, 3880);
 }
 
+// A skinned dialog that drags itself by its caption, as the tray program's dialogs do.
+struct DraggedDialog : forms::Form {
+  DraggedDialog(TrayProgram& p) : Form("frmDown"), prog(p) {}
+  TrayProgram& prog;
+
+ protected:
+  void Form_MouseDown(int, int, float, float) override {
+    prog.backdrop.Hide();
+    prog.Dialog_Drag_Flag = true;
+    prog.backdrop.Timer2.Enabled = true;
+    Caption_Drag();
+    prog.Dialog_Drag_Flag = false;
+  }
+};
+
 TEST(Backdrop, StaysHiddenWhileTheDialogIsDraggedAndFollowsItAfter) {
   ncutest::TempMachine m;
   Skins skins(m);
   forms::VirtualSession s;
   TrayProgram p;
-  forms::Form dlg("frmDown");
+  DraggedDialog dlg(p);
   dlg.Move(2000, 2000, 7080, 7020);
   p.Trans_Owner_Name = "frmdown";
   p.backdrop.Load();
   dlg.Show(forms::vbModeless, &p.backdrop);
   p.backdrop.Backdrop_Place();
   p.backdrop.Show();
-  // The dialog's mouse-down.
-  p.backdrop.Hide();
-  p.Dialog_Drag_Flag = true;
-  p.backdrop.Timer2.Enabled = true;
-  for (int i = 0; i < 30; ++i) {
-    dlg.Move(2000 + 100 * i, 2000 + 50 * i);
-    forms::advance(10);
-    EXPECT_FALSE(p.backdrop.Visible);
-  }
-  // The drag ends: within one tick the backdrop is back, at the new place.
-  p.Dialog_Drag_Flag = false;
+  int hidden_steps = 0;
+  forms::dialogs().on_drag = [&](forms::Form& f) {
+    for (int i = 1; i <= 30; ++i) {
+      f.Move(2000 + 100 * i, 2000 + 50 * i);
+      forms::advance(10);
+      hidden_steps += p.backdrop.Visible ? 0 : 1;
+    }
+  };
+  dlg.mouse_down();
+  EXPECT_EQ(hidden_steps, 30) << "hidden during the whole drag";
+  EXPECT_FALSE(p.backdrop.Visible);
+  // The drag ended: 10 ms later the backdrop is back, at the new place.
   const int64_t released = s.now();
   ASSERT_TRUE(forms::run_until([&] { return p.backdrop.Visible.get(); }, 1000));
   EXPECT_EQ(s.now() - released, 10);
-  EXPECT_EQ(p.backdrop.Left, 2000 + 2900 - 90);
-  EXPECT_EQ(p.backdrop.Top, 2000 + 1450 - 105);
+  EXPECT_EQ(p.backdrop.Left, 5000 - 90);
+  EXPECT_EQ(p.backdrop.Top, 3500 - 105);
   EXPECT_FALSE(p.backdrop.Timer2.Enabled);
 }
 
