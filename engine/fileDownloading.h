@@ -1,0 +1,89 @@
+#pragma once
+// The transfer of one install file from the update server, resuming a partial file that an
+// earlier attempt or run left on disk, with the retry wrapper that waits for the network to
+// come back, the shared download state the tray icon and windows show, and the size and
+// remaining-time texts.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/modinternet.h"
+
+namespace engine {
+
+struct Engine;
+class frmDownTmp;
+
+// The tray program's shared download state: one per program.
+struct Down_State {
+  bool Down_End_Flag = false;    // the current attempt has ended, or a stop was requested
+  bool Down_Done_Flag = false;   // the current item's file is complete
+  bool Down_Pause_Flag = false;  // the transfer is paused (tray menu)
+  int32_t Down_Bytes = 0;        // bytes counted as done in this run, over all items
+  int32_t Down_Total = 0;        // total bytes of the run ([userinfo] totalsize)
+  int16_t Down_Percent = 0;      // 0 to 100
+  std::string Down_Error_Text;   // the error of the last failed attempt, "" for none
+  int16_t Down_Item_No = 0;      // 1-based number of the item whose turn it is
+  int16_t Down_Item_Max = -1;    // number of items of the run minus one
+};
+
+// What the download asks of the tray program it runs in. The tray program overrides these;
+// the defaults do the least a program without a tray icon can do.
+class Tray_Link {
+ public:
+  virtual ~Tray_Link() = default;
+  // The tray tip: the text of a message key followed by a value.
+  virtual void Tray_Tip_Set(std::string_view key, std::string_view value);
+  virtual bool Tray_Icon_Shown() const { return false; }
+  virtual void Tray_Icon_Add() {}
+  virtual void Tray_Icon_Remove() {}
+  virtual void Tray_Menu_Text_Set() {}
+  // The main window's background-download tray timer.
+  virtual bool Timer_Downtray_Running() const { return false; }
+  virtual void Timer_Downtray_Stop() {}
+  // The held copy of [userinfo] current.
+  virtual void Held_State_Set(std::string_view state) { (void)state; }
+  // The progress window's labels and title list.
+  virtual void DownTmp_Labels_Set(frmDownTmp& f);
+  virtual void Title_List_Fill(frmDownTmp& f);
+  virtual void Title_Line_Mark(frmDownTmp& f, int line) { (void)f, (void)line; }
+  // The popup for a message key, and the scheduled-install timer.
+  virtual void Update_Popup_Show(std::string_view key);
+  virtual void Timer_Option_Start();
+  // Hides and unloads the shadow window of the progress window.
+  virtual void Trans_Unload() {}
+};
+
+// What one download run works on.
+struct Download_Run {
+  Engine& e;
+  Down_State& s;
+  common::Server_State& server;
+  frmDownTmp& form;
+  Tray_Link& tray;
+  bool korean = false;  // the user's language is Korean (texts of the remaining time)
+};
+
+// One attempt; results only through the shared state and the window's labels.
+void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path);
+
+// The file with retries while the server stays reachable. May end the program (give-up).
+void File_Download_Run(Download_Run& r, std::string_view url, std::string_view path);
+
+// The percentage, bar and size label of the progress window from the shared state.
+void Down_Progress_Show(Download_Run& r);
+
+// "512 bytes", "1.0 KB", "1.43 MB", "0.95 GB"; empty for a negative count.
+std::string Size_Text_Make(double bytes);
+
+// "2 Minutes 5 Seconds" (or the Korean form).
+std::string Remain_Time_Text(float seconds, bool korean);
+
+// The part before (left) or after the last separator that does not end the text.
+std::string Str_Last_Split(std::string_view text, std::string_view separator, bool left);
+
+// How many server tests the retry wrapper makes before it gives up (about one a second).
+inline constexpr int kServerWaitTests = 29;
+
+}  // namespace engine

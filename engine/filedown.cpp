@@ -1,0 +1,220 @@
+#include "engine/filedown.h"
+
+#include "common/get_userinfo.h"
+#include "common/user_Msg.h"
+#include "engine/engine.h"
+#include "engine/frmDownTmp.h"
+#include "engine/install_order.h"
+#include "engine/item_ids.h"
+#include "engine/modSetup_FileSrc.h"
+#include "engine/modcdfile.h"
+#include "engine/path_guard.h"
+#include "engine/update_data.h"
+#include "forms/forms.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+
+namespace engine {
+
+namespace {
+
+int32_t Size_Of(std::string_view text) {
+  try {
+    size_t used = 0;
+    const std::string t = plat::trim(text);
+    const long long v = std::stoll(t, &used, 10);
+    return used == t.size() && v >= 0 && v <= INT32_MAX ? static_cast<int32_t>(v) : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// The first user_update of up_down.xml whose up_listid equals the id without regard to case.
+pugi::xml_node Down_Record_Find(const plat::XmlDoc& doc, std::string_view id) {
+  for (auto rec : doc.root().children(std::string(kUpdateElement).c_str()))
+    if (plat::iequals(rec.attribute("up_listid").value(), id)) return rec;
+  return {};
+}
+
+void Items_Attr_Save(const Engine& e, std::string_view listid, std::initializer_list<const char*> names,
+                     std::string_view value) {
+  plat::XmlDoc doc;
+  const std::string path = Data_File_Path(e, kUpList1Xml);
+  if (!doc.load(path)) return;
+  for (auto item : doc.root().children(std::string(kItemElement).c_str()))
+    if (plat::iequals(item.attribute("id").value(), listid))
+      for (const char* n : names) plat::xml_set_attr(item, n, value);
+  doc.save(path);
+}
+
+}  // namespace
+
+std::string Run_Key(std::string_view id) {
+  auto parts = plat::split(id, '_');
+  if (parts.size() < 2) return std::string(id);
+  std::swap(parts[0], parts[1]);
+  std::string key = parts[0];
+  for (size_t i = 1; i < parts.size(); ++i) key += "_" + parts[i];
+  return key;
+}
+
+bool Down_Needed_Check(const Engine& e, std::string_view listid) {
+  plat::XmlDoc doc;
+  if (!doc.load(Data_File_Path(e, kUpList1Xml))) return false;
+  const auto item = doc.select_single("//item[@id=" + plat::xpath_literal(listid) + "]");
+  if (!item) return false;
+  return std::string_view(item.attribute("download").value()) == "0" &&
+         plat::iequals(item.attribute("filesrc").value(), "NETWORK");
+}
+
+int32_t Down_Total_Size(const Engine& e, std::string_view listid) {
+  plat::XmlDoc doc;
+  if (!doc.load(Data_File_Path(e, kUpDownXml))) return 0;
+  int32_t size = 0;
+  for (auto rec : doc.root().children(std::string(kUpdateElement).c_str()))
+    if (plat::iequals(rec.attribute("up_listid").value(), listid)) size = Size_Of(rec.attribute("up_filesize").value());
+  return size;
+}
+
+void Update_Folder_Make(const Engine& e, std::string_view name) {
+  std::string folder = e.Inst_Path + "update";
+  if (name != "update") {
+    if (!Plain_Name_Ok(name)) return;
+    folder += "\\" + std::string(name);
+  }
+  if (!plat::dir_exists(folder)) plat::make_dirs(folder);
+}
+
+void Update_File_Download(Download_Run& r, std::string_view listid) {
+  Engine& e = r.e;
+  plat::XmlDoc doc;
+  doc.load(Data_File_Path(e, kUpDownXml));
+  const auto rec = Down_Record_Find(doc, listid);
+  if (!rec) return;
+  const auto attr = [&](const char* n) { return std::string(rec.attribute(n).value()); };
+  const std::string id = attr("up_listid");
+  const std::string url = r.server.Server_Site + "/drvdata/" + attr("up_filepath") + "/" + attr("up_filename");
+  // The file lands in the item's folder only when the id and file name are plain names.
+  const std::string dest = Download_File(e, id, attr("up_filename"));
+
+  r.form.lbl_downPro.Caption = common::Lang_Msg_Get("web_down_ins_msg3") + " ( " + std::to_string(r.s.Down_Item_No) +
+                               " / " + std::to_string(r.s.Down_Item_Max + 1) + " => " +
+                               Size_Text_Make(Size_Of(attr("up_filesize"))) + " )";
+
+  const bool from_pool = plat::trim(common::Center_Ini_Read("userinfo", "pri")) != "1" && attr("up_patch") == "0" &&
+                         !HDD_Item_Exists(e, id) &&
+                         Pool_Item_Find(e, attr("up_typevds"), attr("up_type"), attr("up_typever"), "0");
+  if (from_pool) {
+    r.s.Down_Total = Size_Of(common::Center_Ini_Read("userinfo", "totalsize"));
+    r.s.Down_Done_Flag = true;
+    r.s.Down_Bytes += Size_Of(attr("up_filesize"));
+    Down_Progress_Show(r);
+    r.tray.Tray_Tip_Set("downloading_msg1", std::to_string(r.s.Down_Percent) + "%");
+    return;
+  }
+  if (dest.empty()) {
+    r.s.Down_Done_Flag = false;
+    return;
+  }
+  File_Download_Run(r, url, dest);
+}
+
+void Update_Files_Download(Download_Run& r, std::string_view option) {
+  Engine& e = r.e;
+  frmDownTmp& f = r.form;
+  plat::XmlDoc doc;
+  const std::string list_path = Data_File_Path(e, kUpList1Xml);
+  doc.load(list_path);
+  Update_Folder_Make(e, "update");
+  r.s.Down_Item_Max = -1;
+  f.List1.Clear();
+  f.List2.Clear();
+  f.List3.Clear();
+  f.List4.Clear();
+
+  int64_t sum = 0;
+  for (auto item : doc.root().children(std::string(kItemElement).c_str())) {
+    const std::string id = item.attribute("id").value();
+    if (std::string_view(item.attribute("downselect").value()) != "1" ||
+        std::string_view(item.attribute("curselect").value()) != "1" ||
+        std::string_view(item.attribute("runsetup").value()) != "0" || Item_Priority_Read(e, id) == "0")
+      continue;
+    ++r.s.Down_Item_Max;
+    if (Down_Needed_Check(e, id)) sum += Down_Total_Size(e, id);
+    f.List4.AddItem(Run_Key(id));
+  }
+
+  if (sum != 0) {
+    common::Center_Ini_Write("userinfo", "totalsize", std::to_string(sum));
+    for (int i = 0; i < f.List4.ListCount(); ++i) f.List1.AddItem(Run_Key(f.List4.List(i)));
+
+    Order_Lists w;
+    for (int i = 0; i < f.List1.ListCount(); ++i) {
+      const std::string id = f.List1.List(i);
+      std::string cond = Condition_Get(e, id);
+      w.List2.push_back(id);
+      w.List3.push_back(cond.empty() ? "0" : cond);
+    }
+    Install_Order_Make(w);
+    f.List1.Clear();
+    for (const auto& id : w.List1) f.List1.AddItem(id);
+    for (const auto& id : w.List2) f.List2.AddItem(id);
+    for (const auto& c : w.List3) f.List3.AddItem(c);
+
+    f.Pic_PicPrg.Width = 0;
+    f.Pic_PicPrg.Visible = true;
+    r.s.Down_Item_No = 0;
+    r.tray.Held_State_Set("downloading");
+    if (!r.tray.Tray_Icon_Shown() && !r.tray.Timer_Downtray_Running()) r.tray.Tray_Icon_Add();
+    r.tray.DownTmp_Labels_Set(f);
+    r.tray.Title_List_Fill(f);
+
+    for (int i = 0; i < f.List1.ListCount(); ++i) {
+      const std::string id = f.List1.List(i);
+      ++r.s.Down_Item_No;
+      Update_Folder_Make(e, id);
+      r.tray.Title_Line_Mark(f, i + 1);
+      if (!Down_Needed_Check(e, id)) continue;
+      Update_File_Download(r, id);
+      if (!r.s.Down_Done_Flag) continue;
+      for (auto item : doc.root().children(std::string(kItemElement).c_str()))
+        if (plat::iequals(item.attribute("id").value(), id)) {
+          plat::xml_set_attr(item, "download", "1");
+          break;
+        }
+    }
+    doc.save(list_path);
+  }
+
+  r.tray.Held_State_Set("downloaded");
+  common::Center_Ini_Write("userinfo", "pri", "");
+  r.tray.Trans_Unload();
+  f.Hide();
+  f.Unload();
+  Download_End_Notify(r, option);
+}
+
+void Download_End_Notify(Download_Run& r, std::string_view option) {
+  if (r.tray.Timer_Downtray_Running()) {
+    r.tray.Timer_Downtray_Stop();
+    r.tray.Tray_Menu_Text_Set();
+    r.tray.Tray_Icon_Add();
+  }
+  r.tray.Tray_Tip_Set("title_msg1", "");
+  common::Center_Ini_Write("userinfo", "current", "downloaded");
+  if (option == "1" || option == "2")
+    r.tray.Update_Popup_Show("opt2_msg1");
+  else if (option == "3")
+    r.tray.Timer_Option_Start();
+}
+
+void Down_Select_Save(const Engine& e, std::string_view listid, std::string_view value) {
+  Items_Attr_Save(e, listid, {"downselect", "curselect"}, value);
+}
+
+void Setup_Select_Save(const Engine& e, std::string_view listid, std::string_view value) {
+  Items_Attr_Save(e, listid, {"setupselect"}, value);
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+#include "engine/frmDownTmp.h"
+
+#include "common/get_userinfo.h"
+#include "common/user_Msg.h"
+#include "engine/engine.h"
+#include "engine/fileDownloading.h"
+
+namespace engine {
+
+namespace {
+constexpr forms::Color kLabelGrey = forms::RGB(84, 84, 84);
+}
+
+frmDownTmp::frmDownTmp(const Engine& e, Down_State& s) : Form("frmDownTmp"), e_(e), s_(s) {
+  BorderStyle = forms::vbBSNone;
+  ShowInTaskbar = false;
+  KeyPreview = true;
+  Width = kWidth;
+  Height = kHeight;
+  lbl_label.Font.Bold = true;
+  lbl_label.ForeColor = forms::RGB(113, 113, 113);
+  lbl_Title.Move(225, 1590, 6570, 255);
+  Title_List.Move(255, 1650, 6570, 1380);
+  lbl_downPro.Font.Bold = true;
+  lbl_RemainTime.Alignment = 1;
+  lbl_Remain.Visible = false;
+  Pic_PicPrg.Move(285, 3525, 6510, 120);
+  Pic_PicPrg.Visible = false;
+  lbl_Per.Font.Bold = true;
+  lbl_Per.Font.Size = 9.75;
+  lbl_Downsize.Alignment = 1;
+  lbl_Downsize.Font.Bold = true;
+  img_Cancel.Move(2955, 4245, 1170, 375);
+  // Below the visible area: the work lists and the focus sink.
+  lbl_installPro.Move(120, 5400, 6000, 255);
+  List1.Move(120, 5800, 1500, 600);
+  List2.Move(1700, 5800, 1500, 600);
+  List3.Move(3300, 5800, 1500, 600);
+  List4.Move(4900, 5800, 1500, 600);
+  List4.Sorted = true;
+  Txt_DownTmp.Move(120, 6500, 1500, 285);
+  Timer1.Interval = 100;
+  Timer1.Enabled = false;
+  Timer1.Tick = [this] { Timer1_Timer(); };
+  Timer_Ani.Interval = 250;
+  Timer_Ani.Enabled = false;
+  Timer_Ani.Tick = [this] { Timer_Ani_Timer(); };
+  img_Cancel.Click = [this] { Hide_Window(); };
+  Img_Exit.Click = [this] { Hide_Window(); };
+}
+
+void frmDownTmp::Form_Load() {
+  skin_ = e_.Inst_Path + "html\\img\\" + (e_.Lang_Code == "0012" ? "kor" : "eng") + "\\";
+  Picture = forms::LoadPicture(skin_ + "pd_main.bmp");
+  img_Cancel.Picture = forms::LoadPicture(skin_ + "b_close.jpg");
+  img_Cancel_o(0).Picture = img_Cancel.Picture;
+  img_Cancel_o(1).Picture = forms::LoadPicture(skin_ + "b_close_o.jpg");
+  for (int i = 0; i < 4; ++i) img_AAni(i).Picture = forms::LoadPicture(skin_ + "ic1_" + std::to_string(i + 1) + ".bmp");
+  Timer_Ani.Enabled = true;
+  Caption = common::Lang_Msg_Get("title_msg1");
+  Width = kWidth;
+  Height = kHeight;
+  if (!s_.Down_End_Flag) Timer1.Enabled = true;
+}
+
+void frmDownTmp::Timer1_Timer() {
+  Timer1.Enabled = false;
+  TopMost = true;
+  for (forms::Label* l : {&lbl_downPro, &lbl_RemainTime, &lbl_Per, &lbl_Downsize}) l->ForeColor = kLabelGrey;
+  lbl_label.ForeColor = forms::RGB(113, 113, 113);
+  Title_List.BackColor = forms::RGB(250, 250, 250);
+  for (forms::Label* l : {&lbl_label, &lbl_Title, &lbl_downPro, &lbl_Downsize}) l->Visible = true;
+}
+
+void frmDownTmp::Timer_Ani_Timer() {
+  forms::Do_Events();
+  forms::Sleep(10);
+  img_MAni.Picture = img_AAni(ani_frame_).Picture;
+  ani_frame_ = (ani_frame_ + 1) % 4;
+}
+
+void frmDownTmp::Hide_Window() { Hide(); }
+
+void frmDownTmp::Form_KeyUp(int& KeyCode, int Shift) {
+  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  const std::string title = common::Lang_Msg_Get("title_msg1");
+  const std::string text =
+      title + " " + common::Lang_Msg_Get("altmsg1") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg2");
+  if (forms::MsgBox(text, forms::vbYesNo + forms::vbQuestion, title) != forms::vbYes) return;
+  s_.Down_End_Flag = true;
+  Hide();
+  common::Center_Ini_Write("userinfo", "current", "");
+  common::Center_Ini_Write("userinfo", "batchsetup", "");
+  if (Tray_Icon_Remove) Tray_Icon_Remove();
+  forms::Do_Events();
+  Unload();
+  forms::End();
+}
+
+}  // namespace engine
