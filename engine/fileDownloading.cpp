@@ -50,6 +50,13 @@ bool Request_Wait(Download_Run& r, plat::InetTransfer& inet) {
   return true;
 }
 
+// A request that failed before its answer's headers arrived (no connection, a reset) is a
+// network error of the attempt. One that failed later keeps its headers and the part of the
+// body that arrived: the body loop writes it, and the attempt fails at its end.
+void Headers_Check(const plat::InetTransfer& inet) {
+  if (inet.response_code() != 0 && inet.get_header().empty()) throw Attempt_Error(inet.response_info());
+}
+
 int16_t Percent_Of(const Down_State& s) {
   if (s.Down_Total <= 0) return 0;
   double p = std::floor(static_cast<double>(s.Down_Bytes) / s.Down_Total * 100.0);
@@ -112,6 +119,7 @@ void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path)
     inet.set_url(url);
     if (!inet.execute_get()) throw Attempt_Error(inet.response_info());
     if (!Request_Wait(r, inet)) return end_attempt("");
+    Headers_Check(inet);
     const std::string probe_length = inet.get_header("Content-Length");
     int64_t len = 0;
     if (plat::file_exists(path)) {
@@ -138,13 +146,13 @@ void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path)
     if (!inet.execute_get(range)) throw Attempt_Error(inet.response_info());
     const double start = forms::Timer_Seconds();
     if (!Request_Wait(r, inet)) return end_attempt("");
+    Headers_Check(inet);
     const std::string block = inet.get_header();
     const std::string status = block.size() >= 12 ? block.substr(9, 3) : std::string();
     if (status != "200" && status != "206") return end_attempt("");
 
     const int32_t content_length = Long_Of(inet.get_header("Content-Length"));
     if (content_length == 0) return end_attempt("");
-    if (inet.response_code() != 0) throw Attempt_Error(inet.response_info());
 
     // A 206 answer continues the file at its last byte, which it carries again; a 200
     // answer to a ranged request is the whole file, written again from its start.

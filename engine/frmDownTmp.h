@@ -34,9 +34,9 @@ class frmDownTmp : public forms::Form {
   forms::Label lbl_Per{this, "lbl_Per"};
   forms::Label lbl_Downsize{this, "lbl_Downsize"};
   forms::Image img_Cancel{this, "img_Cancel"};
-  forms::ControlArray<forms::Image> img_Cancel_o{this, "img_Cancel_o"};
+  forms::ControlArray<forms::Image> img_Cancel_o{this, "img_Cancel_o", {0, 1}};
   forms::Image Img_Exit{this, "Img_Exit"};
-  forms::ControlArray<forms::Image> img_AAni{this, "img_AAni"};
+  forms::ControlArray<forms::Image> img_AAni{this, "img_AAni", {0, 1, 2, 3}};
   forms::Image img_MAni{this, "img_MAni"};
   forms::Label lbl_installPro{this, "lbl_installPro"};
   forms::ListBox List1{this, "List1"};

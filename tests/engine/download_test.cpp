@@ -1,0 +1,224 @@
+// The resumable transfer, the download run and the catalogue fetch, against the local update
+// server on 127.0.0.1, on the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "common/get_userinfo.h"
+#include "engine/fileDownloading.h"
+#include "engine/filedown.h"
+#include "engine/frmDownTmp.h"
+#include "engine/item_list.h"
+#include "engine/server_update.h"
+#include "engine_fixtures.h"
+#include "forms/testing.h"
+#include "platform/file.h"
+#include "programs.h"
+#include "update_server.h"
+
+namespace {
+
+using enginetest::Record;
+using enginetest::Rig;
+
+TEST(DownloadTexts, SizesTimesAndSplits) {
+  struct SizeCase {
+    double bytes;
+    const char* text;
+  } sizes[] = {{0, "0 bytes"},          {512, "512 bytes"},       {999, "999 bytes"},
+               {1000, "1.0 KB"},        {1023999, "1000.0 KB"},   {1024000, "0.98 MB"},
+               {1048576, "1.0 MB"},     {1500000, "1.43 MB"},     {1024000000, "0.95 GB"},
+               {-1, ""}};
+  for (const auto& c : sizes) EXPECT_EQ(engine::Size_Text_Make(c.bytes), c.text) << c.bytes;
+
+  struct TimeCase {
+    float s;
+    const char* english;
+    const char* korean;
+  } times[] = {{0, "0 Seconds", "0초"},
+               {45, "45 Seconds", "45초"},
+               {59, "59 Seconds", "59초"},
+               {60, "1 Minute 0 Seconds", "1분 0초"},
+               {90, "1 Minute 30 Seconds", "1분 30초"},
+               {125, "2 Minutes 5 Seconds", "2분 5초"},
+               {3600, "1 Hour 0 Minutes", "1시간 0분"},
+               {7260, "2 Hours 1 Minutes", "2시간 1분"}};
+  for (const auto& c : times) {
+    EXPECT_EQ(engine::Remain_Time_Text(c.s, false), c.english) << c.s;
+    EXPECT_EQ(engine::Remain_Time_Text(c.s, true), c.korean) << c.s;
+  }
+
+  struct SplitCase {
+    const char* text;
+    const char* sep;
+    const char* left;
+    const char* right;
+  } splits[] = {{"C:\\a\\b.exe", "\\", "C:\\a", "b.exe"},
+                {"C:\\a\\", "\\", "C:", "a\\"},  // a separator that only ends the text is passed over
+                {"abc", "\\", "abc", "abc"},
+                {"a--b--c", "--", "a--b", "c"}};
+  for (const auto& c : splits) {
+    EXPECT_EQ(engine::Str_Last_Split(c.text, c.sep, true), c.left) << c.text;
+    EXPECT_EQ(engine::Str_Last_Split(c.text, c.sep, false), c.right) << c.text;
+  }
+  EXPECT_EQ(engine::Run_Key("070101_D_LAN"), "D_070101_LAN");
+  EXPECT_EQ(engine::Run_Key("D_070101_LAN_2"), "070101_D_LAN_2");
+}
+
+std::string Bytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+// One engine on a temporary machine with the update server, the progress window and the
+// shared download state of a tray program.
+struct Transfer : ::testing::Test {
+  forms::VirtualSession session;
+  Rig rig;
+  ncutest::UpdateServer server;
+  engine::Down_State s;
+  common::Server_State srv;
+  engine::Tray_Link tray;
+  engine::frmDownTmp form{rig.e, s};
+  engine::Download_Run r{rig.e, s, srv, form, tray, false};
+
+  void SetUp() override {
+    srv.Server_Host = "127.0.0.1";
+    srv.Server_Site = server.url();
+    server.put("/drvdata/check.dat", "ok");
+    plat::make_dirs(rig.path("update\\A"));
+  }
+  std::string Dest() const { return rig.path("update\\A\\a.exe"); }
+  std::string Url() const { return server.url() + "/drvdata/files/a.exe"; }
+};
+
+TEST_F(Transfer, ResumesPartialFilesWithTheRangeOfTheirLastByte) {
+  const std::string body = Bytes(5000, 1);
+  server.put("/drvdata/files/a.exe", body);
+  struct Case {
+    size_t partial;       // bytes already on disk (npos: no file)
+    const char* range;    // the Range header of the second request ("" none)
+  } cases[] = {{std::string::npos, ""}, {0, ""}, {1, "bytes=0-"}, {2345, "bytes=2344-"}};
+  for (const auto& c : cases) {
+    plat::delete_file(Dest());
+    if (c.partial != std::string::npos) rig.machine.write(Dest(), body.substr(0, c.partial));
+    server.clear_log();
+    s = {};
+    s.Down_Total = 5000;
+    engine::Http_File_Get(r, Url(), Dest());
+    EXPECT_TRUE(s.Down_Done_Flag) << c.partial;
+    EXPECT_TRUE(s.Down_End_Flag);
+    EXPECT_EQ(s.Down_Error_Text, "");
+    EXPECT_EQ(*plat::read_file(Dest()), body) << c.partial;
+    const auto reqs = server.requests("/drvdata/files/a.exe");
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].header("Range"), "");
+    EXPECT_EQ(reqs[1].header("Range"), c.range);
+    // The partial file and the re-fetched last byte both count: one byte ahead after a resume.
+    const size_t partial = c.partial == std::string::npos ? 0 : c.partial;
+    EXPECT_EQ(s.Down_Bytes, static_cast<int32_t>(5000 + (partial > 0 ? 1 : 0))) << c.partial;
+    EXPECT_EQ(s.Down_Percent, 100);
+    EXPECT_EQ(form.lbl_Per.Caption.get(), "100%");
+  }
+}
+
+TEST_F(Transfer, CompleteFilesLongerFilesMissingFilesAndWholeAnswersToRanges) {
+  const std::string body = Bytes(3000, 2);
+  server.put("/drvdata/files/a.exe", body);
+
+  rig.machine.write(Dest(), body);
+  s = {};
+  s.Down_Total = 3000;
+  engine::Http_File_Get(r, Url(), Dest());
+  EXPECT_TRUE(s.Down_Done_Flag);
+  EXPECT_EQ(s.Down_Bytes, 3000);
+  EXPECT_EQ(server.requests("/drvdata/files/a.exe").size(), 1u);  // the probe only
+  EXPECT_EQ(ncutest::events_of("tray_tip", "key", "downloading_msg1").size(), 1u);
+
+  // Longer than the server's file: fetched again from the start.
+  rig.machine.write(Dest(), body + "extra");
+  s = {};
+  s.Down_Total = 3000;
+  engine::Http_File_Get(r, Url(), Dest());
+  EXPECT_TRUE(s.Down_Done_Flag);
+  EXPECT_EQ(*plat::read_file(Dest()), body);
+
+  // A server that ignores Range answers 200 with the whole file: written from the start.
+  server.set_fault("/drvdata/files/a.exe", "norange");
+  rig.machine.write(Dest(), body.substr(0, 1000) + std::string(10, 'x'));
+  plat::truncate_file(Dest(), 1000);
+  s = {};
+  s.Down_Total = 3000;
+  engine::Http_File_Get(r, Url(), Dest());
+  EXPECT_TRUE(s.Down_Done_Flag);
+  EXPECT_EQ(*plat::read_file(Dest()), body);
+  EXPECT_EQ(s.Down_Bytes, 3000);
+
+  // 404: nothing written, not done, no error (no retry).
+  server.set_fault("/drvdata/files/a.exe", "404");
+  plat::delete_file(Dest());
+  s = {};
+  s.Down_Total = 3000;
+  engine::File_Download_Run(r, Url(), Dest());
+  EXPECT_FALSE(s.Down_Done_Flag);
+  EXPECT_EQ(s.Down_Error_Text, "");
+  EXPECT_FALSE(plat::file_exists(Dest()));
+  EXPECT_EQ(common::Center_Ini_Read("userinfo", "current"), "downloading");
+}
+
+TEST_F(Transfer, ACutBodyIsNeverDoneAndTheRetryResumesItToTheEnd) {
+  const std::string body = Bytes(20000, 3);
+  server.put("/drvdata/files/a.exe", body);
+  server.set_fault("/drvdata/files/a.exe", "cut=7000");
+  s = {};
+  s.Down_Total = 20000;
+  engine::Http_File_Get(r, Url(), Dest());
+  EXPECT_FALSE(s.Down_Done_Flag);
+  EXPECT_NE(s.Down_Error_Text, "");
+  ASSERT_TRUE(plat::file_exists(Dest())) << "[" << s.Down_Error_Text << "]";
+  EXPECT_LT(*plat::file_length(Dest()), 20000);
+
+  // The wrapper: every attempt brings at most 7000 more bytes; the server stays reachable.
+  common::Center_Ini_Write("userinfo", "totalsize", "20000");
+  plat::delete_file(Dest());
+  server.clear_log();
+  s = {};
+  engine::File_Download_Run(r, Url(), Dest());
+  EXPECT_TRUE(s.Down_Done_Flag);
+  EXPECT_EQ(*plat::read_file(Dest()), body);
+  // Each retry took the partial length back before the next attempt counted it again, so
+  // only the re-fetched last byte of each resume is counted twice.
+  const int resumes = static_cast<int>(server.requests("/drvdata/files/a.exe").size()) / 2 - 1;
+  EXPECT_GE(resumes, 2);
+  EXPECT_EQ(s.Down_Bytes, 20000 + resumes);
+}
+
+TEST_F(Transfer, AServerThatStopsAnsweringLeadsToTheGiveUp) {
+  server.put("/drvdata/files/a.exe", Bytes(4000, 4));
+  server.set_fault("/drvdata/files/a.exe", "cut=1000");
+  common::Center_Ini_Write("userinfo", "totalsize", "4000");
+  rig.machine.write(Dest(), Bytes(4000, 4).substr(0, 1000));
+  form.Show();
+  forms::dialogs().answer(forms::vbOK);
+  // The first attempt breaks off; then the server is gone for good.
+  bool ended = false;
+  const int64_t start = session.now();
+  try {
+    forms::Post([&] { server.stop(); });
+    engine::File_Download_Run(r, Url(), Dest());
+  } catch (const forms::ProgramEnd&) {
+    ended = true;
+  }
+  EXPECT_TRUE(ended) << s.Down_Error_Text << " done " << s.Down_Done_Flag;
+  EXPECT_EQ(common::Center_Ini_Read("userinfo", "current"), "downloading");
+  EXPECT_TRUE(plat::file_exists(Dest()));  // the partial file stays for the next start
+  // 29 tests about a second apart, on the virtual clock.
+  EXPECT_GE(session.now() - start, 29 * 1000);
+  ASSERT_EQ(forms::dialogs().shown().size(), 1u);
+  EXPECT_EQ(forms::dialogs().shown()[0].request.buttons, forms::vbInformation);
+}
+
+}  // namespace
