@@ -1,0 +1,97 @@
+#include "common/frmwait.h"
+
+#include <cctype>
+
+#include "common/App_Path.h"
+#include "common/System.h"
+#include "common/hwinstall.h"
+#include "common/modOS_Info.h"
+#include "common/modReboot.h"
+#include "common/vbXML.h"
+#include "forms/dialogs.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+
+namespace common {
+
+namespace {
+
+// An element name, so that a term never carries query syntax.
+bool is_element_name(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s.front())) || s.front() == '_')) return false;
+  for (unsigned char c : s)
+    if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
+  return true;
+}
+
+}  // namespace
+
+frmwait::frmwait() : Form("frmwait") {
+  BorderStyle = forms::vbBSNone;
+  ControlBox = false;
+  ShowInTaskbar = false;
+  Width = 5355;
+  Height = 1275;
+  hw_id.Visible.set_raw(false);
+  s_path.Visible.set_raw(false);
+  msg.BackStyle = 0;
+  msg.Font.Bold = true;
+  msg.Font.Size = 9.75;
+  msg.Font.Charset = 129;
+  Timer2.Interval = 100;
+  Timer2.Enabled.set_raw(false);
+  Timer2.Tick = [this] { Timer2_Timer(); };
+}
+
+std::string frmwait::get_xmlfile(std::string_view term, std::string_view number) {
+  if (!is_element_name(term)) return {};
+  std::string query = "//" + plat::ascii_upper(term);
+  if (!number.empty()) query += "[@NO=" + plat::xpath_literal(number) + "]";
+  vbXML reader;
+  reader.OpenXML(plat::win_join(App_Path(), "brow_string.xml"), 0);
+  return reader.ReadNode(query);
+}
+
+void frmwait::Form_Load() { msg.Caption = get_xmlfile("MSG", "9"); }
+
+void frmwait::Form_Activate() { Timer2.Enabled = true; }
+
+void frmwait::Timer2_Timer() {
+  Timer2.Enabled = false;
+  setup_xp(hw_id.Text, s_path.Text);
+  Unload();
+}
+
+void frmwait::setup_xp(const std::string& hardware_id, const std::string& driver_folder) {
+  const std::string question = get_xmlfile("MSG", "8");
+  const std::string fail_caption = get_xmlfile("TITLE", "");
+  if (plat::ascii_upper(hardware_id) == "NOT FOUND") {
+    Unload();
+    return;
+  }
+  if (!Loaded()) Load();  // the window handle is the library's owner window
+  int32_t restart = 0;
+  const int32_t installed = UpdateDrv4PNPDevices(hWnd(), hardware_id, "none", driver_folder, 1, 0, restart);
+  if (installed != 0) {
+    // Asked whether or not the library set its restart flag.
+    const int answer = forms::MsgBox(question, forms::vbOKCancel + forms::vbQuestion, get_xmlfile("MSGTITLE", "0"));
+    Unload();
+    if (answer != forms::vbOK) return;
+    int16_t major = 0, minor = 0;
+    std::string platform;
+    System().WinVer(major, minor, platform);
+    if (platform == "Windows 2000" || platform == "Windows XP" || platform == "Windows NT") {
+      if (Os_Code.empty()) {
+        Sys_Facts f;
+        Os_Code = Os_Short_Code(f);
+      }
+      System_Reboot(Os_Code);
+    }
+    return;
+  }
+  forms::MsgBox(get_xmlfile("MSG", "0"), forms::vbOKOnly, fail_caption);
+  Unload();
+}
+
+}  // namespace common
