@@ -13,6 +13,10 @@
 //                                      into up_down.xml, with the machine's facts and device
 //                                      list as the tray program takes them, and prints the
 //                                      up_listid of every applicable update
+//   ncumachine [-m DIR] download       one update cycle of the tray program against the update
+//                                      server of [userinfo] sitename: the model's catalogue
+//                                      fetched and filtered, new items added, their files
+//                                      downloaded into update\<id>\; prints each step
 //
 // Without -m the machine is the one NCU_MACHINE names.
 //
@@ -37,6 +41,12 @@
 #include "common/Module1.h"
 #include "common/App_Path.h"
 #include "engine/engine.h"
+#include "engine/fileDownloading.h"
+#include "engine/filedown.h"
+#include "engine/frmDownTmp.h"
+#include "engine/item_list.h"
+#include "engine/modSetup_FileSrc.h"
+#include "engine/server_update.h"
 #include "engine/update_data.h"
 #include "engine/update_filter.h"
 #include "platform/ansi.h"
@@ -79,7 +89,8 @@ int usage() {
                "       ncumachine [-m DIR] reg import FILE\n"
                "       ncumachine [-m DIR] events\n"
                "       ncumachine [-m DIR] install [BINDIR]\n"
-               "       ncumachine [-m DIR] filter\n";
+               "       ncumachine [-m DIR] filter\n"
+               "       ncumachine [-m DIR] download\n";
   return 2;
 }
 
@@ -283,6 +294,86 @@ int cmd_filter() {
   return 0;
 }
 
+// The up_listid of every record of a data file, in document order.
+std::vector<std::string> record_ids(const std::string& path) {
+  std::vector<std::string> ids;
+  plat::XmlDoc doc;
+  if (!doc.load(path)) return ids;
+  for (const auto& n : doc.select_all("//user_update")) ids.push_back(n.node().attribute("up_listid").value());
+  return ids;
+}
+
+// The item list's items: id and download flag.
+std::vector<std::pair<std::string, std::string>> list_items(const engine::Engine& e) {
+  std::vector<std::pair<std::string, std::string>> out;
+  plat::XmlDoc doc;
+  if (!doc.load(engine::Data_File_Path(e, engine::kUpList1Xml))) return out;
+  for (const auto& n : doc.select_all("//item"))
+    out.emplace_back(n.node().attribute("id").value(), n.node().attribute("download").value());
+  return out;
+}
+
+int cmd_download() {
+  const std::string inst = install_dir();
+  if (inst.empty()) return fail("the settings file names no install folder ([autoplay] inst_path)");
+  common::App_Path_Set(inst.size() > 3 && inst.back() == '\\' ? inst.substr(0, inst.size() - 1) : inst);
+  engine::Engine e;
+  engine::Engine_Facts_Load(e);
+  common::Server_State server;
+  server.Server_Site = plat::trim(common::Center_Ini_Read("userinfo", "sitename"));
+  server.Server_Host = plat::trim(common::Center_Ini_Read("userinfo", "ipname"));
+  if (server.Server_Site.empty()) return fail("the settings file names no update site ([userinfo] sitename)");
+  std::cout << "model " << e.Model_Name << ", system " << e.Os_Code << ", language " << e.Lang_Code << ", type "
+            << e.Machine_Kind << ", " << e.Devices.size() << " device(s)\n"
+            << "site  " << server.Server_Site << "/drvdata/xml/" << e.Lang_Code << "/" << e.Model_Name << ".cab\n";
+  const std::string list = engine::Data_File_Path(e, engine::kUpList1Xml);
+  if (!plat::file_exists(list) && !plat::write_file(list, engine::kEmptyDataXml)) return fail("cannot write " + list);
+  std::vector<std::string> before;
+  for (const auto& [id, flag] : list_items(e)) before.push_back(id);
+
+  engine::Down_State state;
+  engine::Tray_Link tray;
+  engine::frmDownTmp form(e, state);
+  engine::Server_Update_Check(e, server, form.Inet1);
+  if (plat::trim(common::Center_Ini_Read("userinfo", "getsrv")) != "1")
+    return fail("the catalogue could not be fetched or read from " + server.Server_Site);
+  const auto found = record_ids(engine::Data_File_Path(e, engine::kUpTempXml));
+  const auto applicable = record_ids(engine::Data_File_Path(e, engine::kUpDownXml));
+  std::cout << "found     " << found.size() << " record(s) in the catalogue\n";
+  std::cout << "filtered  " << applicable.size() << " applicable:";
+  for (const auto& id : applicable) std::cout << " " << id;
+  std::cout << "\nadded     ";
+  int added = 0;
+  for (const auto& [id, flag] : list_items(e))
+    if (std::find(before.begin(), before.end(), id) == before.end()) std::cout << (added++ ? " " : "") << id;
+  std::cout << (added ? "" : "(no new item)") << "\n";
+
+  engine::File_Source_Set(e);
+  std::string option = plat::trim(common::Center_Ini_Read("userinfo", "opt"));
+  if (option.empty()) option = "2";
+  engine::Download_Run run{e, state, server, form, tray, e.Lang_Code == "0012"};
+  try {
+    engine::Update_Files_Download(run, option);
+  } catch (const forms::ProgramEnd&) {
+    return fail("the update server stopped answering; the download gave up");
+  }
+  std::cout << "download  " << state.Down_Bytes << " of " << common::Center_Ini_Read("userinfo", "totalsize")
+            << " bytes (" << form.lbl_Per.Caption.get() << ")\n";
+  plat::XmlDoc down;
+  down.load(engine::Data_File_Path(e, engine::kUpDownXml));
+  for (const auto& [id, flag] : list_items(e)) {
+    std::string file;
+    for (const auto& n : down.select_all("//user_update"))
+      if (plat::iequals(n.node().attribute("up_listid").value(), id)) file = n.node().attribute("up_filename").value();
+    const std::string path = inst + "update\\" + id + "\\" + file;
+    const auto len = plat::file_length(path);
+    std::cout << "  " << (flag == "1" ? "downloaded " : "missing    ") << path;
+    if (len) std::cout << " (" << *len << " bytes)";
+    std::cout << "\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +394,7 @@ int main(int argc, char** argv) {
   if (cmd == "reg") return cmd_reg(args);
   if (cmd == "events") return args.empty() ? cmd_events() : usage();
   if (cmd == "filter") return args.empty() ? cmd_filter() : usage();
+  if (cmd == "download") return args.empty() ? cmd_download() : usage();
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);
