@@ -41,10 +41,7 @@ void log_event(std::string_view kind, const EventFields& fields) {
   ::close(fd);
 }
 
-namespace {
-
-// Reads one JSON string starting at s[i] == '"'; leaves i after the closing quote.
-std::string read_json_string(const std::string& s, size_t& i) {
+std::string json_read_string(const std::string& s, size_t& i) {
   std::string out;
   for (++i; i < s.size() && s[i] != '"'; ++i) {
     if (s[i] != '\\' || i + 1 >= s.size()) {
@@ -69,8 +66,6 @@ std::string read_json_string(const std::string& s, size_t& i) {
   return out;
 }
 
-}  // namespace
-
 std::vector<EventFields> read_events() {
   std::vector<EventFields> out;
   if (machine_root().empty()) return out;
@@ -85,10 +80,10 @@ std::vector<EventFields> read_events() {
     EventFields e;
     size_t i = 0;
     while ((i = line.find('"', i)) != std::string::npos) {
-      std::string k = read_json_string(line, i);
+      std::string k = json_read_string(line, i);
       i = line.find('"', i);
       if (i == std::string::npos) break;
-      e.emplace_back(std::move(k), read_json_string(line, i));
+      e.emplace_back(std::move(k), json_read_string(line, i));
     }
     if (!e.empty()) out.push_back(std::move(e));
   }

@@ -26,4 +26,7 @@ std::string event_field(const EventFields& e, std::string_view name);
 // JSON string escaping of a UTF-8 text.
 std::string json_escape(std::string_view s);
 
+// Reads the JSON string that starts at s[i] == '"'; leaves i after its closing quote.
+std::string json_read_string(const std::string& s, size_t& i);
+
 }  // namespace plat

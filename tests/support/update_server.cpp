@@ -17,37 +17,13 @@
 
 extern char** environ;
 
+#include "platform/events.h"
+
 namespace ncutest {
 
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
-
-// One JSON string from s[i] == '"'; leaves i after its closing quote.
-std::string json_string(const std::string& s, size_t& i) {
-  std::string out;
-  for (++i; i < s.size() && s[i] != '"'; ++i) {
-    if (s[i] != '\\' || i + 1 >= s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char e = s[++i];
-    switch (e) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'u':
-        if (i + 4 < s.size()) {
-          out += static_cast<char>(std::stoi(s.substr(i + 1, 4), nullptr, 16));
-          i += 4;
-        }
-        break;
-      default: out += e;
-    }
-  }
-  ++i;
-  return out;
-}
 
 }  // namespace
 
@@ -150,10 +126,10 @@ std::vector<ServerRequest> UpdateServer::requests() const {
     ServerRequest r;
     size_t i = 0;
     while ((i = line.find('"', i)) != std::string::npos) {
-      std::string k = json_string(line, i);
+      std::string k = plat::json_read_string(line, i);
       i = line.find('"', i);
       if (i == std::string::npos) break;
-      std::string v = json_string(line, i);
+      std::string v = plat::json_read_string(line, i);
       if (k == "method") r.method = v;
       else if (k == "path") r.path = v;
       else if (k == "status") r.status = v;

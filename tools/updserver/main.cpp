@@ -44,6 +44,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/events.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -63,28 +65,6 @@ struct Fault {
   long long cut = -1;
   int slow_ms = 0;
 };
-
-std::string json_escape(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
-}
 
 Fault fault_for(const Options& o, const std::string& path) {
   Fault f;
@@ -121,11 +101,11 @@ class RequestLog {
 
   void write(const httplib::Request& req, int status, const Fault& f) {
     if (path_.empty()) return;
-    std::string line = "{\"method\":\"" + json_escape(req.method) + "\",\"path\":\"" + json_escape(req.path) +
-                       "\",\"status\":\"" + std::to_string(status) + "\",\"fault\":\"" + json_escape(f.spec) + "\"";
+    std::string line = "{\"method\":\"" + plat::json_escape(req.method) + "\",\"path\":\"" + plat::json_escape(req.path) +
+                       "\",\"status\":\"" + std::to_string(status) + "\",\"fault\":\"" + plat::json_escape(f.spec) + "\"";
     for (const auto& [k, v] : req.headers) {
       if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
-      line += ",\"h:" + json_escape(k) + "\":\"" + json_escape(v) + "\"";
+      line += ",\"h:" + plat::json_escape(k) + "\":\"" + plat::json_escape(v) + "\"";
     }
     line += "}\n";
     std::lock_guard lock(mu_);
