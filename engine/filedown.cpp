@@ -32,7 +32,7 @@ int32_t Size_Of(std::string_view text) {
 
 // The first user_update of up_down.xml whose up_listid equals the id without regard to case.
 pugi::xml_node Down_Record_Find(const plat::XmlDoc& doc, std::string_view id) {
-  for (auto rec : doc.root().children(std::string(kUpdateElement).c_str()))
+  for (auto rec : doc.root().children(kUpdateElement.data()))
     if (plat::iequals(rec.attribute("up_listid").value(), id)) return rec;
   return {};
 }
@@ -42,7 +42,7 @@ void Items_Attr_Save(const Engine& e, std::string_view listid, std::initializer_
   plat::XmlDoc doc;
   const std::string path = Data_File_Path(e, kUpList1Xml);
   if (!doc.load(path)) return;
-  for (auto item : doc.root().children(std::string(kItemElement).c_str()))
+  for (auto item : doc.root().children(kItemElement.data()))
     if (plat::iequals(item.attribute("id").value(), listid))
       for (const char* n : names) plat::xml_set_attr(item, n, value);
   doc.save(path);
@@ -72,7 +72,7 @@ int32_t Down_Total_Size(const Engine& e, std::string_view listid) {
   plat::XmlDoc doc;
   if (!doc.load(Data_File_Path(e, kUpDownXml))) return 0;
   int32_t size = 0;
-  for (auto rec : doc.root().children(std::string(kUpdateElement).c_str()))
+  for (auto rec : doc.root().children(kUpdateElement.data()))
     if (plat::iequals(rec.attribute("up_listid").value(), listid)) size = Size_Of(rec.attribute("up_filesize").value());
   return size;
 }
@@ -134,7 +134,7 @@ void Update_Files_Download(Download_Run& r, std::string_view option) {
   f.List4.Clear();
 
   int64_t sum = 0;
-  for (auto item : doc.root().children(std::string(kItemElement).c_str())) {
+  for (auto item : doc.root().children(kItemElement.data())) {
     const std::string id = item.attribute("id").value();
     if (std::string_view(item.attribute("downselect").value()) != "1" ||
         std::string_view(item.attribute("curselect").value()) != "1" ||
@@ -178,7 +178,7 @@ void Update_Files_Download(Download_Run& r, std::string_view option) {
       if (!Down_Needed_Check(e, id)) continue;
       Update_File_Download(r, id);
       if (!r.s.Down_Done_Flag) continue;
-      for (auto item : doc.root().children(std::string(kItemElement).c_str()))
+      for (auto item : doc.root().children(kItemElement.data()))
         if (plat::iequals(item.attribute("id").value(), id)) {
           plat::xml_set_attr(item, "download", "1");
           break;

@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,6 +257,11 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The server lives no longer than whoever started it: a test that dies on the way leaves
+  // no server behind holding its output open.
+  const pid_t parent = ::getppid();
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) return 1;
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
