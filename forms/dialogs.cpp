@@ -86,9 +86,9 @@ std::string rule_for(std::string_view prefix, std::string_view name) {
 }
 
 // Finds "name" or "name(3)" among a form's controls.
-Control* named_control(const Form& f, std::string_view spec) {
+Control* named_control(const Form& f, std::string_view text) {
   int index = -1;
-  std::string name(spec);
+  std::string name(text);
   const size_t open = name.find('(');
   if (open != std::string::npos && name.back() == ')') {
     try {

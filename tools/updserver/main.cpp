@@ -11,7 +11,7 @@
 // "bytes=N-M") is answered with 206 and Content-Range; a start beyond the end with 416.
 //
 // --log FILE: one JSON object a line for every request, written before the answer goes
-// out: "method", "path", "status", "fault" (the fault spec that applied) and every request
+// out: "method", "path", "status", "fault" (the faults that applied) and every request
 // header as "h:<Name>" (as the client spelled it).
 //
 // --faults FILE: read again for every request, so a test can change it between requests.
@@ -60,7 +60,7 @@ struct Options {
 };
 
 struct Fault {
-  std::string spec;  // the tokens as written, for the log
+  std::string tokens;  // the faults as written, for the log
   bool not_found = false;
   bool no_range = false;
   long long cut = -1;
@@ -78,8 +78,8 @@ Fault fault_for(const Options& o, const std::string& path) {
     if (!(words >> first) || first[0] == '#' || first != path) continue;
     std::string tok;
     while (words >> tok) {
-      if (!f.spec.empty()) f.spec += ' ';
-      f.spec += tok;
+      if (!f.tokens.empty()) f.tokens += ' ';
+      f.tokens += tok;
       if (tok == "404") {
         f.not_found = true;
       } else if (tok == "norange") {
@@ -103,7 +103,7 @@ class RequestLog {
   void write(const httplib::Request& req, int status, const Fault& f) {
     if (path_.empty()) return;
     std::string line = "{\"method\":\"" + plat::json_escape(req.method) + "\",\"path\":\"" + plat::json_escape(req.path) +
-                       "\",\"status\":\"" + std::to_string(status) + "\",\"fault\":\"" + plat::json_escape(f.spec) + "\"";
+                       "\",\"status\":\"" + std::to_string(status) + "\",\"fault\":\"" + plat::json_escape(f.tokens) + "\"";
     for (const auto& [k, v] : req.headers) {
       if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
       line += ",\"h:" + plat::json_escape(k) + "\":\"" + plat::json_escape(v) + "\"";
