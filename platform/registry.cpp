@@ -647,6 +647,20 @@ HKey add_handle(Handle h) {
   return k;
 }
 
+// A new handle on a key of the same hive as h, with the rights the caller asked for.
+long open_below(const Handle& h, Path actual, uint32_t sam, bool view32, HKey& result) {
+  auto rights = grant(h.hive, sam);
+  if (!rights) return ERROR_ACCESS_DENIED;
+  Handle n;
+  n.file = h.file;
+  n.hive = h.hive;
+  n.path = std::move(actual);
+  n.granted = *rights;
+  n.wow64_32 = view32;
+  result = add_handle(std::move(n));
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 long reg_open_key(HKey key, std::string_view subkey, uint32_t sam, HKey& result) {
@@ -663,16 +677,7 @@ long reg_open_key(HKey key, std::string_view subkey, uint32_t sam, HKey& result)
     if (!is_root(key) && !find(load_hive(h->file, h->hive), h->path)) return ERROR_KEY_DELETED;
     return ERROR_FILE_NOT_FOUND;
   }
-  auto rights = grant(h->hive, sam);
-  if (!rights) return ERROR_ACCESS_DENIED;
-  Handle n;
-  n.file = h->file;
-  n.hive = h->hive;
-  n.path = std::move(actual);
-  n.granted = *rights;
-  n.wow64_32 = view32;
-  result = add_handle(std::move(n));
-  return ERROR_SUCCESS;
+  return open_below(*h, std::move(actual), sam, view32, result);
 }
 
 long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sam) {
@@ -698,16 +703,7 @@ long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sa
     }
     if (!save_hive(h->file, h->hive)) return ERROR_CANTWRITE;
   }
-  auto rights = grant(h->hive, sam);
-  if (!rights) return ERROR_ACCESS_DENIED;
-  Handle n;
-  n.file = h->file;
-  n.hive = h->hive;
-  n.path = std::move(actual);
-  n.granted = *rights;
-  n.wow64_32 = view32;
-  result = add_handle(std::move(n));
-  return ERROR_SUCCESS;
+  return open_below(*h, std::move(actual), sam, view32, result);
 }
 
 long reg_query_value(HKey key, std::string_view name, uint32_t* type, char* data, uint32_t* size) {
