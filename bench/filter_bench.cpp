@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/xml.h"
 #include "temp_machine.h"
+#include "tests/engine/engine_fixtures.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void BM_Update_List_Filter(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   const int devices = static_cast<int>(state.range(1));
   ncutest::TempMachine machine;
-  const std::string inst = "C:\\Program Files\\Norvik\\update\\";
+  const std::string inst = enginetest::kInst;
   const auto g = ncutest::Generate_Machine(records, devices, 7);
   plat::reg_import(g.registry);
   for (int i = 0; i < 300; i += 5) machine.write("C:\\WINDOWS\\gen" + std::to_string(i) + ".exe", "x");
@@ -27,15 +28,7 @@ void BM_Update_List_Filter(benchmark::State& state) {
   machine.write(inst + "up_temp.xml", g.catalogue_xml);
 
   engine::Engine e;
-  e.Inst_Path = inst;
-  e.Windows_Dir = "C:\\WINDOWS";
-  e.System_Dir = "C:\\WINDOWS\\system32";
-  e.Os_Code = "XP-PRO-SP2";
-  e.Lang_Code = "0009";
-  e.Ui_Lang = "0009";
-  e.Model_Name = "NT-R560";
-  e.SubSys_No = "30871043";
-  e.Machine_Kind = "N";
+  enginetest::Default_Facts(e);
   engine::Device_List_Load(e);
 
   size_t applicable = 0;

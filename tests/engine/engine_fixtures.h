@@ -88,6 +88,19 @@ inline std::string Catalogue_Xml(const std::vector<engine::Update_Values>& recs)
   return x + "</root>\r\n";
 }
 
+// The facts of an English XP Professional SP2 notebook, model NT-R560, installed in kInst.
+inline void Default_Facts(engine::Engine& e) {
+  e.Inst_Path = kInst;
+  e.Windows_Dir = "C:\\WINDOWS";
+  e.System_Dir = "C:\\WINDOWS\\system32";
+  e.Os_Code = "XP-PRO-SP2";
+  e.Lang_Code = "0009";
+  e.Ui_Lang = "0009";
+  e.Model_Name = "NT-R560";
+  e.SubSys_No = "30871043";
+  e.Machine_Kind = "N";
+}
+
 // An engine on a temporary machine: English XP Professional SP2 desktop facts, the install
 // folder created.
 struct Rig {
@@ -95,15 +108,7 @@ struct Rig {
   engine::Engine e;
   explicit Rig(std::string_view facts = ncutest::kEnglishDesktop) : machine(facts) {
     plat::make_dirs(kInst);
-    e.Inst_Path = kInst;
-    e.Windows_Dir = "C:\\WINDOWS";
-    e.System_Dir = "C:\\WINDOWS\\system32";
-    e.Os_Code = "XP-PRO-SP2";
-    e.Lang_Code = "0009";
-    e.Ui_Lang = "0009";
-    e.Model_Name = "NT-R560";
-    e.SubSys_No = "30871043";
-    e.Machine_Kind = "N";
+    Default_Facts(e);
   }
   void write(std::string_view name, std::string_view text) const { machine.write(std::string(kInst) + std::string(name), text); }
   std::string path(std::string_view name) const { return std::string(kInst) + std::string(name); }
