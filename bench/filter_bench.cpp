@@ -1,14 +1,28 @@
-// The applicability filter over a generated catalogue of 10,000 records on a machine with
-// 200 devices.
+// The applicability filter over a generated catalogue on a machine with a generated device
+// list, beside its floor: what any filter of the same catalogue must at least do (load the
+// catalogue with pugixml, copy the records the filter keeps into a new document, save it).
+// Both run on the same catalogue in the same process, one after the other in every
+// iteration, so the ratio of their medians holds on a busy machine too.
+//
+// Counters: floor_ms and filter_ms (medians over the iterations), ratio (filter / floor),
+// us_per_record (filter time per catalogue record), kept (records in up_down.xml).
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "catalogue_gen.h"
 #include "engine/engine.h"
 #include "engine/getversion.h"
 #include "engine/update_data.h"
 #include "engine/update_filter.h"
-#include "platform/file.h"
+#include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/xml.h"
 #include "temp_machine.h"
@@ -16,7 +30,67 @@
 
 namespace {
 
-void BM_Update_List_Filter(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+std::string outer(const pugi::xml_node& n) {
+  std::ostringstream o;
+  n.print(o, "", pugi::format_raw);
+  return o.str();
+}
+
+// Positions, among the catalogue's records, of the records the filter kept: each kept
+// record is matched by its markup to the first catalogue record of the same markup not yet
+// taken.
+std::vector<size_t> kept_positions(const std::string& catalogue, const std::string& list) {
+  pugi::xml_document cat, down;
+  cat.load_file(catalogue.c_str());
+  down.load_file(list.c_str());
+  std::unordered_multimap<std::string, size_t> by_markup;
+  size_t i = 0;
+  for (const auto& rec : cat.document_element().children("user_update")) by_markup.emplace(outer(rec), i++);
+  std::vector<size_t> kept;
+  for (const auto& rec : down.document_element().children("user_update")) {
+    const auto it = by_markup.find(outer(rec));
+    if (it == by_markup.end()) continue;
+    kept.push_back(it->second);
+    by_markup.erase(it);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+// The floor: load, copy the kept records, save.
+void floor_run(const std::string& catalogue, const std::vector<size_t>& kept, const std::string& out) {
+  pugi::xml_document cat;
+  cat.load_file(catalogue.c_str(), pugi::parse_default | pugi::parse_declaration);
+  pugi::xml_document list;
+  auto decl = list.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "utf-8";
+  auto root = list.append_child("root");
+  size_t i = 0, k = 0;
+  for (const auto& rec : cat.document_element().children("user_update")) {
+    if (k == kept.size()) break;
+    if (i++ == kept[k]) {
+      root.append_copy(rec);
+      ++k;
+    }
+  }
+  list.save_file(out.c_str(), "", pugi::format_raw);
+}
+
+void BM_Filter_Against_Floor(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   const int devices = static_cast<int>(state.range(1));
   ncutest::TempMachine machine;
@@ -31,20 +105,40 @@ void BM_Update_List_Filter(benchmark::State& state) {
   enginetest::Default_Facts(e);
   engine::Device_List_Load(e);
 
-  size_t applicable = 0;
+  const std::string catalogue = plat::host_path(inst + "up_temp.xml").string();
+  const std::string list = plat::host_path(inst + "up_down.xml").string();
+  const std::string floor_out = plat::host_path(inst + "floor.xml").string();
+  if (!engine::Update_List_Filter(e)) state.SkipWithError("filter run failed");
+  const std::vector<size_t> kept = kept_positions(catalogue, list);
+
+  std::vector<double> floor_ms, filter_ms;
   for (auto _ : state) {
+    auto t0 = Clock::now();
+    floor_run(catalogue, kept, floor_out);
+    floor_ms.push_back(ms_since(t0));
+    t0 = Clock::now();
     if (!engine::Update_List_Filter(e)) state.SkipWithError("filter run failed");
-    state.PauseTiming();
-    plat::XmlDoc list;
-    list.load(inst + "up_down.xml");
-    applicable = list.select_all("//user_update").size();
-    state.ResumeTiming();
+    const double f = ms_since(t0);
+    filter_ms.push_back(f);
+    state.SetIterationTime(f / 1000);
   }
-  state.counters["records"] = records;
+  const double fl = median(floor_ms), fi = median(filter_ms);
+  state.counters["floor_ms"] = fl;
+  state.counters["filter_ms"] = fi;
+  state.counters["ratio"] = fl > 0 ? fi / fl : 0;
+  state.counters["us_per_record"] = fi * 1000 / records;
   state.counters["devices"] = static_cast<double>(e.Devices.size());
-  state.counters["applicable"] = static_cast<double>(applicable);
+  state.counters["kept"] = static_cast<double>(kept.size());
 }
 
-BENCHMARK(BM_Update_List_Filter)->Args({10000, 200})->Unit(benchmark::kMillisecond)->Iterations(3);
+// 10,000 records by 200 devices is the case to hold within twice the floor; the other two
+// show that the time grows linearly with records and with devices.
+BENCHMARK(BM_Filter_Against_Floor)
+    ->Args({10000, 200})
+    ->Args({20000, 200})
+    ->Args({10000, 400})
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
