@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "platform/machine.h"
 
@@ -50,6 +49,19 @@ NumberFormat user_number_format() {
     default:
       return {};
   }
+}
+
+// The format for this comparison: read from the machine's facts on every call, except
+// within a machine hold, where the format read first under it serves the whole hold.
+const NumberFormat& current_number_format() {
+  thread_local NumberFormat format;
+  thread_local unsigned long long read_under = 0;
+  const unsigned long long hold = plat::machine_hold_id();
+  if (hold == 0 || hold != read_under) {
+    format = user_number_format();
+    read_under = hold;
+  }
+  return format;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -108,32 +120,39 @@ Numeric parse_number(std::string_view s, const NumberFormat& fmt, double& value)
   return Numeric::Yes;
 }
 
-std::vector<std::string_view> split_parts(std::string_view v) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t dot = v.find('.', start);
-    parts.push_back(v.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
+// The dot-separated parts of a version, one after another; past the last part it gives
+// "0" parts, the padding that makes two versions the same length.
+class Part_Walk {
+ public:
+  explicit Part_Walk(std::string_view v) : rest_(v) {}
+  bool done() const { return done_; }
+  std::string_view next() {
+    if (done_) return "0";
+    const size_t dot = rest_.find('.');
+    const std::string_view part = rest_.substr(0, dot);
+    if (dot == std::string_view::npos)
+      done_ = true;
+    else
+      rest_.remove_prefix(dot + 1);
+    return part;
   }
-  return parts;
-}
+
+ private:
+  std::string_view rest_;
+  bool done_ = false;
+};
 
 }  // namespace
 
 int Version_Compare(std::string_view first, std::string_view second) {
   if (first.empty()) first = "0";
   if (second.empty()) second = "0";
-  std::vector<std::string_view> a = split_parts(first);
-  std::vector<std::string_view> b = split_parts(second);
-  // Padding with ".0" parts is the same as comparing a missing part as "0".
-  while (a.size() < b.size()) a.push_back("0");
-  while (b.size() < a.size()) b.push_back("0");
-  const NumberFormat fmt = user_number_format();
-  for (size_t i = 0; i < a.size(); ++i) {
-    const std::string_view x = a[i].empty() ? std::string_view("0") : a[i];
-    const std::string_view y = b[i].empty() ? std::string_view("0") : b[i];
+  Part_Walk a(first), b(second);
+  const NumberFormat& fmt = current_number_format();
+  while (!a.done() || !b.done()) {
+    std::string_view x = a.next(), y = b.next();
+    if (x.empty()) x = "0";
+    if (y.empty()) y = "0";
     double dx = 0, dy = 0;
     const Numeric nx = parse_number(x, fmt, dx);
     const Numeric ny = parse_number(y, fmt, dy);

@@ -59,9 +59,10 @@ bool Device_Detect_Match(const Device_Entry& dev, const Detect_Key& d, std::stri
   }
   if (id.starts_with("PCI") && d.pci_) {
     if (d.subsys_) return false;
-    const std::string ven_dev = id.substr(0, kPciVenDevLen);
+    // A view, not a copy: this runs for every device against every driver record.
+    const std::string_view ven_dev = std::string_view(id).substr(0, kPciVenDevLen);
     if (d.upper_.find(ven_dev) == std::string::npos) return false;
-    if (key) *key = ven_dev;
+    if (key) key->assign(ven_dev);
     return true;
   }
   for (const auto& part : d.parts_) {

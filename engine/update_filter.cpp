@@ -1,5 +1,7 @@
 #include "engine/update_filter.h"
 
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <set>
@@ -16,7 +18,9 @@
 #include "engine/mod_Device.h"
 #include "engine/swinsdetect.h"
 #include "engine/update_data.h"
+#include "platform/events.h"
 #include "platform/file.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
@@ -24,9 +28,33 @@ namespace engine {
 
 namespace {
 
+// The attributes of one catalogue record, read in one pass over the element: each value by
+// its Up_Attr, "" when the record does not carry it. The views stay valid while the
+// catalogue document lives.
+class Record_Attrs {
+ public:
+  explicit Record_Attrs(const pugi::xml_node& rec) {
+    uint64_t seen = 0;
+    size_t at = 0;
+    for (pugi::xml_attribute a = rec.first_attribute(); a; a = a.next_attribute(), ++at) {
+      const std::string_view name = a.name();
+      // Records carry their attributes in the written order: the name at this position is
+      // tried first, any other order still reads right.
+      int i = at < kUpdateAttrCount && kUpdateAttrs[at] == name ? static_cast<int>(at) : Update_Attr_Index(name);
+      if (i < 0 || (seen >> i & 1)) continue;  // the first of two equal names counts
+      seen |= uint64_t{1} << i;
+      values_[static_cast<size_t>(i)] = a.value();
+    }
+  }
+  std::string_view operator[](Up_Attr a) const { return values_[a]; }
+
+ private:
+  std::array<std::string_view, kUpdateAttrCount> values_{};
+};
+
 std::string vb_trim(std::string_view s) { return plat::trim(s, " "); }
 
-std::string attr(const pugi::xml_node& n, const char* name) { return n.attribute(name).value(); }
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // InStr(hay, needle) > 0: an empty needle is found in any text but the empty one.
 bool instr(std::string_view hay, std::string_view needle) {
@@ -34,8 +62,18 @@ bool instr(std::string_view hay, std::string_view needle) {
   return hay.find(needle) != std::string_view::npos;
 }
 
+// The same without regard to (ASCII) case, comparing in place.
 bool instr_nocase(std::string_view hay, std::string_view needle) {
-  return instr(plat::ascii_upper(hay), plat::ascii_upper(needle));
+  if (needle.empty()) return !hay.empty();
+  if (needle.size() > hay.size()) return false;
+  const char first = upper_char(needle[0]);
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    if (upper_char(hay[i]) != first) continue;
+    size_t k = 1;
+    while (k < needle.size() && upper_char(hay[i + k]) == upper_char(needle[k])) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
 }
 
 // A version equal to the installed one is offered again only for these patch kinds.
@@ -53,32 +91,23 @@ bool newer_or_reinstall(std::string_view update_ver, std::string_view found, std
   return v == 1 || (v == 0 && reinstall_allowed(patch));
 }
 
-}  // namespace
-
-bool Update_Record_Fits(const Engine& e, const pugi::xml_node& rec) {
+bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& rec) {
+  if (!instr_nocase(r[up_os], e.Os_Code)) return false;
   const std::string& lang = Record_Display_Lang(rec) ? e.Ui_Lang : e.Lang_Code;
-  if (!instr_nocase(attr(rec, "up_os"), e.Os_Code)) return false;
-  if (!instr_nocase(attr(rec, "up_lang"), lang)) return false;
-  const std::string model = attr(rec, "up_model");
-  if (!plat::iequals(model, "ALL") && !instr_nocase(model, e.Model_Name)) return false;
-  if (!instr_nocase(attr(rec, "up_comtype"), e.Machine_Kind)) return false;
-  const std::string sysid = attr(rec, "up_model_sysid");
-  if (sysid != "0" && !instr_nocase(sysid, e.SubSys_No)) return false;
+  if (!instr_nocase(r[up_lang], lang)) return false;
+  if (!plat::iequals(r[up_model], "ALL") && !instr_nocase(r[up_model], e.Model_Name)) return false;
+  if (!instr_nocase(r[up_comtype], e.Machine_Kind)) return false;
+  if (r[up_model_sysid] != "0" && !instr_nocase(r[up_model_sysid], e.SubSys_No)) return false;
   return true;
 }
 
-namespace {
-
-bool driver_applies(const Engine& e, const pugi::xml_node& rec, std::string* key) {
-  const Detect_Key detect(attr(rec, "up_typevds"));
-  const std::string ver = attr(rec, "up_typever");
-  const std::string field = attr(rec, "up_typever_field");
-  const std::string patch = attr(rec, "up_patch");
+bool driver_applies(const Engine& e, const Record_Attrs& r, std::string* key) {
+  const Detect_Key detect(r[up_typevds]);
   std::string k;
   for (const auto& dev : e.Devices) {
     if (!Device_Detect_Match(dev, detect, &k)) continue;
-    if (field_test(field, dev.Version) && newer_or_reinstall(ver, dev.Version, patch)) {
-      if (key) *key = k;
+    if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r[up_patch])) {
+      if (key) *key = std::move(k);
       return true;
     }
   }
@@ -118,46 +147,40 @@ class Probes {
   std::unordered_map<std::string, std::string> values_;
 };
 
-bool install_condition_applies(const Engine& e, Probes& probes, const pugi::xml_node& rec) {
-  const std::string id = attr(rec, "up_listid");
-  const std::string con = attr(rec, "up_install_con");
-  const std::string str = attr(rec, "up_install_str");
-  const std::string value = attr(rec, "up_install_value");
-  const std::string ver = attr(rec, "up_typever");
-  const std::string field = attr(rec, "up_typever_field");
-  const std::string patch = attr(rec, "up_patch");
+bool install_condition_applies(const Engine& e, Probes& probes, const Record_Attrs& r) {
+  const std::string_view con = r[up_install_con];
+  const std::string_view str = r[up_install_str];
+  const std::string_view value = r[up_install_value];
 
   if (plat::iequals(con, "reg")) {
-    if (str.find(',') == std::string::npos) {
-      if (plat::ascii_upper(str).find("DEVICETYPE") != std::string::npos)
-        return !DeviceType_Check("1", vb_trim(value));
+    if (str.find(',') == std::string_view::npos) {
+      if (instr_nocase(str, "DEVICETYPE")) return !DeviceType_Check("1", vb_trim(value));
       return !probes.key_exists(vb_trim(str));
     }
     const auto parts = Comma_Parts(str);
     const std::string found = probes.value(parts[0]);
-    return field_test(field, found) && newer_or_reinstall(vb_trim(parts[1]), found, patch);
+    return field_test(r[up_typever_field], found) && newer_or_reinstall(vb_trim(parts[1]), found, r[up_patch]);
   }
   if (plat::iequals(con, "file")) {
     const std::string word = plat::ascii_lower(vb_trim(str));
-    const std::string path = Install_File_Path(e, id, word, value);
-    if (word == "find") return !common::FileExists(path) || reinstall_allowed(patch);
+    const std::string path = Install_File_Path(e, r[up_listid], word, value);
+    if (word == "find") return !common::FileExists(path) || reinstall_allowed(r[up_patch]);
     if (word != "ver" && word != "date") return false;
     const std::string found = word == "ver" ? File_Version_Get(path) : File_Date_Get(path);
     const auto parts = Comma_Parts(value);
     const std::string wanted = parts.size() > 2 ? parts[2] : std::string();
-    return field_test(field, found) && newer_or_reinstall(wanted, found, patch);
+    return field_test(r[up_typever_field], found) && newer_or_reinstall(wanted, found, r[up_patch]);
   }
   return false;
 }
 
-bool record_applies(const Engine& e, Probes& probes, const pugi::xml_node& rec, std::string* key) {
-  if (attr(rec, "up_typemodel").empty()) return false;
-  const std::string type = attr(rec, "up_type");
-  if (plat::iequals(type, "D")) return driver_applies(e, rec, key);
+bool record_applies(const Engine& e, Probes& probes, const Record_Attrs& r, std::string* key) {
+  if (r[up_typemodel].empty()) return false;
+  const std::string_view type = r[up_type];
+  if (plat::iequals(type, "D")) return driver_applies(e, r, key);
   if (!plat::iequals(type, "S") && !plat::iequals(type, "W")) return false;
-  if (plat::iequals(type, "W") && attr(rec, "up_install_str").empty())
-    return !probes.hotfix_installed(vb_trim(attr(rec, "up_typevds")));
-  return install_condition_applies(e, probes, rec);
+  if (plat::iequals(type, "W") && r[up_install_str].empty()) return !probes.hotfix_installed(vb_trim(r[up_typevds]));
+  return install_condition_applies(e, probes, r);
 }
 
 // Whether R replaces the earlier record E for the same thing, by their patch kinds and the
@@ -189,55 +212,79 @@ class Placed_List {
     return first(by_vds_id_, vds_upper + '\x1f' + id_upper);
   }
 
-  // First slot whose up_typevds contains the key (upper-cased).
+  // First slot whose up_typevds contains the key (upper-cased). Each key remembers its
+  // answer and how far it has looked, so a later question looks only at the slots added
+  // and replaced since: placing a record costs nothing per key.
   int first_containing(const std::string& key) {
-    auto it = by_key_.find(key);
-    if (it == by_key_.end()) {
-      std::set<int> slots;
-      for (int i = 0; i < static_cast<int>(slots_.size()); ++i)
-        if (slots_[static_cast<size_t>(i)].vds.find(key) != std::string::npos) slots.insert(i);
-      it = by_key_.emplace(key, std::move(slots)).first;
+    auto [it, added] = by_key_.try_emplace(key);
+    Key_Search& k = it->second;
+    if (added) k.replaced_seen = replaced_.size();
+    for (; k.replaced_seen < replaced_.size(); ++k.replaced_seen) {
+      const int at = replaced_[k.replaced_seen];
+      if (at >= k.looked) continue;  // not looked at yet: the scan below sees its new record
+      if (k.first < 0 || at < k.first) {
+        if (holds(at, key)) k.first = at;
+      } else if (at == k.first && !holds(at, key)) {
+        k.first = next_holding(key, at + 1, k.looked);
+      }
     }
-    return it->second.empty() ? -1 : *it->second.begin();
+    for (; k.first < 0 && k.looked < static_cast<int>(slots_.size()); ++k.looked)
+      if (holds(k.looked, key)) k.first = k.looked;
+    k.looked = static_cast<int>(slots_.size());
+    return k.first;
   }
 
   const Slot& slot(int i) const { return slots_[static_cast<size_t>(i)]; }
 
   // Places a record at a new last position, or at the position of the one it replaces.
-  void put(int at, pugi::xml_node node) {
-    Slot s{node, plat::ascii_upper(attr(node, "up_typevds")), plat::ascii_upper(attr(node, "up_listid"))};
+  void put(int at, pugi::xml_node node, const Record_Attrs& r) {
+    Slot s{node, plat::ascii_upper(r[up_typevds]), plat::ascii_upper(r[up_listid])};
     if (at < 0) {
       at = static_cast<int>(slots_.size());
-      slots_.push_back(s);
+      slots_.push_back(std::move(s));
     } else {
-      unindex(at);
-      slots_[static_cast<size_t>(at)] = s;
+      const Slot& old = slots_[static_cast<size_t>(at)];
+      by_vds_[old.vds].erase(at);
+      by_vds_id_[old.vds + '\x1f' + old.id].erase(at);
+      slots_[static_cast<size_t>(at)] = std::move(s);
+      replaced_.push_back(at);
     }
-    by_vds_[s.vds].insert(at);
-    by_vds_id_[s.vds + '\x1f' + s.id].insert(at);
-    for (auto& [key, set] : by_key_)
-      if (s.vds.find(key) != std::string::npos) set.insert(at);
+    const Slot& now = slots_[static_cast<size_t>(at)];
+    by_vds_[now.vds].insert(at);
+    by_vds_id_[now.vds + '\x1f' + now.id].insert(at);
   }
 
  private:
   using Index = std::unordered_map<std::string, std::set<int>>;
+
+  // How far the search for one key has got: the first slot holding it (-1: none among the
+  // slots looked at), the slots looked at ([0, looked)) and the replacements seen.
+  struct Key_Search {
+    int first = -1;
+    int looked = 0;
+    size_t replaced_seen = 0;
+  };
 
   static int first(const Index& index, const std::string& key) {
     const auto it = index.find(key);
     return it == index.end() || it->second.empty() ? -1 : *it->second.begin();
   }
 
-  void unindex(int at) {
-    const Slot& old = slots_[static_cast<size_t>(at)];
-    by_vds_[old.vds].erase(at);
-    by_vds_id_[old.vds + '\x1f' + old.id].erase(at);
-    for (auto& [key, set] : by_key_) set.erase(at);
+  bool holds(int at, const std::string& key) const {
+    return slots_[static_cast<size_t>(at)].vds.find(key) != std::string::npos;
+  }
+
+  int next_holding(const std::string& key, int from, int to) const {
+    for (int i = from; i < to; ++i)
+      if (holds(i, key)) return i;
+    return -1;
   }
 
   std::vector<Slot> slots_;
+  std::vector<int> replaced_;  // positions whose record was replaced, in the order it happened
   Index by_vds_;
   Index by_vds_id_;
-  Index by_key_;
+  std::unordered_map<std::string, Key_Search> by_key_;
 };
 
 void discard(const std::string& path) {
@@ -246,69 +293,84 @@ void discard(const std::string& path) {
   plat::delete_file(path);
 }
 
+// A record the filter leaves out because it cannot be read as the rules need (a
+// before-condition that cannot be evaluated, a value that breaks a probe) leaves a trace, so
+// the catalogue can be mended; the other records are filtered as usual.
+void note_skipped(std::string_view id, std::string_view why) {
+  plat::log_event("record_skipped", {{"file", std::string(kUpTempXml)}, {"id", std::string(id)}, {"why", std::string(why)}});
+}
+
 // The filter's pass over the catalogue into the list document.
 void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node list_root) {
   const auto records = catalogue.select_all("//user_update");
 
   // The before-condition of an id is read from the first catalogue record of that id, as a
   // lookup by id in the catalogue finds it.
-  std::unordered_map<std::string, pugi::xml_node> first_by_id;
-  for (const auto& r : records) first_by_id.try_emplace(attr(r.node(), "up_listid"), r.node());
+  std::unordered_map<std::string_view, pugi::xml_node> first_by_id;
+  first_by_id.reserve(records.size());
+  for (const auto& r : records) first_by_id.try_emplace(r.node().attribute("up_listid").value(), r.node());
 
   Placed_List placed;
   Probes probes(e, Probes::kOnce);
-  for (const auto& r : records) {
-    const pugi::xml_node rec = r.node();
+  std::string key;
+  for (const auto& n : records) {
+    const pugi::xml_node rec = n.node();
+    const Record_Attrs r(rec);
+    const std::string_view id = r[up_listid];
     try {
-      const std::string id = attr(rec, "up_listid");
-      if (id.empty() || !Update_Record_Fits(e, rec)) continue;
-      std::string key;
-      if (!record_applies(e, probes, rec, &key)) continue;
+      if (id.empty() || !record_fits(e, r, rec)) continue;
+      key.clear();
+      if (!record_applies(e, probes, r, &key)) continue;
 
-      const std::string type = attr(rec, "up_type");
-      const std::string vds = plat::ascii_upper(attr(rec, "up_typevds"));
+      const std::string_view type = r[up_type];
       int earlier = -1;
       if (plat::iequals(type, "D"))
         earlier = placed.first_containing(key);
       else if (plat::iequals(type, "S"))
-        earlier = placed.first_same_vds(vds);
+        earlier = placed.first_same_vds(plat::ascii_upper(r[up_typevds]));
       else
-        earlier = placed.first_same_vds_id(vds, plat::ascii_upper(id));
+        earlier = placed.first_same_vds_id(plat::ascii_upper(r[up_typevds]), plat::ascii_upper(id));
 
       if (earlier >= 0) {
         if (plat::iequals(type, "W")) continue;
-        const pugi::xml_node old = placed.slot(earlier).node;
-        const int v = common::Version_Compare(attr(rec, "up_typever"), attr(old, "up_typever"));
-        if (!replaces(attr(rec, "up_patch"), attr(old, "up_patch"), v)) continue;
+        const Record_Attrs old(placed.slot(earlier).node);
+        const int v = common::Version_Compare(r[up_typever], old[up_typever]);
+        if (!replaces(r[up_patch], old[up_patch], v)) continue;
       }
 
       // A condition that cannot be evaluated keeps this record out and no other.
-      if (Before_Condition_Eval(e, first_by_id.at(id)) != Before_Result::Holds) continue;
+      const Before_Result before = Before_Condition_Eval(e, first_by_id.at(id));
+      if (before == Before_Result::Error) note_skipped(id, "before-condition cannot be evaluated");
+      if (before != Before_Result::Holds) continue;
 
       if (earlier < 0) {
-        placed.put(-1, list_root.append_copy(rec));
+        placed.put(-1, list_root.append_copy(rec), r);
       } else {
         const pugi::xml_node old = placed.slot(earlier).node;
         const pugi::xml_node copy = list_root.insert_copy_before(rec, old);
         list_root.remove_child(old);
-        placed.put(earlier, copy);
+        placed.put(earlier, copy, r);
       }
-    } catch (const std::exception&) {
-      continue;  // this record is left out; the run goes on
+    } catch (const std::exception& x) {
+      note_skipped(id, x.what());  // this record is left out; the run goes on
     }
   }
 }
 
 }  // namespace
 
+bool Update_Record_Fits(const Engine& e, const pugi::xml_node& rec) { return record_fits(e, Record_Attrs(rec), rec); }
+
 bool Update_Record_Applies(const Engine& e, const pugi::xml_node& rec, std::string* key) {
   Probes probes(e, Probes::kDirect);
-  return record_applies(e, probes, rec, key);
+  return record_applies(e, probes, Record_Attrs(rec), key);
 }
 
 bool Update_List_Filter(Engine& e) {
   const std::string tmp = Data_File_Path(e, kUpDownTmpXml);
   const std::string down = Data_File_Path(e, kUpDownXml);
+  // The run reads the same facts and registry keys thousands of times and writes none.
+  const plat::Machine_Hold hold;
   try {
     plat::XmlDoc list;
     if (!Empty_Xml_Write(tmp) || !list.load(tmp)) throw std::runtime_error("list");

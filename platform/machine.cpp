@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -18,11 +19,16 @@ namespace {
 struct FactCache {
   std::mutex mu;
   fs::path path;
-  fs::file_time_type stamp{};
+  long long stamp = 0;  // last write, in nanoseconds
   std::uintmax_t size = 0;
   ino_t inode = 0;  // every replace is a new file: timestamps alone miss two writes in one tick
   std::optional<IniLines> lines;
+  unsigned long long held = 0;  // the hold under which the lines were last found current
 };
+
+std::atomic<unsigned long long> g_last_hold{0};
+thread_local unsigned long long t_hold = 0;
+thread_local int t_hold_depth = 0;
 
 FactCache& cache() {
   static FactCache c;
@@ -38,18 +44,33 @@ fs::path machine_root() {
 
 void set_machine_root(const fs::path& root) { ::setenv("NCU_MACHINE", root.c_str(), 1); }
 
+Machine_Hold::Machine_Hold() {
+  if (t_hold_depth++ == 0) t_hold = ++g_last_hold;
+}
+
+Machine_Hold::~Machine_Hold() {
+  if (--t_hold_depth == 0) t_hold = 0;
+}
+
+unsigned long long machine_hold_id() { return t_hold; }
+
 std::string machine_fact(std::string_view section, std::string_view key, std::string_view def) {
+  auto& c = cache();
+  std::lock_guard lock(c.mu);
+  const unsigned long long hold = machine_hold_id();
+  if (hold != 0 && c.held == hold) {
+    auto v = c.lines->get(section, key);
+    return v ? *v : std::string(def);
+  }
   const fs::path root = machine_root();
   if (root.empty()) return std::string(def);
   const fs::path p = root / "machine.ini";
-  auto& c = cache();
-  std::lock_guard lock(c.mu);
-  std::error_code ec;
-  const auto stamp = fs::last_write_time(p, ec);
-  if (ec) return std::string(def);
-  const auto size = fs::file_size(p, ec);
+  // One stat gives all three marks of a change.
   struct stat st {};
-  const ino_t inode = ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+  if (::stat(p.c_str(), &st) != 0) return std::string(def);
+  const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
+  const ino_t inode = st.st_ino;
   if (!c.lines || c.path != p || c.stamp != stamp || c.size != size || c.inode != inode) {
     auto bytes = host_read(p);
     if (!bytes) return std::string(def);
@@ -59,6 +80,7 @@ std::string machine_fact(std::string_view section, std::string_view key, std::st
     c.size = size;
     c.inode = inode;
   }
+  c.held = hold;
   auto v = c.lines->get(section, key);
   return v ? *v : std::string(def);
 }

@@ -22,6 +22,22 @@ std::string machine_fact(std::string_view section, std::string_view key, std::st
 long long machine_fact_int(std::string_view section, std::string_view key, long long def = 0);
 bool machine_fact_flag(std::string_view section, std::string_view key, bool def = false);
 
+// While a Machine_Hold lives on this thread, machine facts and registry hives that were
+// read (or written by this process) since it began are taken from memory without looking at
+// their files again: for a run that asks the same facts and keys thousands of times and
+// writes none of them. Changes other processes make meanwhile show after the hold ends.
+// Holds nest; the outermost one decides.
+class Machine_Hold {
+ public:
+  Machine_Hold();
+  ~Machine_Hold();
+  Machine_Hold(const Machine_Hold&) = delete;
+  Machine_Hold& operator=(const Machine_Hold&) = delete;
+};
+
+// The hold this thread is in, as a number no other hold of the process had; 0 outside one.
+unsigned long long machine_hold_id();
+
 // <machine>/run/, created on first use: what exists only while programs run.
 fs::path run_dir();
 

@@ -467,6 +467,7 @@ struct Stamp {
 struct HiveState {
   Stamp stamp;
   std::unique_ptr<Key> root;
+  unsigned long long held = 0;  // the machine hold under which the tree was last found current
 };
 
 struct Handle {
@@ -525,6 +526,9 @@ std::string head_of(int fd) {
 // The current tree of a hive (caller holds reg().mu).
 Key* load_hive(const fs::path& file, Hive h) {
   auto& state = reg().hives[file];
+  const unsigned long long hold = machine_hold_id();
+  if (hold != 0 && state.root && state.held == hold) return state.root.get();
+  state.held = hold;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const Stamp missing;

@@ -1,8 +1,14 @@
 #include "platform/xml.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace plat {
 
@@ -15,16 +21,49 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
+// The bytes of a regular file in a buffer from pugixml's own allocator, so the document can
+// parse it where it lies and keep it (one copy from the disk, none after). nullptr when the
+// file cannot be read; size receives the bytes read.
+char* read_for_parser(const fs::path& host, size_t& size) {
+  size = 0;
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const size_t want = static_cast<size_t>(st.st_size);
+  char* buf = static_cast<char*>(pugi::get_memory_allocation_function()(want > 0 ? want : 1));
+  if (!buf) {
+    ::close(fd);
+    return nullptr;
+  }
+  while (size < want) {
+    const ssize_t n = ::read(fd, buf + size, want - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return buf;
+}
+
 }  // namespace
 
 bool XmlDoc::load(std::string_view win_path) {
   doc_.reset();
-  auto bytes = read_file(win_path);
-  if (!bytes) {
+  size_t size = 0;
+  char* buf = read_for_parser(host_path(win_path), size);
+  if (!buf) {
     parse_error_ = true;
     return false;
   }
-  return load_xml(*bytes);
+  // The document owns the buffer from here on, whether it parses or not.
+  const auto r = doc_.load_buffer_inplace_own(buf, size, kParseFlags, pugi::encoding_auto);
+  parse_error_ = !r || !doc_.document_element();
+  if (parse_error_) doc_.reset();
+  return !parse_error_;
 }
 
 bool XmlDoc::load_xml(std::string_view text) {
