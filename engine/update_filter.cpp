@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <set>
@@ -37,10 +38,10 @@ class Record_Attrs {
     uint64_t seen = 0;
     size_t at = 0;
     for (pugi::xml_attribute a = rec.first_attribute(); a; a = a.next_attribute(), ++at) {
-      const std::string_view name = a.name();
+      const char* name = a.name();
       // Records carry their attributes in the written order: the name at this position is
       // tried first, any other order still reads right.
-      int i = at < kUpdateAttrCount && kUpdateAttrs[at] == name ? static_cast<int>(at) : Update_Attr_Index(name);
+      int i = at < kUpdateAttrCount && same_name(name, kUpdateAttrs[at]) ? static_cast<int>(at) : Update_Attr_Index(name);
       if (i < 0 || (seen >> i & 1)) continue;  // the first of two equal names counts
       seen |= uint64_t{1} << i;
       values_[static_cast<size_t>(i)] = a.value();
@@ -49,6 +50,10 @@ class Record_Attrs {
   std::string_view operator[](Up_Attr a) const { return values_[a]; }
 
  private:
+  static bool same_name(const char* name, std::string_view want) {
+    return std::strncmp(name, want.data(), want.size()) == 0 && name[want.size()] == '\0';
+  }
+
   std::array<std::string_view, kUpdateAttrCount> values_{};
 };
 
@@ -93,7 +98,9 @@ bool newer_or_reinstall(std::string_view update_ver, std::string_view found, std
 
 bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& rec) {
   if (!instr_nocase(r[up_os], e.Os_Code)) return false;
-  const std::string& lang = Record_Display_Lang(rec) ? e.Ui_Lang : e.Lang_Code;
+  // The record's language rule picks one of the two codes; it needs reading only when they
+  // differ.
+  const std::string& lang = e.Ui_Lang == e.Lang_Code || !Record_Display_Lang(rec) ? e.Lang_Code : e.Ui_Lang;
   if (!instr_nocase(r[up_lang], lang)) return false;
   if (!plat::iequals(r[up_model], "ALL") && !instr_nocase(r[up_model], e.Model_Name)) return false;
   if (!instr_nocase(r[up_comtype], e.Machine_Kind)) return false;
@@ -114,8 +121,9 @@ bool driver_applies(const Engine& e, const Record_Attrs& r, std::string* key) {
   return false;
 }
 
-// The registry probes of the software and Windows-update rules. One filter run asks the
-// same keys, values and hotfix lists again and again; within a run (once) each is read once.
+// The registry and file probes of the software and Windows-update rules. One filter run
+// asks the same keys, values, files and hotfix lists again and again; within a run (once)
+// each is read once.
 class Probes {
  public:
   enum Mode { kDirect, kOnce };
@@ -138,6 +146,12 @@ class Probes {
     if (it == values_.end()) it = values_.emplace(path, Reg_Value_Read(path)).first;
     return it->second;
   }
+  bool file_exists(const std::string& path) {
+    if (!once_) return common::FileExists(path);
+    auto it = files_.find(path);
+    if (it == files_.end()) it = files_.emplace(path, common::FileExists(path)).first;
+    return it->second;
+  }
 
  private:
   const Engine& e_;
@@ -145,6 +159,7 @@ class Probes {
   std::optional<Hotfix_Index> hotfixes_;
   std::unordered_map<std::string, bool> keys_;
   std::unordered_map<std::string, std::string> values_;
+  std::unordered_map<std::string, bool> files_;
 };
 
 bool install_condition_applies(const Engine& e, Probes& probes, const Record_Attrs& r) {
@@ -164,7 +179,7 @@ bool install_condition_applies(const Engine& e, Probes& probes, const Record_Att
   if (plat::iequals(con, "file")) {
     const std::string word = plat::ascii_lower(vb_trim(str));
     const std::string path = Install_File_Path(e, r[up_listid], word, value);
-    if (word == "find") return !common::FileExists(path) || reinstall_allowed(r[up_patch]);
+    if (word == "find") return !probes.file_exists(path) || reinstall_allowed(r[up_patch]);
     if (word != "ver" && word != "date") return false;
     const std::string found = word == "ver" ? File_Version_Get(path) : File_Date_Get(path);
     const auto parts = Comma_Parts(value);
@@ -372,19 +387,20 @@ bool Update_List_Filter(Engine& e) {
   // The run reads the same facts and registry keys thousands of times and writes none.
   const plat::Machine_Hold hold;
   try {
+    // The list starts as the empty data file and is written once, as up_down_tmp.xml, when
+    // it is complete (a left-over temporary list is replaced whatever its attributes); it
+    // then takes the name up_down.xml in one step, so the old list stays whole until the
+    // new one is.
     plat::XmlDoc list;
-    if (!Empty_Xml_Write(tmp) || !list.load(tmp)) throw std::runtime_error("list");
+    if (!list.load_xml(kEmptyDataXml)) throw std::runtime_error("list");
     plat::XmlDoc catalogue;
     catalogue.load(Data_File_Path(e, kUpTempXml));  // a catalogue that does not load holds no record
-
     filter_records(e, catalogue, list.root());
 
+    if (plat::file_exists(tmp)) plat::set_attributes(tmp, plat::kAttrNormal);
     if (!list.save(tmp)) throw std::runtime_error("save");
-    // The finished list takes the name up_down.xml in one step: saved whole over the old
-    // list (whose attributes are cleared first), then the temporary name goes.
     if (plat::file_exists(down)) plat::set_attributes(down, plat::kAttrNormal);
-    if (!list.save(down)) throw std::runtime_error("save");
-    discard(tmp);
+    if (!plat::replace_file(tmp, down)) throw std::runtime_error("rename");
     return true;
   } catch (const std::exception&) {
     discard(tmp);

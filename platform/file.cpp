@@ -204,6 +204,17 @@ bool rename_file(std::string_view from, std::string_view to) {
   return !ec;
 }
 
+bool replace_file(std::string_view from, std::string_view to) {
+  const fs::path src = host_path(from);
+  const fs::path dst = host_path(to);
+  std::error_code ec;
+  if (!is_file(src) || dst.empty() || fs::is_directory(dst, ec)) return false;
+  if (!fs::is_directory(dst.parent_path(), ec)) return false;
+  if (is_file(dst) && read_only(dst)) return false;
+  fs::rename(src, dst, ec);
+  return !ec;
+}
+
 bool copy_file(std::string_view from, std::string_view to, bool fail_if_exists) {
   const fs::path src = host_path(from);
   const fs::path dst = host_path(to);

@@ -69,6 +69,11 @@ bool delete_file(std::string_view win);
 // Name / MoveFile: fails when the target exists.
 bool rename_file(std::string_view from, std::string_view to);
 
+// MoveFileEx with replacement: the file takes the new name in one step, replacing a file
+// of that name (not a folder, not a read-only file); a reader finds the old file or the
+// new one, never none. Its attributes go with it.
+bool replace_file(std::string_view from, std::string_view to);
+
 // CopyFile; with fail_if_exists false the target is replaced.
 bool copy_file(std::string_view from, std::string_view to, bool fail_if_exists = false);
 
