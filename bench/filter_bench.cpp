@@ -4,8 +4,10 @@
 // Both run on the same catalogue in the same process, one after the other in every
 // iteration, so the ratio of their medians holds on a busy machine too.
 //
-// Counters: floor_ms and filter_ms (medians over the iterations), ratio (filter / floor),
-// us_per_record (filter time per catalogue record), kept (records in up_down.xml).
+// Counters (medians over the iterations): floor_ms (the floor with the system's atomic
+// save), floor_plain_ms (the floor with pugixml's plain save), filter_ms, ratio (filter /
+// floor), ratio_plain (filter / plain floor), us_per_record (filter time per catalogue
+// record), kept (records in up_down.xml).
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -70,15 +72,20 @@ std::vector<size_t> kept_positions(const std::string& catalogue, const std::stri
   return kept;
 }
 
-// The floor: load, copy the kept records, save.
-void floor_run(const std::string& catalogue, const std::vector<size_t>& kept, const std::string& out) {
+// The floor: load the catalogue with pugixml, copy the kept records into a new list, save
+// the list. The save is the one every data file of the system gets (a temporary file
+// written and flushed to disk, then renamed over the list), so the floor holds what any
+// filter must do; plain, the list goes to disk by pugixml's own save_file instead, without
+// the flush, for comparison.
+enum class Floor_Save { Atomic, Plain };
+
+void floor_run(const std::string& catalogue, const std::vector<size_t>& kept, const std::string& out_win,
+               const std::string& out_host, Floor_Save how) {
   pugi::xml_document cat;
   cat.load_file(catalogue.c_str(), pugi::parse_default | pugi::parse_declaration);
-  pugi::xml_document list;
-  auto decl = list.append_child(pugi::node_declaration);
-  decl.append_attribute("version") = "1.0";
-  decl.append_attribute("encoding") = "utf-8";
-  auto root = list.append_child("root");
+  plat::XmlDoc list;
+  list.load_xml(engine::kEmptyDataXml);
+  pugi::xml_node root = list.root();
   size_t i = 0, k = 0;
   for (const auto& rec : cat.document_element().children("user_update")) {
     if (k == kept.size()) break;
@@ -87,7 +94,10 @@ void floor_run(const std::string& catalogue, const std::vector<size_t>& kept, co
       ++k;
     }
   }
-  list.save_file(out.c_str(), "", pugi::format_raw);
+  if (how == Floor_Save::Atomic)
+    list.save(out_win);
+  else
+    list.doc().save_file(out_host.c_str(), "", pugi::format_raw);
 }
 
 void BM_Filter_Against_Floor(benchmark::State& state) {
@@ -107,14 +117,18 @@ void BM_Filter_Against_Floor(benchmark::State& state) {
 
   const std::string catalogue = plat::host_path(inst + "up_temp.xml").string();
   const std::string list = plat::host_path(inst + "up_down.xml").string();
-  const std::string floor_out = plat::host_path(inst + "floor.xml").string();
+  const std::string floor_win = inst + "floor.xml";
+  const std::string floor_host = plat::host_path(floor_win).string();
   if (!engine::Update_List_Filter(e)) state.SkipWithError("filter run failed");
   const std::vector<size_t> kept = kept_positions(catalogue, list);
 
-  std::vector<double> floor_ms, filter_ms;
+  std::vector<double> floor_ms, plain_ms, filter_ms;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    floor_run(catalogue, kept, floor_out);
+    floor_run(catalogue, kept, floor_win, floor_host, Floor_Save::Plain);
+    plain_ms.push_back(ms_since(t0));
+    t0 = Clock::now();
+    floor_run(catalogue, kept, floor_win, floor_host, Floor_Save::Atomic);
     floor_ms.push_back(ms_since(t0));
     t0 = Clock::now();
     if (!engine::Update_List_Filter(e)) state.SkipWithError("filter run failed");
@@ -122,10 +136,12 @@ void BM_Filter_Against_Floor(benchmark::State& state) {
     filter_ms.push_back(f);
     state.SetIterationTime(f / 1000);
   }
-  const double fl = median(floor_ms), fi = median(filter_ms);
+  const double fl = median(floor_ms), pl = median(plain_ms), fi = median(filter_ms);
   state.counters["floor_ms"] = fl;
+  state.counters["floor_plain_ms"] = pl;
   state.counters["filter_ms"] = fi;
   state.counters["ratio"] = fl > 0 ? fi / fl : 0;
+  state.counters["ratio_plain"] = pl > 0 ? fi / pl : 0;
   state.counters["us_per_record"] = fi * 1000 / records;
   state.counters["devices"] = static_cast<double>(e.Devices.size());
   state.counters["kept"] = static_cast<double>(kept.size());

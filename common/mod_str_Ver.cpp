@@ -120,6 +120,21 @@ Numeric parse_number(std::string_view s, const NumberFormat& fmt, double& value)
   return Numeric::Yes;
 }
 
+constexpr size_t kExactDigits = 15;
+
+bool plain_digits(std::string_view s) {
+  if (s.empty() || s.size() > kExactDigits) return false;
+  for (char c : s)
+    if (!is_digit(c)) return false;
+  return true;
+}
+
+unsigned long long digits_value(std::string_view s) {
+  unsigned long long v = 0;
+  for (char c : s) v = v * 10 + static_cast<unsigned>(c - '0');
+  return v;
+}
+
 // The dot-separated parts of a version, one after another; past the last part it gives
 // "0" parts, the padding that makes two versions the same length.
 class Part_Walk {
@@ -153,6 +168,13 @@ int Version_Compare(std::string_view first, std::string_view second) {
     std::string_view x = a.next(), y = b.next();
     if (x.empty()) x = "0";
     if (y.empty()) y = "0";
+    // Parts of plain digits, the usual case, compare as whole numbers; up to 15 digits these
+    // are exact as doubles too, so the result is the same as by the general reading.
+    if (plain_digits(x) && plain_digits(y)) {
+      const unsigned long long ix = digits_value(x), iy = digits_value(y);
+      if (ix == iy) continue;
+      return ix > iy ? 1 : -1;
+    }
     double dx = 0, dy = 0;
     const Numeric nx = parse_number(x, fmt, dx);
     const Numeric ny = parse_number(y, fmt, dy);

@@ -9,9 +9,6 @@ namespace engine {
 
 namespace {
 
-// Length of the vendor and device part of a PCI hardware id: PCI\VEN_xxxx&DEV_xxxx.
-constexpr size_t kPciVenDevLen = 21;
-
 std::string child_text_or_zero(const pugi::xml_node& dev, const char* name) {
   std::string t = plat::xml_text(dev.child(name));
   return t.empty() ? "0" : t;

@@ -12,6 +12,9 @@ namespace engine {
 
 struct Engine;
 
+// Length of the vendor and device part of a PCI hardware id: PCI\VEN_xxxx&DEV_xxxx.
+inline constexpr size_t kPciVenDevLen = 21;
+
 struct Device_Entry {
   std::string Id;       // hardware id cut before its revision part; "0" for no id
   std::string Version;  // installed driver version; "0" when there is none

@@ -1,8 +1,8 @@
 #include "engine/update_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <set>
@@ -51,7 +51,9 @@ class Record_Attrs {
 
  private:
   static bool same_name(const char* name, std::string_view want) {
-    return std::strncmp(name, want.data(), want.size()) == 0 && name[want.size()] == '\0';
+    size_t k = 0;
+    while (k < want.size() && name[k] == want[k]) ++k;
+    return k == want.size() && name[k] == '\0';
   }
 
   std::array<std::string_view, kUpdateAttrCount> values_{};
@@ -108,10 +110,56 @@ bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& r
   return true;
 }
 
-bool driver_applies(const Engine& e, const Record_Attrs& r, std::string* key) {
+// A quick test that must pass before a text can lie inside another: every pair of
+// neighbouring characters of the inner text is a pair of the outer one. The pairs of a text
+// are kept as 64 marks; a text of one character has none and passes every test.
+uint64_t pair_marks(std::string_view upper) {
+  uint64_t m = 0;
+  for (size_t i = 1; i < upper.size(); ++i) {
+    const unsigned pair = static_cast<unsigned char>(upper[i - 1]) * 31u + static_cast<unsigned char>(upper[i]);
+    m |= uint64_t{1} << (pair & 63u);
+  }
+  return m;
+}
+
+bool may_lie_inside(uint64_t inner, uint64_t outer) { return (inner & ~outer) == 0; }
+
+// The marks of one device of the table: of its id and of its PCI vendor and device part.
+struct Device_Marks {
+  uint64_t id = 0;
+  uint64_t ven_dev = 0;
+};
+
+std::vector<Device_Marks> marks_of(const Device_Table& devices) {
+  std::vector<Device_Marks> marks;
+  marks.reserve(devices.size());
+  for (const auto& dev : devices) {
+    const std::string_view id = dev.Id_Upper;
+    marks.push_back({pair_marks(id), pair_marks(id.substr(0, kPciVenDevLen))});
+  }
+  return marks;
+}
+
+// The driver rule. A device is put to the full rule only when the quick test says it may
+// match: its id or PCI vendor and device part may lie inside the detect string, or a comma
+// part of the detect string may lie inside its id; the rule itself decides.
+bool driver_applies(const Engine& e, const std::vector<Device_Marks>& marks, const Record_Attrs& r,
+                    std::string* key) {
   const Detect_Key detect(r[up_typevds]);
+  const uint64_t whole = pair_marks(detect.upper());
+  std::vector<uint64_t> parts;
+  for (size_t at = 0; at <= detect.upper().size();) {
+    const size_t comma = std::min(detect.upper().find(',', at), detect.upper().size());
+    if (comma > at) parts.push_back(pair_marks(std::string_view(detect.upper()).substr(at, comma - at)));
+    at = comma + 1;
+  }
   std::string k;
-  for (const auto& dev : e.Devices) {
+  for (size_t i = 0; i < e.Devices.size(); ++i) {
+    const Device_Marks& m = marks[i];
+    bool may = may_lie_inside(m.id, whole) || may_lie_inside(m.ven_dev, whole);
+    for (size_t p = 0; !may && p < parts.size(); ++p) may = may_lie_inside(parts[p], m.id);
+    if (!may) continue;
+    const Device_Entry& dev = e.Devices[i];
     if (!Device_Detect_Match(dev, detect, &k)) continue;
     if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r[up_patch])) {
       if (key) *key = std::move(k);
@@ -127,12 +175,16 @@ bool driver_applies(const Engine& e, const Record_Attrs& r, std::string* key) {
 class Probes {
  public:
   enum Mode { kDirect, kOnce };
-  Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce) {}
+  Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce), device_marks_(marks_of(e.Devices)) {}
 
-  bool hotfix_installed(std::string_view id) {
+  const std::vector<Device_Marks>& device_marks() const { return device_marks_; }
+
+  bool hotfix_installed(const std::string& id) {
     if (!once_) return Hotfix_Installed(e_, id);
     if (!hotfixes_) hotfixes_.emplace(e_);
-    return hotfixes_->installed(id);
+    auto it = hotfix_answers_.find(id);
+    if (it == hotfix_answers_.end()) it = hotfix_answers_.emplace(id, hotfixes_->installed(id)).first;
+    return it->second;
   }
   bool key_exists(const std::string& path) {
     if (!once_) return Reg_Key_Exists(path);
@@ -160,6 +212,8 @@ class Probes {
   std::unordered_map<std::string, bool> keys_;
   std::unordered_map<std::string, std::string> values_;
   std::unordered_map<std::string, bool> files_;
+  std::unordered_map<std::string, bool> hotfix_answers_;
+  const std::vector<Device_Marks> device_marks_;
 };
 
 bool install_condition_applies(const Engine& e, Probes& probes, const Record_Attrs& r) {
@@ -192,7 +246,7 @@ bool install_condition_applies(const Engine& e, Probes& probes, const Record_Att
 bool record_applies(const Engine& e, Probes& probes, const Record_Attrs& r, std::string* key) {
   if (r[up_typemodel].empty()) return false;
   const std::string_view type = r[up_type];
-  if (plat::iequals(type, "D")) return driver_applies(e, r, key);
+  if (plat::iequals(type, "D")) return driver_applies(e, probes.device_marks(), r, key);
   if (!plat::iequals(type, "S") && !plat::iequals(type, "W")) return false;
   if (plat::iequals(type, "W") && r[up_install_str].empty()) return !probes.hotfix_installed(vb_trim(r[up_typevds]));
   return install_condition_applies(e, probes, r);
@@ -208,7 +262,7 @@ bool replaces(std::string_view r_patch, std::string_view e_patch, int v) {
   return false;
 }
 
-// The records placed in the list so far, by position (a replacement keeps its
+// The catalogue records placed in the list so far, by position (a replacement keeps its
 // predecessor's position), with indexes that find the first record, in list order, that is
 // the same thing as a new one, instead of a walk over the whole list for every record.
 class Placed_List {
@@ -249,9 +303,11 @@ class Placed_List {
     return k.first;
   }
 
+  int size() const { return static_cast<int>(slots_.size()); }
   const Slot& slot(int i) const { return slots_[static_cast<size_t>(i)]; }
 
-  // Places a record at a new last position, or at the position of the one it replaces.
+  // Places a catalogue record at a new last position (at < 0), or at the position of the
+  // one it replaces.
   void put(int at, pugi::xml_node node, const Record_Attrs& r) {
     Slot s{node, plat::ascii_upper(r[up_typevds]), plat::ascii_upper(r[up_listid])};
     if (at < 0) {
@@ -320,10 +376,10 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
   const auto records = catalogue.select_all("//user_update");
 
   // The before-condition of an id is read from the first catalogue record of that id, as a
-  // lookup by id in the catalogue finds it.
+  // lookup by id in the catalogue finds it; the records come in document order, so the
+  // first one seen of an id is that record.
   std::unordered_map<std::string_view, pugi::xml_node> first_by_id;
   first_by_id.reserve(records.size());
-  for (const auto& r : records) first_by_id.try_emplace(r.node().attribute("up_listid").value(), r.node());
 
   Placed_List placed;
   Probes probes(e, Probes::kOnce);
@@ -332,6 +388,7 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
     const pugi::xml_node rec = n.node();
     const Record_Attrs r(rec);
     const std::string_view id = r[up_listid];
+    first_by_id.try_emplace(id, rec);
     try {
       if (id.empty() || !record_fits(e, r, rec)) continue;
       key.clear();
@@ -358,18 +415,14 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
       if (before == Before_Result::Error) note_skipped(id, "before-condition cannot be evaluated");
       if (before != Before_Result::Holds) continue;
 
-      if (earlier < 0) {
-        placed.put(-1, list_root.append_copy(rec), r);
-      } else {
-        const pugi::xml_node old = placed.slot(earlier).node;
-        const pugi::xml_node copy = list_root.insert_copy_before(rec, old);
-        list_root.remove_child(old);
-        placed.put(earlier, copy, r);
-      }
+      placed.put(earlier, rec, r);
     } catch (const std::exception& x) {
       note_skipped(id, x.what());  // this record is left out; the run goes on
     }
   }
+  // Every record is copied once, when the list is final: a record replaced during the run is
+  // never copied.
+  for (int i = 0; i < placed.size(); ++i) list_root.append_copy(placed.slot(i).node);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "platform/path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -50,16 +52,69 @@ std::vector<std::string> parts_of(std::string_view rest) {
   return out;
 }
 
+// The names in one host folder, kept for lookups of names that are not there as spelt, so
+// that a folder is not read again for every such name. A listing serves while the folder's
+// last change (its entries added, removed or renamed) stays the same. It is kept only when
+// that change lay at least kSettled before the listing began: file times advance in coarse
+// ticks, so two changes close together may show one time, but a change after the listing
+// always shows a later time than one that old.
+struct Folder_Listing {
+  struct timespec changed {};
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::vector<std::string> names;
+};
+
+constexpr long long kSettledNs = 100000000LL;  // 100 ms, many clock ticks
+
+struct Folder_Listings {
+  std::mutex mu;
+  std::map<std::string, Folder_Listing> by_folder;
+};
+
+Folder_Listings& listings() {
+  static Folder_Listings l;
+  return l;
+}
+
+long long ns_of(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+
+bool same_listing(const Folder_Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && ns_of(l.changed) == ns_of(st.st_mtim);
+}
+
 // Case-insensitive lookup of one name in a host folder: the existing entry's name, or the
 // name as given.
 std::string resolve_part(const fs::path& dir, const std::string& name) {
   std::error_code ec;
   if (fs::exists(dir / name, ec)) return name;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string n = it->path().filename().string();
-    if (iequals(n, name)) return n;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return name;
+  auto find_in = [&](const std::vector<std::string>& names) {
+    for (const auto& n : names)
+      if (iequals(n, name)) return n;
+    return name;
+  };
+  auto& l = listings();
+  {
+    std::lock_guard lock(l.mu);
+    const auto it = l.by_folder.find(dir.native());
+    if (it != l.by_folder.end() && same_listing(it->second, st)) return find_in(it->second.names);
   }
-  return name;
+  struct timespec began {};
+  ::clock_gettime(CLOCK_REALTIME, &began);
+  Folder_Listing listing;
+  listing.changed = st.st_mtim;
+  listing.dev = st.st_dev;
+  listing.ino = st.st_ino;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    listing.names.push_back(it->path().filename().string());
+  std::string found = find_in(listing.names);
+  if (!ec && ns_of(began) - ns_of(st.st_mtim) >= kSettledNs) {
+    std::lock_guard lock(l.mu);
+    l.by_folder[dir.native()] = std::move(listing);
+  }
+  return found;
 }
 
 }  // namespace

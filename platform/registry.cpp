@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -120,8 +121,24 @@ fs::path hive_file(const fs::path& machine, Hive h) {
   return machine / "registry" / (std::string(hive_name(h)) + ".txt");
 }
 
-bool machine_is_64() { return machine_fact_int("system", "bits", 32) == 64; }
-bool user_is_admin() { return machine_fact_flag("user", "admin", true); }
+// Two facts every open asks; within a machine hold each is read once.
+template <class Read>
+bool held_fact(Read read) {
+  thread_local unsigned long long read_under = 0;
+  thread_local bool value = false;
+  const unsigned long long hold = machine_hold_id();
+  if (hold != 0 && hold == read_under) return value;
+  value = read();
+  read_under = hold;
+  return value;
+}
+
+bool machine_is_64() {
+  return held_fact([] { return machine_fact_int("system", "bits", 32) == 64; });
+}
+bool user_is_admin() {
+  return held_fact([] { return machine_fact_flag("user", "admin", true); });
+}
 
 // Rights the user may hold on keys of a hive.
 uint32_t allowed_rights(Hive h) {
@@ -587,13 +604,29 @@ Key* find(Key* k, const Path& path, Path* actual = nullptr) {
   return k;
 }
 
+// The hive file of a root in the current machine, built once per machine folder (every
+// open below a root asks for it); empty when no machine is set.
+const fs::path& root_hive_file(Hive hive) {
+  thread_local std::string machine;
+  thread_local std::array<fs::path, 5> files;
+  const char* now = std::getenv("NCU_MACHINE");
+  const std::string_view root = now ? now : "";
+  if (root != machine || files[0].empty() != root.empty()) {
+    machine = root;
+    const fs::path m = machine_root();
+    for (Hive h : {Hive::kLocalMachine, Hive::kCurrentUser, Hive::kUsers, Hive::kDynData, Hive::kPerformanceData})
+      files[static_cast<size_t>(h)] = m.empty() ? fs::path() : hive_file(m, h);
+  }
+  return files[static_cast<size_t>(hive)];
+}
+
 // The handle behind a key (a predefined root gets a temporary one).
 std::optional<Handle> handle_of(HKey key) {
   if (const Root* r = root_of(key)) {
-    const fs::path m = machine_root();
-    if (m.empty()) return std::nullopt;
+    const fs::path& file = root_hive_file(r->hive);
+    if (file.empty()) return std::nullopt;
     Handle h;
-    h.file = hive_file(m, r->hive);
+    h.file = file;
     h.hive = r->hive;
     h.path = r->base;
     h.granted = allowed_rights(r->hive);
