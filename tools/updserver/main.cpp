@@ -281,6 +281,10 @@ int main(int argc, char** argv) {
 
   RequestLog log(o.log);
   httplib::Server server;
+  // Answers go out as soon as they are written: without this, the header and the first
+  // piece of a small body wait on the client's delayed acknowledgement (about 40 ms). Set on
+  // the listening socket, the option passes to every accepted connection.
+  server.set_tcp_nodelay(true);
   // A client may hold a transfer paused for a long time (the user pauses a download).
   server.set_write_timeout(3600, 0);
   server.set_read_timeout(60, 0);
