@@ -1,13 +1,23 @@
-// One 100 MB install file served by the local update server on 127.0.0.1: fetched by the
-// resumable transfer (1,024-byte pieces, paced) on the real clock, and by curl from the same
-// server, for comparison. Each runs once: a run takes minutes on the transfer's pacing.
+// One install file served by the local update server on 127.0.0.1, fetched by curl and then
+// by the resumable transfer (1,024-byte pieces, each followed by a 1 ms pause, on the real
+// clock), in the same run against the same server. Each fetch runs once: 100 MiB take the
+// transfer close to two minutes at its pacing; the 8 MiB case is the quick one.
+//
+// Counters: transfer_KiBps and curl_KiBps (rates), curl_ratio (how many times faster curl
+// is), ceiling_pct (the transfer's rate as a share of the ceiling its pacing sets: one piece
+// per millisecond, 1,000 KiB/s), transfer_cpu_ms_per_MiB and curl_cpu_ms_per_MiB (processor
+// time, user and system, of the fetching process per MiB; the server's time is not counted).
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 
 #include "common/modinternet.h"
@@ -21,8 +31,8 @@
 
 namespace {
 
-constexpr int64_t kFileBytes = 100LL * 1024 * 1024;
-constexpr const char* kUrlPath = "/drvdata/files/big.exe";
+constexpr int64_t kMiB = 1024 * 1024;
+constexpr double kCeilingKiBps = 1024.0 * 1000 / 1024;  // a 1,024-byte piece per 1 ms pause
 
 std::string Random_Bytes(size_t n) {
   std::mt19937_64 rng(100);
@@ -34,25 +44,51 @@ std::string Random_Bytes(size_t n) {
   return s;
 }
 
-// The server with the file, made once for both runs.
+// The server, made once; a file of each size put on it when first asked for.
 ncutest::UpdateServer& Server() {
   static ncutest::UpdateServer server;
-  static const bool put = [] {
-    server.put(kUrlPath, Random_Bytes(kFileBytes));
-    server.put("/drvdata/check.dat", "ok");
-    return true;
-  }();
-  (void)put;
   return server;
 }
 
-void Report(benchmark::State& state, int64_t got) {
-  if (got != kFileBytes) state.SkipWithError(("file has " + std::to_string(got) + " bytes").c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
+std::string File_Path(int64_t bytes) {
+  static std::set<int64_t> put;
+  const std::string path = "/drvdata/files/big" + std::to_string(bytes) + ".exe";
+  if (put.insert(bytes).second) Server().put(path, Random_Bytes(static_cast<size_t>(bytes)));
+  return path;
 }
 
-void BM_Http_File_Get(benchmark::State& state) {
-  auto& server = Server();
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor time, user and system, in ms: of this process (who = RUSAGE_SELF) or of its
+// finished children (RUSAGE_CHILDREN).
+double cpu_ms(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// curl fetches the file; its time and processor time, or an error text.
+std::string Curl_Get(const std::string& url, int64_t bytes, double& secs, double& cpu) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / "ncu-bench-curl.bin";
+  std::filesystem::remove(out);
+  const std::string cmd = "curl -s -o '" + out.string() + "' '" + url + "'";
+  const double cpu0 = cpu_ms(RUSAGE_CHILDREN);
+  const auto t0 = std::chrono::steady_clock::now();
+  const int rc = std::system(cmd.c_str());
+  secs = seconds_since(t0);
+  cpu = cpu_ms(RUSAGE_CHILDREN) - cpu0;
+  std::error_code ec;
+  const auto got = static_cast<int64_t>(std::filesystem::file_size(out, ec));
+  std::filesystem::remove(out);
+  if (rc != 0) return "curl failed";
+  if (got != bytes) return "curl got " + std::to_string(got) + " bytes";
+  return {};
+}
+
+// The transfer fetches the file into a temporary machine's install folder.
+std::string Transfer_Get(const std::string& url, int64_t bytes, double& secs, double& cpu) {
   ncutest::TempMachine machine;
   const std::string inst = "C:\\Program Files\\Norvik\\update\\";
   plat::make_dirs(inst + "update\\BIG");
@@ -60,41 +96,55 @@ void BM_Http_File_Get(benchmark::State& state) {
   e.Inst_Path = inst;
   e.Lang_Code = e.Ui_Lang = "0009";
   engine::Down_State s;
+  s.Down_Total = static_cast<int32_t>(bytes);
   common::Server_State srv;
   srv.Server_Host = "127.0.0.1";
-  srv.Server_Site = server.url();
+  srv.Server_Site = Server().url();
   engine::Tray_Link tray;
   engine::frmDownTmp form(e, s);
   engine::Download_Run r{e, s, srv, form, tray, false};
   const std::string dest = inst + "update\\BIG\\big.exe";
-  int64_t got = 0;
-  for (auto _ : state) {
-    plat::delete_file(dest);
-    s = {};
-    s.Down_Total = static_cast<int32_t>(kFileBytes);
-    engine::Http_File_Get(r, server.url() + kUrlPath, dest);
-    if (!s.Down_Done_Flag) state.SkipWithError(("not done: " + s.Down_Error_Text).c_str());
-    got = plat::file_length(dest).value_or(0);
-  }
-  Report(state, got);
+  const double cpu0 = cpu_ms(RUSAGE_SELF);
+  const auto t0 = std::chrono::steady_clock::now();
+  engine::Http_File_Get(r, url, dest);
+  secs = seconds_since(t0);
+  cpu = cpu_ms(RUSAGE_SELF) - cpu0;
+  if (!s.Down_Done_Flag) return "transfer not done: " + s.Down_Error_Text;
+  const int64_t got = plat::file_length(dest).value_or(0);
+  if (got != bytes) return "transfer got " + std::to_string(got) + " bytes";
+  return {};
 }
 
-void BM_Curl(benchmark::State& state) {
-  auto& server = Server();
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "ncu-bench-curl.bin";
-  const std::string cmd = "curl -s -o '" + out.string() + "' '" + server.url() + kUrlPath + "'";
-  int64_t got = 0;
+void BM_Transfer_Against_Curl(benchmark::State& state) {
+  const int64_t bytes = state.range(0) * kMiB;
+  const std::string url = Server().url() + File_Path(bytes);
+  double curl_s = 0, curl_cpu = 0, tr_s = 0, tr_cpu = 0;
   for (auto _ : state) {
-    std::filesystem::remove(out);
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
-    std::error_code ec;
-    got = static_cast<int64_t>(std::filesystem::file_size(out, ec));
+    std::string err = Curl_Get(url, bytes, curl_s, curl_cpu);
+    if (err.empty()) err = Transfer_Get(url, bytes, tr_s, tr_cpu);
+    if (!err.empty()) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    state.SetIterationTime(tr_s);
   }
-  std::filesystem::remove(out);
-  Report(state, got);
+  const double mib = static_cast<double>(bytes) / kMiB;
+  const double tr_rate = static_cast<double>(bytes) / 1024 / tr_s;
+  const double curl_rate = static_cast<double>(bytes) / 1024 / curl_s;
+  state.counters["transfer_KiBps"] = tr_rate;
+  state.counters["curl_KiBps"] = curl_rate;
+  state.counters["curl_ratio"] = curl_rate / tr_rate;
+  state.counters["ceiling_pct"] = 100 * tr_rate / kCeilingKiBps;
+  state.counters["transfer_cpu_ms_per_MiB"] = tr_cpu / mib;
+  state.counters["curl_cpu_ms_per_MiB"] = curl_cpu / mib;
+  state.SetBytesProcessed(bytes);
 }
 
-BENCHMARK(BM_Http_File_Get)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_Curl)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transfer_Against_Curl)
+    ->Arg(8)
+    ->Arg(100)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
