@@ -54,10 +54,11 @@ std::vector<std::string> parts_of(std::string_view rest) {
 
 // The names in one host folder, kept for lookups of names that are not there as spelt, so
 // that a folder is not read again for every such name. A listing serves while the folder's
-// last change (its entries added, removed or renamed) stays the same. It is kept only when
-// that change lay at least kSettled before the listing began: file times advance in coarse
-// ticks, so two changes close together may show one time, but a change after the listing
-// always shows a later time than one that old.
+// status change time (set by the system on every entry added, removed or renamed, and on
+// any change of the folder itself; no program can set it back) stays the same. It is kept
+// only when that change lay at least kSettled before the listing began: file times advance
+// in coarse ticks, so two changes close together may show one time, but a change after the
+// listing always shows a later time than one that old.
 struct Folder_Listing {
   struct timespec changed {};
   dev_t dev = 0;
@@ -80,7 +81,7 @@ Folder_Listings& listings() {
 long long ns_of(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
 bool same_listing(const Folder_Listing& l, const struct stat& st) {
-  return l.dev == st.st_dev && l.ino == st.st_ino && ns_of(l.changed) == ns_of(st.st_mtim);
+  return l.dev == st.st_dev && l.ino == st.st_ino && ns_of(l.changed) == ns_of(st.st_ctim);
 }
 
 // Case-insensitive lookup of one name in a host folder: the existing entry's name, or the
@@ -104,13 +105,13 @@ std::string resolve_part(const fs::path& dir, const std::string& name) {
   struct timespec began {};
   ::clock_gettime(CLOCK_REALTIME, &began);
   Folder_Listing listing;
-  listing.changed = st.st_mtim;
+  listing.changed = st.st_ctim;
   listing.dev = st.st_dev;
   listing.ino = st.st_ino;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     listing.names.push_back(it->path().filename().string());
   std::string found = find_in(listing.names);
-  if (!ec && ns_of(began) - ns_of(st.st_mtim) >= kSettledNs) {
+  if (!ec && ns_of(began) - ns_of(st.st_ctim) >= kSettledNs) {
     std::lock_guard lock(l.mu);
     l.by_folder[dir.native()] = std::move(listing);
   }
