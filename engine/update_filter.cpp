@@ -29,34 +29,45 @@ namespace engine {
 
 namespace {
 
-// The attributes of one catalogue record, read in one pass over the element: each value by
-// its Up_Attr, "" when the record does not carry it. The views stay valid while the
-// catalogue document lives.
+// The attributes of one catalogue record, each read by its Up_Attr ("" when the record
+// does not carry it). The element's attributes are walked once, from the first, only as far
+// as the attributes asked for so far: a record that fails an early test is never read to its
+// end. The views stay valid while the catalogue document lives.
 class Record_Attrs {
  public:
-  explicit Record_Attrs(const pugi::xml_node& rec) {
-    uint64_t seen = 0;
-    size_t at = 0;
-    for (pugi::xml_attribute a = rec.first_attribute(); a; a = a.next_attribute(), ++at) {
-      const char* name = a.name();
-      // Records carry their attributes in the written order: the name at this position is
-      // tried first, any other order still reads right.
-      int i = at < kUpdateAttrCount && same_name(name, kUpdateAttrs[at]) ? static_cast<int>(at) : Update_Attr_Index(name);
-      if (i < 0 || (seen >> i & 1)) continue;  // the first of two equal names counts
-      seen |= uint64_t{1} << i;
-      values_[static_cast<size_t>(i)] = a.value();
-    }
+  explicit Record_Attrs(const pugi::xml_node& rec) : next_(rec.first_attribute()) {}
+
+  std::string_view operator[](Up_Attr a) const {
+    while (!(seen_ >> a & 1) && next_) step();
+    return values_[a];
   }
-  std::string_view operator[](Up_Attr a) const { return values_[a]; }
 
  private:
+  // Reads the next attribute. Records carry their attributes in the written order: the name
+  // at this position is tried first, any other order still reads right; the first of two
+  // equal names counts.
+  void step() const {
+    const char* name = next_.name();
+    const int i = at_ < kUpdateAttrCount && same_name(name, kUpdateAttrs[at_]) ? static_cast<int>(at_)
+                                                                               : Update_Attr_Index(name);
+    if (i >= 0 && !(seen_ >> i & 1)) {
+      seen_ |= uint64_t{1} << i;
+      values_[static_cast<size_t>(i)] = next_.value();
+    }
+    next_ = next_.next_attribute();
+    ++at_;
+  }
+
   static bool same_name(const char* name, std::string_view want) {
     size_t k = 0;
     while (k < want.size() && name[k] == want[k]) ++k;
     return k == want.size() && name[k] == '\0';
   }
 
-  std::array<std::string_view, kUpdateAttrCount> values_{};
+  mutable pugi::xml_attribute next_;
+  mutable size_t at_ = 0;
+  mutable uint64_t seen_ = 0;
+  mutable std::array<std::string_view, kUpdateAttrCount> values_{};
 };
 
 std::string vb_trim(std::string_view s) { return plat::trim(s, " "); }
@@ -371,6 +382,15 @@ void note_skipped(std::string_view id, std::string_view why) {
   plat::log_event("record_skipped", {{"file", std::string(kUpTempXml)}, {"id", std::string(id)}, {"why", std::string(why)}});
 }
 
+// The before-condition of a record, read from the catalogue record cond (the first of its
+// id). A record without one (kind "" or "0", the usual case) holds without evaluation.
+Before_Result before_condition(Engine& e, const pugi::xml_node& cond, const pugi::xml_node& rec,
+                               const Record_Attrs& r) {
+  const std::string kind = vb_trim(cond == rec ? r[up_before_con] : Record_Attrs(cond)[up_before_con]);
+  if (kind.empty() || kind == "0") return Before_Result::Holds;
+  return Before_Condition_Eval(e, cond);
+}
+
 // The filter's pass over the catalogue into the list document.
 void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node list_root) {
   const auto records = catalogue.select_all("//user_update");
@@ -411,7 +431,7 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
       }
 
       // A condition that cannot be evaluated keeps this record out and no other.
-      const Before_Result before = Before_Condition_Eval(e, first_by_id.at(id));
+      const Before_Result before = before_condition(e, first_by_id.at(id), rec, r);
       if (before == Before_Result::Error) note_skipped(id, "before-condition cannot be evaluated");
       if (before != Before_Result::Holds) continue;
 
