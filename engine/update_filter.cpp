@@ -123,11 +123,12 @@ bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& r
 
 // A quick test that must pass before a text can lie inside another: every pair of
 // neighbouring characters of the inner text is a pair of the outer one. The pairs of a text
-// are kept as 64 marks; a text of one character has none and passes every test.
-uint64_t pair_marks(std::string_view upper) {
+// (upper-cased) are kept as 64 marks; a text of one character has none and passes every test.
+uint64_t pair_marks(std::string_view text) {
   uint64_t m = 0;
-  for (size_t i = 1; i < upper.size(); ++i) {
-    const unsigned pair = static_cast<unsigned char>(upper[i - 1]) * 31u + static_cast<unsigned char>(upper[i]);
+  for (size_t i = 1; i < text.size(); ++i) {
+    const unsigned pair = static_cast<unsigned char>(upper_char(text[i - 1])) * 31u +
+                          static_cast<unsigned char>(upper_char(text[i]));
     m |= uint64_t{1} << (pair & 63u);
   }
   return m;
@@ -156,22 +157,32 @@ std::vector<Device_Marks> marks_of(const Device_Table& devices) {
 // part of the detect string may lie inside its id; the rule itself decides.
 bool driver_applies(const Engine& e, const std::vector<Device_Marks>& marks, const Record_Attrs& r,
                     std::string* key) {
-  const Detect_Key detect(r[up_typevds]);
-  const uint64_t whole = pair_marks(detect.upper());
-  std::vector<uint64_t> parts;
-  for (size_t at = 0; at <= detect.upper().size();) {
-    const size_t comma = std::min(detect.upper().find(',', at), detect.upper().size());
-    if (comma > at) parts.push_back(pair_marks(std::string_view(detect.upper()).substr(at, comma - at)));
+  const std::string_view vds = r[up_typevds];
+  const uint64_t whole = pair_marks(vds);
+  // The marks of the detect string's comma parts; a detect string with more parts than
+  // kPartMarks lets every device through to the rule.
+  constexpr size_t kPartMarks = 8;
+  std::array<uint64_t, kPartMarks> parts{};
+  size_t part_count = 0;
+  for (size_t at = 0; at <= vds.size() && part_count <= kPartMarks;) {
+    const size_t comma = std::min(vds.find(',', at), vds.size());
+    if (comma > at) {
+      if (part_count < kPartMarks) parts[part_count] = pair_marks(vds.substr(at, comma - at));
+      ++part_count;
+    }
     at = comma + 1;
   }
+  const bool every = part_count > kPartMarks;
+  std::optional<Detect_Key> detect;
   std::string k;
   for (size_t i = 0; i < e.Devices.size(); ++i) {
     const Device_Marks& m = marks[i];
-    bool may = may_lie_inside(m.id, whole) || may_lie_inside(m.ven_dev, whole);
-    for (size_t p = 0; !may && p < parts.size(); ++p) may = may_lie_inside(parts[p], m.id);
+    bool may = every || may_lie_inside(m.id, whole) || may_lie_inside(m.ven_dev, whole);
+    for (size_t p = 0; !may && p < part_count; ++p) may = may_lie_inside(parts[p], m.id);
     if (!may) continue;
+    if (!detect) detect.emplace(vds);
     const Device_Entry& dev = e.Devices[i];
-    if (!Device_Detect_Match(dev, detect, &k)) continue;
+    if (!Device_Detect_Match(dev, *detect, &k)) continue;
     if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r[up_patch])) {
       if (key) *key = std::move(k);
       return true;
