@@ -371,15 +371,24 @@ std::optional<Value> parse_value_line(std::string_view line) {
   return v;
 }
 
-// Splits a key path at its backslashes; a trailing backslash is ignored, a leading one or an
-// empty part in the middle make the path bad.
+// A key name holds printable characters only, as on Windows: a control character (a line
+// break above all) has no place in a name nor in the hive file's "[path]" lines.
+bool valid_key_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+// Splits a key path at its backslashes; a trailing backslash is ignored, a leading one, an
+// empty part in the middle or a part with a control character make the path bad.
 std::optional<Path> split_path(std::string_view s) {
   Path parts;
   if (s.empty()) return parts;
   if (s.front() == '\\') return std::nullopt;
   if (s.back() == '\\') s.remove_suffix(1);
   for (auto& part : split(s, '\\')) {
-    if (part.empty()) return std::nullopt;
+    if (!valid_key_name(part)) return std::nullopt;
     parts.push_back(std::move(part));
   }
   return parts;
@@ -425,7 +434,7 @@ bool parse_text(std::string_view text, std::vector<Section>& out, std::string& e
       }
       auto sub = split_path(bs == std::string::npos ? std::string_view() : std::string_view(full).substr(bs + 1));
       if (!sub) {
-        if (!fail("the key path has an empty part")) return false;
+        if (!fail("the key path has an empty part or a control character")) return false;
         continue;
       }
       skipping = false;
@@ -522,8 +531,8 @@ std::string head_of(int fd) {
   return std::string(v.substr(0, v.find('\n')));
 }
 
-// The current tree of a hive (caller holds reg().mu).
-Key* load_hive(const fs::path& file, Hive h) {
+// The tree of a hive file as it is now (caller holds reg().mu).
+Key* load_hive_file(const fs::path& file, Hive h) {
   auto& state = reg().hives[file];
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -555,6 +564,16 @@ Key* load_hive(const fs::path& file, Hive h) {
   state.root = parse_hive(h, bytes);
   return state.root.get();
 }
+
+// A 64-bit Windows always has the 32-bit branch of HKEY_LOCAL_MACHINE\SOFTWARE, so the
+// 32-bit view of SOFTWARE opens even before anything was written there.
+Key* with_fixed_keys(Key* root, Hive h) {
+  if (h == Hive::kLocalMachine && machine_is_64()) root->add_child("SOFTWARE")->add_child("Wow6432Node");
+  return root;
+}
+
+// The current tree of a hive (caller holds reg().mu).
+Key* load_hive(const fs::path& file, Hive h) { return with_fixed_keys(load_hive_file(file, h), h); }
 
 // Saves a changed tree (caller holds reg().mu and the hive's HostLock). On failure the
 // cached tree is dropped, so the change is forgotten.
