@@ -21,6 +21,7 @@
 #include "platform/events.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace {
@@ -51,8 +52,8 @@ int main() {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const std::string next = i + 1 < args.size() ? args[i + 1] : "";
-    if (a == "-exit") exit_code = static_cast<uint32_t>(std::stoul(next)), ++i;
-    else if (a == "-sleep") sleep_ms = std::stoi(next), ++i;
+    if (a == "-exit") exit_code = static_cast<uint32_t>(plat::parse_int(next).value_or(0)), ++i;
+    else if (a == "-sleep") sleep_ms = static_cast<int>(plat::parse_int(next).value_or(0)), ++i;
     else if (a == "-class") cls = next, has_window = true, ++i;
     else if (a == "-caption") caption = next, has_window = true, ++i;
     else if (a == "-callback") callback = next, ++i;
