@@ -476,6 +476,9 @@ struct Stamp {
 struct HiveState {
   Stamp stamp;
   std::unique_ptr<Key> root;
+  // Keys that with_fixed_keys added to the tree (not read from the file).
+  bool added_software = false;
+  bool added_wow = false;
 };
 
 struct Handle {
@@ -540,6 +543,7 @@ Key* load_hive_file(const fs::path& file, Hive h) {
     if (!state.root || !(state.stamp == missing)) {
       state.stamp = missing;
       state.root = std::make_unique<Key>();
+      state.added_software = state.added_wow = false;
     }
     return state.root.get();
   }
@@ -562,18 +566,41 @@ Key* load_hive_file(const fs::path& file, Hive h) {
   ::close(fd);
   state.stamp = now;
   state.root = parse_hive(h, bytes);
+  state.added_software = state.added_wow = false;
   return state.root.get();
 }
 
 // A 64-bit Windows always has the 32-bit branch of HKEY_LOCAL_MACHINE\SOFTWARE, so the
-// 32-bit view of SOFTWARE opens even before anything was written there.
-Key* with_fixed_keys(Key* root, Hive h) {
-  if (h == Hive::kLocalMachine && machine_is_64()) root->add_child("SOFTWARE")->add_child("Wow6432Node");
+// 32-bit view of SOFTWARE opens even before anything was written there. The keys added for
+// it go again, while still empty, when the machine is switched to 32-bit (a test does that).
+Key* with_fixed_keys(HiveState& state, Hive h) {
+  Key* root = state.root.get();
+  if (h != Hive::kLocalMachine) return root;
+  auto empty = [](const Key* k) { return k && k->values.empty() && k->children.empty(); };
+  Key* software = root->child("SOFTWARE");
+  if (machine_is_64()) {
+    if (!software) {
+      software = root->add_child("SOFTWARE");
+      state.added_software = true;
+    }
+    if (!software->child("Wow6432Node")) {
+      software->add_child("Wow6432Node");
+      state.added_wow = true;
+    }
+    return root;
+  }
+  if (state.added_wow && software && empty(software->child("Wow6432Node")))
+    software->children.erase(ascii_upper("Wow6432Node"));
+  if (state.added_software && empty(software)) root->children.erase(ascii_upper("SOFTWARE"));
+  state.added_software = state.added_wow = false;
   return root;
 }
 
 // The current tree of a hive (caller holds reg().mu).
-Key* load_hive(const fs::path& file, Hive h) { return with_fixed_keys(load_hive_file(file, h), h); }
+Key* load_hive(const fs::path& file, Hive h) {
+  load_hive_file(file, h);
+  return with_fixed_keys(reg().hives[file], h);
+}
 
 // Saves a changed tree (caller holds reg().mu and the hive's HostLock). On failure the
 // cached tree is dropped, so the change is forgotten.
