@@ -209,7 +209,8 @@ void Xp_Home_Check(Agent& a) {
   if (plat::trim(Center_Ini_Read(a, "autoplay", "type"), " ") != "3") return;
   const Open_Key installations(plat::HKEY_LOCAL_MACHINE, kSideBySideKey);
   for (const auto& sub : installations.subkeys()) {
-    const std::string prompt = Reg_String_Read("HKEY_LOCAL_MACHINE", std::string(kSideBySideKey) + sub + "\\Codebases\\OS\\", "Prompt");
+    const std::string prompt =
+        Reg_String_Read("HKEY_LOCAL_MACHINE", std::string(kSideBySideKey) + sub + "\\Codebases\\OS\\", "Prompt");
     if (instr_nocase(prompt, "home edition") && !prompt.empty()) {
       a.xp_home_flag = true;
       return;

@@ -128,9 +128,12 @@ std::optional<bool> Cond_Pair_Check(Agent& a, std::string_view kind, std::string
   }
   if (hwkey_or_verfield(kind)) return Hwkey_Term_Check(a, kind, value, current) > 0;
   std::string_view mark;
-  if (kind.find(kEither) != std::string_view::npos) mark = kEither;
-  else if (kind.find(kBoth) != std::string_view::npos) mark = kBoth;
-  else return true;
+  if (kind.find(kEither) != std::string_view::npos)
+    mark = kEither;
+  else if (kind.find(kBoth) != std::string_view::npos)
+    mark = kBoth;
+  else
+    return true;
   const auto kinds = split_at(kind, mark);
   const auto values = split_at(value, mark);
   const auto first = join_term(a, kinds[0], values, 0);
@@ -163,13 +166,20 @@ std::string Detect_Term_Check(const Agent& a, std::string_view install) {
   if (parts.size() < 3 || !plat::iequals(parts[0], "ver")) return "0";
   const std::string macro = plat::ascii_lower(plat::trim(parts[1], " "));
   std::string folder;
-  if (macro == "%systemroot%") folder = a.win_dir;
-  else if (macro == "%system32root%") folder = a.win_dir + (a.os_name == "Windows XP64" ? "\\syswow64" : "\\system32");
-  else if (macro == "%programfiles%") folder = plat::environment_variable("ProgramFiles").value_or("");
-  else if (macro == "%root%") folder = a.win_dir.substr(0, 2);
-  else if (macro == "%srcpath%") folder = Center_Ini_Read(a, "autoplay", "setupdir");
-  else if (macro == "%reg%") folder = parts.size() > 3 ? reg_value_of(plat::trim(parts[3], " ")) : "";
-  else return "0";
+  if (macro == "%systemroot%")
+    folder = a.win_dir;
+  else if (macro == "%system32root%")
+    folder = a.win_dir + (a.os_name == "Windows XP64" ? "\\syswow64" : "\\system32");
+  else if (macro == "%programfiles%")
+    folder = plat::environment_variable("ProgramFiles").value_or("");
+  else if (macro == "%root%")
+    folder = a.win_dir.substr(0, 2);
+  else if (macro == "%srcpath%")
+    folder = Center_Ini_Read(a, "autoplay", "setupdir");
+  else if (macro == "%reg%")
+    folder = parts.size() > 3 ? reg_value_of(plat::trim(parts[3], " ")) : "";
+  else
+    return "0";
   const std::string path = folder + plat::trim(parts[2], " ");
   if (!File_Exist_Check(path)) return "0";
   const std::string version = engine::File_Version_Get(path);

@@ -17,9 +17,9 @@ namespace webagent {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kHives = {
-    "HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT",   "HKEY_CURRENT_USER",     "HKEY_USERS",
-    "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA", "HKEY_PERFORMANCE_DATA"};
+constexpr std::array<std::string_view, 7> kHives = {"HKEY_LOCAL_MACHINE",   "HKEY_CLASSES_ROOT",   "HKEY_CURRENT_USER",
+                                                    "HKEY_USERS",           "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA",
+                                                    "HKEY_PERFORMANCE_DATA"};
 constexpr std::string_view kEnumKey = "System\\CurrentControlSet\\Enum\\";
 
 // A driver date as the registry keeps it (month-day-year, "-" or "/") or as yyyy-mm-dd;
@@ -76,8 +76,8 @@ int version_result(std::string_view installed, std::string_view wanted) {
   return blank(installed) ? 0 : 1;
 }
 
-int reg_condition(const Agent& a, std::string_view item_key, const std::string& value,
-                  const std::string& third, std::string_view device_id) {
+int reg_condition(const Agent& a, std::string_view item_key, const std::string& value, const std::string& third,
+                  std::string_view device_id) {
   if (item_key == "xpup") return Hotfix_Check(a, plat::trim(value, " ")) == "not found" ? 0 : 2;
   const size_t comma = value.find(',');
   if (comma == std::string::npos) {
@@ -91,8 +91,7 @@ int reg_condition(const Agent& a, std::string_view item_key, const std::string& 
   if (plat::iequals(keyword, "Driverdate")) {
     const std::string dev(device_id);
     const std::string enumerator = dev.substr(0, dev.find('\\'));
-    const std::string installed =
-        Device_Class_Value(std::string(kEnumKey) + enumerator, Path_Mid_Part(dev), keyword);
+    const std::string installed = Device_Class_Value(std::string(kEnumKey) + enumerator, Path_Mid_Part(dev), keyword);
     if (installed == "not found" || blank(argument)) return 0;
     const auto have = date_value(installed), want = date_value(argument);
     if (!have || !want) return 0;
@@ -111,8 +110,8 @@ int reg_condition(const Agent& a, std::string_view item_key, const std::string& 
 
 enum class File_Op { Find, Ver, Date };
 
-std::optional<std::string> macro_folder(const Agent& a, std::string_view macro, File_Op op,
-                                        std::string_view item_key, std::string_view fourth) {
+std::optional<std::string> macro_folder(const Agent& a, std::string_view macro, File_Op op, std::string_view item_key,
+                                        std::string_view fourth) {
   const std::string m = plat::ascii_lower(plat::trim(macro, " "));
   if (m == "%systemroot%") return a.win_dir;
   if (m == "%system32root%") {
@@ -136,10 +135,14 @@ int file_condition(const Agent& a, std::string_view item_key, const std::string&
   const std::string op = plat::ascii_lower(plat::trim(parts[0], " "));
   const std::string fourth = parts.size() > 3 ? parts[3] : "";
   File_Op kind;
-  if (op == "find") kind = File_Op::Find;
-  else if (op == "ver") kind = File_Op::Ver;
-  else if (op == "date") kind = File_Op::Date;
-  else return 0;
+  if (op == "find")
+    kind = File_Op::Find;
+  else if (op == "ver")
+    kind = File_Op::Ver;
+  else if (op == "date")
+    kind = File_Op::Date;
+  else
+    return 0;
   const auto folder = macro_folder(a, parts[1], kind, item_key, fourth);
   if (!folder) return 0;
   const std::string path = *folder + plat::trim(parts[2], " ");

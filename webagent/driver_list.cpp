@@ -80,7 +80,8 @@ void setup_marks(Agent& a, pugi::xml_node e, Marks marks) {
 int install_result(const Agent& a, const pugi::xml_node& e, std::string_view key, std::string_view third,
                    std::string_view hw) {
   const auto install = plat::xml_select_single(e, "OS/INSTALL_SW");
-  const std::string cond = plat::xml_attr(install, "CONDITION") + "=" + plat::xml_text(install) + "=" + std::string(third);
+  const std::string cond =
+      plat::xml_attr(install, "CONDITION") + "=" + plat::xml_text(install) + "=" + std::string(third);
   return Detect_Condition_Check(a, key, cond, hw);
 }
 
@@ -306,9 +307,12 @@ void Model_Driver_List_Make(Agent& a) {
     for (const auto& n : walk.entries) {
       const std::string key = plat::xml_text(n);
       const std::string type = plat::ascii_upper(plat::xml_attr(n, "TYPE"));
-      if (type == "TYPE") pool_type_entry(a, walk.root, key);
-      else if (type == "HW_ID") pool_hwid_entry(a, walk.root, key);
-      else pool_id_entry(a, walk.root, key);
+      if (type == "TYPE")
+        pool_type_entry(a, walk.root, key);
+      else if (type == "HW_ID")
+        pool_hwid_entry(a, walk.root, key);
+      else
+        pool_id_entry(a, walk.root, key);
     }
     a.job.List_Doc_Save(a.list_file);
   }
@@ -323,9 +327,12 @@ void Live_Driver_List_Make(Agent& a) {
     for (const auto& n : walk.entries) {
       const std::string key = plat::xml_text(n);
       const std::string type = plat::ascii_upper(plat::xml_attr(n, "TYPE"));
-      if (type == "TYPE") live_type_entry(a, walk.root, key, live);
-      else if (type == "HW_ID") live_hwid_entry(a, walk.root, key, live);
-      else live_id_entry(a, walk.root, key, live);
+      if (type == "TYPE")
+        live_type_entry(a, walk.root, key, live);
+      else if (type == "HW_ID")
+        live_hwid_entry(a, walk.root, key, live);
+      else
+        live_id_entry(a, walk.root, key, live);
     }
     a.job.List_Doc_Save(a.list_file);
   }

@@ -12,9 +12,7 @@ std::string Detect_Job_Run(Agent& a, int job, bool online) {
   a.online_flag = online;
   Master_WebDetect_Reset(a);
   switch (job) {
-    case 1:
-      Driver_List_Build(a);
-      return a.inst_dir + "driver_g.xml";
+    case 1: Driver_List_Build(a); return a.inst_dir + "driver_g.xml";
     case 2:
       Software_List_Build(a);
       Live_Software_Merge(a);
@@ -26,11 +24,8 @@ std::string Detect_Job_Run(Agent& a, int job, bool online) {
       WinUpdate_Web_Merge(a);
       return list;
     }
-    case 4:
-      Sysinfo_Xml_Write(a);
-      return a.inst_dir + "sysinfo.xml";
-    default:
-      return "";
+    case 4: Sysinfo_Xml_Write(a); return a.inst_dir + "sysinfo.xml";
+    default: return "";
   }
 }
 

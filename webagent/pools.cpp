@@ -116,7 +116,8 @@ void locate(Agent& a, pugi::xml_node& entry, const pugi::xml_node& setup) {
       return;
     }
   }
-  const bool same = plat::ascii_upper(plat::trim(a.setup_dir, " ")) == plat::ascii_upper(plat::trim(a.full_setup_dir, " "));
+  const bool same =
+      plat::ascii_upper(plat::trim(a.setup_dir, " ")) == plat::ascii_upper(plat::trim(a.full_setup_dir, " "));
   if (ok && File_Exist_Check(a.full_setup_dir + p)) {
     a.setup_found = true;
     a.setup_location = same ? "CD" : "HDD";
@@ -144,8 +145,10 @@ std::string finish(Agent& a, const Lookup& how, const pugi::xml_node& winner) {
   if (how.desc_fill) {
     const std::string desc = Loc_Desc_Get(a, 2, plat::xml_text(winner), "");
     auto first = plat::xml_select_single(entry, ".//DESC");
-    if (!first) plat::xml_set_text(entry.append_child("DESC"), desc);
-    else if (plat::trim(plat::xml_text(first), " ").empty()) plat::xml_set_text(first, desc);
+    if (!first)
+      plat::xml_set_text(entry.append_child("DESC"), desc);
+    else if (plat::trim(plat::xml_text(first), " ").empty())
+      plat::xml_set_text(first, desc);
   }
   return plat::xml_outer(entry);
 }
@@ -155,18 +158,17 @@ bool load(const std::string& path, plat::XmlDoc& doc) {
   return doc.load_xml(engine::Xml_File_Text(path)) && doc.root();
 }
 
-constexpr Lookup kPoolById{List_Choice::Contains, Id_Match::Contains_Then_Prefix, Section_Choice::By_Os_Code, false,
-                           false, true};
-constexpr Lookup kPoolByHwid{List_Choice::Member, Id_Match::Contains_Then_Strict_Prefix, Section_Choice::By_Os_Text,
-                             true, false, true};
-constexpr Lookup kLiveDriver{List_Choice::Whole_File, Id_Match::Contains_Then_Prefix, Section_Choice::By_Os_Text,
-                             true, false, true};
-constexpr Lookup kLiveEntry{List_Choice::Whole_File, Id_Match::Contains_Then_Prefix, Section_Choice::None, false,
-                            false, false};
-constexpr Lookup kPoolSoftware{List_Choice::Member, Id_Match::Key_Prefix, Section_Choice::By_Os_Text, true, true,
-                               true};
-constexpr Lookup kLiveSoftware{List_Choice::Contains, Id_Match::Key_Prefix, Section_Choice::By_Os_Text, true, true,
-                               true};
+constexpr Lookup kPoolById{
+    List_Choice::Contains, Id_Match::Contains_Then_Prefix, Section_Choice::By_Os_Code, false, false, true};
+constexpr Lookup kPoolByHwid{
+    List_Choice::Member, Id_Match::Contains_Then_Strict_Prefix, Section_Choice::By_Os_Text, true, false, true};
+constexpr Lookup kLiveDriver{
+    List_Choice::Whole_File, Id_Match::Contains_Then_Prefix, Section_Choice::By_Os_Text, true, false, true};
+constexpr Lookup kLiveEntry{
+    List_Choice::Whole_File, Id_Match::Contains_Then_Prefix, Section_Choice::None, false, false, false};
+constexpr Lookup kPoolSoftware{List_Choice::Member, Id_Match::Key_Prefix, Section_Choice::By_Os_Text, true, true, true};
+constexpr Lookup kLiveSoftware{
+    List_Choice::Contains, Id_Match::Key_Prefix, Section_Choice::By_Os_Text, true, true, true};
 
 std::string by_hwid(Agent& a, const Lookup& how, std::string& hardware_id, const std::string& file) {
   plat::XmlDoc doc;
@@ -175,8 +177,7 @@ std::string by_hwid(Agent& a, const Lookup& how, std::string& hardware_id, const
   pugi::xml_node scope = doc.root();
   if (how.list != List_Choice::Whole_File) scope = choose_list(a, doc, how.list);
   if (!scope) return "";
-  const auto winner =
-      match_hwid(detects_below(scope), hardware_id, how.match == Id_Match::Contains_Then_Strict_Prefix);
+  const auto winner = match_hwid(detects_below(scope), hardware_id, how.match == Id_Match::Contains_Then_Strict_Prefix);
   if (!winner) return "";
   return finish(a, how, winner);
 }
@@ -184,9 +185,7 @@ std::string by_hwid(Agent& a, const Lookup& how, std::string& hardware_id, const
 }  // namespace
 
 std::string Driver_Pool_Path(const Agent& a) { return a.html_dir + "pool\\" + a.lang_folder + "\\DRIVERpool.xml"; }
-std::string Software_Pool_Path(const Agent& a) {
-  return a.html_dir + "pool\\" + a.lang_folder + "\\softwarepool.xml";
-}
+std::string Software_Pool_Path(const Agent& a) { return a.html_dir + "pool\\" + a.lang_folder + "\\softwarepool.xml"; }
 
 std::string Pool_Driver_ById(Agent& a, std::string_view id) {
   plat::XmlDoc doc;

@@ -1,11 +1,12 @@
 // Job 4: the system information file sysinfo.xml that the system information page shows.
 
+#include "platform/sysinfo.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "common/modLcidCp.h"
 #include "forms/loop.h"
-#include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "webagent/agent_env.h"
 #include "webagent/detect_jobs.h"
@@ -88,7 +89,8 @@ std::string directx_text(const std::string& version) {
   const int n = number(tail);
   const std::string letter = n >= 1 && n <= 5 ? kLetters[n] : "";
   const std::string long_form = number(p[2]) == 0 ? p[0] + "." + p[1] + ".0000." + p[3] : version;
-  return "DirectX " + std::to_string(number(p[1])) + "." + std::to_string(number(p[2])) + letter + " (" + long_form + ")";
+  return "DirectX " + std::to_string(number(p[1])) + "." + std::to_string(number(p[2])) + letter + " (" + long_form +
+         ")";
 }
 
 void Sysinfo_Os_Cpu_Get(const Agent& a, Sysinfo& s) {
@@ -125,12 +127,22 @@ void Sysinfo_Xml_Write(Agent& a) {
   Sysinfo_Os_Cpu_Get(a, s);
   char memory[32];
   std::snprintf(memory, sizeof memory, "%.0fMB RAM", s.memory_mb);
-  const std::pair<const char*, std::string> elements[] = {
-      {"INST_PATH", a.inst_dir}, {"COMNAME", s.comname}, {"OS", s.os},         {"SYSLANG", s.syslang},
-      {"LANG", s.lang},          {"COUNTRY", s.country}, {"MANUFACTURER", s.manufacturer},
-      {"MODEL", s.model},        {"BIOS", s.bios},       {"SMBIOS", s.smbios}, {"CPU", s.cpu},
-      {"MEMORY", memory},        {"DIRECTX", s.directx}, {"WMP", s.wmp},       {"HARDWARE", ""},
-      {"SOFTWARE", ""}};
+  const std::pair<const char*, std::string> elements[] = {{"INST_PATH", a.inst_dir},
+                                                          {"COMNAME", s.comname},
+                                                          {"OS", s.os},
+                                                          {"SYSLANG", s.syslang},
+                                                          {"LANG", s.lang},
+                                                          {"COUNTRY", s.country},
+                                                          {"MANUFACTURER", s.manufacturer},
+                                                          {"MODEL", s.model},
+                                                          {"BIOS", s.bios},
+                                                          {"SMBIOS", s.smbios},
+                                                          {"CPU", s.cpu},
+                                                          {"MEMORY", memory},
+                                                          {"DIRECTX", s.directx},
+                                                          {"WMP", s.wmp},
+                                                          {"HARDWARE", ""},
+                                                          {"SOFTWARE", ""}};
   for (const auto& [name, text] : elements) a.job.List_Doc_Add(name, text);
   a.job.List_Doc_Save(path);
 }

@@ -62,9 +62,9 @@ enum class List_Kind { Driver, Software };
 
 // The working values of one driver or software entry while the records are walked.
 struct Entry_Walk {
-  std::string current;   // before-condition's current value (drivers)
-  std::string running;   // the version a record has to reach
-  std::string base;      // the version of the setup the entry offers
+  std::string current;  // before-condition's current value (drivers)
+  std::string running;  // the version a record has to reach
+  std::string base;     // the version of the setup the entry offers
   pugi::xml_node chosen;
   std::string location;
 };
@@ -139,7 +139,8 @@ void rewrite_entry(Agent& a, List_Kind kind, pugi::xml_node entry, const Entry_W
   plat::xml_set_attr(os, "DNSIZE", Size_Text(attr(rec, "up_filesize")));
   plat::xml_set_text(os.append_child("SETUP_TYPE"), attr(rec, "up_setuptype"));
   auto setup = os.append_child("SETUP");
-  plat::xml_set_text(setup, Backslash_Double(attr(rec, attr(rec, "up_setuptype") == "0" ? "up_setupinf" : "up_exename")));
+  plat::xml_set_text(setup,
+                     Backslash_Double(attr(rec, attr(rec, "up_setuptype") == "0" ? "up_setupinf" : "up_exename")));
   plat::xml_set_attr(setup, "FIND", attr(rec, "up_excep"));
   plat::xml_set_attr(setup, "SILENT", attr(rec, "up_silent"));
   plat::xml_set_attr(setup, "SILENT_PAR", attr(rec, "up_silent_par"));
@@ -172,7 +173,8 @@ void rewrite_entry(Agent& a, List_Kind kind, pugi::xml_node entry, const Entry_W
   }
   const int result =
       kind == List_Kind::Driver
-          ? Detect_Condition_Check(a, "", attr(rec, "up_install_con") + "=" + text + "=" + plat::xml_text(entry.child("VER")), "")
+          ? Detect_Condition_Check(
+                a, "", attr(rec, "up_install_con") + "=" + text + "=" + plat::xml_text(entry.child("VER")), "")
           : Detect_Condition_Check(a, attr(rec, "up_listid"), attr(rec, "up_install_con") + "=" + text, "");
   plat::xml_set_text(entry.append_child("SETUP_SW"), std::to_string(result));
 }
@@ -271,9 +273,12 @@ void WinUpdate_Web_Merge(Agent& a) {
       continue;
     a.setup_location.clear();
     std::string location;
-    if (download_complete(a.data_dir, rec)) location = "HDD";
-    else if (a.online_flag) location = "NETWORK";
-    else continue;
+    if (download_complete(a.data_dir, rec))
+      location = "HDD";
+    else if (a.online_flag)
+      location = "NETWORK";
+    else
+      continue;
     a.setup_location = location;
     bool keep_local = false;
     const std::string hotfix = attr(rec, "up_typevds");

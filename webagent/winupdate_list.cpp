@@ -54,7 +54,8 @@ void add_entry(Agent& a, const pugi::xml_node& supp) {
   plat::xml_set_text(install_sw, install);
   plat::xml_set_attr(install_sw, "CONDITION", condition);
   const std::string test = plat::trim(install, " ").empty() ? hotfix : install;
-  plat::xml_set_text(e.append_child("SETUP_SW"), std::to_string(Detect_Condition_Check(a, "xpup", condition + "=" + test, "")));
+  plat::xml_set_text(e.append_child("SETUP_SW"),
+                     std::to_string(Detect_Condition_Check(a, "xpup", condition + "=" + test, "")));
 }
 
 }  // namespace
@@ -92,8 +93,8 @@ void XpSupp_Entries_Add(Agent& a) {
   pugi::xml_node list;
   for (const auto& l : cat.select_all("//LIST")) {
     const auto n = l.node();
-    if (Comma_List_Has(a.computer_type, plat::xml_attr(n, "COMTYPE")) && Comma_List_Has(a.os_code, plat::xml_attr(n, "OS")) &&
-        plat::iequals(plat::xml_attr(n, "LANG"), ui)) {
+    if (Comma_List_Has(a.computer_type, plat::xml_attr(n, "COMTYPE")) &&
+        Comma_List_Has(a.os_code, plat::xml_attr(n, "OS")) && plat::iequals(plat::xml_attr(n, "LANG"), ui)) {
       list = n;
       break;
     }

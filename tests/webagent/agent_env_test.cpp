@@ -1,18 +1,20 @@
 // The agent's initialisation, its forms of the shared routines, the text tables and the
 // small helpers.
 
+#include "webagent/agent_env.h"
+
 #include <gtest/gtest.h>
 
 #include "agent_fixtures.h"
-#include "webagent/agent_env.h"
 
 using namespace agenttest;
 using namespace webagent;
 
 namespace {
 
-constexpr const char* kBrow = "<?xml version='1.0'?><T><TITLE>Norvik Update</TITLE><TITLE NO='2'>Second</TITLE>"
-                              "<ERROR NO='4'>Windows not supported</ERROR><ERROR NO='04'>padded</ERROR></T>";
+constexpr const char* kBrow =
+    "<?xml version='1.0'?><T><TITLE>Norvik Update</TITLE><TITLE NO='2'>Second</TITLE>"
+    "<ERROR NO='4'>Windows not supported</ERROR><ERROR NO='04'>padded</ERROR></T>";
 
 }  // namespace
 
@@ -147,8 +149,8 @@ TEST(AgentHelpers, PathsListsAndXml) {
            {"C:\\a\\b.exe", "exe", "b.exe", "C:\\a", "a"},
            {"C:\\a.b\\file", "b\\file", "file", "C:\\a.b", "a.b"},
            {"C:\\a\\", "C:\\a\\", "", "C:\\a", "a"},
-           {"PCI\\VEN_14F1&DEV_8800\\3&61aaa01", "PCI\\VEN_14F1&DEV_8800\\3&61aaa01", "3&61aaa01", "PCI\\VEN_14F1&DEV_8800",
-            "VEN_14F1&DEV_8800"},
+           {"PCI\\VEN_14F1&DEV_8800\\3&61aaa01", "PCI\\VEN_14F1&DEV_8800\\3&61aaa01", "3&61aaa01",
+            "PCI\\VEN_14F1&DEV_8800", "VEN_14F1&DEV_8800"},
            {"PCI\\", "PCI\\", "", "PCI", ""},
            {"name.", "", "name.", "", "name."},
        }) {
@@ -176,14 +178,15 @@ TEST(AgentHelpers, PathsListsAndXml) {
 TEST(AgentHelpers, LocalVersionEntryAndFieldLookup) {
   Rig rig;
   rig.machine.write("C:\\hdd\\lan\\ncuver.xml", "<L><LAN_RTL><OS_XP><VER>1.10</VER></OS_XP></LAN_RTL></L>");
-  for (const auto& [version, found] : std::vector<std::pair<const char*, bool>>{
-           {"1.2", true}, {"1.10", true}, {"1.11", false}, {"", true}}) {
+  for (const auto& [version, found] :
+       std::vector<std::pair<const char*, bool>>{{"1.2", true}, {"1.10", true}, {"1.11", false}, {"", true}}) {
     const std::string e = Local_Ver_Entry(version, "C:\\hdd\\lan\\setup.exe");
     EXPECT_EQ(e.rfind("<LAN_RTL>", 0) == 0, found) << version << " " << e;
   }
   EXPECT_EQ(Local_Ver_Entry("1.0", "setup.exe"), "");
-  rig.write("driver_g.xml", "<DRIVER_LIST><LAN><NAME>LAN Driver</NAME><DETECTS><DETECT>PCI\\\\A</DETECT>"
-                            "<DETECT>PCI\\\\B</DETECT></DETECTS></LAN></DRIVER_LIST>");
+  rig.write("driver_g.xml",
+            "<DRIVER_LIST><LAN><NAME>LAN Driver</NAME><DETECTS><DETECT>PCI\\\\A</DETECT>"
+            "<DETECT>PCI\\\\B</DETECT></DETECTS></LAN></DRIVER_LIST>");
   EXPECT_EQ(Xml_Field_Lookup(Rig::path("driver_g.xml"), "NAME", "  lan driver ", "DETECT"), "PCI\\\\A");
   EXPECT_EQ(Xml_Field_Lookup(Rig::path("driver_g.xml"), "NAME", "wlan", "DETECT"), "");
   EXPECT_EQ(Xml_Field_Lookup(" ", "NAME", "lan driver", "DETECT"), "");
@@ -210,11 +213,14 @@ TEST(AgentHelpers, DeviceSetupAndPoolButtons) {
   EXPECT_EQ(a.setup_location, "HDD2");
   EXPECT_EQ(Class_Device_Setup(a, "USB", "PCI\\VEN_1"), "");
 
-  rig.write("pool.xml",
-            "<P><LIST SYSNAME='NT-A'><E><NAME>exact</NAME><BTN OVER='o1'>b1</BTN><DETECTS>"
-            "<DETECT>PCI\\\\VEN_1&amp;DEV_2&amp;SUBSYS_3</DETECT></DETECTS></E>"
-            "<F><NAME>short</NAME><BTN OVER='o2'>b2</BTN><DETECTS><DETECT>PCI\\VEN_1&amp;DEV_9</DETECT></DETECTS></F></LIST>"
-            "<LIST SYSNAME='d**'><G><NAME>generic</NAME><BTN>b3</BTN><DETECTS><DETECT>PCI\\VEN_7</DETECT></DETECTS></G></LIST></P>");
+  rig.write(
+      "pool.xml",
+      "<P><LIST SYSNAME='NT-A'><E><NAME>exact</NAME><BTN OVER='o1'>b1</BTN><DETECTS>"
+      "<DETECT>PCI\\\\VEN_1&amp;DEV_2&amp;SUBSYS_3</DETECT></DETECTS></E>"
+      "<F><NAME>short</NAME><BTN OVER='o2'>b2</BTN><DETECTS><DETECT>PCI\\VEN_1&amp;DEV_9</DETECT></DETECTS></F></LIST>"
+      "<LIST "
+      "SYSNAME='d**'><G><NAME>generic</NAME><BTN>b3</BTN><DETECTS><DETECT>PCI\\VEN_7</DETECT></DETECTS></G></LIST></"
+      "P>");
   a.list_sysname = "nt-a";
   a.computer_type = "d";
   EXPECT_EQ(Hwid_Name_Btn_Get(a, Rig::path("pool.xml"), "PCI\\VEN_1&DEV_2&SUBSYS_3&REV_04"), "b1,o1,exact");

@@ -1,12 +1,13 @@
 // The before-conditions of the agent's merges: single terms, joins and their faults, the
 // hardware-id and version-field terms, and the installed value of a software record.
 
+#include "webagent/before_rules.h"
+
 #include <gtest/gtest.h>
 
 #include "agent_fixtures.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
-#include "webagent/before_rules.h"
 
 using namespace agenttest;
 
@@ -48,8 +49,8 @@ TEST(BeforeRules, KindsJoinsAndTerms) {
       {"reg", kVer, "2.0", "", 1},
       {"REG", kVer, "3.0", "", 1},  // an older version present counts
       {"Reg", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\App\\Missing", "1.0", "", 0},
-      {"reg", kVer, "0", "", 0},  // no version part: the value name is read as a subkey
-      {"reg", kVer, "", "", 0},   // a lone comma: no wanted version
+      {"reg", kVer, "0", "", 0},     // no version part: the value name is read as a subkey
+      {"reg", kVer, "", "", 0},      // a lone comma: no wanted version
       {" reg", kVer, "2.0", "", 1},  // an unknown kind holds
       {"file", "find,%programfiles%,\\Vendor\\app.exe", "0", "", 1},
       {"reg&&hwkey", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor&&PCI\\VEN_1234", "9", "", 1},

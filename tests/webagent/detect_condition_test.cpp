@@ -1,12 +1,13 @@
 // The agent's install test over every condition kind, on a machine with a few keys, files and
 // one device, and its failure values.
 
+#include "webagent/detect_condition.h"
+
 #include <gtest/gtest.h>
 
 #include "agent_fixtures.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
-#include "webagent/detect_condition.h"
 
 using agenttest::Rig;
 using webagent::Detect_Condition_Check;
@@ -47,9 +48,11 @@ struct EvalRig : Rig {
     EXPECT_TRUE(plat::reg_import(kRegistry));
     machine.write("C:\\WINDOWS\\notepad.exe", "n");
     machine.write("C:\\WINDOWS\\system32\\drivers\\net.sys", "sys");
-    EXPECT_TRUE(plat::embed_version_info("C:\\WINDOWS\\system32\\drivers\\net.sys", plat::VersionInfo::simple("5.1.2600.2180")));
+    EXPECT_TRUE(plat::embed_version_info("C:\\WINDOWS\\system32\\drivers\\net.sys",
+                                         plat::VersionInfo::simple("5.1.2600.2180")));
     machine.write("C:\\WINDOWS\\syswow64\\drivers\\net.sys", "sys");
-    EXPECT_TRUE(plat::embed_version_info("C:\\WINDOWS\\syswow64\\drivers\\net.sys", plat::VersionInfo::simple("5.1.2600.1000")));
+    EXPECT_TRUE(plat::embed_version_info("C:\\WINDOWS\\syswow64\\drivers\\net.sys",
+                                         plat::VersionInfo::simple("5.1.2600.1000")));
     EXPECT_TRUE(plat::set_file_write_time("C:\\WINDOWS\\system32\\drivers\\net.sys", {2007, 1, 2, 15, 30, 0}));
     EXPECT_TRUE(plat::set_file_write_time("C:\\WINDOWS\\syswow64\\drivers\\net.sys", {2005, 1, 2, 15, 30, 0}));
     machine.write("C:\\WINDOWS\\plain.dll", "no version");
@@ -85,7 +88,7 @@ TEST(DetectCondition, RegistryForms) {
                {"xpup", "REG=KB811111", "", 0},
                {"xpup", "REG=KB925766", "", 0},  // Media Center key only on a Media Center code
                {"IE6", "REG=KB896358", "", 0},   // no hive in the text
-               // Driver date and version of the device's class key.
+                                                // Driver date and version of the device's class key.
                {"", "REG=Driverdate,6-14-2006", kLan, 2},
                {"", "REG=Driverdate,2006-06-15", kLan, 1},
                {"", "REG=Driverdate,1/2/2005", kLan, 2},

@@ -81,7 +81,8 @@ TEST(DriverList, LiveDriversNotYetListedAreShownOnTheCd) {
   rig.write("livedriver.xml", kLiveDriver);
   webagent::Driver_List_Build(rig.a);
   const auto root = Load("driver_g.xml").root();
-  EXPECT_EQ(child_names(root), (Names{"OS", "LANG", "IMGLANG", "INST_PATH", "LAN", "CHIPSET", "POOLENTRY", "CARDREADER"}));
+  EXPECT_EQ(child_names(root),
+            (Names{"OS", "LANG", "IMGLANG", "INST_PATH", "LAN", "CHIPSET", "POOLENTRY", "CARDREADER"}));
   const auto reader = root.child("CARDREADER");
   EXPECT_EQ(child_names(reader), (Names{"NAME", "DETECTS", "OS", "SETUP_SW"}));
   EXPECT_EQ(attrs_of(reader.child("OS").child("SETUP")), (Names{"EXISTS=1", "LOCATION=CD"}));
@@ -101,21 +102,42 @@ TEST(DriverList, WithoutTheModelOrTheCatalogueOnlyTheHeader) {
 TEST(DriverMerge, NewestRecordWithALocationRewritesTheEntry) {
   DriverRig rig;
   rig.a.online_flag = true;
-  rig.write("up_temp.xml",
-            enginetest::Catalogue_Xml({
-                Record({{"up_listid", "L1"}, {"up_typevds", "pci\\ven_10ec&dev_8136&subsys_30871043"},
-                        {"up_typever", "5.11"}, {"up_os", "XP-PRO-SP2"}, {"up_filename", "lan.exe"},
-                        {"up_filesize", "2621440"}, {"up_setuptype", "1"}, {"up_exename", "lan\\setup.exe"},
-                        {"up_reasondesc", "new"}, {"up_reasondesc_up", "newer"}, {"up_sn", "0001"},
-                        {"up_uninstall_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Old"}, {"up_uninstall_con", "reg"}}),
-                Record({{"up_listid", "L0"}, {"up_typevds", "PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043"},
-                        {"up_typever", "5.0"}, {"up_filename", "old.exe"}, {"up_filesize", "10"}, {"up_sn", "0001"}}),
-                Record({{"up_listid", "C9"}, {"up_typevds", "PCI\\VEN_8086&DEV_27C5"}, {"up_typever", "9.0"},
-                        {"up_filename", "chip.exe"}, {"up_filesize", "4"}, {"up_setuptype", "0"},
-                        {"up_setupinf", "C:\\drv\\x.inf"}, {"up_sn", "0001"}, {"up_install_value", "9.0"}}),
-                Record({{"up_listid", "P1"}, {"up_typevds", "POOLID"}, {"up_typever", "2.0"},
-                        {"up_filename", "p.exe"}, {"up_filesize", "4"}, {"up_sn", "0000"}}),
-            }));
+  rig.write("up_temp.xml", enginetest::Catalogue_Xml({
+                               Record({{"up_listid", "L1"},
+                                       {"up_typevds", "pci\\ven_10ec&dev_8136&subsys_30871043"},
+                                       {"up_typever", "5.11"},
+                                       {"up_os", "XP-PRO-SP2"},
+                                       {"up_filename", "lan.exe"},
+                                       {"up_filesize", "2621440"},
+                                       {"up_setuptype", "1"},
+                                       {"up_exename", "lan\\setup.exe"},
+                                       {"up_reasondesc", "new"},
+                                       {"up_reasondesc_up", "newer"},
+                                       {"up_sn", "0001"},
+                                       {"up_uninstall_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Old"},
+                                       {"up_uninstall_con", "reg"}}),
+                               Record({{"up_listid", "L0"},
+                                       {"up_typevds", "PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043"},
+                                       {"up_typever", "5.0"},
+                                       {"up_filename", "old.exe"},
+                                       {"up_filesize", "10"},
+                                       {"up_sn", "0001"}}),
+                               Record({{"up_listid", "C9"},
+                                       {"up_typevds", "PCI\\VEN_8086&DEV_27C5"},
+                                       {"up_typever", "9.0"},
+                                       {"up_filename", "chip.exe"},
+                                       {"up_filesize", "4"},
+                                       {"up_setuptype", "0"},
+                                       {"up_setupinf", "C:\\drv\\x.inf"},
+                                       {"up_sn", "0001"},
+                                       {"up_install_value", "9.0"}}),
+                               Record({{"up_listid", "P1"},
+                                       {"up_typevds", "POOLID"},
+                                       {"up_typever", "2.0"},
+                                       {"up_filename", "p.exe"},
+                                       {"up_filesize", "4"},
+                                       {"up_sn", "0000"}}),
+                           }));
   rig.write("update\\C9\\chip.exe", "abcd");
   webagent::Driver_List_Build(rig.a);
   const auto root = Load("driver_g.xml").root();

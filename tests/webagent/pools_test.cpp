@@ -1,11 +1,12 @@
 // The pool and live-list lookups: the model's list and its fallback, the hardware-id passes,
 // the language test and the location of a setup.
 
+#include "webagent/pools.h"
+
 #include <gtest/gtest.h>
 
 #include "agent_fixtures.h"
 #include "platform/registry.h"
-#include "webagent/pools.h"
 
 using namespace agenttest;
 using namespace webagent;
@@ -136,8 +137,9 @@ TEST(Pools, SoftwareKeysAndPresenceTests) {
   EXPECT_EQ(Hwid_Present_Check(rig.a, "PCI\\VEN_9, VEN_10EC"), "not found");
   EXPECT_EQ(Hwid_Present_Check(rig.a, "PCI\\VEN_9,"), "ok");
   EXPECT_EQ(Hwid_Present_Check(rig.a, "  "), "not found");
-  EXPECT_TRUE(plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\U\\App]\n\"UninstallString\"=\"x\"\n"
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\U\\Blank]\n\"UninstallString\"=\"  \"\n"));
+  EXPECT_TRUE(
+      plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\U\\App]\n\"UninstallString\"=\"x\"\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\U\\Blank]\n\"UninstallString\"=\"  \"\n"));
   EXPECT_EQ(Setup_Installed_Check("SeTuP,hkey_local_machine\\SOFTWARE\\U\\App"), "ok");
   EXPECT_EQ(Setup_Installed_Check("setup,HKEY_LOCAL_MACHINE\\SOFTWARE\\U\\Blank"), "not found");
   EXPECT_EQ(Setup_Installed_Check("setup,HKEY_LOCAL_MACHINE\\SOFTWARE\\U\\None"), "not found");
@@ -147,7 +149,8 @@ TEST(Pools, SoftwareKeysAndPresenceTests) {
 
 TEST(Pools, DevicesOfOneType) {
   Rig rig;
-  rig.write("driver.xml", "<DRIVER_LIST><LAN><NAME>a</NAME></LAN><USB><NAME>u</NAME></USB><LAN><NAME>b</NAME></LAN></DRIVER_LIST>");
+  rig.write("driver.xml",
+            "<DRIVER_LIST><LAN><NAME>a</NAME></LAN><USB><NAME>u</NAME></USB><LAN><NAME>b</NAME></LAN></DRIVER_LIST>");
   const std::string path = Rig::path("driver.xml");
   EXPECT_EQ(Lan_List_Get(path, "lan"), "<LIST><LAN><NAME>a</NAME></LAN><LAN><NAME>b</NAME></LAN></LIST>");
   EXPECT_EQ(Lan_List_Get(path, "Wlan"), "<LAN><NAME>b</NAME></LAN>");

@@ -22,11 +22,20 @@ constexpr const char* kSoftware = R"XML(<?xml version="1.0" encoding="utf-8"?>
 
 engine::Update_Values sw(const std::string& id, const std::string& key, const std::string& ver,
                          enginetest::Rec over = {}) {
-  enginetest::Rec r = {{"up_type", "S"},         {"up_listid", id},      {"up_typevds", key},
-                       {"up_typever", ver},       {"up_filename", "f.exe"}, {"up_filesize", "4"},
-                       {"up_sn", "0001"},         {"up_os", "2K"},        {"up_exename", "setup.exe"},
-                       {"up_install_con", "reg"}, {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\X\\Ver"},
-                       {"up_install_value", "0"}, {"up_reasondesc", "why"}, {"up_reasondesc_up", "why newer"}};
+  enginetest::Rec r = {{"up_type", "S"},
+                       {"up_listid", id},
+                       {"up_typevds", key},
+                       {"up_typever", ver},
+                       {"up_filename", "f.exe"},
+                       {"up_filesize", "4"},
+                       {"up_sn", "0001"},
+                       {"up_os", "2K"},
+                       {"up_exename", "setup.exe"},
+                       {"up_install_con", "reg"},
+                       {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\X\\Ver"},
+                       {"up_install_value", "0"},
+                       {"up_reasondesc", "why"},
+                       {"up_reasondesc_up", "why newer"}};
   r.insert(r.end(), over.begin(), over.end());
   return Record(r);
 }
@@ -38,13 +47,14 @@ TEST(SoftwareMerge, ChoosesByVersionLocationAndCondition) {
     Rig rig;
     rig.write("software.xml", kSoftware);
     rig.write("driver.xml", enginetest::Driver_Xml({{"PCI\\VEN_1&DEV_2", "1", ""}}));
-    rig.write("up_temp.xml", enginetest::Catalogue_Xml({
-                                 sw("S1", "appkey", "1.5"),
-                                 sw("S2", "APPKEY", "2.0"),
-                                 sw("S3", "APPKEY", "3.0", {{"up_before_con", "hwkey"}, {"up_before_str", "PCI\\VEN_9"}}),
-                                 sw("S4", "NOVERKEY", "0.5"),
-                                 sw("S5", "GONEKEY", "1.0"),
-                             }));
+    rig.write("up_temp.xml",
+              enginetest::Catalogue_Xml({
+                  sw("S1", "appkey", "1.5"),
+                  sw("S2", "APPKEY", "2.0"),
+                  sw("S3", "APPKEY", "3.0", {{"up_before_con", "hwkey"}, {"up_before_str", "PCI\\VEN_9"}}),
+                  sw("S4", "NOVERKEY", "0.5"),
+                  sw("S5", "GONEKEY", "1.0"),
+              }));
     rig.write("update\\S1\\f.exe", "abcd");
     rig.a.online_flag = online;
     webagent::Software_Web_Merge(rig.a);
@@ -83,7 +93,8 @@ TEST(WebOptions, DetectFlagAndOption) {
   plat::XmlDoc doc;
   doc.load(master);
   EXPECT_EQ(plat::xml_outer(doc.root()),
-            "<PATHS><inst>x</inst><web_detect>0</web_detect><USERINFO><OPT>3</OPT><OPTDATE>2,10</OPTDATE></USERINFO></PATHS>");
+            "<PATHS><inst>x</inst><web_detect>0</web_detect><USERINFO><OPT>3</OPT><OPTDATE>2,10</OPTDATE></USERINFO></"
+            "PATHS>");
   EXPECT_EQ(webagent::Center_Ini_Read(rig.a, "userinfo", "opt"), "3");
   EXPECT_EQ(webagent::Center_Ini_Read(rig.a, "userinfo", "netuse"), "1");
   EXPECT_TRUE(plat::get_private_profile_keys("userinfo", kIni).size() == 3u);  // optdate, Opt, netuse

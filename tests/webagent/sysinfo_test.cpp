@@ -91,7 +91,8 @@ TEST(Sysinfo, WithoutWmiAndWithOtherVersions) {
 [HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\MediaPlayer\10.0\Registration]
 "UDBVersion"="10.00.00.3646"
 )REG"));
-  rig.write("html\\pool\\eng\\loc_strings.xml", "<S><LANG_STR NO=\"C\">French</LANG_STR><LANG_STR NO=\"9\">English</LANG_STR></S>");
+  rig.write("html\\pool\\eng\\loc_strings.xml",
+            "<S><LANG_STR NO=\"C\">French</LANG_STR><LANG_STR NO=\"9\">English</LANG_STR></S>");
   webagent::Sysinfo_Xml_Write(rig.a);
   const auto e = elements();
   ASSERT_EQ(e.size(), 16u);

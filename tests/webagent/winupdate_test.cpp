@@ -33,16 +33,23 @@ struct WuRig : Rig {
 
 std::vector<std::string> hotfixes(const plat::XmlDoc& doc) {
   std::vector<std::string> out;
-  for (const auto& n : doc.select_all("//SUPP")) out.push_back(plat::xml_text(n.node().child("DETECTS").child("DETECT")));
+  for (const auto& n : doc.select_all("//SUPP"))
+    out.push_back(plat::xml_text(n.node().child("DETECTS").child("DETECT")));
   return out;
 }
 
 using Names = std::vector<std::string>;
 
 engine::Update_Values hotfix_record(const std::string& id, const std::string& kb, enginetest::Rec over = {}) {
-  enginetest::Rec r = {{"up_type", "W"},          {"up_listid", id},          {"up_typevds", kb},
-                       {"up_typedesc", kb + " fix"}, {"up_filename", kb + ".exe"}, {"up_filesize", "4"},
-                       {"up_exename", kb + ".exe"}, {"up_install_con", "reg"},  {"up_install_str", ""},
+  enginetest::Rec r = {{"up_type", "W"},
+                       {"up_listid", id},
+                       {"up_typevds", kb},
+                       {"up_typedesc", kb + " fix"},
+                       {"up_filename", kb + ".exe"},
+                       {"up_filesize", "4"},
+                       {"up_exename", kb + ".exe"},
+                       {"up_install_con", "reg"},
+                       {"up_install_str", ""},
                        {"up_lang", "0009,0012"}};
   r.insert(r.end(), over.begin(), over.end());
   return Record(r);
@@ -88,17 +95,16 @@ TEST(WinUpdateList, UnknownUiLanguageKeepsTheOldList) {
 TEST(WinUpdateMerge, ReplacesLocalEntriesByTheRules) {
   for (const bool online : {true, false}) {
     WuRig rig;
-    rig.write("up_temp.xml",
-              enginetest::Catalogue_Xml({
-                  hotfix_record("W1", "KB900001"),                               // local setup found
-                  hotfix_record("W3", "kb900003"),                               // local setup missing
-                  hotfix_record("W7", "KB700000", {{"up_filesize", "1536"}}),    // complete on disk
-                  hotfix_record("W8", "KB800000", {{"up_filesize", "5"}}),       // one byte short
-                  hotfix_record("W9", "KB900009", {{"up_patch", " 2 "}}),
-                  hotfix_record("WA", "KB90000A", {{"up_os", "XP-HOME-SP2, XP-PRO-SP2"}}),
-                  hotfix_record("WB", "KB90000B", {{"up_lang", "0012"}}),
-                  hotfix_record("WC", "KB90000C", {{"up_comtype", "D"}}),
-              }));
+    rig.write("up_temp.xml", enginetest::Catalogue_Xml({
+                                 hotfix_record("W1", "KB900001"),                             // local setup found
+                                 hotfix_record("W3", "kb900003"),                             // local setup missing
+                                 hotfix_record("W7", "KB700000", {{"up_filesize", "1536"}}),  // complete on disk
+                                 hotfix_record("W8", "KB800000", {{"up_filesize", "5"}}),     // one byte short
+                                 hotfix_record("W9", "KB900009", {{"up_patch", " 2 "}}),
+                                 hotfix_record("WA", "KB90000A", {{"up_os", "XP-HOME-SP2, XP-PRO-SP2"}}),
+                                 hotfix_record("WB", "KB90000B", {{"up_lang", "0012"}}),
+                                 hotfix_record("WC", "KB90000C", {{"up_comtype", "D"}}),
+                             }));
     rig.write("update\\W7\\KB700000.exe", std::string(1536, 'x'));
     rig.write("update\\W8\\KB800000.exe", "abcd");
     webagent::WinUpdate_List_Build(rig.a);
@@ -123,10 +129,11 @@ TEST(WinUpdateMerge, ReplacesLocalEntriesByTheRules) {
 
 TEST(WinUpdateMerge, InstallTextAndHotfixTest) {
   WuRig rig;
-  rig.write("up_temp.xml", enginetest::Catalogue_Xml({
-                               hotfix_record("W1", "KB900001", {{"up_install_str", "KB900001"}, {"up_install_value", "5.1"}}),
-                               hotfix_record("W2", "KB900001", {{"up_install_value", " 0 "}}),
-                           }));
+  rig.write("up_temp.xml",
+            enginetest::Catalogue_Xml({
+                hotfix_record("W1", "KB900001", {{"up_install_str", "KB900001"}, {"up_install_value", "5.1"}}),
+                hotfix_record("W2", "KB900001", {{"up_install_value", " 0 "}}),
+            }));
   rig.write("update\\W1\\KB900001.exe", "abcd");
   rig.write("update\\W2\\KB900001.exe", "abcd");
   webagent::WinUpdate_List_Build(rig.a);
@@ -142,8 +149,16 @@ TEST(WinUpdateMerge, InstallTextAndHotfixTest) {
 }
 
 TEST(WinUpdateMerge, SizeTexts) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"0", "0KB"},      {"1023", "1KB"},       {"640", "0.62KB"}, {"128", "0.12KB"}, {"1536", "1.5KB"},
-      {"1048576", "1024KB"}, {"1048577", "1MB"}, {"2621440", "2.5MB"}, {" 2048 ", "2KB"}, {"12x", ""}, {"", ""}};
+  const std::vector<std::pair<const char*, const char*>> cases = {{"0", "0KB"},
+                                                                  {"1023", "1KB"},
+                                                                  {"640", "0.62KB"},
+                                                                  {"128", "0.12KB"},
+                                                                  {"1536", "1.5KB"},
+                                                                  {"1048576", "1024KB"},
+                                                                  {"1048577", "1MB"},
+                                                                  {"2621440", "2.5MB"},
+                                                                  {" 2048 ", "2KB"},
+                                                                  {"12x", ""},
+                                                                  {"", ""}};
   for (const auto& [size, text] : cases) EXPECT_EQ(webagent::Size_Text(size), text) << size;
 }
