@@ -1,8 +1,11 @@
 #include "webagent/agent_env.h"
 
 #include <charconv>
+#include <cstdio>
+#include <exception>
 
 #include "common/Module1.h"
+#include "common/ShellAndWait.h"
 #include "common/Sys_Facts.h"
 #include "common/System.h"
 #include "common/hwinstall.h"
@@ -16,6 +19,7 @@
 #include "forms/loop.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
@@ -447,6 +451,34 @@ std::string Path_Macro_Expand(const Agent& a, std::string_view text) {
   return replace_all_nocase(t, "%INSTPATH%", inst);
 }
 
+void Device_Inf_Remove(const Agent& a, std::string_view hardware_id) {
+  if (plat::trim(hardware_id, " ").empty()) return;
+  const std::string id(hardware_id);
+  const std::string enumerator = id.substr(0, id.find('\\'));
+  const std::string inf =
+      Device_Class_Value("System\\CurrentControlSet\\Enum\\" + enumerator, Path_Mid_Part(id), "InfPath");
+  forms::MsgBox(inf, forms::vbOKOnly, id);
+  if (plat::trim(inf, " ").empty() || plat::iequals(inf, "not found")) return;
+  // The registry names a file of the inf folder; anything else is not deleted.
+  if (!engine::Plain_Name_Ok(inf)) return;
+  const std::string path = a.win_dir + "\\inf\\" + inf;
+  if (!File_Exist_Check(path)) return;
+  plat::set_attributes(path, plat::kAttrNormal);
+  plat::delete_file(path);
+}
+
+bool Process_Run_Check(std::string_view exe_name) {
+  const std::string want = plat::ascii_lower(exe_name);
+  if (want.empty()) return false;
+  for (const auto& p : plat::process_snapshot()) {
+    const std::string name = plat::ascii_lower(p.exe_name);
+    if (name.size() >= want.size() && name.compare(name.size() - want.size(), want.size(), want) == 0) return true;
+  }
+  return false;
+}
+
+bool Setup_Proc_Running(const Agent& a) { return Process_Run_Check(a.setup_exe_name); }
+
 // ---- Text tables ----
 
 void Msg_Doc_Load(Agent& a, std::string_view path) {
@@ -517,6 +549,32 @@ std::string Reg_String_Read(std::string_view root_name, std::string_view key, st
 std::string File_Ext_Get(std::string_view text) {
   const size_t p = text.rfind('.');
   return std::string(p == std::string_view::npos ? text : text.substr(p + 1));
+}
+
+std::string File_Ext_Value(std::string_view text) { return File_Ext_Get(text); }
+
+std::string Iid_To_Text(const unsigned char* iid) {
+  if (!iid) return "";
+  auto le = [&](int from, int bytes) {
+    unsigned long v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | iid[from + i];
+    return v;
+  };
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "{%08lX-%04lX-%04lX-%02X%02X-%02X%02X%02X%02X%02X%02X}", le(0, 4), le(4, 2), le(6, 2),
+                iid[8], iid[9], iid[10], iid[11], iid[12], iid[13], iid[14], iid[15]);
+  return buf;
+}
+
+void Setup_Log_Stub(std::string_view) {}
+
+bool Shell_Wait_End(std::string_view command_line, int window_style) {
+  try {
+    common::Shell_Run_Wait(command_line, window_style);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::string File_Name_Get(std::string_view text) {

@@ -68,6 +68,14 @@ std::string Hwid_Name_Btn_Get(Agent& a, std::string_view list_file, std::string_
 // "ok" or "not found".
 std::string Hotfix_Check(const Agent& a, std::string_view hotfix_id);
 std::string Path_Macro_Expand(const Agent& a, std::string_view text);
+// Deletes the INF file of the device's driver from the Windows inf folder, after showing its
+// name (the hardware id as caption). Only a plain file name of that folder is deleted.
+void Device_Inf_Remove(const Agent& a, std::string_view hardware_id);
+// True when a running process's exe name ends with the name (any case); no pause between
+// the entries of the snapshot.
+bool Process_Run_Check(std::string_view exe_name);
+// Process_Run_Check of the setup the agent started last.
+bool Setup_Proc_Running(const Agent& a);
 
 // ---- Text tables ----
 
@@ -96,6 +104,16 @@ std::string Xml_Rewrap(std::string_view name, std::string_view xml);
 std::string Xml_Field_Lookup(std::string_view path, std::string_view element, std::string_view value,
                              std::string_view field);
 std::string Local_Ver_Entry(std::string_view version, std::string_view setup_path);
+// File_Ext_Get, handed back for callers that take a general value.
+std::string File_Ext_Value(std::string_view text);
+// The braced, upper-case text form of a 16-byte interface identifier; "" for none.
+std::string Iid_To_Text(const unsigned char* iid);
+// The hook the setup classes call when they refuse to start beside a batch run; it does
+// nothing.
+void Setup_Log_Stub(std::string_view text);
+// Starts the command line with the window style and waits, letting messages run every
+// 10 ms, until it ends. False when it could not be started.
+bool Shell_Wait_End(std::string_view command_line, int window_style);
 // Every "\" doubled unless the text already holds "\\".
 std::string Backslash_Double(std::string_view text);
 // Text cut before the character that precedes the first occurrence of a marker ("rev",

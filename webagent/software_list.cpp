@@ -1,6 +1,5 @@
 // Job 2: the software list software.xml.
 
-#include "common/killapp.h"
 #include "engine/detect_lists.h"
 #include "forms/loop.h"
 #include "platform/text.h"
@@ -109,7 +108,7 @@ std::string software_section(const Agent& a) {
 }
 
 void wait_for_scan() {
-  while (common::Process_Run_Check("hwscan.exe")) {
+  while (Process_Run_Check("hwscan.exe")) {
     forms::Do_Events();
     forms::Sleep(kScanPollMs);
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_fixtures.h"
+#include "platform/registry.h"
 
 using namespace agenttest;
 using namespace webagent;
@@ -232,4 +233,35 @@ TEST(AgentHelpers, DeviceSetupAndPoolButtons) {
   EXPECT_EQ(Path_Macro_Expand(a, " %instpath%\\setup.exe /s %windir%\\x "),
             std::string(kInst).substr(0, std::string(kInst).size() - 1) + "\\setup.exe /s C:\\WINDOWS\\Temp\\x");
   EXPECT_TRUE(plat::dir_exists("C:\\WINDOWS\\Temp"));
+}
+
+TEST(AgentHelpers, InterfaceTextAndInfRemoval) {
+  const unsigned char iid[16] = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
+                                 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+  EXPECT_EQ(Iid_To_Text(iid), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
+  EXPECT_EQ(Iid_To_Text(nullptr), "");
+
+  Rig rig;
+  EXPECT_TRUE(plat::reg_import(R"REG(
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum\PCI\VEN_1&DEV_2\4&1]
+"Driver"="{C}\\0001"
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Class\{C}\0001]
+"InfPath"="oem3.inf"
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum\PCI\VEN_3&DEV_4\4&1]
+"Driver"="{C}\\0002"
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Class\{C}\0002]
+"InfPath"="..\\system32\\kernel.dll"
+)REG"));
+  rig.machine.write("C:\\WINDOWS\\inf\\oem3.inf", "inf");
+  rig.machine.write("C:\\WINDOWS\\system32\\kernel.dll", "k");
+  plat::set_attributes("C:\\WINDOWS\\inf\\oem3.inf", plat::kAttrReadOnly);
+  Device_Inf_Remove(rig.a, "PCI\\VEN_1&DEV_2\\4&1");
+  EXPECT_FALSE(plat::file_exists("C:\\WINDOWS\\inf\\oem3.inf"));
+  Device_Inf_Remove(rig.a, "PCI\\VEN_3&DEV_4");
+  EXPECT_TRUE(plat::file_exists("C:\\WINDOWS\\system32\\kernel.dll"));
+  Device_Inf_Remove(rig.a, " ");
+  ASSERT_EQ(forms::dialogs().shown().size(), 2u);
+  EXPECT_EQ(forms::dialogs().shown()[0].request.prompt, "oem3.inf");
+  EXPECT_EQ(forms::dialogs().shown()[0].request.title, "PCI\\VEN_1&DEV_2\\4&1");
+  EXPECT_FALSE(Shell_Wait_End("C:\\nowhere\\setup.exe", 0));
 }

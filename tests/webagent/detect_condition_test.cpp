@@ -88,7 +88,7 @@ TEST(DetectCondition, RegistryForms) {
                {"xpup", "REG=KB811111", "", 0},
                {"xpup", "REG=KB925766", "", 0},  // Media Center key only on a Media Center code
                {"IE6", "REG=KB896358", "", 0},   // no hive in the text
-                                                // Driver date and version of the device's class key.
+                                                 // Driver date and version of the device's class key.
                {"", "REG=Driverdate,6-14-2006", kLan, 2},
                {"", "REG=Driverdate,2006-06-15", kLan, 1},
                {"", "REG=Driverdate,1/2/2005", kLan, 2},
