@@ -1,6 +1,6 @@
 #include "webagent/agent_env.h"
 
-#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -95,12 +95,11 @@ struct Open_Key {
   }
 };
 
-std::optional<int> parse_int(std::string_view s) {
-  const std::string t = plat::trim(s, " ");
-  int v = 0;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || p != t.data() + t.size() || t.empty()) return std::nullopt;
-  return v;
+// A number read as a 16-bit integer; nullopt for a text that is none.
+std::optional<int> short_number(std::string_view s) {
+  const auto v = plat::parse_int(s);
+  if (!v || *v < INT16_MIN || *v > INT16_MAX) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 }  // namespace
@@ -146,9 +145,9 @@ void Agent_Init(Agent& a) {
 
 void Img_Lang_Set(Agent& a, std::string_view number) {
   a.img_lang = "etc";
-  const auto n = parse_int(number);
+  const auto n = short_number(number);
   if (!n) return;
-  a.img_lang = static_cast<int16_t>(*n) == kKoreanPrimary ? "kor" : "eng";
+  a.img_lang = *n == kKoreanPrimary ? "kor" : "eng";
 }
 
 void Os_Sp_Load(Agent& a) {
@@ -260,7 +259,7 @@ std::string User_Lang_Code() { return agent_lang_code(plat::user_default_langid(
 std::string Ui_Lang_Code() { return agent_lang_code(plat::system_default_ui_language()); }
 
 std::string Lang_Code_Name(const Agent& a, std::string_view number) {
-  const auto n = parse_int(number);
+  const auto n = short_number(number);
   if (!n) return "etc";
   if (a.tablet_flag) return *n == 9 ? "eng" : *n == 18 ? "kor" : "etc";
   const int ui = plat::system_default_ui_language();

@@ -35,7 +35,7 @@ std::optional<long> date_value(std::string_view text) {
     if (parts[i].empty() || parts[i].size() > 4) return std::nullopt;
     for (char c : parts[i])
       if (c < '0' || c > '9') return std::nullopt;
-    n[i] = std::stol(parts[i]);
+    n[i] = static_cast<long>(plat::parse_int(parts[i]).value_or(0));
   }
   long y, m, d;
   if (parts[0].size() == 4) {

@@ -73,7 +73,7 @@ void Memory_Size_Get(Sysinfo& s) {
   if (!all) return;
   for (const auto& o : *all) {
     forms::Do_Events();
-    const double capacity = std::strtod(wmi_text(o, "Capacity").c_str(), nullptr);
+    const double capacity = static_cast<double>(plat::parse_int(wmi_text(o, "Capacity")).value_or(0));
     // Rounded after every addition, halves to the even number.
     s.memory_mb = std::nearbyint(s.memory_mb + capacity / kMegabyte);
   }
@@ -83,7 +83,7 @@ std::string directx_text(const std::string& version) {
   if (version.substr(0, 4) != "4.09") return version;
   const auto p = plat::split(version, '.');
   if (p.size() < 4) return version;
-  auto number = [](const std::string& t) { return std::atoi(t.c_str()); };
+  auto number = [](const std::string& t) { return static_cast<int>(plat::parse_int(t).value_or(0)); };
   const std::string tail = p[3].size() > 2 ? p[3].substr(p[3].size() - 2) : p[3];
   static const char* const kLetters[] = {"", "a", "b", "c", "c", "d"};
   const int n = number(tail);

@@ -3,7 +3,6 @@
 // be downloaded, "NETWORK") replaces the entry's OS section; each fitting Windows update gets
 // an entry of its own.
 
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -32,11 +31,9 @@ std::string attr(const pugi::xml_node& n, const char* name) { return n.attribute
 std::string trimmed(std::string_view s) { return plat::trim(s, " "); }
 
 std::optional<int64_t> whole_number(std::string_view text) {
-  const std::string t = trimmed(text);
-  int64_t v = 0;
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || v < 0) return std::nullopt;
-  return v;
+  const auto v = plat::parse_int(text);
+  if (!v || *v < 0) return std::nullopt;
+  return static_cast<int64_t>(*v);
 }
 
 // The install file of a record lies complete at <folder>update\<id>\<file>. Names that are
