@@ -344,9 +344,9 @@ std::string Class_Device_Setup(Agent& a, std::string_view class_name, std::strin
   const std::string name = plat::ascii_upper(class_name);
   if (name.empty()) return "";
   pugi::xml_node entry;
-  for (const auto& n : doc.select_all("//" + name)) {
-    const std::string detect = plat::xml_text(plat::xml_select_single(n.node(), ".//DETECT"));
-    if (instr_nocase(detect, hardware_id)) entry = n.node();
+  for (const auto& n : Elements_Named(doc.doc(), name)) {
+    const std::string detect = plat::xml_text(plat::xml_select_single(n, ".//DETECT"));
+    if (instr_nocase(detect, hardware_id)) entry = n;
   }
   if (!entry) return "";
   const std::string section = "OS_" + plat::ascii_upper(a.os_code.substr(0, 2));
@@ -488,9 +488,9 @@ void Msg_Doc_Load(Agent& a, std::string_view path) {
 std::string Msg_Text_Get(const Agent& a, std::string_view element, std::string_view number) {
   const std::string name = plat::ascii_upper(element);
   if (name.empty()) return "";
-  std::string query = "//" + name;
-  if (!number.empty()) query += "[@NO=" + plat::xpath_literal(number) + "]";
-  return plat::xml_text(a.text_doc.select_single(query));
+  for (const auto& n : Elements_Named(a.text_doc.doc(), name))
+    if (number.empty() || (n.attribute("NO") && plat::xml_attr(n, "NO") == number)) return plat::xml_text(n);
+  return "";
 }
 
 std::string Lang_Str_Get(const Agent& a, std::string_view number) { return Msg_Text_Get(a, "LANG_STR", number); }
@@ -609,9 +609,11 @@ std::string Xml_Field_Lookup(std::string_view path, std::string_view element, st
   plat::XmlDoc doc;
   if (!doc.load(path) || element.empty() || field.empty()) return "";
   const std::string want = plat::ascii_upper(plat::trim(value, " "));
-  for (const auto& n : doc.select_all("//" + std::string(element))) {
-    if (plat::trim(plat::ascii_upper(plat::xml_text(n.node())), " ") == want)
-      return plat::xml_text(plat::xml_select_single(n.node().parent(), ".//" + std::string(field)));
+  for (const auto& n : Elements_Named(doc.doc(), element)) {
+    if (plat::trim(plat::ascii_upper(plat::xml_text(n)), " ") == want) {
+      const auto fields = Elements_Named(n.parent(), field);
+      return fields.empty() ? "" : plat::xml_text(fields.front());
+    }
   }
   return "";
 }
@@ -629,6 +631,24 @@ std::string Local_Ver_Entry(std::string_view version, std::string_view setup_pat
   const auto entry = ver.parent().parent();
   if (!entry || entry.type() != pugi::node_element) return "";
   return plat::xml_outer(entry);
+}
+
+std::vector<pugi::xml_node> Elements_Named(const pugi::xml_node& from, std::string_view name) {
+  std::vector<pugi::xml_node> out;
+  if (name.empty()) return out;
+  struct Walker : pugi::xml_tree_walker {
+    std::string_view name;
+    std::vector<pugi::xml_node>* out;
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() == pugi::node_element && name == n.name()) out->push_back(n);
+      return true;
+    }
+  } walker;
+  walker.name = name;
+  walker.out = &out;
+  pugi::xml_node start = from;
+  start.traverse(walker);
+  return out;
 }
 
 std::string Backslash_Double(std::string_view text) {

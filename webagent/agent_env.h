@@ -3,8 +3,10 @@
 // language and OS routines, the folder loader, the device and hotfix lookups, the text
 // tables and the small helpers its lists use.
 
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "webagent/agent.h"
 
@@ -114,6 +116,9 @@ void Setup_Log_Stub(std::string_view text);
 // Starts the command line with the window style and waits, letting messages run every
 // 10 ms, until it ends. False when it could not be started.
 bool Shell_Wait_End(std::string_view command_line, int window_style);
+// The elements of that name below the node, in document order (names compared in code, so
+// a name from a list never becomes part of a query).
+std::vector<pugi::xml_node> Elements_Named(const pugi::xml_node& from, std::string_view name);
 // Every "\" doubled unless the text already holds "\\".
 std::string Backslash_Double(std::string_view text);
 // Text cut before the character that precedes the first occurrence of a marker ("rev",

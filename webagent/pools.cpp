@@ -264,12 +264,12 @@ std::string Lan_List_Get(std::string_view list_path, std::string_view device_typ
   const bool wlan = type == "WLAN";
   if (wlan) type = "LAN";
   if (type.empty()) return "";
-  const auto found = doc.select_all("//" + type);
-  if (wlan) return found.size() >= 2 ? plat::xml_outer(found[1].node()) : "";
+  const auto found = Elements_Named(doc.doc(), type);
+  if (wlan) return found.size() >= 2 ? plat::xml_outer(found[1]) : "";
   if (found.empty()) return "";
-  if (found.size() == 1) return plat::xml_outer(found[0].node());
+  if (found.size() == 1) return plat::xml_outer(found[0]);
   std::string out = "<LIST>";
-  for (const auto& n : found) out += plat::xml_outer(n.node());
+  for (const auto& n : found) out += plat::xml_outer(n);
   return out + "</LIST>";
 }
 

@@ -156,6 +156,7 @@ TEST(Pools, DevicesOfOneType) {
   EXPECT_EQ(Lan_List_Get(path, "Wlan"), "<LAN><NAME>b</NAME></LAN>");
   EXPECT_EQ(Lan_List_Get(path, "USB"), "<USB><NAME>u</NAME></USB>");
   EXPECT_EQ(Lan_List_Get(path, "VGA"), "");
+  EXPECT_EQ(Lan_List_Get(path, "LAN|//USB"), "");  // a type is a name, never a query
   rig.write("driver.xml", "<DRIVER_LIST><LAN><NAME>a</NAME></LAN></DRIVER_LIST>");
   EXPECT_EQ(Lan_List_Get(path, "WLAN"), "");
   EXPECT_EQ(Lan_List_Get(Rig::path("none.xml"), "LAN"), "");
