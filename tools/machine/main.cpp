@@ -17,6 +17,9 @@
 //                                      server of [userinfo] sitename: the model's catalogue
 //                                      fetched and filtered, new items added, their files
 //                                      downloaded into update\<id>\; prints each step
+//   ncumachine [-m DIR] list JOB       one detection job of the web agent (drivers, software,
+//                                      winupdate, sysinfo; "online" after it lets the merges
+//                                      offer downloads); prints the file it wrote
 //
 // Without -m the machine is the one NCU_MACHINE names.
 //
@@ -63,6 +66,8 @@
 
 namespace fs = std::filesystem;
 
+int cmd_list(const std::vector<std::string>& args);  // list_job.cpp
+
 namespace {
 
 // Where each built program goes in the machine: the build output name, the folder (install
@@ -91,7 +96,8 @@ int usage() {
                "       ncumachine [-m DIR] events\n"
                "       ncumachine [-m DIR] install [BINDIR]\n"
                "       ncumachine [-m DIR] filter\n"
-               "       ncumachine [-m DIR] download\n";
+               "       ncumachine [-m DIR] download\n"
+               "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n";
   return 2;
 }
 
@@ -400,6 +406,7 @@ int main(int argc, char** argv) {
   if (cmd == "events") return args.empty() ? cmd_events() : usage();
   if (cmd == "filter") return args.empty() ? cmd_filter() : usage();
   if (cmd == "download") return args.empty() ? cmd_download() : usage();
+  if (cmd == "list") return cmd_list(args);
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);
