@@ -57,6 +57,7 @@
 #include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "platform/pci.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
@@ -139,6 +140,7 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("cannot copy the profile's devices: " + ec.message());
   }
+  if (!plat::pnp_registry_sync()) return fail("cannot write the device keys of the registry");
   for (const std::string& d : {common::Windows_Dir_Get(), system_dir(), std::string("C:\\Program Files")})
     if (!plat::make_dirs(d)) return fail("cannot create " + d);
 
