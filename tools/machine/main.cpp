@@ -79,6 +79,14 @@ const std::vector<Program> kPrograms = {
     {"langprobe", Folder::Install, "langprobe.exe"},
     {"taskend", Folder::Install, "taskend.exe"},
     {"traywatch", Folder::Install, "traywatch.exe"},
+    {"hwscan", Folder::Install, "hwscan.exe"},
+    {"check", Folder::Install, "check.exe"},
+    {"devprobe.dll", Folder::Install, "devprobe.dll"},
+    {"UserIO.sys", Folder::Install, "UserIO.sys"},
+    {"UserIO64.sys", Folder::Install, "UserIO64.sys"},
+    {"hw_list.ini", Folder::Install, "hw_list.ini"},
+    {"hwrules.ini", Folder::Install, "hwrules.ini"},
+    {"modellist.xml", Folder::Install, "modellist.xml"},
 };
 
 int usage() {
