@@ -8,6 +8,7 @@
 #include "hwdetect/hw_settings.h"
 #include "platform/ansi.h"
 #include "platform/file.h"
+#include "platform/ini_lines.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -290,8 +291,10 @@ int32_t Device_Probe::Devprobe(std::string_view access) {
     ScanPciBus();
     if (found_ > 0) break;
   }
+  // The file is built in memory in the private-profile line form and written once, whole.
+  plat::IniLines lines(plat::read_file(ini).value_or(""));
   auto put = [&](const std::string& section, const std::string& key, const std::string& value) {
-    plat::write_private_profile_string(section, key, value, ini);
+    lines.set(plat::to_ansi(section), plat::to_ansi(key), plat::to_ansi(value));
   };
   for (int place = kBlockPlaces; place < kTablePlaces; ++place) {
     pump();
@@ -299,10 +302,9 @@ int32_t Device_Probe::Devprobe(std::string_view access) {
     if (d.vendor == 0) continue;
     const std::string section(Device_Category_Section(place / kBlockPlaces * kBlockPlaces));
     int n = 0;
-    for (std::string v;; ++n) {
+    for (;; ++n) {
       pump();
-      plat::get_private_profile_string(section, "HWID" + std::to_string(n), "", v, kNameBuffer, ini);
-      if (v.empty()) break;
+      if (plat::trim(lines.get(plat::to_ansi(section), "HWID" + std::to_string(n)).value_or("")).empty()) break;
     }
     if (plat::iequals(section, "Sound Card") && plat::iequals(ReadEnumClass(d.vendor, d.device, d.subsys), "system"))
       continue;
@@ -347,6 +349,7 @@ int32_t Device_Probe::Devprobe(std::string_view access) {
         break;
     }
   }
+  if (found_ > 0) plat::write_file(ini, lines.bytes());
   // A walk that never reached the driver is no scan: the caller keeps what it had.
   return driver_reached_ ? 1 : 0;
 }
