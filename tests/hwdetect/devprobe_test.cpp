@@ -9,6 +9,7 @@
 #include "platform/events.h"
 #include "platform/library.h"
 #include "platform/pci.h"
+#include "platform/profile.h"
 #include "platform/scm.h"
 #include "platform/text.h"
 
@@ -192,6 +193,28 @@ TEST(Devprobe, StatesNamesAndTheChipsetSubsystem) {
   const auto [section, n] = where("2A00");
   EXPECT_EQ(hwtest::ini_value(kIni, section, "HWID" + std::to_string(n)), "PCI\\VEN_8086&DEV_2A00&SUBSYS_C0371179&REV_0C");
   EXPECT_EQ(hwtest::ini_value(kIni, "Video Card", "HWID0"), "PCI\\VEN_8086&DEV_2A02&SUBSYS_C0371179&REV_01");
+}
+
+TEST(Devprobe, OddEnumKeysAndLongDescriptions) {
+  ProbeMachine m(ncutest::kKoreanNotebook);
+  m.set_fact("user", "admin", "1");
+  std::string korean;
+  for (int i = 0; i < 50; ++i) korean += "\xEC\x9E\xA5";  // 50 Hangul syllables, 100 bytes in CP949
+  // A CardBus bridge whose enumeration key holds no subsystem field, and a long Korean name.
+  hwtest::write_host(m.root() / "devices" / "pnp.ini",
+                     pnp_ini() + "[PCI\\VEN_8086&DEV_1012&CC_0607\\1]\nhardware_ids=PCI\\VEN_8086&DEV_1012\nclass=PCMCIA\n" +
+                         pnp_device("VEN_8086&DEV_1010&SUBSYS_C0371179&REV_01", "3&1&0&78", "System",
+                                    ("description=" + korean + "\nprovider=Acme\ndriver_version=1.0").c_str()));
+  plat::pnp_registry_sync();
+  Device_Probe probe = quick_probe();
+  ASSERT_EQ(probe.Devprobe(hwtest::kAccess), 1);
+  EXPECT_EQ(hwtest::ini_value(kIni, "CardBus", "HWID0"), "PCI\\VEN_8086&DEV_1012&SUBSYS_C0371179&REV_01");
+  const auto [section, n] = where("1010");
+  std::string name;
+  plat::get_private_profile_string(section, "DeviceName" + std::to_string(n), "", name, 256, kIni);
+  std::string expect;
+  for (int i = 0; i < 39; ++i) expect += "\xEC\x9E\xA5";
+  EXPECT_EQ(name, expect);
 }
 
 TEST(Devprobe, AccessStringGatesTheScan) {
