@@ -7,6 +7,7 @@
 #include "common/App_Path.h"
 #include "common/Sys_Facts.h"
 #include "common/modOS_Info.h"
+#include "engine/mod_Device.h"
 #include "hw_fixture.h"
 #include "platform/events.h"
 #include "platform/scm.h"
@@ -175,11 +176,13 @@ TEST(HwScanProcess, EngineFilterOnTheScannedList) {
   struct Case {
     const char* profile;
     std::vector<std::string> drivers;
+    const char* intel_graphics;  // what the engine's registry probe finds of 8086:2A02
   };
-  for (const Case& c : {Case{"korean-notebook", {"080301_D_VGA"}}, Case{"english-desktop", {}}}) {
+  for (const Case& c : {Case{"korean-notebook", {"080301_D_VGA"}, "1"}, Case{"english-desktop", {}, "0"}}) {
     SCOPED_TRACE(c.profile);
     ProfileMachine m(c.profile, true);
     ncutest::ProcessReaper reaper;
+    EXPECT_EQ(engine::Pci_Device_Present("2A02"), c.intel_graphics);
     ASSERT_EQ(hwtest::run_hwscan(""), 0u);
     const auto catalogue = plat::host_read(fs::path(NCU_SOURCE_DIR) / "data/server/catalogue.xml");
     ASSERT_TRUE(catalogue);
