@@ -54,7 +54,7 @@ std::set<std::string> ids_of(const plat::XmlDoc& doc, const std::string& query, 
 
 TEST(FilterAgreement, SampleCatalogueOnBothProfiles) {
   const std::vector<Profile> profiles = {
-      {"korean-notebook", source_file("data/demo/driver.xml"), "18"},
+      {"korean-notebook", source_file("tests/webagent/notebook_driver.xml"), "18"},
       {"english-desktop", kDesktopDevices, "9"},
   };
   // The sample records carry the serial of locally made records, which the merges never
