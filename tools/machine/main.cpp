@@ -61,6 +61,7 @@
 #include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "platform/pci.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
@@ -84,6 +85,14 @@ const std::vector<Program> kPrograms = {
     {"langprobe", Folder::Install, "langprobe.exe"},
     {"taskend", Folder::Install, "taskend.exe"},
     {"traywatch", Folder::Install, "traywatch.exe"},
+    {"hwscan", Folder::Install, "hwscan.exe"},
+    {"check", Folder::Install, "check.exe"},
+    {"devprobe.dll", Folder::Install, "devprobe.dll"},
+    {"UserIO.sys", Folder::Install, "UserIO.sys"},
+    {"UserIO64.sys", Folder::Install, "UserIO64.sys"},
+    {"hw_list.ini", Folder::Install, "hw_list.ini"},
+    {"hwrules.ini", Folder::Install, "hwrules.ini"},
+    {"modellist.xml", Folder::Install, "modellist.xml"},
 };
 
 int usage() {
@@ -146,6 +155,7 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("cannot copy the profile's devices: " + ec.message());
   }
+  if (!plat::pnp_registry_sync()) return fail("cannot write the device keys of the registry");
   for (const std::string& d : {common::Windows_Dir_Get(), system_dir(), std::string("C:\\Program Files")})
     if (!plat::make_dirs(d)) return fail("cannot create " + d);
   // A 64-bit Windows has both system folders; our 32-bit programs reach the native one as
