@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "temp_machine.h"
@@ -35,7 +37,20 @@ TEST(MachineTool, ListsOfTheSampleNotebook) {
   ASSERT_EQ(rc, 0);
   const fs::path inst = dir / "drives/c/Program Files/Norvik/update";
   const fs::path demo = fs::path(NCU_SOURCE_DIR) / "data/demo";
-  fs::copy_file(demo / "driver.xml", inst / "driver.xml");
+  // The device list from the hardware scan, run as an administrator.
+  std::string facts;
+  {
+    std::ifstream in(dir / "machine.ini");
+    std::stringstream s;
+    s << in.rdbuf();
+    facts = s.str();
+  }
+  const size_t admin = facts.find("admin=0");
+  ASSERT_NE(admin, std::string::npos);
+  facts.replace(admin, 7, "admin=1");
+  std::ofstream(dir / "machine.ini", std::ios::binary) << facts;
+  run("NCU_MACHINE='" + dir.string() + "' '" + (inst / "hwscan.exe").string() + "'", rc);
+  ASSERT_TRUE(fs::exists(inst / "driver.xml"));
   fs::copy_file(demo / "swlist.xml", inst / "swlist.xml");
   fs::create_directories(inst / "html/pool");
   fs::copy(demo / "pool", inst / "html/pool", fs::copy_options::recursive);
@@ -45,6 +60,8 @@ TEST(MachineTool, ListsOfTheSampleNotebook) {
   EXPECT_EQ(out.substr(0, out.find('\n')), "C:\\Program Files\\Norvik\\update\\driver_g.xml");
   EXPECT_NE(out.find("<LANG>0012</LANG>"), std::string::npos) << out;
   EXPECT_NE(out.find("<NAME>인텔 965 그래픽 드라이버</NAME>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<NAME>리얼텍 유선 랜 드라이버</NAME>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<NAME>인텔 무선 랜 드라이버</NAME>"), std::string::npos) << out;
   EXPECT_NE(out.find("<HOTKEY>"), std::string::npos) << out;
   out = run(m + " list software", rc);
   ASSERT_EQ(rc, 0) << out;
