@@ -105,6 +105,8 @@ WebBrowser::Page::~Page() {
   *alive_ = false;
   timers_.clear();
   pending_.clear();
+  // Objects go in the order the page made them.
+  for (auto& [id, h] : objects_) h.object.reset();
   objects_.clear();
   engine_.reset();
   bridge_.reset();
@@ -343,9 +345,16 @@ objhost::Value WebBrowser::Page::from_script(const QJSValue& v, bool& ok) {
 QJSValue WebBrowser::Page::answer(const QJSValue& req) {
   using namespace objhost;
   const std::string op = ss(req.property("op").toString());
-  if (!allowed_) return fail(E_ACCESSDENIED, "This page may not use objects");
   QJSValue a = engine_->newObject();
   a.setProperty("ok", true);
+  if (op == "object") {  // a refused page has none: its <object>s stay empty
+    const std::string element = ss(req.property("element").toString());
+    a.setProperty("value", QJSValue(QJSValue::NullValue));
+    for (const auto& [id, h] : objects_)
+      if (!h.element_id.empty() && h.element_id == element) a.setProperty("value", id);
+    return a;
+  }
+  if (!allowed_) return fail(E_ACCESSDENIED, "This page may not use objects");
   if (op == "create") {
     std::unique_ptr<Object> obj;
     const HRESULT hr = create_for_page(path, ss(req.property("cls").toString()), obj);
@@ -353,13 +362,6 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
     const int id = browser.next_object_id_++;
     objects_[id].object = std::move(obj);
     a.setProperty("value", id);
-    return a;
-  }
-  if (op == "object") {
-    const std::string element = ss(req.property("element").toString());
-    a.setProperty("value", QJSValue(QJSValue::NullValue));
-    for (const auto& [id, h] : objects_)
-      if (!h.element_id.empty() && h.element_id == element) a.setProperty("value", id);
     return a;
   }
   if (op == "read") {
@@ -370,7 +372,7 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
     std::string rel = ss(req.property("path").toString());
     for (auto& c : rel)
       if (c == '/') c = '\\';
-    const std::string file = plat::win_join(inst, rel);
+    const std::string file = plat::drive_letter(rel) || (!rel.empty() && rel[0] == '\\') ? rel : plat::win_join(inst, rel);
     if (inst.empty() || !path_below(inst, file)) return fail(E_ACCESSDENIED, "Only files of the install folder can be read");
     const auto bytes = plat::read_file(file);
     if (!bytes) return fail(HRESULT_FILE_NOT_FOUND, "File not found: " + rel);
@@ -524,11 +526,12 @@ bool PageBridge::setInner(int node, const QString& markup) {
   pugi::xml_node n = page_.node(node);
   if (!n) return false;
   const std::string m = ss(markup);
-  pugi::xml_document check;
-  if (!check.load_buffer(m.data(), m.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8)) return false;
+  pugi::xml_document fragment;
+  if (!fragment.load_buffer(m.data(), m.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8))
+    return false;
   page_.to_limbo(n);
-  if (m.empty()) return true;
-  return static_cast<bool>(n.append_buffer(m.data(), m.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8));
+  for (pugi::xml_node c = fragment.first_child(); c; c = c.next_sibling()) n.append_copy(c);
+  return true;
 }
 
 bool PageBridge::hasAttr(int node, const QString& name) { return static_cast<bool>(find_attr(page_.node(node), ss(name))); }
