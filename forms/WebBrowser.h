@@ -102,6 +102,10 @@ class WebBrowser : public Control {
 // "file://C:\a\b.htm") with %XX escapes decoded; empty for anything else.
 std::string Local_Page_Path(std::string_view url);
 
+// Compiles a script without running it: empty when it compiles, else the engine's message
+// (a lint of our pages).
+std::string script_syntax_error(std::string_view code);
+
 // The address a page names (a link, a frame, a script, a navigation): as given when it is a
 // full address, else beside the page (query and fragment dropped).
 std::string resolve_page_url(std::string_view page_path, std::string_view url);

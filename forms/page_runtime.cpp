@@ -83,6 +83,15 @@ class ParamBag : public objhost::PropertyBag {
 
 }  // namespace
 
+std::string script_syntax_error(std::string_view code) {
+  ensure_application();
+  QJSEngine engine;
+  engine.globalObject().setProperty("__source", qs(code));
+  // The Function constructor compiles its body without running it.
+  const QJSValue r = engine.evaluate("new Function(__source); ''");
+  return r.isError() ? ss(r.toString()) + " (line " + std::to_string(r.property("lineNumber").toInt()) + ")" : std::string();
+}
+
 // ---------------------------------------------------------------- the page
 
 WebBrowser::Page::Page(WebBrowser& b, std::string p, const std::string& html) : browser(b), path(std::move(p)) {

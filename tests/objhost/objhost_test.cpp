@@ -93,21 +93,25 @@ TEST(ObjhostRegistration, Regsvr32ExitCodesAndLog) {
   struct Case {
     const char* args;
     bool standard_user;
+    bool elevated;  // started as an administrator
     int exit_code;
     bool registered_after;
   };
   const Case cases[] = {
-      {"/s \"C:\\Program Files\\Norvik\\update\\pagefixture.dll\"", true, 5, false},
-      {"\"C:\\Program Files\\Norvik\\update\\pagefixture.dll\" /s", false, 0, true},
-      {"/u /s \"C:\\Program Files\\Norvik\\update\\pagefixture.dll\"", false, 0, false},
-      {"/s C:\\nothing\\here.dll", false, 3, false},
-      {"/s \"C:\\Program Files\\Norvik\\update\\hwinstall.dll\"", false, 4, false},
-      {"/s", false, 1, false},
+      {"/s \"C:\\Program Files\\Norvik\\update\\pagefixture.dll\"", true, false, 5, false},
+      {"/s \"C:\\Program Files\\Norvik\\update\\pagefixture.dll\"", true, true, 0, true},
+      {"/u /s \"C:\\Program Files\\Norvik\\update\\pagefixture.dll\"", false, false, 0, false},
+      {"\"C:\\Program Files\\Norvik\\update\\pagefixture.dll\" /s", false, false, 0, true},
+      {"/s C:\\nothing\\here.dll", false, false, 3, true},
+      {"/s \"C:\\Program Files\\Norvik\\update\\hwinstall.dll\"", false, false, 4, true},
+      {"/s", false, false, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     m.set_fact("user", "admin", c.standard_user ? "0" : "1");
+    if (c.elevated) ::setenv("NCU_ELEVATED", "1", 1);
     plat::Process p = plat::start_process("\"" + regsvr + "\" " + c.args, 0);
+    ::unsetenv("NCU_ELEVATED");
     ASSERT_TRUE(p.valid());
     reaper.add(p.pid());
     ASSERT_TRUE(ncutest::wait_until([&] { return p.exit_code() != 259; }));
