@@ -147,6 +147,15 @@ void WebBrowser::leave() {
   }
 }
 
+void WebBrowser::form_unloaded() {
+  // The page ends with its window, from the loop: its controls' Hide and Terminate may let
+  // messages run, which an unload must not do midway.
+  std::weak_ptr<bool> alive = alive_;
+  Post([this, alive] {
+    if (auto a = alive.lock(); a && *a && depth_ == 0 && !Parent().Loaded()) end_page();
+  });
+}
+
 void WebBrowser::end_page() {
   if (!page_) return;
   std::shared_ptr<Page> p = std::move(page_);

@@ -74,6 +74,7 @@ class WebBrowser : public Control {
 
  private:
   friend class Page;
+  void form_unloaded() override;
   void complete(uint64_t serial);
   // Ends the current page: its controls are hidden and terminated, its objects released.
   void end_page();

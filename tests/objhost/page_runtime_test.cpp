@@ -246,10 +246,12 @@ TEST_P(PageRuntime, EndInsideACallEndsTheProgram) {
   }
 }
 
-// The hidden page loader runs the page's scripts before it closes the page.
+// The hidden page loader runs the page's scripts before it closes the page; closing its
+// window ends the page, so the page's controls get Hide and Terminate.
 TEST_P(PageRuntime, HiddenPageLoaderRunsThePageFirst) {
   host.page("update\\update_find_tot.htm",
-            "<html><head><script src=\"../ncu.js\"></script></head><body>" + object_tag("fx", pagetest::kArgsClsid) +
+            "<html><head><script src=\"../ncu.js\"></script></head><body>" + object_tag("nav", pagetest::kNavClsid) +
+                object_tag("fx", pagetest::kArgsClsid) +
                 "<script>ncu.page(function* () { yield ncu.call((yield ncu.object('fx')), 'Log', 'job'); });</script>"
                 "</body></html>");
   bool Pool_Page_Loaded = false;
@@ -262,12 +264,16 @@ TEST_P(PageRuntime, HiddenPageLoaderRunsThePageFirst) {
   }
   ASSERT_TRUE(Pool_Page_Loaded);
   EXPECT_FALSE(pool.Loaded());
-  const auto events = pagetest::fixture_events();
-  if (!GetParam()) {
-    EXPECT_EQ(events, (std::vector<std::string>{"created:Args", "log:job"}));
+  forms::Do_Events();
+  auto events = pagetest::fixture_events();
+  if (GetParam()) {
+    // An answer that would come from the loop comes too late: the page has ended.
+    EXPECT_EQ(events, (std::vector<std::string>{"created:Nav", "show", "show end", "created:Args", "hide", "terminate",
+                                                "released:Nav", "released:Args"}));
   } else {
-    // Answers that come from the loop can come after the document completed.
-    EXPECT_EQ(events.front(), "created:Args");
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"created:Nav", "show", "show end", "created:Args", "log:job", "hide", "terminate",
+                                        "released:Nav", "released:Args"}));
   }
 }
 
