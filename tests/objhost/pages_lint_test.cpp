@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
-#include <regex>
 #include <sstream>
 
 #include "forms/WebBrowser.h"
@@ -35,10 +35,34 @@ std::vector<fs::path> files_with(const std::string& ext) {
   return out;
 }
 
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// Whether a word stands in the code on its own.
+bool has_word(const std::string& code, const std::string& word) {
+  for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+    const bool starts = at == 0 || !word_char(code[at - 1]);
+    const bool ends = at + word.size() >= code.size() || !word_char(code[at + word.size()]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// Named entities other than XML's own five ("&nbsp;" is not XML).
+bool has_named_entity(const std::string& text) {
+  for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
+    size_t end = at + 1;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == at + 1 || end >= text.size() || text[end] != ';') continue;
+    const std::string name = text.substr(at + 1, end - at - 1);
+    if (name != "lt" && name != "gt" && name != "amp" && name != "quot" && name != "apos") return true;
+  }
+  return false;
+}
+
 // What QJSEngine 6.4 lacks or runs differently from the browser view.
 void expect_portable(const std::string& code, const std::string& where) {
-  static const std::regex forbidden(R"(\basync\s+function\b|\bawait\b|\bPromise\b)");
-  EXPECT_FALSE(std::regex_search(code, forbidden)) << where << ": async functions and promises do not run in both runtimes";
+  for (const char* word : {"async", "await", "Promise"})
+    EXPECT_FALSE(has_word(code, word)) << where << ": " << word << " does not run alike in both runtimes";
   EXPECT_EQ(forms::script_syntax_error(code), "") << where;
 }
 
@@ -46,13 +70,16 @@ TEST(PagesLint, EveryPageParsesAndEveryScriptCompiles) {
   // The compile check itself finds a broken script and runs nothing.
   EXPECT_NE(forms::script_syntax_error("function ("), "");
   EXPECT_EQ(forms::script_syntax_error("function* g() { yield 1; } throw new Error('ran');"), "");
+  EXPECT_TRUE(has_named_entity("a&nbsp;b"));
+  EXPECT_FALSE(has_named_entity("a &amp; b &#160; c & d"));
+  EXPECT_TRUE(has_word("x = await y;", "await"));
+  EXPECT_FALSE(has_word("var awaited = 1;", "await"));
   const auto pages = files_with(".htm");
   ASSERT_FALSE(pages.empty());
-  static const std::regex named_entity(R"(&(?!(lt|gt|amp|quot|apos|#[0-9]+|#x[0-9a-fA-F]+);)[A-Za-z]+;)");
   for (const auto& p : pages) {
     SCOPED_TRACE(p.string());
     const std::string text = slurp(p);
-    EXPECT_FALSE(std::regex_search(text, named_entity)) << "named entities are not XML";
+    EXPECT_FALSE(has_named_entity(text)) << "named entities are not XML";
     pugi::xml_document doc;
     const auto r = doc.load_string(text.c_str());
     ASSERT_TRUE(r) << r.description() << " at byte " << r.offset;
