@@ -15,8 +15,8 @@ namespace {
 // The number a text stands for, as automation reads one: optional blanks and sign, digits,
 // an optional fraction (rounded half to even); nothing when the text is not a number or
 // does not fit 32 bits.
-std::optional<double> text_number(std::string_view s) {
-  s = plat::trim(s);
+std::optional<double> text_number(std::string_view text) {
+  const std::string s = plat::trim(text);
   if (s.empty()) return std::nullopt;
   size_t i = 0;
   if (s[0] == '+' || s[0] == '-') ++i;
@@ -31,7 +31,7 @@ std::optional<double> text_number(std::string_view s) {
     }
   }
   if (!digits) return std::nullopt;
-  const double d = std::strtod(std::string(s).c_str(), nullptr);
+  const double d = std::strtod(s.c_str(), nullptr);
   return std::nearbyint(d);  // the default rounding mode: half to even
 }
 
