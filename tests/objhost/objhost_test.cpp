@@ -288,6 +288,23 @@ TEST(ObjhostSharedRuntime, LibraryWaitRunsTheProgramsTimers) {
   EXPECT_EQ(forms::GetTickCount() - start, 200);
   EXPECT_EQ(turns, Value::i4(20));
   EXPECT_EQ(ticks, 4);
+
+  // One dialog service: the test answers the library's message box.
+  forms::dialogs().answer(forms::vbNo);
+  Args ask{Value::bstr("Go on?")};
+  Value answer;
+  ASSERT_EQ(call_by_name(*obj, "Ask", Kind::Method, ask, answer), S_OK);
+  EXPECT_EQ(answer, Value::i2(static_cast<int16_t>(forms::vbNo)));
+  ASSERT_FALSE(forms::dialogs().shown().empty());
+  EXPECT_EQ(forms::dialogs().shown().back().request.prompt, "Go on?");
+
+  // One window directory: the library finds the program's window.
+  frm.Caption = "Shared Runtime Window";
+  frm.Show();
+  Args caption{Value::bstr("Shared Runtime Window")};
+  Value found;
+  ASSERT_EQ(call_by_name(*obj, "HasWindow", Kind::Method, caption, found), S_OK);
+  EXPECT_EQ(found, Value::boolean(true));
 }
 
 }  // namespace
