@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -136,7 +137,11 @@ bool held_fact(Read read) {
 bool machine_is_64() {
   return held_fact([] { return machine_fact_int("system", "bits", 32) == 64; });
 }
+// A process started as an administrator (NCU_ELEVATED=1, inherited by its children) has the
+// administrator's rights whatever the user is.
 bool user_is_admin() {
+  const char* elevated = std::getenv("NCU_ELEVATED");
+  if (elevated && std::string_view(elevated) == "1") return true;
   return held_fact([] { return machine_fact_flag("user", "admin", true); });
 }
 
