@@ -10,6 +10,7 @@
 // A program that shows windows calls start_display() before its first form: the backend runs
 // when a display exists and NCU_DISPLAY is not "headless"; else the program stays headless.
 
+#include <functional>
 #include <string>
 
 class QImage;
@@ -46,5 +47,15 @@ QImage grab_screen(int x, int y, int width, int height);
 QSystemTrayIcon* tray_icon_of(unsigned hwnd, int id);
 // Saves what the screen shows of a form's window as a PNG; false when it is not shown.
 bool save_screenshot(const Form& form, const std::string& host_path);
+
+// Pumps Qt's events until the window is on the screen and painted; false after timeout_ms.
+bool wait_painted(QWidget* window, int timeout_ms = 3000);
+// From inside the program's loop (a modal form or message box waiting): once find() gives a
+// window that is on the screen and painted, runs act with it. Gives up after timeout_ms.
+void when_shown(std::function<QWidget*()> find, std::function<void(QWidget*)> act, int timeout_ms = 5000);
+// The message box on the screen, or nullptr.
+QWidget* message_box_shown();
+// A click of the left mouse button at a point of a window, as the window system delivers it.
+void click_at(QWidget* window, int x, int y);
 
 }  // namespace forms::qt

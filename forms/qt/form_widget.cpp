@@ -114,15 +114,20 @@ void FormWidget::sync() {
     }
   }
   setEnabled(f.Enabled);
-  if (!isVisible()) {
-    show();
-    if (Form* owner = f.Owner()) {
-      for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* ow = dynamic_cast<FormWidget*>(top);
-        if (ow && ow->form() == owner && ow->windowHandle() && windowHandle()) {
-          windowHandle()->setTransientParent(ow->windowHandle());
-        }
+  const bool showing = !isVisible();
+  if (showing) show();
+  // An owned window stays above its owner (the window manager keeps it there where one
+  // runs; without one, raising does).
+  if (f.Owner() != owner_ || showing) {
+    owner_ = f.Owner();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* other = dynamic_cast<FormWidget*>(top);
+      if (!other || other == this || !other->form()) continue;
+      if (owner_ && other->form() == owner_ && other->windowHandle() && windowHandle()) {
+        windowHandle()->setTransientParent(other->windowHandle());
+        raise();
       }
+      if (showing && other->form()->Owner() == form_ && other->isVisible()) other->raise();
     }
   }
 }

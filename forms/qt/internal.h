@@ -83,6 +83,7 @@ class FormWidget : public QWidget {
   bool has_region_ = false;
   Region region_;
   bool placing_ = false;     // a move of ours, not the user's
+  Form* owner_ = nullptr;    // the owner the window stacks above
 };
 
 }  // namespace forms::qt
