@@ -278,6 +278,10 @@ void Form::SetFocus() { activate(); }
 
 void Form::ZOrder(int) {}
 
+void Form::Refresh() {
+  if (Backend* b = backend(); b && loaded_) b->window_changed(*this);
+}
+
 void Form::PopupMenu(Menu& menu) { dialogs().popup(*this, menu); }
 
 void Form::Caption_Drag() {

@@ -113,7 +113,6 @@ void FormWidget::sync() {
       clearMask();
     }
   }
-  setEnabled(f.Enabled);
   const bool showing = !isVisible();
   if (showing) show();
   // An owned window stays above its owner (the window manager keeps it there where one

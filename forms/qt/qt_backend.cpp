@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -147,8 +148,9 @@ class QtBackend : public Backend {
   }
 
   void window_changed(Form& f) override {
+    if (!f.Visible) drop_modal(f);
     sync(f);
-    QCoreApplication::sendPostedEvents();
+    if (FormWidget* w = window(f); w && w->isVisible()) w->repaint();
   }
 
   void window_destroyed(Form& f) override {
@@ -156,6 +158,7 @@ class QtBackend : public Backend {
     if (it == windows_.end()) return;
     FormWidget* w = it->second;
     windows_.erase(it);
+    drop_modal(f);
     w->forget();
     w->hide();
     w->deleteLater();
@@ -216,6 +219,9 @@ class QtBackend : public Backend {
   }
 
   void modal_shown(Form& f) override {
+    // While a modal form shows, the program's other windows take no input.
+    modal_.push_back(&f);
+    for (Form* other : Loaded_Forms()) sync(*other);
     if (FormWidget* w = window(f)) {
       w->raise();
       w->activateWindow();
@@ -311,6 +317,26 @@ class QtBackend : public Backend {
   }
 
  private:
+  void drop_modal(Form& f) {
+    const auto it = std::find(modal_.begin(), modal_.end(), &f);
+    if (it == modal_.end()) return;
+    modal_.erase(it);
+    for (Form* other : Loaded_Forms()) {
+      if (other != &f) sync(*other);
+    }
+  }
+
+  // A window takes input when its form is enabled and no modal form of the program is shown
+  // above it (the modal form and the windows it owns are above).
+  bool takes_input(const Form& f) const {
+    if (!f.Enabled) return false;
+    if (modal_.empty()) return true;
+    for (const Form* k = &f; k; k = k->Owner()) {
+      if (k == modal_.back()) return true;
+    }
+    return false;
+  }
+
   void sync(Form& f, bool repaint = true) {
     FormWidget* w = window(f);
     if (!f.Loaded() || !f.Visible) {
@@ -322,6 +348,7 @@ class QtBackend : public Backend {
       windows_[&f] = w;
     }
     w->sync();
+    w->setEnabled(takes_input(f));
     if (repaint) w->update();
   }
 
@@ -389,6 +416,7 @@ class QtBackend : public Backend {
 
   std::unique_ptr<QApplication> app_;
   std::map<const Form*, FormWidget*> windows_;
+  std::vector<Form*> modal_;  // forms shown modally, the last on top
   std::map<std::pair<plat::Hwnd, int>, QSystemTrayIcon*> icons_;
   std::map<std::pair<plat::Hwnd, int>, int64_t> icon_handles_;
   std::unique_ptr<QSocketNotifier> notifier_;
