@@ -169,6 +169,7 @@ class QtBackend : public Backend {
     const bool repaint = now - last_paint_ >= kRepaintMs;
     if (repaint) last_paint_ = now;
     for (Form* f : Loaded_Forms()) sync(*f, repaint);
+    watch_messages();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     rethrow();
   }
@@ -379,7 +380,10 @@ class QtBackend : public Backend {
     if (fd == notifier_fd_ && (fd < 0 || notifier_)) return;
     notifier_.reset();
     notifier_fd_ = fd;
-    if (fd >= 0) notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    if (fd < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    // Messages run also while Qt runs a loop of its own (a popup menu, a window being moved).
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] { guarded([] { plat::dispatch_window_messages(); }); });
   }
 
   // The mouse resting over a tray icon (its WM_MOUSEMOVE): Qt reports no such signal, so the

@@ -286,6 +286,29 @@ TEST_F(Display, InputReachesTheEvents) {
   EXPECT_TRUE(f.Loaded());
 }
 
+// End from inside an event that Qt dispatched unwinds to the program's main, as headless.
+TEST_F(Display, EndFromAWindowUnwindsToMain) {
+  NEED_DISPLAY();
+  frmInput f;
+  bool after_end = false;
+  f.Command1.Click = [&] {
+    forms::End(7);
+    after_end = true;
+  };
+  const int code = forms::Program_Main([&] {
+    f.Show();
+    forms::qt::when_shown([&]() -> QWidget* { return forms::qt::window_of(f); },
+                          [&](QWidget* w) {
+                            const QRect r = rect_of(f.Command1);
+                            forms::qt::click_at(w, r.center().x(), r.center().y());
+                          });
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_FALSE(after_end);
+  EXPECT_FALSE(f.Loaded());
+  EXPECT_EQ(forms::qt::window_of(f), nullptr);
+}
+
 // A tray host under the display (trayer, or stalonetray where the system has it), started
 // and stopped by its pid.
 class TrayHost {
