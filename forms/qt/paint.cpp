@@ -82,7 +82,7 @@ void paint_button(QWidget& w, QPainter& p, const CommandButton& b, const QRect& 
   o.rect = r;
   o.state = state_of(b, focused) | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
   o.palette = palette_of(b);
-  o.palette.setColor(QPalette::Button, to_qcolor(b.BackColor == RGB(255, 255, 255) ? RGB(236, 233, 216) : b.BackColor));
+  o.palette.setColor(QPalette::Button, to_qcolor(b.BackColor));
   if (b.Style == 1 && b.Picture) {
     w.style()->drawControl(QStyle::CE_PushButtonBevel, &o, &p, &w);
     const QImage img = to_qimage(b.Picture);
@@ -198,7 +198,8 @@ void paint_combo(QWidget& w, QPainter& p, const ComboBox& c, const QRect& r, boo
   o.rect = r;
   o.state = state_of(c, focused);
   o.palette = palette_of(c);
-  o.editable = c.Style != 2;
+  // Drawn as a drop-down list: the style draws the text of a list, not of an edit field.
+  o.editable = false;
   o.currentText = qtext(c.Text.get());
   p.setFont(to_qfont(c.Font));
   o.fontMetrics = p.fontMetrics();
@@ -256,7 +257,8 @@ void paint_shape(QPainter& p, const Shape& s, const QRect& r) {
 void paint_scroll(QWidget& w, QPainter& p, const VScrollBar& s, const QRect& r) {
   QStyleOptionSlider o;
   o.initFrom(&w);
-  o.rect = r;
+  // The style places the arrows from the rectangle's origin: drawn at (0, 0), moved there.
+  o.rect = QRect(QPoint(0, 0), r.size());
   o.orientation = Qt::Vertical;
   o.minimum = std::min(s.Min, s.Max);
   o.maximum = std::max(s.Min, s.Max);
@@ -266,7 +268,10 @@ void paint_scroll(QWidget& w, QPainter& p, const VScrollBar& s, const QRect& r) 
   o.pageStep = s.LargeChange;
   o.state = state_of(s, false);
   o.subControls = QStyle::SC_All;
+  p.save();
+  p.translate(r.topLeft());
   w.style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &w);
+  p.restore();
 }
 
 void paint_browser(QPainter& p, const WebBrowser& b, const QRect& r) {

@@ -107,6 +107,68 @@ void frmQuestion::Close_With(int answer) {
   Unload();
 }
 
+// ---- every control ----
+
+frmControls::frmControls() : Form("frmControls") {
+  BorderStyle = forms::vbFixedDialog;
+  Caption = "Controls";
+  Width = 7200;
+  Height = 5400;
+  Frame1.Move(120, 120, 3300, 1800);
+  Frame1.Caption = "Frame1";
+  Label1.Move(150, 300, 3000, 255);
+  Label1.Caption = "Label: 안녕하세요 (bold, blue)";
+  Label1.Font.Bold = true;
+  Label1.ForeColor = forms::RGB(0, 5, 112);
+  Check1.Move(150, 660, 3000, 300);
+  Check1.Caption = "Check box";
+  Check1.Value.set_raw(1);
+  Option1(0).Move(150, 1020, 3000, 300);
+  Option1(0).Caption = "Option 1";
+  Option1(0).Value.set_raw(true);
+  Option1(1).Move(150, 1380, 3000, 300);
+  Option1(1).Caption = "Option 2";
+  Text1.Move(3600, 180, 3300, 330);
+  Text1.Text.set_raw("Text box");
+  Combo1.Move(3600, 660, 3300, 330);
+  for (const char* s : {"Combo one", "Combo two"}) Combo1.AddItem(s);
+  Combo1.ListIndex.set_raw(0);
+  Combo1.Text.set_raw("Combo one");
+  List1.Move(3600, 1140, 3000, 1200);
+  for (const char* s : {"List item 1", "List item 2", "List item 3", "목록 항목 4"}) List1.AddItem(s);
+  List1.ListIndex = 1;
+  VScroll1.Move(6600, 1140, 255, 1200);
+  VScroll1.Max = 10;
+  VScroll1.Value = 3;
+  Rich1.Move(120, 2100, 3300, 1200);
+  Rich1.set_Text("Rich text: plain\r\nbold and blue\r\nlarger");
+  Rich1.set_SelStart(Rich1.Find("bold"));
+  Rich1.set_SelLength(13);
+  Rich1.set_SelBold(true);
+  Rich1.set_SelColor(forms::RGB(0, 5, 112));
+  Rich1.set_SelStart(Rich1.Find("larger"));
+  Rich1.set_SelLength(6);
+  Rich1.set_SelFontSize(12);
+  Picture1.Move(3600, 2520, 1500, 780);
+  Picture1.BackColor = forms::RGB(200, 220, 255);
+  Shape1.Move(5250, 2520, 1650, 780);
+  Shape1.Shape_ = 4;
+  Shape1.FillStyle = 0;
+  Shape1.FillColor = forms::RGB(255, 200, 120);
+  Line1.X1 = 120;
+  Line1.Y1 = 3480;
+  Line1.X2 = 6900;
+  Line1.Y2 = 3480;
+  Line1.BorderColor = forms::RGB(128, 128, 128);
+  Command1.Move(3600, 3720, 1500, 420);
+  Command1.Caption = "OK";
+  Command1.Default = true;
+  Command2.Move(5250, 3720, 1500, 420);
+  Command2.Caption = "취소";
+  Command2.Cancel = true;
+  Command2.Click = [this] { Unload(); };
+}
+
 // ---- the samples ----
 
 Samples::Samples() {
@@ -132,6 +194,7 @@ Samples::Samples() {
 }
 
 Samples::~Samples() {
+  controls.reset();
   question.reset();
   driver.reset();
   backdrop.reset();
@@ -194,6 +257,14 @@ common::frmwait& Samples::show_driver(int left, int top) {
   // The dialog stays under its label: the sample installs nothing.
   d.Timer2.Enabled = false;
   return d;
+}
+
+frmControls& Samples::show_controls(int left, int top) {
+  controls = std::make_unique<frmControls>();
+  controls->Left = left * forms::TwipsPerPixel;
+  controls->Top = top * forms::TwipsPerPixel;
+  controls->Show();
+  return *controls;
 }
 
 int Samples::ask_question(int left, int top) {

@@ -52,6 +52,26 @@ class frmQuestion : public forms::Form {
   std::string skin_;
 };
 
+// Every kind of control of the toolkit on one bordered form, for a look at how each is drawn.
+class frmControls : public forms::Form {
+ public:
+  frmControls();
+  forms::Frame Frame1{this, "Frame1"};
+  forms::Label Label1{this, "Label1", &Frame1};
+  forms::CheckBox Check1{this, "Check1", &Frame1};
+  forms::ControlArray<forms::OptionButton> Option1{this, "Option1", {0, 1}, &Frame1};
+  forms::TextBox Text1{this, "Text1"};
+  forms::ComboBox Combo1{this, "Combo1"};
+  forms::ListBox List1{this, "List1"};
+  forms::VScrollBar VScroll1{this, "VScroll1"};
+  forms::RichTextBox Rich1{this, "Rich1"};
+  forms::PictureBox Picture1{this, "Picture1"};
+  forms::Shape Shape1{this, "Shape1"};
+  forms::Line Line1{this, "Line1"};
+  forms::CommandButton Command1{this, "Command1"};
+  forms::CommandButton Command2{this, "Command2"};
+};
+
 class Samples {
  public:
   // Prepares the current machine (skins, text tables, program folder). error says why not.
@@ -68,6 +88,7 @@ class Samples {
   common::frmTrans& show_backdrop();
   // The driver-install dialog under its "installing" label (its install does not start).
   common::frmwait& show_driver(int left, int top);
+  frmControls& show_controls(int left, int top);
   // The question, modal: returns its answer.
   int ask_question(int left, int top);
   // The Alt+F4 question of the progress window as a message box: returns the answer.
@@ -79,6 +100,7 @@ class Samples {
   std::unique_ptr<common::frmTrans> backdrop;
   std::unique_ptr<common::frmwait> driver;
   std::unique_ptr<frmQuestion> question;
+  std::unique_ptr<frmControls> controls;
   forms::Form main_form{"frmMain"};
 
  private:

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     engine::frmDownTmp& progress = g.show_progress(kLeft + 6, kTop + 7);
     g.show_backdrop();
     common::frmwait& driver = g.show_driver(kLeft + 560, kTop);
+    gallery::frmControls& controls = g.show_controls(kLeft + 560, kTop + 400);
     if (!shots.empty()) {
       forms::qt::wait_painted(forms::qt::window_of(*g.backdrop));
       forms::qt::wait_painted(forms::qt::window_of(progress));
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
       save(forms::qt::grab_window(progress), shots, "progress");
       save(forms::qt::grab_screen(kLeft - 90 / 15, kTop - 105 / 15 + 7, 500, 350), shots, "progress-backdrop");
       save(forms::qt::grab_window(driver), shots, "driver");
+      forms::qt::wait_painted(forms::qt::window_of(controls));
+      save(forms::qt::grab_window(controls), shots, "controls");
       forms::qt::when_shown(forms::qt::message_box_shown, [&](QWidget* box) {
         save(box->grab().toImage(), shots, "msgbox");
         press_button(box, 1);
