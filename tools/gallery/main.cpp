@@ -24,6 +24,8 @@ namespace {
 constexpr int kLeft = 120, kTop = 120;
 // How long the screenshots wait for a modal window at most.
 constexpr int kShotTimeoutMs = 5000;
+// How long the windows run before the screenshots.
+constexpr int kSettleMs = 400;
 
 bool save(const QImage& img, const std::string& dir, const char* name) {
   const std::string path = dir + "/" + name + ".png";
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
     common::frmwait& driver = g.show_driver(kLeft + 560, kTop);
     gallery::frmControls& controls = g.show_controls(kLeft + 560, kTop + 400);
     if (!shots.empty()) {
+      // The windows' own timers run first: the progress window's finishing touches and a
+      // frame of its animation.
+      forms::advance(kSettleMs);
       forms::qt::wait_painted(forms::qt::window_of(*g.backdrop));
       forms::qt::wait_painted(forms::qt::window_of(progress));
       forms::qt::wait_painted(forms::qt::window_of(driver));
