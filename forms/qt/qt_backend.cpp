@@ -233,9 +233,11 @@ class QtBackend : public Backend {
     QMenu menu;
     std::map<QAction*, Menu*> items;
     build_menu(menu, m, items);
-    FormWidget* w = window(f);
+    if (FormWidget* w = window(f)) {
+      w->raise();
+      w->activateWindow();
+    }
     QAction* chosen = menu.exec(QCursor::pos(), nullptr);
-    (void)w;
     rethrow();
     if (chosen) {
       auto it = items.find(chosen);
