@@ -394,14 +394,47 @@ TEST_F(Display, TrayIconInATrayHost) {
   const QImage shot = forms::qt::grab_screen(g.x(), g.y(), g.width(), g.height());
   EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), red) << "the icon's picture is not in the tray";
 
-  // A right click on the icon: the program hears 517, as its tray handler expects.
+  // The mouse over the icon, a left click, a double click and a right click: the program
+  // hears 512, 514, 515 and 517, as its tray handler expects.
   const QPointF mid(sys->width() / 2.0, sys->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, mid, sys->mapToGlobal(mid), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(sys, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, mid, sys->mapToGlobal(mid), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(sys, &release);
-  pump_until([&] { return !messages.empty(); }, 1000);
-  EXPECT_NE(std::find(messages.begin(), messages.end(), forms::WM_RBUTTONUP), messages.end());
+  const QPointF global = sys->mapToGlobal(mid);
+  struct Act {
+    std::function<void()> send;
+    int message;
+  };
+  const std::vector<Act> acts = {
+      {[&] {
+         QEnterEvent e(mid, mid, global);
+         QCoreApplication::sendEvent(sys, &e);
+       },
+       forms::WM_MOUSEMOVE},
+      {[&] {
+         QMouseEvent e(QEvent::MouseButtonPress, mid, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &e);
+         QMouseEvent r(QEvent::MouseButtonRelease, mid, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &r);
+       },
+       forms::WM_LBUTTONUP},
+      {[&] {
+         QMouseEvent e(QEvent::MouseButtonDblClick, mid, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &e);
+       },
+       forms::WM_LBUTTONDBLCLK},
+      {[&] {
+         QMouseEvent e(QEvent::MouseButtonPress, mid, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &e);
+         QMouseEvent r(QEvent::MouseButtonRelease, mid, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &r);
+       },
+       forms::WM_RBUTTONUP},
+  };
+  for (const Act& a : acts) {
+    SCOPED_TRACE(a.message);
+    messages.clear();
+    a.send();
+    pump_until([&] { return !messages.empty(); }, 1000);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), a.message), messages.end());
+  }
 
   ASSERT_TRUE(forms::Shell_NotifyIcon(forms::NIM_DELETE, d));
   EXPECT_EQ(forms::qt::tray_icon_of(picTemp.hWnd(), 1), nullptr);
