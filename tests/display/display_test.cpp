@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
 #include <QThread>
 #include <QWindow>
 #include <csignal>
@@ -307,6 +309,29 @@ TEST_F(Display, EndFromAWindowUnwindsToMain) {
   EXPECT_FALSE(after_end);
   EXPECT_FALSE(f.Loaded());
   EXPECT_EQ(forms::qt::window_of(f), nullptr);
+}
+
+// A press on a skinned window's body drags it with the mouse until the button is released.
+TEST_F(Display, CaptionDragMovesTheWindow) {
+  NEED_DISPLAY();
+  Samples g;
+  ASSERT_TRUE(g.ready()) << g.error();
+  gallery::frmQuestion f(g.skin_folder());
+  f.Left = kLeft * forms::TwipsPerPixel;
+  f.Top = kTop * forms::TwipsPerPixel;
+  f.Show();
+  QWidget* w = forms::qt::window_of(f);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+  const QPoint body(20, 170);  // left of the yes button, on no control
+  QCursor::setPos(w->mapToGlobal(body));
+  QTimer::singleShot(50, [] { QCursor::setPos(QCursor::pos() + QPoint(40, 30)); });
+  QTimer::singleShot(300, [&] { QTest::mouseRelease(w->windowHandle(), Qt::LeftButton, {}, body + QPoint(40, 30)); });
+  QTest::mousePress(w->windowHandle(), Qt::LeftButton, {}, body);
+  // The press returns when the drag ended.
+  EXPECT_EQ(f.Left, (kLeft + 40) * forms::TwipsPerPixel);
+  EXPECT_EQ(f.Top, (kTop + 30) * forms::TwipsPerPixel);
+  forms::Do_Events();
+  EXPECT_EQ(w->pos(), QPoint(kLeft + 40, kTop + 30));
 }
 
 // A tray host under the display (trayer, or stalonetray where the system has it), started
