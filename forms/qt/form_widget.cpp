@@ -16,6 +16,9 @@ namespace forms::qt {
 
 namespace {
 
+// MousePointer of a control that shows a pointer of its own (vbCustom).
+constexpr int kCustomPointer = 99;
+
 int shift_state(Qt::KeyboardModifiers m) {
   int s = 0;
   if (m & Qt::ShiftModifier) s |= vbShiftMask;
@@ -60,6 +63,14 @@ std::string drop_last(std::string s) {
 int list_row(const ListBox& l, int y) {
   const int h = std::max(1, QFontMetrics(to_qfont(l.Font)).height());
   return l.TopIndex + std::max(0, y - 2) / h;
+}
+
+// The pointer over a control: the hand over the skins' picture buttons and over a custom
+// pointer (the skinned windows' hand cursor), the text cursor over text boxes.
+Qt::CursorShape cursor_over(const Control& c) {
+  if (dynamic_cast<const Image*>(&c) || c.MousePointer == kCustomPointer) return Qt::PointingHandCursor;
+  if (dynamic_cast<const TextBox*>(&c)) return Qt::IBeamCursor;
+  return Qt::ArrowCursor;
 }
 
 }  // namespace
@@ -178,8 +189,7 @@ void FormWidget::mouseMoveEvent(QMouseEvent* e) {
       const QRect r = control_rect(*c);
       c->mouse_move(buttons, shift, static_cast<float>((at.x() - r.x()) * TwipsPerPixel),
                     static_cast<float>((at.y() - r.y()) * TwipsPerPixel));
-      setCursor(c->MousePointer == 99 || dynamic_cast<Image*>(c) ? Qt::PointingHandCursor : Qt::ArrowCursor);
-      if (dynamic_cast<Label*>(c) || dynamic_cast<TextBox*>(c)) setCursor(dynamic_cast<TextBox*>(c) ? Qt::IBeamCursor : Qt::ArrowCursor);
+      setCursor(cursor_over(*c));
     } else if (form_) {
       form_->mouse_move(buttons, shift, static_cast<float>(at.x() * TwipsPerPixel), static_cast<float>(at.y() * TwipsPerPixel));
       setCursor(Qt::ArrowCursor);
