@@ -26,6 +26,8 @@ constexpr int kLeft = 120, kTop = 120;
 constexpr int kShotTimeoutMs = 5000;
 // How long the windows run before the screenshots.
 constexpr int kSettleMs = 400;
+// How long the windows wait for a person at most.
+constexpr int kPersonMs = 3600 * 1000;
 
 bool save(const QImage& img, const std::string& dir, const char* name) {
   const std::string path = dir + "/" + name + ".png";
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
       }, kShotTimeoutMs);
     } else {
       std::printf("The progress window is shown; its close button goes on.\n");
-      forms::run_until([&] { return !progress.Visible; }, 24 * 3600 * 1000);
+      forms::run_until([&] { return !progress.Visible; }, kPersonMs);
+      g.backdrop->Hide();
     }
     std::printf("message box answered %s\n", forms::answer_name(g.ask_message_box()).c_str());
     if (!shots.empty()) {
