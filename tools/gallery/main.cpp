@@ -8,6 +8,7 @@
 //                                  answers the dialogs itself
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMessageBox>
 #include <cstdio>
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: ncu-gallery [--screenshots DIR]\n");
       return 2;
     }
+  }
+  if (!shots.empty() && !QDir().mkpath(QString::fromStdString(shots))) {
+    std::fprintf(stderr, "ncu-gallery: cannot make %s\n", shots.c_str());
+    return 2;
   }
   if (plat::machine_root().empty()) {
     std::fprintf(stderr, "ncu-gallery: no machine (set NCU_MACHINE)\n");
