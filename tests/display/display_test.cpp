@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -309,6 +310,38 @@ TEST_F(Display, EndFromAWindowUnwindsToMain) {
   EXPECT_FALSE(after_end);
   EXPECT_FALSE(f.Loaded());
   EXPECT_EQ(forms::qt::window_of(f), nullptr);
+}
+
+// A popup menu is a real menu at the mouse: hidden and separator items as the form has them,
+// and the item a person clicks runs its Click.
+TEST_F(Display, PopupMenuRunsTheChosenItem) {
+  NEED_DISPLAY();
+  forms::Form f("frmMain");
+  forms::Menu mnuMain(&f, "mnuMain");
+  forms::Menu mnu_Prg_Info(&f, "mnu_Prg_Info", &mnuMain);
+  forms::Menu mnu_Line(&f, "mnu_Line", &mnuMain);
+  forms::Menu mnu_Tsl_Run(&f, "mnu_Tsl_Run", &mnuMain);
+  forms::Menu mnu_Exit(&f, "mnu_Exit", &mnuMain);
+  mnu_Prg_Info.Caption = "Program information";
+  mnu_Line.Caption = "-";
+  mnu_Tsl_Run.Caption = "Run";
+  mnu_Tsl_Run.Visible = false;
+  mnu_Exit.Caption = "종료";
+  std::string clicked;
+  mnu_Prg_Info.Click = [&] { clicked = "info"; };
+  mnu_Exit.Click = [&] { clicked = "exit"; };
+  f.Load();
+  QStringList shown;
+  QTimer::singleShot(100, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    const QRect at = menu->actionGeometry(menu->actions().back());
+    forms::qt::click_at(menu, at.center().x(), at.center().y());
+  });
+  f.PopupMenu(mnuMain);
+  EXPECT_EQ(shown, QStringList({"Program information", "-", "종료"}));
+  EXPECT_EQ(clicked, "exit");
 }
 
 // A press on a skinned window's body drags it with the mouse until the button is released.
