@@ -51,7 +51,8 @@ bool save_screenshot(const Form& form, const std::string& host_path);
 // Pumps Qt's events until the window is on the screen and painted; false after timeout_ms.
 bool wait_painted(QWidget* window, int timeout_ms = 3000);
 // From inside the program's loop (a modal form or message box waiting): once find() gives a
-// window that is on the screen and painted, runs act with it. Gives up after timeout_ms.
+// window that is on the screen and painted, runs act with it; after timeout_ms with the window
+// find() gives then, if any.
 void when_shown(std::function<QWidget*()> find, std::function<void(QWidget*)> act, int timeout_ms = 5000);
 // The message box on the screen, or nullptr.
 QWidget* message_box_shown();

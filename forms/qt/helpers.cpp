@@ -54,7 +54,9 @@ void when_shown(std::function<QWidget*()> find, std::function<void(QWidget*)> ac
     if (!exposed(w) && *waited < timeout_ms) return;
     timer->stop();
     timer->deleteLater();
-    if (!exposed(w)) return;
+    // A window that is there but never reported exposed is still acted on, so a waiting
+    // modal loop ends; what it shows is then the caller's to judge.
+    if (!w) return;
     settle(w);
     guarded([&] { act(w); });
   });

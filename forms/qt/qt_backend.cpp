@@ -252,10 +252,12 @@ class QtBackend : public Backend {
     const QPoint start = QCursor::pos();
     const int left = f.Left, top = f.Top;
     w->grabMouse();
-    while (f.Loaded() && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    // The window follows the mouse, and ends where the button was released.
+    while (f.Loaded()) {
       const QPoint d = QCursor::pos() - start;
       f.Left = left + d.x() * TwipsPerPixel;
       f.Top = top + d.y() * TwipsPerPixel;
+      if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) break;
       Do_Events();
       wait(10);
     }

@@ -332,9 +332,9 @@ TEST_F(Display, PopupMenuRunsTheChosenItem) {
   mnu_Exit.Click = [&] { clicked = "exit"; };
   f.Load();
   QStringList shown;
-  QTimer::singleShot(100, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
+  forms::qt::when_shown(QApplication::activePopupWidget, [&](QWidget* w) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    ASSERT_NE(menu, nullptr);
     for (QAction* a : menu->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
     const QRect at = menu->actionGeometry(menu->actions().back());
     forms::qt::click_at(menu, at.center().x(), at.center().y());
