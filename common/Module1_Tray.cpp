@@ -50,11 +50,13 @@ void Tray_Icon_Remove(Tray_Icon_State& state, forms::Form& main_form) {
   }
 }
 
-void Shell_Open(std::string_view path) {
+void Shell_Open(std::string_view path) { Shell_Open(path, ""); }
+
+void Shell_Open(std::string_view path, std::string_view parameters) {
   const std::string folder = App_Path();
   plat::log_event("shell_open", {{"verb", "open"},
                                  {"file", std::string(path)},
-                                 {"parameters", ""},
+                                 {"parameters", std::string(parameters)},
                                  {"folder", folder},
                                  {"show", plat::show_state_name(plat::kShowNormalFocus)},
                                  {"owner", "desktop"}});
@@ -62,7 +64,9 @@ void Shell_Open(std::string_view path) {
   // The shell starts a program in the working folder it was given.
   const std::string old = plat::current_dir();
   if (!folder.empty()) plat::set_current_dir(folder);
-  plat::start_process("\"" + std::string(path) + "\"", plat::kShowNormalFocus);
+  std::string command = "\"" + std::string(path) + "\"";
+  if (!parameters.empty()) command += " " + std::string(parameters);
+  plat::start_process(command, plat::kShowNormalFocus);
   plat::set_current_dir(old);
 }
 

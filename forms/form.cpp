@@ -152,6 +152,7 @@ void Form::show_window() {
   Visible.set_raw(true);
   if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, true);
   plat::log_event("form_shown", {{"form", name_}, {"caption", Caption.get()}});
+  dialogs().form_shown(*this);
 }
 
 void Form::hide_window() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/dialogs.h"
 #include "forms/form.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
@@ -60,6 +61,7 @@ bool Tray::notify(int message, const NOTIFYICONDATA& d) {
                            {"tip", icon.tip},
                            {"icon", std::to_string(icon.icon)},
                            {"message", std::to_string(icon.callback_message)}});
+  if (message == NIM_ADD) dialogs().tray_added(icon.hwnd, icon.id);
   return true;
 }
 
