@@ -107,7 +107,7 @@ TEST_F(Tray, WmCloseDuringADownloadEndsTheProgramCleanly) {
   Start();
   forms::Form probe("probe");
   forms::Timer closer(&probe, "closer");
-  closer.Interval = 50;
+  closer.Interval = 1;
   closer.Tick = [&] {
     if (p->down.Down_Bytes > 5000) {
       closer.Enabled = false;
