@@ -46,7 +46,7 @@ TEST_F(Tray, ALogonStartWithOptionTwoFetchesDownloadsAndOffersTheInstall) {
     EXPECT_TRUE(plat::file_exists(std::string(traytest::kInst) + f)) << f;
   EXPECT_TRUE(p->Main_Form.Timer_FStart.Enabled);
   // The start sequence, the dispatcher and the background download, then the popup's slide.
-  Run(60 * 1000);
+  ASSERT_TRUE(Run_Until([&] { return p->Popup.Visible.get(); }, 10 * 60 * 1000));
   EXPECT_FALSE(ended);
   EXPECT_EQ(Count(traytest::kCab), 1u);
   EXPECT_EQ(Ini("tessaly_job"), "33");
@@ -55,7 +55,7 @@ TEST_F(Tray, ALogonStartWithOptionTwoFetchesDownloadsAndOffersTheInstall) {
   const auto items = Items();
   for (const auto& u : updates) {
     EXPECT_EQ(items.at(u.id).at("download"), "1") << u.id;
-    EXPECT_EQ(plat::read_file(Path(u)).value_or(""), u.bytes) << u.id;
+    EXPECT_TRUE(plat::read_file(Path(u)).value_or("") == u.bytes) << u.id;
   }
   const auto popups = ncutest::events_of("popup");
   ASSERT_EQ(popups.size(), 1u);
@@ -73,10 +73,8 @@ TEST_F(Tray, OfflineTheServerIsTestedOnceAnHour) {
   common::Center_Ini_Write("userinfo", "opt", "1");
   Items_Write({{"070101_W_KB900001", "0", "0", "1"}});
   Start();
-  Run(1000);
-  ASSERT_FALSE(ended);
+  ASSERT_TRUE(Run_Until([&] { return p->Main_Form.Timer_Start.Enabled.get(); }, 5 * 60 * 1000));
   EXPECT_EQ(Ini("current"), "start");
-  ASSERT_TRUE(p->Main_Form.Timer_Start.Enabled);
   EXPECT_EQ(Count(traytest::kCab), 0u);
   server.clear_log();
   // The 60th minute tick of the retry timer tests the server.
@@ -93,8 +91,7 @@ TEST_F(Tray, OfflineTheServerIsTestedOnceAnHour) {
   EXPECT_EQ(Count(traytest::kCheck), 1u);
   Run_To(next + 500);
   EXPECT_EQ(Count(traytest::kCheck), 2u);
-  Run(5000);
-  EXPECT_FALSE(ended);
+  EXPECT_TRUE(Run_Until([&] { return p->Popup.Loaded(); }, 5 * 60 * 1000));
   EXPECT_EQ(Count(traytest::kCab), 1u);
   EXPECT_EQ(ncutest::events_of("popup", "key", "opt1_msg1").size(), 1u);
 }

@@ -120,6 +120,18 @@ struct Tray : ::testing::Test {
     }
     return !ended;
   }
+  // Runs until done() holds (true) or limit_ms of the virtual clock passed. Network waits
+  // move the virtual clock by their polls, so roads wait for what they expect, not for a
+  // fixed time.
+  bool Run_Until(const std::function<bool()>& done, int64_t limit_ms) {
+    if (ended) return done();
+    try {
+      return forms::run_until(done, limit_ms);
+    } catch (const forms::ProgramEnd&) {
+      ended = true;
+    }
+    return done();
+  }
   // Runs until the virtual clock shows t.
   bool Run_To(int64_t t) { return Run(t - session.now()); }
 
