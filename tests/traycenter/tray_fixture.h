@@ -13,6 +13,7 @@
 #include "../engine/engine_fixtures.h"
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
+#include "common/user_Msg.h"
 #include "forms/testing.h"
 #include "gcab.h"
 #include "platform/file.h"
