@@ -249,7 +249,13 @@ void Dialogs::form_shown(Form& f) {
       if (plat::iequals(plat::trim(part), "close")) {
         form->close();
       } else if (Control* c = named_control(*form, plat::trim(part))) {
-        c->mouse_click();
+        // A click on an option button chooses it, on a check box ticks or unticks it.
+        if (auto* option = dynamic_cast<OptionButton*>(c))
+          option->choose();
+        else if (auto* check = dynamic_cast<CheckBox*>(c))
+          check->toggle();
+        else
+          c->mouse_click();
       }
       Do_Events();
     }

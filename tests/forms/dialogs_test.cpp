@@ -112,7 +112,7 @@ TEST(Dialogs, ShownFormsAndTheTrayIconFollowTheAnswerFile) {
   f.Show();
   EXPECT_TRUE(clicks.empty());
   Do_Events();
-  EXPECT_EQ(clicks, (std::vector<std::string>{"Option3", "cmd_Ok"}));
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Option3 chosen", "cmd_Ok"}));
   f.Hide();
   f.Show();
   Do_Events();

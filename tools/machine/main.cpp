@@ -78,6 +78,8 @@ const std::vector<Program> kPrograms = {
     {"langprobe", Folder::Install, "langprobe.exe"},
     {"taskend", Folder::Install, "taskend.exe"},
     {"traywatch", Folder::Install, "traywatch.exe"},
+    {"updcenter", Folder::Install, "updcenter.exe"},
+    {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
 };
 
 int usage() {
