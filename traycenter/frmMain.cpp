@@ -6,6 +6,7 @@
 #include "common/get_userinfo.h"
 #include "common/modOS_Info.h"
 #include "common/mod_Delreg.h"
+#include "common/trans.h"
 #include "common/user_Msg.h"
 #include "engine/getversion.h"
 #include "engine/getversion_recheck.h"
@@ -30,6 +31,9 @@ constexpr int kOnceMs = 100;
 constexpr int kMinuteMs = 60 * 1000;
 constexpr int kSecondMs = 1000;
 constexpr int kDowntrayMs = 30 * 1000;
+// The progress window's region in pixels.
+constexpr int16_t kDownTmpRegionWidth = 472;
+constexpr int16_t kDownTmpRegionHeight = 322;
 
 // The items of the item list, in order, as (id, attribute reader) pairs.
 struct Item_View {
@@ -453,6 +457,7 @@ void frmMain::Icon_Message(int message) {
       } else if (s.Held_State == "downloading" && !p_.MsgCDShow.Visible) {
         engine::frmDownTmp& f = p_.DownTmp;
         f.Move(right - engine::frmDownTmp::kWidth - 210, bottom - engine::frmDownTmp::kHeight - 240);
+        common::Corner_Region_Set(f, common::Trans_Key_Color, kDownTmpRegionWidth, kDownTmpRegionHeight);
         forms::Do_Events();
         p_.Backdrop_Show(f, "frmdowntmp");
       }

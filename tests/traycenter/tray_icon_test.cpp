@@ -4,6 +4,7 @@
 
 #include "platform/events.h"
 #include "platform/sysinfo.h"
+#include "traycenter/msgShow.h"
 #include "traycenter/user_Msg.h"
 #include "tray_fixture.h"
 
@@ -196,6 +197,47 @@ TEST_F(Tray, AnInterruptedDownloadFollowsTheOptionItStartedWith) {
       for (const auto& [id, attrs] : Items()) EXPECT_EQ(attrs.at("curselect"), "0") << id;
     }
   }
+}
+
+// The popup slides up to its rest; its text opens the offered window, its close mark leaves
+// the offer to the icon's double click, which does nothing before either.
+TEST_F(Tray, ThePopupSlidesUpAndItsClicksChooseWhatTheDoubleClickOpens) {
+  p->e.Inst_Path = traytest::kInst;
+  Items_Write({{updates[0].id, "0", "1", "1"}});
+  Act([&] { traycenter::Update_Popup_Show(*p, "opt2_msg1"); });
+  ASSERT_FALSE(ended);
+  traycenter::msgShow& pop = p->Popup;
+  EXPECT_EQ(pop.Top, pop.Rest_Top() + traycenter::msgShow::kHeight);
+  EXPECT_EQ(pop.lbl_Msg.Font.Size, 9);
+  Act([&] { forms::tray().send(forms::WM_LBUTTONDBLCLK); });
+  EXPECT_FALSE(p->Update_Start.Loaded());
+  Run(1000);
+  EXPECT_EQ(pop.Top, pop.Rest_Top() + traycenter::msgShow::kHeight - 990);
+  EXPECT_FALSE(pop.Visible);
+  Run(1100);
+  EXPECT_TRUE(pop.Visible);
+  EXPECT_EQ(pop.Top, pop.Rest_Top());
+  EXPECT_EQ(pop.Left, plat::get_system_metrics(plat::SM_CXMAXIMIZED) * 15 - traycenter::msgShow::kWidth - 210);
+  EXPECT_EQ(pop.Alpha, traycenter::msgShow::kAlpha);
+  EXPECT_TRUE(p->Trans.Visible);
+  EXPECT_EQ(p->Trans.Left, pop.Left - 90);
+  pop.ImgExit.click();
+  EXPECT_FALSE(pop.Loaded());
+  EXPECT_EQ(p->st.Dbl_Click_Target, "inst");
+  Act([&] { forms::tray().send(forms::WM_LBUTTONDBLCLK); });
+  EXPECT_TRUE(p->Update_Start.Visible);
+  EXPECT_EQ(p->Update_Start.Label1.Caption.get(), common::Lang_Msg_Get("update_start_msg1"));
+
+  // The download offer's text opens the download list.
+  Items_Write({{updates[0].id, "0", "0", "1"}});
+  p->Update_Start.Unload();
+  Act([&] { traycenter::Update_Popup_Show(*p, "opt1_msg1"); });
+  Run(2500);
+  ASSERT_TRUE(pop.Visible);
+  pop.lbl_Msg.click();
+  EXPECT_FALSE(pop.Loaded());
+  EXPECT_TRUE(p->Down.Visible);
+  EXPECT_EQ(p->st.Dbl_Click_Target, "down");
 }
 
 }  // namespace
