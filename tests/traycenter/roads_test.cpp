@@ -124,4 +124,29 @@ TEST_F(Tray, WmCloseDuringADownloadEndsTheProgramCleanly) {
   EXPECT_EQ(server.requests().size(), requests);
 }
 
+// A hidden page that never reports its load holds the start sequence only up to its bound.
+TEST_F(Tray, APageThatNeverLoadsHoldsTheStartForItsBoundOnly) {
+  p->Pool.WB.DocumentComplete = [](bool, const std::string&) {};
+  Start();
+  ASSERT_TRUE(Run_Until([&] { return Count(traytest::kCab) == 1; }, 10 * 60 * 1000));
+  EXPECT_GE(session.now(), traycenter::kPageWaitLimitMs);
+}
+
+// Urgent items while the server is silent: the cycle waits for the hourly test; once the
+// server answers, the urgent check runs (from the catalogue already known).
+TEST_F(Tray, UrgentItemsOfflineWaitForTheHourlyTest) {
+  server.set_fault(traytest::kCheck, "404");
+  Items_Write({{updates[0].id, "0", "0", "1", "4"}});
+  Start();
+  ASSERT_TRUE(Run_Until([&] { return p->Main_Form.Timer_Pri.Enabled.get(); }, 5 * 60 * 1000));
+  EXPECT_FALSE(p->Main_Form.Timer1.Enabled);
+  EXPECT_FALSE(p->st.Urgent_Run_Active);
+  server.set_fault(traytest::kCheck, "");
+  const int64_t hour = p->Main_Form.Timer_Pri.due() + 59 * 60 * 1000;
+  ASSERT_TRUE(Run_Until([&] { return p->st.Urgent_Run_Active; }, hour + 60 * 1000 - session.now()));
+  EXPECT_GE(session.now(), hour);
+  EXPECT_EQ(Ini("pri"), "1");
+  EXPECT_EQ(Count(traytest::kCab), 0u);
+}
+
 }  // namespace
