@@ -166,7 +166,7 @@ void Update_Popup_Show(Tray_Program& p, std::string_view key) {
     texts(key);
     const auto offer = [&] {
       if (!p.icon.Tray_Icon_Shown) p.Icon_Add();
-      plat::log_event("popup", {{"key", std::string(key)}, {"kind", p.st.Popup_Kind},
+      plat::log_event("popup", {{"key", std::string(key)}, {"offer", p.st.Popup_Kind},
                                 {"title", pop.Label2.Caption.get()}, {"msg", pop.lbl_Msg.Caption.get()}});
     };
     if (key != "opt1_msg1") {
