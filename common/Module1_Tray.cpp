@@ -61,13 +61,11 @@ void Shell_Open(std::string_view path, std::string_view parameters) {
                                  {"show", plat::show_state_name(plat::kShowNormalFocus)},
                                  {"owner", "desktop"}});
   if (!plat::iends_with(path, ".exe") || !FileExists(path)) return;
-  // The shell starts a program in the working folder it was given.
-  const std::string old = plat::current_dir();
-  if (!folder.empty()) plat::set_current_dir(folder);
+  // The shell starts a program in the working folder it was given; this program's own
+  // current drive and folders stay as they are.
   std::string command = "\"" + std::string(path) + "\"";
   if (!parameters.empty()) command += " " + std::string(parameters);
-  plat::start_process(command, plat::kShowNormalFocus);
-  plat::set_current_dir(old);
+  plat::start_process_in(command, plat::kShowNormalFocus, folder);
 }
 
 }  // namespace common

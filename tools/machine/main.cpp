@@ -53,6 +53,7 @@
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/hostfile.h"
+#include "platform/ini_lines.h"
 #include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/registry.h"
@@ -143,6 +144,10 @@ int create_machine(const fs::path& dir, const std::string& profile) {
   }
   for (const std::string& d : {common::Windows_Dir_Get(), system_dir(), std::string("C:\\Program Files")})
     if (!plat::make_dirs(d)) return fail("cannot create " + d);
+  // A 64-bit Windows has both system folders; our 32-bit programs reach the native one as
+  // Sysnative (their system32 is SysWOW64).
+  if (plat::system_wow64_dir() && !plat::make_dirs(plat::win_join(common::Windows_Dir_Get(), "Sysnative")))
+    return fail("cannot create the native system folder");
 
   if (const auto seed = plat::host_read(prof / "settings.ini")) {
     // The seed is UTF-8 like machine.ini; the settings file takes it in the ANSI code page.
@@ -150,8 +155,8 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     for (const auto& line : plat::split(*seed, '\n')) {
       const std::string t = plat::trim(line);
       if (t.empty() || t[0] == ';') continue;
-      if (t.front() == '[' && t.back() == ']') {
-        section = t.substr(1, t.size() - 2);
+      if (auto name = plat::ini_section_name(t)) {
+        section = *name;
         continue;
       }
       const auto eq = t.find('=');
