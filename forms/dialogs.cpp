@@ -274,15 +274,8 @@ void Dialogs::tray_added(plat::Hwnd hwnd, int id) {
   plat::log_event("tray_rule", {{"id", std::to_string(id)}, {"answer", answer}, {"by", "file"}});
   Post([hwnd, id, answer] {
     for (const std::string& part : plat::split(answer, ',')) {
-      const std::string t = plat::trim(part);
-      int message = 0;
-      for (char c : t) {
-        if (c < '0' || c > '9' || message > 100000) {
-          message = -1;
-          break;
-        }
-        message = message * 10 + (c - '0');
-      }
+      const auto parsed = plat::parse_int(part);
+      const int message = parsed && *parsed > 0 && *parsed < 0x10000 ? static_cast<int>(*parsed) : 0;
       if (message <= 0) continue;
       if (!tray().send(hwnd, id, message)) return;
       Do_Events();

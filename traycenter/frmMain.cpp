@@ -388,20 +388,13 @@ void frmMain::Set_Priority_Txt(std::string_view id, int number) {
   append(forms::RGB(78, 78, 78), 0,
          std::string(box.length() > 0 ? "\r\n" : "") + std::to_string(number) + ". " +
              plat::xml_attr(rec, "up_reasontitle") + "\r\n");
-  double size = 0;
-  try {
-    size = std::stod(plat::xml_attr(rec, "up_filesize"));
-  } catch (...) {
-    size = 0;
-  }
+  const double size = static_cast<double>(plat::parse_int(plat::xml_attr(rec, "up_filesize")).value_or(0));
   append(line, indent, common::Lang_Msg_Get("web_setup_msg8") + " " + engine::Size_Text_Make(size) + "\r\n");
   append(line, indent, common::Lang_Msg_Get("web_setup_msg12") + " " + plat::xml_attr(rec, "up_typever") + "\r\n");
   append(line, indent, Replace_All(plat::xml_attr(rec, "up_reasondesc"), "@@@", "\r\n") + "\r\n");
 }
 
 // ---- closing ----
-
-void frmMain::Form_QueryUnload(int& Cancel, int UnloadMode) { (void)Cancel, (void)UnloadMode; }
 
 void frmMain::Form_Unload(int& Cancel) {
   (void)Cancel;

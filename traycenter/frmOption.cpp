@@ -17,17 +17,11 @@ constexpr int kWeekdays = 8;  // every day, then Sunday to Saturday
 constexpr int kHours = 24;
 constexpr int kDefaultHour = 3;
 
-// A whole number 0 to max of digits only; nullopt otherwise.
+// A whole number 0 to max; nullopt otherwise.
 std::optional<int> Small_Number(std::string_view text, int max) {
-  const std::string t = plat::trim(text);
-  if (t.empty() || t.size() > 2) return std::nullopt;
-  int v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v > max) return std::nullopt;
-  return v;
+  const auto v = plat::parse_int(text);
+  if (!v || *v < 0 || *v > max) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 std::string Two_Digits(int v) {
