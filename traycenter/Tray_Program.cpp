@@ -58,7 +58,9 @@ void Tray_Program::Download(std::string_view option) {
 
 // ---- the download run's links ----
 
-void Tray_Links::Tray_Tip_Set(std::string_view key, std::string_view value) { traycenter::Tray_Tip_Set(p_, key, value); }
+void Tray_Links::Tray_Tip_Set(std::string_view key, std::string_view value) {
+  traycenter::Tray_Tip_Set(p_, key, value);
+}
 
 bool Tray_Links::Tray_Icon_Shown() const { return p_.icon.Tray_Icon_Shown; }
 

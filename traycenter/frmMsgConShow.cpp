@@ -47,7 +47,9 @@ frmMsgConShow::frmMsgConShow(Tray_Program& p) : Form("frmMsgConShow"), p_(p) {
   img_Yes.Click = [this] { Answer(1); };
   img_No.Click = [this] { Answer(0); };
   Img_Exit.Click = [this] { Answer(0); };
-  img_Yes.MouseMove = [this](int, int, float, float) { img_Yes.Picture = forms::LoadPicture(skin_ + "tp_b_yes_o.jpg"); };
+  img_Yes.MouseMove = [this](int, int, float, float) {
+    img_Yes.Picture = forms::LoadPicture(skin_ + "tp_b_yes_o.jpg");
+  };
   img_No.MouseMove = [this](int, int, float, float) { img_No.Picture = forms::LoadPicture(skin_ + "tp_b_no_o.jpg"); };
 }
 

@@ -53,8 +53,8 @@ int msgShow::Rest_Top() const { return Maximized_Height_Twips() - Height - kBott
 
 void msgShow::Form_Load() {
   p_.st.Trans_Owner_Name = "fmmsgshow";
-  Picture = forms::LoadPicture(p_.e.Inst_Path + (p_.st.Lang_Name == "Korean" ? "html\\img\\kor\\" : "html\\img\\eng\\") +
-                               "tp_main_1.bmp");
+  Picture = forms::LoadPicture(
+      p_.e.Inst_Path + (p_.st.Lang_Name == "Korean" ? "html\\img\\kor\\" : "html\\img\\eng\\") + "tp_main_1.bmp");
   Width = kWidth;
   Height = kHeight;
   Caption = common::Lang_Msg_Get("title_msg1");
@@ -166,8 +166,10 @@ void Update_Popup_Show(Tray_Program& p, std::string_view key) {
     texts(key);
     const auto offer = [&] {
       if (!p.icon.Tray_Icon_Shown) p.Icon_Add();
-      plat::log_event("popup", {{"key", std::string(key)}, {"offer", p.st.Popup_Kind},
-                                {"title", pop.Label2.Caption.get()}, {"msg", pop.lbl_Msg.Caption.get()}});
+      plat::log_event("popup", {{"key", std::string(key)},
+                                {"offer", p.st.Popup_Kind},
+                                {"title", pop.Label2.Caption.get()},
+                                {"msg", pop.lbl_Msg.Caption.get()}});
     };
     if (key != "opt1_msg1") {
       p.st.Popup_Kind = "down_end";

@@ -45,7 +45,8 @@ bool Install_Test_Failed(Tray_Program& p, const pugi::xml_node& item) {
   const std::string type = parts.size() > 1 ? plat::ascii_upper(parts[1]) : "";
   if (type == "D") return engine::Driver_Item_Recheck(p.e, detect, "re");
   if (type == "S") return engine::Software_Item_Recheck(p.e, id, "re");
-  if (type == "W") return engine::Hotfix_Item_Recheck(p.e, detect, "re") && engine::Software_Item_Recheck(p.e, id, "re");
+  if (type == "W")
+    return engine::Hotfix_Item_Recheck(p.e, detect, "re") && engine::Software_Item_Recheck(p.e, id, "re");
   return false;
 }
 

@@ -50,8 +50,8 @@ TEST(TrayLogon, DownloadOfferOptionDialogAndCloseAsRealProcesses) {
   // The model's catalogue with two updates; the second file is cut mid-body once.
   const std::string a = Bytes(30000, 3), b = Bytes(50000, 5);
   std::vector<engine::Update_Values> recs;
-  for (auto [id, file, bytes] : {std::tuple{"070101_W_KB900001", "kb900001.exe", &a},
-                                 std::tuple{"070103_W_KB900002", "kb900002.exe", &b}}) {
+  for (auto [id, file, bytes] :
+       {std::tuple{"070101_W_KB900001", "kb900001.exe", &a}, std::tuple{"070103_W_KB900002", "kb900002.exe", &b}}) {
     recs.push_back(enginetest::Record({{"up_listid", id},
                                        {"up_type", "W"},
                                        {"up_typevds", std::string(id).substr(9)},

@@ -2,9 +2,9 @@
 // notices and the program information; ids that need escaping in lookups.
 
 #include "platform/events.h"
+#include "tray_fixture.h"
 #include "traycenter/frmInfo.h"
 #include "traycenter/user_Msg.h"
-#include "tray_fixture.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ TEST_F(Tray, TheOptionDialogWritesOnlyWhatChanged) {
   struct Case {
     const char* opt;
     const char* optdate;
-    const char* shown;                  // the option selected at load
-    std::vector<std::string> clicks;    // controls clicked before OK ("" : Cancel)
-    int combo1, combo2;                 // -1: leave
+    const char* shown;                // the option selected at load
+    std::vector<std::string> clicks;  // controls clicked before OK ("" : Cancel)
+    int combo1, combo2;               // -1: leave
     const char* want_opt;
     const char* want_optdate;
     bool combos_enabled;
@@ -102,8 +102,8 @@ TEST_F(Tray, TipsAreCutToTheIconFieldAndTitlesHighlighted) {
   traycenter::Tray_Icon_Modify(*p, std::string(80, 'x'));
   EXPECT_EQ(forms::tray().icons().front().tip.size(), 63u);
   traycenter::Tray_Tip_Set(*p, "downloading_msg1", "42%");
-  EXPECT_EQ(forms::tray().icons().front().tip, common::Lang_Msg_Get("downloading_msg2") + " 42% " +
-                                                   common::Lang_Msg_Get("downloading_msg1"));
+  EXPECT_EQ(forms::tray().icons().front().tip,
+            common::Lang_Msg_Get("downloading_msg2") + " 42% " + common::Lang_Msg_Get("downloading_msg1"));
   forms::RichTextBox& box = p->DownTmp.Title_List;
   box.set_Text("one\r\ntwo\r\nthree");
   traycenter::Title_Line_Mark(box, 2);
@@ -158,8 +158,8 @@ TEST_F(Tray, NoticesThatApplyAreAddedAndTheInformationLineNamesTheVersion) {
   // Each run appends the applying notices again.
   EXPECT_EQ(msgs, (std::vector<std::string>{"all <b>", "ours", "all <b>", "ours"}));
   p->Info.Show();
-  EXPECT_EQ(p->Info.lbl_Ver.Caption.get(), common::Lang_Msg_Get("title_msg1") + " (" +
-                                               common::Lang_Msg_Get("info_msg2") + " - 1.2)");
+  EXPECT_EQ(p->Info.lbl_Ver.Caption.get(),
+            common::Lang_Msg_Get("title_msg1") + " (" + common::Lang_Msg_Get("info_msg2") + " - 1.2)");
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include "forms/clock.h"
 #include "platform/events.h"
 #include "platform/registry.h"
+#include "tray_fixture.h"
 #include "traycenter/frmOption.h"
 #include "traycenter/msgShow.h"
-#include "tray_fixture.h"
 
 namespace {
 
@@ -103,13 +103,22 @@ TEST_F(Tray, APostponementEndsAfterItsWaitOrWhenItCannotBeRead) {
     int minutes_later;  // now, minutes after the clock's start
     bool over;
   } cases[] = {
-      {"1,08/01/07 09:00", 59, false}, {"1,08/01/07 09:00", 60, true},   {"0,08/01/07 09:00", 29, false},
-      {"0,08/01/07 09:00", 30, true},  {"2,08/01/07 09:00", 119, false}, {"3,08/01/07 09:00", 240, true},
-      {"4,08/01/07 09:00", 479, false}, {"5,08/01/07 09:00", 599, false}, {"5,08/01/07 09:00", 600, true},
+      {"1,08/01/07 09:00", 59, false},
+      {"1,08/01/07 09:00", 60, true},
+      {"0,08/01/07 09:00", 29, false},
+      {"0,08/01/07 09:00", 30, true},
+      {"2,08/01/07 09:00", 119, false},
+      {"3,08/01/07 09:00", 240, true},
+      {"4,08/01/07 09:00", 479, false},
+      {"5,08/01/07 09:00", 599, false},
+      {"5,08/01/07 09:00", 600, true},
       // Any other choice waits not at all.
       {"9,08/01/07 09:00", 0, true},
       // Unreadable or in the future (a clock set back): over, never a cycle held for good.
-      {"1", 0, true}, {"1,yesterday", 0, true}, {"1,08/13/07 09:00", 0, true}, {"1,08/01/08 09:00", 0, true},
+      {"1", 0, true},
+      {"1,yesterday", 0, true},
+      {"1,08/13/07 09:00", 0, true},
+      {"1,08/01/08 09:00", 0, true},
       {"1,08/01/07 09:01", 0, true},
   };
   for (const auto& c : cases) {
@@ -161,13 +170,18 @@ TEST_F(Tray, OnlyItemsThatTestAsInstalledAreRecorded) {
   machine.write(std::string(traytest::kInst) + "up_list_1.xml", list);
   machine.write(std::string(traytest::kInst) + "up_his.xml", engine::kEmptyDataXml);
   // The hotfix has no test; the tool is installed (its key exists); the other never arrived.
-  machine.write(std::string(traytest::kInst) + "up_down.xml",
-                enginetest::Catalogue_Xml(
-                    {enginetest::Record({{"up_listid", kA}, {"up_type", "W"}, {"up_install_con", ""}, {"up_install_str", ""}}),
-                     enginetest::Record({{"up_listid", "070102_S_Tool"}, {"up_type", "S"}, {"up_install_con", "reg"},
-                                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool"}}),
-                     enginetest::Record({{"up_listid", "070103_S_Gone"}, {"up_type", "S"}, {"up_install_con", "reg"},
-                                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone"}})}));
+  machine.write(
+      std::string(traytest::kInst) + "up_down.xml",
+      enginetest::Catalogue_Xml(
+          {enginetest::Record({{"up_listid", kA}, {"up_type", "W"}, {"up_install_con", ""}, {"up_install_str", ""}}),
+           enginetest::Record({{"up_listid", "070102_S_Tool"},
+                               {"up_type", "S"},
+                               {"up_install_con", "reg"},
+                               {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool"}}),
+           enginetest::Record({{"up_listid", "070103_S_Gone"},
+                               {"up_type", "S"},
+                               {"up_install_con", "reg"},
+                               {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone"}})}));
   // An administrator's machine: the install probe opens the key with write rights.
   machine.set_fact("user", "admin", "1");
   ASSERT_TRUE(plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool]\n"));

@@ -4,9 +4,9 @@
 
 #include "platform/events.h"
 #include "platform/sysinfo.h"
+#include "tray_fixture.h"
 #include "traycenter/msgShow.h"
 #include "traycenter/user_Msg.h"
-#include "tray_fixture.h"
 
 namespace {
 
@@ -136,8 +136,8 @@ TEST_F(Tray, ExitOutsideADownloadEndsWithTheIconRemoved) {
 // The menu's program commands start the main program with their switch.
 TEST_F(Tray, TheMenuStartsTheMainProgramWithItsSwitch) {
   ncutest::install_program(machine, "winprobe", std::string(traytest::kProg) + "\\tessaly.exe");
-  for (auto [item, arg] : {std::pair{&p->Main_Form.mnu_Prg_Info, "-proinfo"}, std::pair{&p->Main_Form.mnu_Tsl_Run, "-tray"},
-                           std::pair{&p->Main_Form.mnu_Opt, "-opt"}}) {
+  for (auto [item, arg] : {std::pair{&p->Main_Form.mnu_Prg_Info, "-proinfo"},
+                           std::pair{&p->Main_Form.mnu_Tsl_Run, "-tray"}, std::pair{&p->Main_Form.mnu_Opt, "-opt"}}) {
     item->click();
     EXPECT_TRUE(ncutest::wait_until([&] { return !ncutest::events_of("winprobe", "args", arg).empty(); })) << arg;
   }
