@@ -149,4 +149,36 @@ TEST_F(Tray, UrgentItemsOfflineWaitForTheHourlyTest) {
   EXPECT_EQ(Count(traytest::kCab), 0u);
 }
 
+// The dispatcher after the start's reconciliation: an unknown option offers nothing and the
+// program waits without an icon; a state left by an install turns to "start" when the
+// catalogue brings new updates, which option 2 downloads and option 1 offers.
+TEST_F(Tray, TheDispatcherActsOnTheHeldStateAndOption) {
+  struct Case {
+    const char* current;
+    const char* opt;
+    bool offered;  // a popup was shown
+    const char* after;
+  } cases[] = {
+      {"start", "5", false, "start"},
+      {"installed", "2", true, "downloaded"},
+      {"", "1", true, "start"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.current) + " opt " + c.opt);
+    forms::reset_all();
+    std::filesystem::remove(machine.root() / "run" / "events.jsonl");
+    p = std::make_unique<traycenter::Tray_Program>();
+    ended = false;
+    Items_Write({{updates[0].id, "0", "0", "1"}});
+    common::Center_Ini_Write("userinfo", "current", c.current);
+    common::Center_Ini_Write("userinfo", "opt", c.opt);
+    Start();
+    Run_Until([&] { return p->Popup.Loaded(); }, 10 * 60 * 1000);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(p->Popup.Loaded(), c.offered);
+    EXPECT_EQ(p->icon.Tray_Icon_Shown, c.offered);
+    EXPECT_EQ(Ini("current"), c.after);
+  }
+}
+
 }  // namespace
