@@ -17,6 +17,9 @@
 //                                      server of [userinfo] sitename: the model's catalogue
 //                                      fetched and filtered, new items added, their files
 //                                      downloaded into update\<id>\; prints each step
+//   ncumachine [-m DIR] list JOB       one detection job of the web agent (drivers, software,
+//                                      winupdate, sysinfo; "online" after it lets the merges
+//                                      offer downloads); prints the file it wrote
 //
 // Without -m the machine is the one NCU_MACHINE names.
 //
@@ -58,10 +61,13 @@
 #include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "platform/pci.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
 namespace fs = std::filesystem;
+
+int cmd_list(const std::vector<std::string>& args);  // list_job.cpp
 
 namespace {
 
@@ -81,6 +87,14 @@ const std::vector<Program> kPrograms = {
     {"traywatch", Folder::Install, "traywatch.exe"},
     {"updcenter", Folder::Install, "updcenter.exe"},
     {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
+    {"hwscan", Folder::Install, "hwscan.exe"},
+    {"check", Folder::Install, "check.exe"},
+    {"devprobe.dll", Folder::Install, "devprobe.dll"},
+    {"UserIO.sys", Folder::Install, "UserIO.sys"},
+    {"UserIO64.sys", Folder::Install, "UserIO64.sys"},
+    {"hw_list.ini", Folder::Install, "hw_list.ini"},
+    {"hwrules.ini", Folder::Install, "hwrules.ini"},
+    {"modellist.xml", Folder::Install, "modellist.xml"},
 };
 
 int usage() {
@@ -93,7 +107,8 @@ int usage() {
                "       ncumachine [-m DIR] events\n"
                "       ncumachine [-m DIR] install [BINDIR]\n"
                "       ncumachine [-m DIR] filter\n"
-               "       ncumachine [-m DIR] download\n";
+               "       ncumachine [-m DIR] download\n"
+               "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n";
   return 2;
 }
 
@@ -142,6 +157,7 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("cannot copy the profile's devices: " + ec.message());
   }
+  if (!plat::pnp_registry_sync()) return fail("cannot write the device keys of the registry");
   for (const std::string& d : {common::Windows_Dir_Get(), system_dir(), std::string("C:\\Program Files")})
     if (!plat::make_dirs(d)) return fail("cannot create " + d);
   // A 64-bit Windows has both system folders; our 32-bit programs reach the native one as
@@ -402,6 +418,7 @@ int main(int argc, char** argv) {
   if (cmd == "events") return args.empty() ? cmd_events() : usage();
   if (cmd == "filter") return args.empty() ? cmd_filter() : usage();
   if (cmd == "download") return args.empty() ? cmd_download() : usage();
+  if (cmd == "list") return cmd_list(args);
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);
