@@ -154,6 +154,7 @@ void Form::show_window() {
   if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, true);
   plat::log_event("form_shown", {{"form", name_}, {"caption", Caption.get()}});
   if (Backend* b = backend()) b->window_changed(*this);
+  dialogs().form_shown(*this);
 }
 
 void Form::hide_window() {

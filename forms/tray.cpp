@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/backend.h"
+#include "forms/dialogs.h"
 #include "forms/form.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
@@ -63,6 +64,7 @@ bool Tray::notify(int message, const NOTIFYICONDATA& d) {
                            {"icon", std::to_string(icon.icon)},
                            {"message", std::to_string(icon.callback_message)}});
   if (Backend* b = backend()) b->tray_changed();
+  if (message == NIM_ADD) dialogs().tray_added(icon.hwnd, icon.id);
   return true;
 }
 
