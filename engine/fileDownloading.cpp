@@ -147,12 +147,12 @@ struct Attempt {
   plat::InetTransfer& inet;
   std::string url, path;
   int64_t catalogue_size = kSizeUnknown;
-  int64_t announced = 0;   // the file's length by the probe
-  int64_t len = 0;         // the partial file, the resume point
-  int64_t counted = 0;     // bytes this attempt added to Down_Bytes
-  bool whole = false;      // a whole file answers a ranged request: written from the start
-  int64_t write_pos = 0;   // where the next piece goes
-  double start = 0;        // when the transfer request went out (seconds since midnight)
+  int64_t announced = 0;  // the file's length by the probe
+  int64_t len = 0;        // the partial file, the resume point
+  int64_t counted = 0;    // bytes this attempt added to Down_Bytes
+  bool whole = false;     // a whole file answers a ranged request: written from the start
+  int64_t write_pos = 0;  // where the next piece goes
+  double start = 0;       // when the transfer request went out (seconds since midnight)
   plat::FileWriter file;
 };
 
@@ -245,12 +245,12 @@ void Piece_Progress_Show(Attempt& a, int64_t counted) {
   const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
   f.lbl_RemainTime.Caption = Remain_Time_Text(remaining, a.r.korean) + " " + f.lbl_Remain.Caption.get();
   if (s.Down_Bytes >= s.Down_Total) {
-    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " +
-                             Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.lbl_Downsize.Caption =
+        Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " + Size_Text_Make(static_cast<double>(s.Down_Total));
     f.Pic_PicPrg.Width = frmDownTmp::kBarPixels * forms::TwipsPerPixel;
   } else {
-    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " +
-                             Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.lbl_Downsize.Caption =
+        Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " + Size_Text_Make(static_cast<double>(s.Down_Total));
     Bar_Set(f, s.Down_Percent);
   }
 }

@@ -6,12 +6,12 @@
 #include <random>
 
 #include "common/get_userinfo.h"
+#include "download_fixtures.h"
 #include "engine/fileDownloading.h"
 #include "engine/filedown.h"
 #include "engine/frmDownTmp.h"
 #include "engine/item_list.h"
 #include "engine/server_update.h"
-#include "download_fixtures.h"
 #include "forms/testing.h"
 #include "platform/file.h"
 #include "platform/machine.h"
@@ -214,8 +214,8 @@ TEST_F(Transfer, AnswersThatAreNotTheFile) {
   struct Case {
     const char* what;
     const char* fault;
-    size_t partial;     // bytes on disk before (kNone: no file)
-    int64_t size;       // the catalogue's size
+    size_t partial;  // bytes on disk before (kNone: no file)
+    int64_t size;    // the catalogue's size
     bool done;
     const char* after;  // the file afterwards: "body", "partial", "none"
     bool failed;        // a download_failed event
@@ -287,8 +287,9 @@ TEST_F(Transfer, LocalFailuresAndRefusedAddressesAreNotRetried) {
   // A catalogue file name with a folder part.
   server.clear_log();
   for (const char* name : {"sub/a.exe", "sub\\a.exe", ".."}) {
-    rig.write("up_down.xml", enginetest::Catalogue_Xml({Record({{"up_listid", "A"}, {"up_filepath", "files"},
-                                                                {"up_filename", name}, {"up_patch", "2"}})}));
+    rig.write("up_down.xml",
+              enginetest::Catalogue_Xml(
+                  {Record({{"up_listid", "A"}, {"up_filepath", "files"}, {"up_filename", name}, {"up_patch", "2"}})}));
     s = {};
     engine::Update_File_Download(r, "A");
     EXPECT_FALSE(s.Down_Done_Flag) << name;
