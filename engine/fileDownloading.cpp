@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/frmDownTmp.h"
 #include "forms/forms.h"
+#include "forms/pace.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/file_writer.h"
@@ -154,6 +155,8 @@ struct Attempt {
   int64_t write_pos = 0;  // where the next piece goes
   double start = 0;       // when the transfer request went out (seconds since midnight)
   plat::FileWriter file;
+  forms::Pacer pacer;          // the pause after each piece
+  int64_t labels_tick = -1;    // when the labels last changed (the clock's milliseconds)
 };
 
 // Whether the attempt goes on to its next step, or has ended without an error (a stop
@@ -236,10 +239,15 @@ void Piece_Write(Attempt& a, const std::string& piece) {
   a.write_pos += static_cast<int64_t>(piece.size());
 }
 
-// The labels after a piece: percentage, remaining time, sizes and bar.
-void Piece_Progress_Show(Attempt& a, int64_t counted) {
+// The labels after a piece: percentage, remaining time, sizes and bar. Pieces that arrive
+// within the same millisecond change the labels once: nobody sees them in between.
+void Piece_Progress_Show(Attempt& a, int64_t counted, bool last) {
   Down_State& s = a.r.s;
   frmDownTmp& f = a.r.form;
+  s.Down_Percent = Percent_Of(s);
+  const int64_t tick = forms::GetTickCount();
+  if (tick == a.labels_tick && !last) return;
+  a.labels_tick = tick;
   Percent_Update(a.r);
   const float rate = static_cast<float>(counted) / static_cast<float>(forms::Timer_Seconds() - a.start + 1);
   const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
@@ -276,9 +284,9 @@ void Body_Receive(Attempt& a) {
     piece = a.inet.get_chunk(kPieceBytes);
     Bytes_Count(a, static_cast<int64_t>(piece.size()));
     counted += static_cast<int64_t>(kPieceBytes);
-    Piece_Progress_Show(a, counted);
+    Piece_Progress_Show(a, counted, piece.empty());
     forms::Do_Events();
-    forms::Sleep(kPiecePauseMs);
+    a.pacer.pause(kPiecePauseMs);
   }
   Piece_Write(a, piece);  // the piece a stop request left pending
   if (!a.file.close()) throw Item_Error(Write_Failure_Text(a.file.error()));
@@ -347,7 +355,7 @@ void Down_Progress_Show(Download_Run& r) {
 }
 
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
-  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}};
+  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, -1};
   try {
     if (Size_Probe(a) == Step::Ended || Partial_Check(a) == Step::Ended || Transfer_Request(a) == Step::Ended)
       return Attempt_End(a, "");

@@ -109,7 +109,7 @@ void Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std
 
   const bool windows_update = plat::iequals(Trim(type), "W");
   if (!windows_update && (patch == "0" || patch == "1")) {
-    if (!Pool_Item_Find(e, detect, type, version, "2")) return;
+    if (!Pool_Item_Find(e, detect, type, version, Pool_Mode::No_Newer)) return;
     if (Item_Installed_Check(e, id) == "1") return;
   }
   if (!Before_Condition_Check(e, id, "")) return;
@@ -221,7 +221,7 @@ void Install_History_Save(Engine& e, std::string_view id, std::string_view insta
   if (source == "1" && (type == "D" || type == "S")) {
     // Installed from the pool: the pool entry's version and install condition decide.
     e.Items.Pool_Condition = {};
-    Pool_Item_Find(e, vds, type, ver, "3");
+    Pool_Item_Find(e, vds, type, ver, Pool_Mode::Install_Condition);
     const auto& pool = e.Items.Pool_Condition;
     recorded = pool.Version;
     result = type == "D" ? Driver_Install_Check(e, id, vds, pool.Kind, pool.Str, pool.Value, "1", "")

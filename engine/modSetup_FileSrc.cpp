@@ -71,7 +71,8 @@ bool CD_Item_Exists(Engine& e, std::string_view id) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
   const auto rec = Update_Record_Find(down.doc(), id);
   if (!rec) return false;
-  return Pool_Item_Find(e, up_value(rec, up_typevds), up_value(rec, up_type), up_value(rec, up_typever), "1");
+  return Pool_Item_Find(e, up_value(rec, up_typevds), up_value(rec, up_type), up_value(rec, up_typever),
+                        Pool_Mode::File_Source);
 }
 
 }  // namespace engine
