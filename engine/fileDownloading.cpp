@@ -155,6 +155,7 @@ struct Attempt {
   int64_t write_pos = 0;  // where the next piece goes
   double start = 0;       // when the transfer request went out (seconds since midnight)
   plat::FileWriter file;
+  std::string unwritten;       // pieces received and not yet written, less than kWriteBytes
   forms::Pacer pacer;          // the pause after each piece
   int64_t labels_tick = -1;    // when the labels last changed (the clock's milliseconds)
 };
@@ -233,10 +234,19 @@ Step Transfer_Request(Attempt& a) {
   return Step::Go_On;
 }
 
+// Writes the pieces received so far.
+void Pieces_Flush(Attempt& a) {
+  if (a.unwritten.empty()) return;
+  if (!a.file.write_at(a.write_pos, a.unwritten)) throw Item_Error(Write_Failure_Text(a.file.error()));
+  a.write_pos += static_cast<int64_t>(a.unwritten.size());
+  a.unwritten.clear();
+}
+
+// A piece goes to the file with the pieces before it, once they fill kWriteBytes: one write
+// of the disk costs as much as several pieces.
 void Piece_Write(Attempt& a, const std::string& piece) {
-  if (piece.empty()) return;
-  if (!a.file.write_at(a.write_pos, piece)) throw Item_Error(Write_Failure_Text(a.file.error()));
-  a.write_pos += static_cast<int64_t>(piece.size());
+  a.unwritten += piece;
+  if (a.unwritten.size() >= kWriteBytes) Pieces_Flush(a);
 }
 
 // The labels after a piece: percentage, remaining time, sizes and bar. Pieces that arrive
@@ -276,6 +286,7 @@ void Body_Receive(Attempt& a) {
   int64_t counted = 0;
   while (!piece.empty() && !s.Down_End_Flag) {
     if (s.Down_Pause_Flag) {
+      Pieces_Flush(a);  // what arrived is on disk while the transfer waits
       forms::Do_Events();
       forms::Sleep(kPausePollMs);
       continue;
@@ -289,6 +300,7 @@ void Body_Receive(Attempt& a) {
     a.pacer.pause(kPiecePauseMs);
   }
   Piece_Write(a, piece);  // the piece a stop request left pending
+  Pieces_Flush(a);
   if (!a.file.close()) throw Item_Error(Write_Failure_Text(a.file.error()));
 }
 
@@ -355,7 +367,7 @@ void Down_Progress_Show(Download_Run& r) {
 }
 
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
-  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, -1};
+  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, {}, -1};
   try {
     if (Size_Probe(a) == Step::Ended || Partial_Check(a) == Step::Ended || Transfer_Request(a) == Step::Ended)
       return Attempt_End(a, "");

@@ -13,7 +13,7 @@
 namespace forms {
 
 // How much of the pauses the real clock gathers before it sleeps them.
-inline constexpr int64_t kPaceQuantumMs = 20;
+inline constexpr int64_t kPaceQuantumMs = 50;
 
 class Pacer {
  public:
