@@ -59,11 +59,9 @@ void Shell_Open(std::string_view path) {
                                  {"show", plat::show_state_name(plat::kShowNormalFocus)},
                                  {"owner", "desktop"}});
   if (!plat::iends_with(path, ".exe") || !FileExists(path)) return;
-  // The shell starts a program in the working folder it was given.
-  const std::string old = plat::current_dir();
-  if (!folder.empty()) plat::set_current_dir(folder);
-  plat::start_process("\"" + std::string(path) + "\"", plat::kShowNormalFocus);
-  plat::set_current_dir(old);
+  // The shell starts a program in the working folder it was given; this program's own
+  // current drive and folders stay as they are.
+  plat::start_process_in("\"" + std::string(path) + "\"", plat::kShowNormalFocus, folder);
 }
 
 }  // namespace common

@@ -24,7 +24,19 @@ constexpr int max_addend() {
   for (int k = 0; k < 16; ++k) m = std::max(m, (k + kScrambleOffset) % kScrambleModulus);
   return m;
 }
-static_assert(126 + max_addend() + 32 <= 255 && 32 + 0 + 1 >= 16, "printable characters give two digits");
+// Smallest addend over the 16 key digits.
+constexpr int min_addend() {
+  int m = kScrambleModulus;
+  for (int k = 0; k < 16; ++k) m = std::min(m, (k + kScrambleOffset) % kScrambleModulus);
+  return m;
+}
+static_assert(126 + max_addend() + 32 <= 255 && 32 + min_addend() + 1 >= 16, "printable characters give two digits");
+
+// Whether a character code at a position (from 1) gives two hexadecimal digits whatever key
+// digit is drawn for it: a text is scrambled whole or refused, never by the luck of its key.
+constexpr bool always_two_digits(int code, int position) {
+  return code + min_addend() + position >= 16 && code + max_addend() + position <= 255;
+}
 
 int addend(int key_digit) { return (key_digit + kScrambleOffset) % kScrambleModulus; }
 
@@ -52,7 +64,9 @@ std::string Text_Scramble(std::string_view plain) {
   const std::string ansi = plat::to_ansi(plain);
   if (ansi.size() > kKeyField) return {};
   for (size_t i = 0; i < ansi.size(); ++i)
-    if (plat::ansi_char_size(ansi, i) != 1) return {};
+    if (plat::ansi_char_size(ansi, i) != 1 ||
+        !always_two_digits(static_cast<unsigned char>(ansi[i]), static_cast<int>(i + 1)))
+      return {};
   int keys[kKeyField];
   {
     std::lock_guard lock(generator_mutex());
@@ -65,8 +79,6 @@ std::string Text_Scramble(std::string_view plain) {
   for (size_t i = 0; i < ansi.size(); ++i) {
     const int code = static_cast<unsigned char>(ansi[i]);
     const int value = code + addend(keys[i]) + static_cast<int>(i + 1);
-    // A value outside 16..255 would not be two digits and could not be read back.
-    if (value < 16 || value > 255) return {};
     line += kHex[value >> 4];
     line += kHex[value & 15];
   }

@@ -19,8 +19,10 @@ namespace common {
 inline constexpr int kScrambleOffset = 23;
 inline constexpr int kScrambleModulus = 31;
 
-// The scrambled line; the empty text for a text longer than 32 characters or one whose
-// characters do not all give two-digit values (double-byte and most non-printable ones).
+// The scrambled line; the empty text for a text longer than 32 characters or one with a
+// character that could give a value of other than two digits for some key digit
+// (double-byte characters, most non-printable ones, high letters such as "é" late in the
+// text): whether a text is accepted never depends on the key drawn.
 std::string Text_Scramble(std::string_view plain);
 
 // The plain text; on an error (a value that gives no character code), the characters read

@@ -42,6 +42,9 @@ std::string File_Older(const Engine& e, std::string_view id, std::string_view te
   return Older(parts.size() > 2 ? parts[2] : std::string(), installed);
 }
 
+// The value of a run of at most four digits (tested before with Digits).
+int number_of(std::string_view digits) { return static_cast<int>(plat::parse_int(digits).value_or(0)); }
+
 bool Digits(std::string_view s) {
   if (s.empty()) return false;
   for (const char c : s)
@@ -59,9 +62,9 @@ std::string Date_Text_Stamp(std::string_view date) {
 
   int y = 0, m = 0, d = 0, hh = 0, mm = 0;
   if (day_part.size() == 8 && Digits(day_part)) {
-    y = std::stoi(day_part.substr(0, 4));
-    m = std::stoi(day_part.substr(4, 2));
-    d = std::stoi(day_part.substr(6, 2));
+    y = number_of(day_part.substr(0, 4));
+    m = number_of(day_part.substr(4, 2));
+    d = number_of(day_part.substr(6, 2));
   } else {
     std::vector<std::string> parts;
     for (const char sep : {'-', '/', '.'}) {
@@ -74,13 +77,13 @@ std::string Date_Text_Stamp(std::string_view date) {
     for (const auto& p : parts)
       if (!Digits(p) || p.size() > 4) return {};
     if (parts[0].size() == 4) {  // year first
-      y = std::stoi(parts[0]);
-      m = std::stoi(parts[1]);
-      d = std::stoi(parts[2]);
+      y = number_of(parts[0]);
+      m = number_of(parts[1]);
+      d = number_of(parts[2]);
     } else {  // month-day-year, as drivers store their dates
-      m = std::stoi(parts[0]);
-      d = std::stoi(parts[1]);
-      y = std::stoi(parts[2]);
+      m = number_of(parts[0]);
+      d = number_of(parts[1]);
+      y = number_of(parts[2]);
       if (parts[2].size() <= 2) y += y < 30 ? 2000 : 1900;
     }
   }
@@ -89,8 +92,8 @@ std::string Date_Text_Stamp(std::string_view date) {
     if (hm.size() < 2 || hm.size() > 3) return {};
     for (const auto& p : hm)
       if (!Digits(p) || p.size() > 2) return {};
-    hh = std::stoi(hm[0]);
-    mm = std::stoi(hm[1]);
+    hh = number_of(hm[0]);
+    mm = number_of(hm[1]);
     if (hh > 23 || mm > 59) return {};
   }
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

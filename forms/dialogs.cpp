@@ -1,5 +1,6 @@
 #include "forms/dialogs.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "forms/controls.h"
@@ -91,11 +92,9 @@ Control* named_control(const Form& f, std::string_view text) {
   std::string name(text);
   const size_t open = name.find('(');
   if (open != std::string::npos && name.back() == ')') {
-    try {
-      index = std::stoi(name.substr(open + 1));
-    } catch (...) {
-      return nullptr;
-    }
+    const auto n = plat::parse_int(std::string_view(name).substr(open + 1, name.size() - open - 2));
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return nullptr;
+    index = static_cast<int>(*n);
     name = name.substr(0, open);
   }
   return f.Controls(plat::trim(name), index);

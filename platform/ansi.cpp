@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace plat {
 
@@ -101,5 +102,38 @@ std::string_view ansi_prefix(std::string_view ansi, size_t max_bytes) {
 }
 
 size_t ansi_length(std::string_view utf8) { return to_ansi(utf8).size(); }
+
+std::optional<std::string> charset_to_utf8(std::string_view bytes, std::string_view charset) {
+  std::string name = ascii_upper(trim(charset));
+  // Windows reads every name of the Korean standard through its code page 949, a superset.
+  for (const char* k : {"EUC-KR", "KS_C_5601-1987", "KS_C_5601", "KSC5601", "X-WINDOWS-949", "WINDOWS-949"})
+    if (name == k) name = "CP949";
+  if (name.empty()) return std::nullopt;
+  iconv_t cd = ::iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(bytes.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(bytes.data());
+  size_t src_left = bytes.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  bool ok = true;
+  while (src_left > 0) {
+    if (::iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1)) continue;
+    if (errno != E2BIG) {
+      ok = false;
+      break;
+    }
+    const size_t used = static_cast<size_t>(dst - out.data());
+    out.resize(out.size() * 2);
+    dst = out.data() + used;
+    dst_left = out.size() - used;
+  }
+  // Flush a stateful encoding's end.
+  if (ok && ::iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1)) ok = false;
+  ::iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(static_cast<size_t>(dst - out.data()));
+  return out;
+}
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 // counts bytes (INI read buffer, REG_SZ sizes, the tray tip field, byte-wise text helpers)
 // it counts bytes of the ANSI form: CP949 on a Korean machine, CP1252 on an English one.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,10 @@ std::string_view ansi_prefix(std::string_view ansi, size_t max_bytes);
 
 // Byte length of the ANSI form of a UTF-8 text.
 size_t ansi_length(std::string_view utf8);
+
+// Bytes in a named character set ("euc-kr", "windows-1252", "UTF-16", any name iconv knows;
+// the Korean names are code page 949, as Windows reads them) to UTF-8; nullopt for an
+// unknown character set or bytes that are not text in it.
+std::optional<std::string> charset_to_utf8(std::string_view bytes, std::string_view charset);
 
 }  // namespace plat

@@ -1,8 +1,11 @@
 #include "platform/devices.h"
 
+#include <limits>
+
 #include "platform/hostfile.h"
 #include "platform/ini_lines.h"
 #include "platform/machine.h"
+#include "platform/pci.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -18,24 +21,12 @@ std::vector<std::string> id_list(const std::string& text) {
   return out;
 }
 
+// Decimal ("08" is 8, never octal); nothing for a value that is no number or does
+// not fit an int.
 std::optional<int> opt_int(const IniLines& ini, const std::string& sec, const char* key) {
-  auto v = ini.get(sec, key);
-  if (!v || trim(*v).empty()) return std::nullopt;
-  try {
-    return std::stoi(*v, nullptr, 0);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-// Section names in file order.
-std::vector<std::string> section_names(std::string_view bytes) {
-  std::vector<std::string> out;
-  for (const auto& line : split(bytes, '\n')) {
-    const std::string t = trim(line);
-    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') out.push_back(trim(t.substr(1, t.size() - 2)));
-  }
-  return out;
+  auto v = parse_int(ini.get(sec, key).value_or(""));
+  if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 }  // namespace
@@ -62,7 +53,7 @@ std::vector<PnpDevice> pnp_devices() {
   const auto bytes = host_read(pnp_file());
   if (!bytes) return out;
   const IniLines ini(*bytes);
-  for (const auto& sec : section_names(*bytes)) {
+  for (const auto& sec : ini.sections()) {
     PnpDevice d;
     d.instance_id = sec;
     d.hardware_ids = id_list(ini.get(sec, "hardware_ids").value_or(""));
@@ -90,11 +81,8 @@ bool pnp_device_update(const PnpDevice& d) {
   HostLock lock(path);
   const auto bytes = host_read(path);
   if (!bytes) return false;
-  bool found = false;
-  for (const auto& sec : section_names(*bytes))
-    if (iequals(sec, d.instance_id)) found = true;
-  if (!found) return false;
   IniLines ini(*bytes);
+  if (!ini.has_section(d.instance_id)) return false;
   ini.set(d.instance_id, "class", d.class_name);
   ini.set(d.instance_id, "description", d.description);
   ini.set(d.instance_id, "problem", std::to_string(d.problem));
@@ -102,7 +90,9 @@ bool pnp_device_update(const PnpDevice& d) {
   ini.set(d.instance_id, "driver_version", d.driver_version);
   ini.set(d.instance_id, "driver_date", d.driver_date);
   ini.set(d.instance_id, "driver_inf", d.driver_inf);
-  return host_replace(path, ini.bytes());
+  if (!host_replace(path, ini.bytes())) return false;
+  // The registry's view of the device follows the list, as Windows' own does.
+  return pnp_registry_sync(d.instance_id);
 }
 
 }  // namespace plat

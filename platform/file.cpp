@@ -28,7 +28,8 @@ uint32_t stored_attrs(const fs::path& host) {
   char buf[16] = {};
   const ssize_t n = ::getxattr(host.c_str(), kAttrXattr, buf, sizeof buf - 1);
   if (n <= 0) return 0;
-  return static_cast<uint32_t>(std::strtoul(buf, nullptr, 16)) & kStoredMask;
+  return static_cast<uint32_t>(parse_int(std::string_view(buf, static_cast<size_t>(n)), IntForm::kHex).value_or(0)) &
+         kStoredMask;
 }
 
 bool store_attrs(const fs::path& host, uint32_t attrs) {

@@ -1,18 +1,24 @@
 #include "platform/ini_lines.h"
 
+#include "platform/ansi.h"
 #include "platform/text.h"
 
 namespace plat {
 
-namespace {
-
-// "[name]" (blanks allowed around) gives name.
-std::optional<std::string> section_name(std::string_view line) {
+std::optional<std::string> ini_section_name(std::string_view line) {
   const std::string t = trim(line, " \t");
   if (t.size() < 2 || t.front() != '[') return std::nullopt;
   const auto close = t.find(']');
   if (close == std::string::npos) return std::nullopt;
   return trim(std::string_view(t).substr(1, close - 1), " \t");
+}
+
+namespace {
+
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
 }
 
 // "key = value" gives key; comment lines and lines without "=" give nothing.
@@ -26,7 +32,7 @@ std::optional<std::string> key_name(std::string_view line) {
 
 }  // namespace
 
-IniLines::IniLines(std::string_view bytes) {
+IniLines::IniLines(std::string_view bytes, IniCoding coding) : coding_(coding) {
   size_t start = 0;
   while (start < bytes.size()) {
     auto nl = bytes.find('\n', start);
@@ -40,10 +46,10 @@ IniLines::IniLines(std::string_view bytes) {
 
 std::optional<IniLines::Pos> IniLines::find_section(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    auto name = section_name(lines_[i]);
-    if (!name || !iequals(*name, section)) continue;
+    auto name = ini_section_name(lines_[i]);
+    if (!name || !same_name(*name, section)) continue;
     size_t end = i + 1;
-    while (end < lines_.size() && !section_name(lines_[end])) ++end;
+    while (end < lines_.size() && !ini_section_name(lines_[end])) ++end;
     return Pos{i, end};
   }
   return std::nullopt;
@@ -52,10 +58,31 @@ std::optional<IniLines::Pos> IniLines::find_section(std::string_view section) co
 std::optional<size_t> IniLines::find_key(const Pos& pos, std::string_view key) const {
   for (size_t i = pos.section_line + 1; i < pos.end; ++i) {
     auto name = key_name(lines_[i]);
-    if (name && iequals(*name, key)) return i;
+    if (name && same_name(*name, key)) return i;
   }
   return std::nullopt;
 }
+
+// Over characters: a trail byte of a double-byte character is no letter of its own.
+bool IniLines::same_name(std::string_view a, std::string_view b) const {
+  if (is_ascii(a) && is_ascii(b)) return iequals(a, b);
+  if (coding_ == IniCoding::kAnsi) return text_iequals(from_ansi(a), from_ansi(b));
+  return text_iequals(a, b);
+}
+
+std::vector<std::string> IniLines::sections() const {
+  std::vector<std::string> out;
+  for (const auto& l : lines_) {
+    auto name = ini_section_name(l);
+    if (!name) continue;
+    bool seen = false;
+    for (const auto& o : out) seen = seen || same_name(o, *name);
+    if (!seen) out.push_back(std::move(*name));
+  }
+  return out;
+}
+
+bool IniLines::has_section(std::string_view section) const { return find_section(section).has_value(); }
 
 std::optional<std::string> IniLines::get(std::string_view section, std::string_view key) const {
   auto pos = find_section(section);

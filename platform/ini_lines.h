@@ -1,6 +1,9 @@
 #pragma once
-// The line model of an INI file, shared by machine.ini and the private-profile service.
-// Sections and keys are matched without regard to ASCII case; the first occurrence wins.
+// The line model of an INI file, shared by machine.ini, the device list and the
+// private-profile service. Sections and keys are matched as Windows matches them: over
+// characters, without regard to case (letters beyond ASCII too); the first occurrence wins.
+// The bytes are UTF-8 (machine.ini, the device list) or the machine's ANSI code page (the
+// programs' INI files), which decides what a character is.
 
 #include <optional>
 #include <string>
@@ -9,9 +12,15 @@
 
 namespace plat {
 
+// The one section scanner: "[name]" (blanks allowed around the line and the name) gives
+// name, up to the first "]"; any other line gives nothing.
+std::optional<std::string> ini_section_name(std::string_view line);
+
+enum class IniCoding { kUtf8, kAnsi };
+
 class IniLines {
  public:
-  explicit IniLines(std::string_view bytes);
+  explicit IniLines(std::string_view bytes, IniCoding coding = IniCoding::kUtf8);
 
   // Raw value of [section] key, blanks around it removed; nullopt when missing.
   std::optional<std::string> get(std::string_view section, std::string_view key) const;
@@ -21,6 +30,11 @@ class IniLines {
 
   // Key names of a section in file order (empty when the section is missing).
   std::vector<std::string> keys(std::string_view section) const;
+
+  // Section names in file order, each once (the first spelling); whether a section exists,
+  // with or without keys.
+  std::vector<std::string> sections() const;
+  bool has_section(std::string_view section) const;
 
   // The file's bytes, lines ending in CR LF.
   std::string bytes() const;
@@ -32,8 +46,10 @@ class IniLines {
   };
   std::optional<Pos> find_section(std::string_view section) const;
   std::optional<size_t> find_key(const Pos& pos, std::string_view key) const;
+  bool same_name(std::string_view a, std::string_view b) const;
 
   std::vector<std::string> lines_;
+  IniCoding coding_;
 };
 
 }  // namespace plat

@@ -33,7 +33,28 @@ FactCache& cache() {
 
 fs::path machine_root() {
   const char* v = std::getenv("NCU_MACHINE");
-  return (v && *v) ? fs::path(v) : fs::path();
+  if (!v || !*v) return {};
+  // Every spelling of one folder ("m", "./m/", "/abs/m") gives one root, so the locks and
+  // counters keyed by host paths below it are the same in every process.
+  // Never destroyed: a program's exit handlers still find the root after static
+  // destructors have run.
+  struct Spelling {
+    std::mutex mu;
+    std::string spelled;
+    fs::path canonical;
+  };
+  static Spelling* const state = new Spelling;
+  auto& [mu, spelled, canonical] = *state;
+  std::lock_guard lock(mu);
+  if (spelled != v) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(fs::path(v), ec), ec);
+    if (ec) p = fs::absolute(fs::path(v)).lexically_normal();
+    if (p.has_filename() == false && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    spelled = v;
+    canonical = p;
+  }
+  return canonical;
 }
 
 void set_machine_root(const fs::path& root) { ::setenv("NCU_MACHINE", root.c_str(), 1); }
@@ -64,13 +85,7 @@ std::string machine_fact(std::string_view section, std::string_view key, std::st
 }
 
 long long machine_fact_int(std::string_view section, std::string_view key, long long def) {
-  const std::string v = machine_fact(section, key);
-  if (v.empty()) return def;
-  try {
-    return std::stoll(v, nullptr, 0);
-  } catch (...) {
-    return def;
-  }
+  return parse_int(machine_fact(section, key), IntForm::kDecimalOrHex).value_or(def);
 }
 
 bool machine_fact_flag(std::string_view section, std::string_view key, bool def) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -37,6 +38,14 @@ void load_cwd(CurrentDirs& s) {
   }
 }
 
+// Windows drops the dots and blanks that end a name ("a.txt." is "a.txt"); a part that is
+// nothing else is no name at all. A pattern keeps its dots ("*." means "no extension").
+std::string without_trailing_dots(std::string p) {
+  if (p.find_first_of("*?") != std::string::npos) return p;
+  while (!p.empty() && (p.back() == '.' || p.back() == ' ')) p.pop_back();
+  return p;
+}
+
 std::vector<std::string> parts_of(std::string_view rest) {
   std::vector<std::string> out;
   for (auto& p : split(rest, '\\')) {
@@ -45,9 +54,35 @@ std::vector<std::string> parts_of(std::string_view rest) {
       if (!out.empty()) out.pop_back();
       continue;
     }
-    out.push_back(p);
+    std::string name = without_trailing_dots(std::move(p));
+    if (!name.empty()) out.push_back(std::move(name));
   }
   return out;
+}
+
+// Folders of system32 that a 32-bit program sees as they are on a 64-bit Windows.
+bool redirect_exempt(const std::vector<std::string>& parts, size_t below) {
+  if (below >= parts.size()) return false;
+  const std::string& p = parts[below];
+  if (iequals(p, "catroot") || iequals(p, "catroot2") || iequals(p, "LogFiles") || iequals(p, "spool")) return true;
+  return iequals(p, "drivers") && below + 1 < parts.size() && iequals(parts[below + 1], "etc");
+}
+
+// Our programs are 32-bit programs: on a 64-bit machine their file access to the system
+// folder goes to SysWOW64, and "Sysnative" names the real system folder.
+void redirect_system_folder(char drive, std::vector<std::string>& parts) {
+  if (!is_64bit_windows()) return;
+  const std::string windir = win_full_path(windows_dir());
+  if (windir.empty() || drive_letter(windir) != drive) return;
+  const auto wparts = parts_of(std::string_view(windir).substr(3));
+  if (parts.size() <= wparts.size()) return;
+  for (size_t i = 0; i < wparts.size(); ++i)
+    if (!iequals(parts[i], wparts[i])) return;
+  std::string& sys = parts[wparts.size()];
+  if (iequals(sys, "system32") && !redirect_exempt(parts, wparts.size() + 1))
+    sys = "SysWOW64";
+  else if (iequals(sys, "Sysnative"))
+    sys = "system32";
 }
 
 // Case-insensitive lookup of one name in a host folder: the existing entry's name, or the
@@ -105,6 +140,8 @@ std::string win_full_path(std::string_view win) {
   }
   std::string out = base + "\\";
   const auto parts = parts_of(rest);
+  for (const auto& part : parts)
+    if (is_dos_device_name(part)) return {};
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i) out += '\\';
     out += parts[i];
@@ -123,8 +160,20 @@ fs::path host_path(std::string_view win) {
   const std::string full = win_full_path(win);
   if (full.empty()) return {};
   fs::path host = drive_root(full[0]);
-  for (const auto& part : parts_of(std::string_view(full).substr(3))) host /= resolve_part(host, part);
+  auto parts = parts_of(std::string_view(full).substr(3));
+  redirect_system_folder(full[0], parts);
+  for (const auto& part : parts) host /= resolve_part(host, part);
   return host;
+}
+
+bool is_dos_device_name(std::string_view part) {
+  // The name before the first dot, without the blanks that end it: "nul.txt" and "CON " are
+  // the devices too.
+  std::string base(part.substr(0, part.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (iequals(base, "CON") || iequals(base, "NUL") || iequals(base, "AUX") || iequals(base, "PRN")) return true;
+  return base.size() == 4 && (istarts_with(base, "COM") || istarts_with(base, "LPT")) && base[3] >= '1' &&
+         base[3] <= '9';
 }
 
 std::string win_path_of(const fs::path& host) {

@@ -14,13 +14,21 @@ namespace plat {
 namespace fs = std::filesystem;
 
 // Full, normalised Windows form of a path: relative paths are taken from the current
-// folder, "/" becomes "\", "." and ".." parts are resolved, repeated separators merged.
-// Empty for an empty path or a form we do not support (UNC, device names).
+// folder, "/" becomes "\", "." and ".." parts are resolved, repeated separators merged, the
+// dots and blanks that end a part dropped ("a.txt. " is "a.txt"). Empty for an empty path or
+// a form we do not support (UNC, a part that names a device: is_dos_device_name).
 std::string win_full_path(std::string_view win);
 
 // Host path of a Windows path of this machine; empty when there is no machine, the drive
-// letter is invalid or the path is not supported.
+// letter is invalid or the path is not supported. On a 64-bit machine the system folder
+// is redirected for our 32-bit programs, as Windows does: <Windows>\system32 is
+// <Windows>\SysWOW64 (but for catroot, catroot2, drivers\etc, LogFiles and spool), and
+// <Windows>\Sysnative the real system32.
 fs::path host_path(std::string_view win);
+
+// True for a name that Windows takes as a device, not a file: CON, NUL, AUX, PRN, COM1-9,
+// LPT1-9, also with an extension or blanks after the name ("nul.txt", "CON ").
+bool is_dos_device_name(std::string_view part);
 
 // Windows path of a host path inside this machine's drives; empty when it lies outside.
 std::string win_path_of(const fs::path& host);

@@ -4,14 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -48,6 +51,7 @@ struct HostStat {
   unsigned long long start = 0;
   char state = '?';
   int ppid = 0;
+  int exit_status = -1;  // a zombie's wait status, -1 when the host does not give it
 };
 
 std::optional<HostStat> host_stat(int pid) {
@@ -63,12 +67,13 @@ std::optional<HostStat> host_stat(int pid) {
   if (fields.size() < 20 || fields[0].empty()) return std::nullopt;
   HostStat st;
   st.state = fields[0][0];
-  try {
-    st.ppid = std::stoi(fields[1]);
-    st.start = std::stoull(fields[19]);
-  } catch (...) {
-    return std::nullopt;
-  }
+  const auto ppid = parse_int(fields[1]);
+  const auto start = parse_int(fields[19]);
+  if (!ppid || !start || *start < 0) return std::nullopt;
+  st.ppid = static_cast<int>(*ppid);
+  st.start = static_cast<unsigned long long>(*start);
+  // Field 52, the exit code in wait's form, set once the process is a zombie.
+  if (fields.size() > 49) st.exit_status = static_cast<int>(parse_int(fields[49]).value_or(-1));
   return st;
 }
 
@@ -93,22 +98,40 @@ fs::path exit_file(int pid, unsigned long long start) {
   return exit_dir() / (std::to_string(pid) + "-" + std::to_string(start));
 }
 
+// Exit codes stay readable this long, so that every handle of the process reads the same
+// code however late it looks; older ones are removed when another process leaves its code.
+constexpr auto kExitCodeKeep = std::chrono::hours(1);
+
+void prune_exit_codes() {
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(exit_dir(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ec2;
+    const auto t = fs::last_write_time(it->path(), ec2);
+    if (!ec2 && now - t > kExitCodeKeep) fs::remove(it->path(), ec2);
+  }
+}
+
 void write_exit_code(int pid, unsigned long long start, uint32_t code) {
   std::error_code ec;
   fs::create_directories(exit_dir(), ec);
+  prune_exit_codes();
   host_replace(exit_file(pid, start), std::to_string(code));
 }
 
-std::optional<uint32_t> read_exit_code(int pid, unsigned long long start, bool remove) {
-  const fs::path p = exit_file(pid, start);
-  auto bytes = host_read(p);
+std::optional<uint32_t> read_exit_code(int pid, unsigned long long start) {
+  auto bytes = host_read(exit_file(pid, start));
   if (!bytes) return std::nullopt;
-  if (remove) ::unlink(p.c_str());
-  try {
-    return static_cast<uint32_t>(std::stoul(*bytes));
-  } catch (...) {
-    return std::nullopt;
-  }
+  const auto v = parse_int(*bytes);
+  if (!v || *v < 0 || *v > 0xFFFFFFFFLL) return std::nullopt;
+  return static_cast<uint32_t>(*v);
+}
+
+// The 32-bit code of a wait status; 128 + the signal for a host signal.
+uint32_t code_of_wait_status(int status) {
+  if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
+  return 0;
 }
 
 struct TableEntry {
@@ -131,13 +154,15 @@ std::string entry_bytes(const TableEntry& e) {
 std::optional<TableEntry> parse_entry(std::string_view bytes) {
   auto kv = kv_parse(bytes);
   TableEntry e;
-  try {
-    e.info.pid = std::stoi(kv["pid"]);
-    e.start = std::stoull(kv["start"]);
-    e.info.parent_pid = std::stoi(kv["ppid"]);
-  } catch (...) {
+  const auto pid = parse_int(kv["pid"]);
+  const auto start = parse_int(kv["start"]);
+  const auto ppid = parse_int(kv["ppid"]);
+  if (!pid || !start || !ppid || *pid > std::numeric_limits<int>::max() || *ppid < 0 ||
+      *ppid > std::numeric_limits<int>::max() || *start < 0)
     return std::nullopt;
-  }
+  e.info.pid = static_cast<int>(*pid);
+  e.start = static_cast<unsigned long long>(*start);
+  e.info.parent_pid = static_cast<int>(*ppid);
   e.info.exe_name = kv["exe"];
   e.info.module_path = kv["path"];
   e.info.show = kv["show"];
@@ -195,13 +220,11 @@ Children& children() {
   return c;
 }
 
-// The 32-bit exit code of a reaped child: the one it left in run/exit/ when the host
-// status cannot carry it, else its exit status; 128 + the signal for a host signal.
+// The 32-bit exit code of a reaped child: the one it left in run/exit/ (every program of
+// ours leaves it, and a terminate leaves the code it gave), else its exit status.
 uint32_t code_of_status(int pid, unsigned long long start, int status, bool have_status) {
-  if (auto code = read_exit_code(pid, start, true)) return *code;
-  if (have_status && WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
-  if (have_status && WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
-  return 0;
+  if (auto code = read_exit_code(pid, start)) return *code;
+  return have_status ? code_of_wait_status(status) : 0;
 }
 
 void reap_children_locked(Children& c) {
@@ -323,6 +346,16 @@ bool same_file(const fs::path& a, const fs::path& b) {
   return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
 }
 
+// Windows has no execute bit, so a program file that the machine wrote (a download, a
+// copy, a member the cabinet expander unpacked) gets the host's before it is started.
+void make_startable(const fs::path& host) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  constexpr mode_t kExec = S_IXUSR | S_IXGRP | S_IXOTH;
+  if ((st.st_mode & kExec) == kExec) return;
+  ::chmod(host.c_str(), st.st_mode | kExec);
+}
+
 // True when this process was started by start_process (its NCU_PROGRAM, NCU_CMDLINE and
 // NCU_SHOW are its own and not inherited by a program that some other code started).
 bool started_by_us() {
@@ -437,7 +470,11 @@ bool Process::ended() {
   auto st = host_stat(pid_);
   if (st && st->start == start_ && !is_gone_state(st->state)) return false;
   done_ = true;
-  code_ = read_exit_code(pid_, start_, false).value_or(0);
+  // Not our child: the code it left, else what the host shows of a zombie.
+  if (auto code = read_exit_code(pid_, start_))
+    code_ = *code;
+  else
+    code_ = st && st->start == start_ && st->exit_status >= 0 ? code_of_wait_status(st->exit_status) : 0;
   return true;
 }
 
@@ -486,15 +523,29 @@ bool Process::terminate(uint32_t code) {
 }
 
 Process start_process(std::string_view command_line, int show, uint32_t* error) {
+  return start_process_in(command_line, show, "", error);
+}
+
+Process start_process_in(std::string_view command_line, int show, std::string_view working_dir, uint32_t* error) {
   auto fail = [&](uint32_t e) {
     if (error) *error = e;
     return Process();
   };
   if (error) *error = kErrorSuccess;
   if (machine_root().empty()) return fail(kErrorFileNotFound);
+  std::string cwd = current_dir();
+  if (!working_dir.empty()) {
+    cwd = win_full_path(working_dir);
+    if (cwd.size() > 3 && cwd.back() == '\\') cwd.pop_back();
+    std::error_code ec;
+    const fs::path h = host_path(cwd);
+    if (cwd.empty() || !fs::is_directory(h, ec)) return fail(kErrorDirectory);
+    cwd = win_path_of(h);  // the case of what exists
+  }
   auto resolved = resolve_command(command_line);
   if (!resolved) return fail(kErrorFileNotFound);
   const fs::path host = fs::absolute(host_path(resolved->program));
+  make_startable(host);
 
   std::vector<std::string> args{resolved->program};
   for (auto& a : split_arguments(resolved->args)) args.push_back(std::move(a));
@@ -504,7 +555,6 @@ Process start_process(std::string_view command_line, int show, uint32_t* error) 
 
   std::string trimmed_args = resolved->args;
   while (!trimmed_args.empty() && is_blank(trimmed_args.front())) trimmed_args.erase(0, 1);
-  const std::string cwd = current_dir();
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     const std::string_view v(*e);
@@ -682,15 +732,26 @@ std::string command_arguments() {
 
 int startup_show_state() {
   if (!started_by_us()) return kShowDefault;
-  try {
-    return std::stoi(std::getenv("NCU_SHOW") ? std::getenv("NCU_SHOW") : "");
-  } catch (...) {
-    return kShowDefault;
-  }
+  const auto show = parse_int(std::getenv("NCU_SHOW") ? std::getenv("NCU_SHOW") : "");
+  return show && *show >= 0 && *show <= 0xFFFF ? static_cast<int>(*show) : kShowDefault;
 }
 
+namespace {
+
+// A program of the machine leaves its 32-bit exit code in run/exit/ as it ends, so that
+// every handle reads the same code: its parent, and any process that opened it by its id
+// (the host gives a process's status to its parent only, and only 8 bits of it).
+std::atomic<bool> exit_code_left{false};
+
+void leave_exit_code(int status, void*) {
+  if (exit_code_left.exchange(true)) return;
+  write_exit_code(::getpid(), self_start(), static_cast<uint32_t>(status));
+}
+
+}  // namespace
+
 void exit_process(uint32_t code) {
-  if (code > 255 && !machine_root().empty()) write_exit_code(::getpid(), self_start(), code);
+  if (!machine_root().empty() && !exit_code_left.exchange(true)) write_exit_code(::getpid(), self_start(), code);
   std::exit(static_cast<int>(code & 0xFF));
 }
 
@@ -735,7 +796,7 @@ struct AutoRegister {
   AutoRegister() {
     if (!std::getenv("NCU_MACHINE")) return;
     try {
-      register_self();
+      if (register_self()) ::on_exit(leave_exit_code, nullptr);
     } catch (...) {
     }
   }

@@ -57,6 +57,7 @@ enum ProcessError : uint32_t {
   kErrorAccessDenied = 5,
   kErrorInvalidParameter = 87,
   kErrorBadExeFormat = 193,
+  kErrorDirectory = 267,
 };
 
 // A handle of a process (what OpenProcess or CreateProcess gives). Closing the handle leaves
@@ -87,7 +88,7 @@ class Process {
   void close();
 
  private:
-  friend Process start_process(std::string_view, int, uint32_t*);
+  friend Process start_process_in(std::string_view, int, std::string_view, uint32_t*);
   friend Process open_process(int);
   bool ended();
 
@@ -101,8 +102,17 @@ class Process {
 
 // CreateProcess without a separate program name. An invalid handle when the program cannot
 // be started; error (when given) receives the Windows error code. Logs a "process_start"
-// event with the child's pid, program path, command line and show state.
+// event with the child's pid, program path, command line and show state. Windows has no
+// execute bit: any file of the machine may be started (a download, a copy, an unpacked
+// member); one that holds no program fails with kErrorBadExeFormat.
 Process start_process(std::string_view command_line, int show, uint32_t* error = nullptr);
+
+// The same with the child's current folder given (CreateProcess's current directory): the
+// child starts there, and this process's current drive and folders stay as they are. An
+// empty folder means this process's current folder; a folder that does not exist fails
+// with kErrorDirectory.
+Process start_process_in(std::string_view command_line, int show, std::string_view working_dir,
+                         uint32_t* error = nullptr);
 
 // OpenProcess: a handle of a live process of this machine, or an invalid one.
 Process open_process(int pid);

@@ -16,7 +16,7 @@ size_t get_private_profile_string(std::string_view section, std::string_view key
   if (buffer_size == 0) return 0;
   std::string value = to_ansi(def);
   if (auto bytes = read_file(win_path)) {
-    if (auto v = IniLines(*bytes).get(to_ansi(section), to_ansi(key))) {
+    if (auto v = IniLines(*bytes, IniCoding::kAnsi).get(to_ansi(section), to_ansi(key))) {
       value = *v;
       if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -33,7 +33,7 @@ bool write_private_profile_string(std::string_view section, std::string_view key
   if (host.empty()) return false;
   HostLock lock(host);
   std::string bytes = read_file(win_path).value_or("");
-  IniLines ini(bytes);
+  IniLines ini(bytes, IniCoding::kAnsi);
   ini.set(to_ansi(section), to_ansi(key), to_ansi(value));
   return write_file(win_path, ini.bytes());
 }
@@ -41,7 +41,7 @@ bool write_private_profile_string(std::string_view section, std::string_view key
 std::vector<std::string> get_private_profile_keys(std::string_view section, std::string_view win_path) {
   std::vector<std::string> out;
   if (auto bytes = read_file(win_path))
-    for (auto& k : IniLines(*bytes).keys(to_ansi(section))) out.push_back(from_ansi(k));
+    for (auto& k : IniLines(*bytes, IniCoding::kAnsi).keys(to_ansi(section))) out.push_back(from_ansi(k));
   return out;
 }
 

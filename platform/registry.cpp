@@ -371,15 +371,24 @@ std::optional<Value> parse_value_line(std::string_view line) {
   return v;
 }
 
-// Splits a key path at its backslashes; a trailing backslash is ignored, a leading one or an
-// empty part in the middle make the path bad.
+// A key name holds printable characters only, as on Windows: a control character (a line
+// break above all) has no place in a name nor in the hive file's "[path]" lines.
+bool valid_key_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+// Splits a key path at its backslashes; a trailing backslash is ignored, a leading one, an
+// empty part in the middle or a part with a control character make the path bad.
 std::optional<Path> split_path(std::string_view s) {
   Path parts;
   if (s.empty()) return parts;
   if (s.front() == '\\') return std::nullopt;
   if (s.back() == '\\') s.remove_suffix(1);
   for (auto& part : split(s, '\\')) {
-    if (part.empty()) return std::nullopt;
+    if (!valid_key_name(part)) return std::nullopt;
     parts.push_back(std::move(part));
   }
   return parts;
@@ -425,7 +434,7 @@ bool parse_text(std::string_view text, std::vector<Section>& out, std::string& e
       }
       auto sub = split_path(bs == std::string::npos ? std::string_view() : std::string_view(full).substr(bs + 1));
       if (!sub) {
-        if (!fail("the key path has an empty part")) return false;
+        if (!fail("the key path has an empty part or a control character")) return false;
         continue;
       }
       skipping = false;
@@ -467,6 +476,9 @@ struct Stamp {
 struct HiveState {
   Stamp stamp;
   std::unique_ptr<Key> root;
+  // Keys that with_fixed_keys added to the tree (not read from the file).
+  bool added_software = false;
+  bool added_wow = false;
 };
 
 struct Handle {
@@ -522,8 +534,8 @@ std::string head_of(int fd) {
   return std::string(v.substr(0, v.find('\n')));
 }
 
-// The current tree of a hive (caller holds reg().mu).
-Key* load_hive(const fs::path& file, Hive h) {
+// The tree of a hive file as it is now (caller holds reg().mu).
+Key* load_hive_file(const fs::path& file, Hive h) {
   auto& state = reg().hives[file];
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -531,6 +543,7 @@ Key* load_hive(const fs::path& file, Hive h) {
     if (!state.root || !(state.stamp == missing)) {
       state.stamp = missing;
       state.root = std::make_unique<Key>();
+      state.added_software = state.added_wow = false;
     }
     return state.root.get();
   }
@@ -553,7 +566,40 @@ Key* load_hive(const fs::path& file, Hive h) {
   ::close(fd);
   state.stamp = now;
   state.root = parse_hive(h, bytes);
+  state.added_software = state.added_wow = false;
   return state.root.get();
+}
+
+// A 64-bit Windows always has the 32-bit branch of HKEY_LOCAL_MACHINE\SOFTWARE, so the
+// 32-bit view of SOFTWARE opens even before anything was written there. The keys added for
+// it go again, while still empty, when the machine is switched to 32-bit (a test does that).
+Key* with_fixed_keys(HiveState& state, Hive h) {
+  Key* root = state.root.get();
+  if (h != Hive::kLocalMachine) return root;
+  auto empty = [](const Key* k) { return k && k->values.empty() && k->children.empty(); };
+  Key* software = root->child("SOFTWARE");
+  if (machine_is_64()) {
+    if (!software) {
+      software = root->add_child("SOFTWARE");
+      state.added_software = true;
+    }
+    if (!software->child("Wow6432Node")) {
+      software->add_child("Wow6432Node");
+      state.added_wow = true;
+    }
+    return root;
+  }
+  if (state.added_wow && software && empty(software->child("Wow6432Node")))
+    software->children.erase(ascii_upper("Wow6432Node"));
+  if (state.added_software && empty(software)) root->children.erase(ascii_upper("SOFTWARE"));
+  state.added_software = state.added_wow = false;
+  return root;
+}
+
+// The current tree of a hive (caller holds reg().mu).
+Key* load_hive(const fs::path& file, Hive h) {
+  load_hive_file(file, h);
+  return with_fixed_keys(reg().hives[file], h);
 }
 
 // Saves a changed tree (caller holds reg().mu and the hive's HostLock). On failure the

@@ -171,12 +171,7 @@ WmiValue number_value(int64_t n) {
 
 WmiValue typed_value(PropKind kind, const std::string& raw) {
   if (kind == PropKind::Text) return text_value(raw);
-  try {
-    size_t used = 0;
-    const long long n = std::stoll(raw, &used, 0);
-    if (used == raw.size()) return number_value(n);
-  } catch (...) {
-  }
+  if (auto n = parse_int(raw, IntForm::kDecimalOrHex)) return number_value(*n);
   return {};  // not a number: null, as WMI gives for a value it cannot hold
 }
 
@@ -227,24 +222,13 @@ WmiObject make_object(const ClassSpec& cls, const IniLines& ini, const std::stri
   return o;
 }
 
-bool has_section(const IniLines& ini, const std::string& section) {
-  // A section with no keys still counts; IniLines gives keys only, so look for the header.
-  const std::string bytes = ini.bytes();
-  for (const auto& line : split(bytes, '\n')) {
-    const std::string t = trim(line);
-    if (t.size() >= 2 && t.front() == '[' && t.back() == ']' && iequals(trim(t.substr(1, t.size() - 2)), section))
-      return true;
-  }
-  return false;
-}
-
 std::vector<WmiObject> class_instances(const ClassSpec& cls) {
   const IniLines ini(host_read(machine_root() / "machine.ini").value_or(""));
   std::vector<WmiObject> out;
-  if (cls.singleton || has_section(ini, cls.name)) out.push_back(make_object(cls, ini, cls.name, std::string(cls.name) + "=@"));
+  if (cls.singleton || ini.has_section(cls.name)) out.push_back(make_object(cls, ini, cls.name, std::string(cls.name) + "=@"));
   for (int n = 0;; ++n) {
     const std::string sec = std::string(cls.name) + "." + std::to_string(n);
-    if (!has_section(ini, sec)) break;
+    if (!ini.has_section(sec)) break;
     out.push_back(make_object(cls, ini, sec, std::string(cls.name) + ".Index=" + std::to_string(n)));
   }
   return out;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -73,14 +74,18 @@ std::string record_bytes(const Record& r) {
 std::optional<Record> parse_record(std::string_view bytes) {
   auto kv = kv_parse(bytes);
   Record r;
-  try {
-    r.info.hwnd = static_cast<Hwnd>(std::stoul(kv["hwnd"]));
-    r.info.pid = std::stoi(kv["pid"]);
-    r.start = std::stoull(kv["start"]);
-    r.info.owner = static_cast<Hwnd>(std::stoul(kv["owner"]));
-  } catch (...) {
+  const auto hwnd = parse_int(kv["hwnd"]);
+  const auto pid = parse_int(kv["pid"]);
+  const auto start = parse_int(kv["start"]);
+  const auto owner = parse_int(kv["owner"]);
+  constexpr long long kMaxHwnd = 0xFFFFFFFFLL;
+  if (!hwnd || !pid || !start || !owner || *hwnd < 0 || *hwnd > kMaxHwnd || *owner < 0 || *owner > kMaxHwnd ||
+      *pid > std::numeric_limits<int>::max() || *start < 0)
     return std::nullopt;
-  }
+  r.info.hwnd = static_cast<Hwnd>(*hwnd);
+  r.info.pid = static_cast<int>(*pid);
+  r.start = static_cast<unsigned long long>(*start);
+  r.info.owner = static_cast<Hwnd>(*owner);
   r.info.class_name = kv["class"];
   r.info.caption = kv["caption"];
   r.info.visible = kv["visible"] == "1";
@@ -134,10 +139,7 @@ Hwnd allocate_hwnd() {
   const fs::path counter = windows_dir() / ".next";
   Hwnd next = kFirstHwnd;
   if (auto bytes = host_read(counter)) {
-    try {
-      next = static_cast<Hwnd>(std::stoul(*bytes));
-    } catch (...) {
-    }
+    if (auto n = parse_int(*bytes); n && *n >= 0 && *n <= 0xFFFFFFFFLL) next = static_cast<Hwnd>(*n);
   }
   // Handles are even, never 0 and never the broadcast handle.
   if (next < kFirstHwnd || next >= 0xFFFFFF00u) next = kFirstHwnd;
@@ -540,8 +542,8 @@ bool is_window(Hwnd hwnd) { return live_record(hwnd).has_value(); }
 
 Hwnd find_window(std::optional<std::string_view> class_name, std::optional<std::string_view> caption) {
   for (const auto& r : live_records()) {
-    if (class_name && !iequals(r.info.class_name, *class_name)) continue;
-    if (caption && r.info.caption != *caption) continue;
+    if (class_name && !text_iequals(r.info.class_name, *class_name)) continue;
+    if (caption && !text_iequals(r.info.caption, *caption)) continue;
     return r.info.hwnd;
   }
   return 0;

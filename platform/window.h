@@ -86,9 +86,9 @@ std::vector<WindowInfo> enum_windows();
 std::optional<WindowInfo> window_info(Hwnd hwnd);
 bool is_window(Hwnd hwnd);
 
-// FindWindow: the first window whose class matches (without regard to case) and whose
-// caption is exactly the one given; nullopt matches any. An empty caption matches only a
-// window whose caption is empty. 0 when there is none.
+// FindWindow: the first window whose class and caption match the ones given, as Windows
+// compares them: character by character without regard to case; nullopt matches any. An
+// empty caption matches only a window whose caption is empty. 0 when there is none.
 Hwnd find_window(std::optional<std::string_view> class_name, std::optional<std::string_view> caption);
 
 // GetWindowThreadProcessId: the id of the process that owns the window, 0 when none.

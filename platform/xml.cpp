@@ -2,7 +2,9 @@
 
 #include <sstream>
 
+#include "platform/ansi.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace plat {
 
@@ -15,6 +17,32 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
+// The encoding a document's declaration names ("" when it names none). Only a document
+// without a byte-order mark and in an 8-bit form is asked: UTF-16 and UTF-32 are known by
+// their first bytes.
+std::string declared_encoding(std::string_view bytes) {
+  if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) return {};
+  if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return {};
+  if (!bytes.starts_with("<?xml")) return {};
+  const std::string_view decl = bytes.substr(0, bytes.find("?>"));
+  const size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return {};
+  size_t i = at + 8;
+  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
+  if (i >= decl.size() || decl[i] != '=') return {};
+  ++i;
+  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
+  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
+  const size_t end = decl.find(decl[i], i + 1);
+  if (end == std::string_view::npos) return {};
+  return std::string(decl.substr(i + 1, end - i - 1));
+}
+
+bool is_utf8_name(std::string_view name) {
+  return name.empty() || iequals(name, "UTF-8") || iequals(name, "UTF8") || iequals(name, "US-ASCII") ||
+         iequals(name, "ASCII") || istarts_with(name, "UTF-16") || istarts_with(name, "UTF-32");
+}
+
 }  // namespace
 
 bool XmlDoc::load(std::string_view win_path) {
@@ -24,12 +52,27 @@ bool XmlDoc::load(std::string_view win_path) {
     parse_error_ = true;
     return false;
   }
-  return load_xml(*bytes);
+  // A file in another 8-bit encoding (euc-kr, windows-1252, ...) is read in the one its
+  // declaration names; one that cannot be read so is a parse error.
+  const std::string encoding = declared_encoding(*bytes);
+  if (!is_utf8_name(encoding)) {
+    auto text = charset_to_utf8(*bytes, encoding);
+    if (!text) {
+      parse_error_ = true;
+      return false;
+    }
+    return parse(*text, pugi::encoding_utf8);
+  }
+  return parse(*bytes, pugi::encoding_auto);
 }
 
-bool XmlDoc::load_xml(std::string_view text) {
+// Text handed over by the program is UTF-8 whatever its declaration says, as loadXML takes
+// a string, not bytes.
+bool XmlDoc::load_xml(std::string_view text) { return parse(text, pugi::encoding_utf8); }
+
+bool XmlDoc::parse(std::string_view text, pugi::xml_encoding encoding) {
   doc_.reset();
-  const auto r = doc_.load_buffer(text.data(), text.size(), kParseFlags, pugi::encoding_auto);
+  const auto r = doc_.load_buffer(text.data(), text.size(), kParseFlags, encoding);
   parse_error_ = !r || !doc_.document_element();
   if (parse_error_) doc_.reset();
   return !parse_error_;
@@ -44,6 +87,13 @@ bool XmlDoc::save(std::string_view win_path) const {
     // format_raw puts the declaration and the root on one line; keep them apart.
     const auto end = w.out.find("?>");
     if (end != std::string::npos && w.out.compare(end + 2, 2, "\r\n") != 0) w.out.insert(end + 2, "\r\n");
+    // The file is written in UTF-8, so a declaration read from another encoding says so.
+    const std::string declared(doc_.first_child().attribute("encoding").value());
+    const auto at = w.out.find("encoding=\"");
+    if (!is_utf8_name(declared) && at != std::string::npos && at < end) {
+      const auto close = w.out.find('"', at + 10);
+      if (close != std::string::npos) w.out.replace(at + 10, close - at - 10, "UTF-8");
+    }
   }
   return write_file(win_path, w.out);
 }

@@ -18,7 +18,9 @@ class XmlDoc {
   XmlDoc() = default;
 
   // Loads a file of the machine by its Windows path. False, with parse_error() set, when the
-  // file is missing or does not parse; the document is then empty.
+  // file is missing or does not parse; the document is then empty. The file is read in the
+  // encoding its declaration names (euc-kr, windows-1252, ...) or that its first bytes show
+  // (UTF-16, UTF-8 with or without a byte-order mark).
   bool load(std::string_view win_path);
 
   // Loads XML text (loadXML). False, with parse_error() set, when it does not parse.
@@ -26,8 +28,9 @@ class XmlDoc {
 
   bool parse_error() const { return parse_error_; }
 
-  // Saves to a Windows path, replacing the file atomically. The document's own declaration
-  // is kept; a document without one gets <?xml version="1.0" encoding="UTF-8"?>.
+  // Saves to a Windows path, replacing the file atomically, in UTF-8. The document's own
+  // declaration is kept, its encoding then saying UTF-8; a document without one gets
+  // <?xml version="1.0" encoding="UTF-8"?>.
   bool save(std::string_view win_path) const;
 
   // The document element (documentElement); empty when there is none.
@@ -44,6 +47,8 @@ class XmlDoc {
   std::string xml() const;
 
  private:
+  bool parse(std::string_view text, pugi::xml_encoding encoding);
+
   pugi::xml_document doc_;
   bool parse_error_ = false;
 };

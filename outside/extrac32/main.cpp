@@ -10,7 +10,8 @@
 // member is written whole or not at all (into a temporary file that is renamed when the
 // member decompressed without error). Member names that would leave the current folder
 // (absolute paths, drive letters, "." and ".." parts, characters Windows does not allow in
-// names, names that are not valid UTF-8 where the cabinet says they are UTF-8) are refused.
+// names, device names such as CON or NUL, names that are not valid UTF-8 where the cabinet
+// says they are UTF-8) are refused.
 // Names not marked UTF-8 are in the machine's ANSI code page. What was done goes to the
 // machine's event log (kind "extrac32"). Exit code 0 when at least one member was written
 // and none failed, else 1; 2 for a wrong command line.
@@ -82,6 +83,8 @@ std::optional<std::vector<std::string>> safe_parts(std::string_view name) {
     if (cur.empty()) return false;
     // Windows drops trailing dots and blanks, so "..." or ". ." would end up as a parent.
     if (cur.find_first_not_of(". ") == std::string::npos) return false;
+    // "CON", "nul.txt", "LPT1": a device, not a file.
+    if (plat::is_dos_device_name(cur)) return false;
     parts.push_back(cur);
     cur.clear();
     return true;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/App_Path.h"
 #include "common/Module1_Tray.h"
 #include "forms/forms.h"
 #include "forms/testing.h"
 #include "platform/ansi.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "programs.h"
 #include "temp_machine.h"
@@ -124,6 +127,26 @@ TEST(ShellOpen, IsRecordedWithTheProgramFolder) {
   EXPECT_EQ(plat::event_field(opened[0], "folder"), kProg);
   EXPECT_EQ(plat::event_field(opened[0], "show"), "normal");
   EXPECT_EQ(plat::event_field(opened[0], "parameters"), "");
+}
+
+// The program starts in the program folder even while another drive is current, and no
+// drive's current folder moves.
+TEST(ShellOpen, StartsAProgramInTheProgramFolderAndLeavesTheCurrentFoldersAlone) {
+  ncutest::TempMachine m;
+  ncutest::ProcessReaper reaper;
+  ProgFolder prog;
+  ncutest::install_program(m, "winprobe", std::string(kProg) + "\\tool.exe");
+  std::filesystem::create_directories(m.root() / "drives/d/work");
+  ASSERT_TRUE(plat::set_current_dir("C:\\WINDOWS"));
+  ASSERT_TRUE(plat::set_current_drive('D'));
+  ASSERT_TRUE(plat::set_current_dir("D:\\work"));
+  common::Shell_Open(std::string(kProg) + "\\tool.exe");
+  std::vector<plat::EventFields> started;
+  ASSERT_TRUE(ncutest::wait_until([&] { return !(started = ncutest::events_of("winprobe", "action", "start")).empty(); }));
+  EXPECT_EQ(plat::event_field(started[0], "cwd"), kProg);
+  EXPECT_EQ(plat::current_dir(), "D:\\work");
+  ASSERT_TRUE(plat::set_current_drive('C'));
+  EXPECT_EQ(plat::current_dir(), "C:\\WINDOWS");
 }
 
 }  // namespace

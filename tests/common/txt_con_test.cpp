@@ -65,6 +65,27 @@ TEST(TextScrambler, RefusesCharactersWhoseValueExceeds255) {
   EXPECT_EQ(Text_Scramble("abÿ"), "");
 }
 
+// Whether a text is scrambled never depends on the key drawn: every scramble of an accepted
+// text reads back, and a refused text is refused every time.
+TEST(TextScrambler, AcceptsOrRefusesWhateverTheKey) {
+  ncutest::TempMachine m;  // CP1252: one byte per letter below
+  const std::pair<const char*, bool> cases[] = {
+      {"abc", true},  {"ÀÉ", true},  {"été", false}, {"café", false},
+      {"\x01x", false}, {"\tx", false}, {"x\x0f", true}, {"ÿ", false},
+  };
+  for (const auto& [text, accepted] : cases) {
+    for (int round = 0; round < 40; ++round) {
+      const std::string line = Text_Scramble(text);
+      if (!accepted) {
+        EXPECT_EQ(line, "") << text;
+        continue;
+      }
+      ASSERT_FALSE(line.empty()) << text << " refused in round " << round;
+      EXPECT_EQ(Text_Unscramble(line), text);
+    }
+  }
+}
+
 TEST(TextScrambler, HexDigitValueTakesOnlyTheWrittenForm) {
   const std::pair<const char*, int> cases[] = {
       {"0", 0}, {"9", 9}, {"A", 10}, {"F", 15}, {"10", 16}, {"7B", 123}, {"FF", 255},

@@ -18,6 +18,7 @@
 
 #include "platform/events.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "temp_machine.h"
 
 extern char** environ;
@@ -215,6 +216,34 @@ TEST_F(Extrac32Test, ReplacesFilesAndUsesExistingFoldersWhateverTheirCase) {
       EXPECT_EQ(plat::event_field(e, "written"), "2");
     }
   EXPECT_TRUE(logged);
+}
+
+// Device names are no files and are refused; a program it unpacked starts, as on Windows.
+TEST_F(Extrac32Test, RefusesDeviceNamesAndWritesProgramsThatStart) {
+  if (!have("gcab")) GTEST_SKIP() << "gcab is not installed";
+  std::ifstream probe(ncutest::bin_path("winprobe"), std::ios::binary);
+  std::stringstream program;
+  program << probe.rdbuf();
+  make_cab(work_host_ / "in.cab",
+           {{"CON", "c"}, {"nul.txt", "n"}, {"DATA/LPT1.log", "l"}, {"Com3 .txt", "3"}, {"ok.txt", "ok"},
+            {"setup.exe", program.str()}},
+           true);
+  const ProcessRun r = expand("in.cab", "*.*");
+  EXPECT_TRUE(r.exited) << r.output;
+  const auto got = written();
+  EXPECT_EQ(got.size(), 2u);
+  EXPECT_EQ(got.count("ok.txt"), 1u);
+  EXPECT_EQ(got.count("setup.exe"), 1u);
+  for (const auto& e : plat::read_events())
+    if (plat::event_field(e, "kind") == "extrac32") {
+      EXPECT_EQ(plat::event_field(e, "refused"), "4");
+    }
+
+  uint32_t error = 0;
+  plat::Process p = plat::start_process("\"" + work_ + "\\setup.exe\" -exit 4", plat::kShowHide, &error);
+  ASSERT_TRUE(p.valid()) << "error " << error;
+  ASSERT_TRUE(p.wait(10000));
+  EXPECT_EQ(p.exit_code(), 4u);
 }
 
 TEST_F(Extrac32Test, WellFormedCabinetsExpandAsCabextractExpandsThem) {

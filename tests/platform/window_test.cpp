@@ -58,7 +58,7 @@ TEST(WindowDirectory, FindsWindowsOfOtherProcesses) {
       {"ProbeClass", "Probe One", one},
       {"probeclass", std::nullopt, one},  // classes ignore case
       {std::nullopt, "Probe One", one},
-      {std::nullopt, "probe one", 0},     // captions are exact
+      {std::nullopt, "PROBE ONE", one},   // captions ignore case, as on Windows
       {std::nullopt, "Probe", 0},
       {"ProbeClass", "", 0},              // an empty caption matches only an empty one
       {"OtherClass", "", two},

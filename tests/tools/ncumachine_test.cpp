@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/registry.h"
+#include "platform/sysinfo.h"
 #include "temp_machine.h"
 
 namespace {
@@ -82,6 +83,49 @@ TEST(MachineTool, CreatesEachProfileWithItsFactsFoldersAndSettings) {
     EXPECT_EQ(reg.rc, 0) << reg.out;
     EXPECT_TRUE(contains(reg.out, "\"CurrentBuildNumber\"=\"2600\"\n")) << reg.out;
   }
+}
+
+// The 64-bit profile: both system folders exist, our (32-bit) programs see SysWOW64 as their
+// system32 and the Wow6432Node branch as HKLM\SOFTWARE, and the installed cabinet expander
+// is where the engine looks for it (the WOW64 system folder).
+TEST(MachineTool, SixtyFourBitProfileIsA64BitWindowsForOurPrograms) {
+  NewMachineDir m;
+  const ToolRun made = tool({"create", m.dir.string(), "english-lh64"});
+  ASSERT_EQ(made.rc, 0) << made.out;
+  const std::string env = "env NCU_MACHINE=" + quote(m.dir.string());
+  const ToolRun installed = tool({"install"}, env);
+  ASSERT_EQ(installed.rc, 0) << installed.out;
+  plat::set_machine_root(m.dir);
+  EXPECT_EQ(plat::machine_fact_int("system", "bits"), 64);
+  EXPECT_EQ(plat::machine_fact_int("system", "major"), 6);
+  EXPECT_TRUE(plat::machine_fact_flag("user", "admin"));
+  for (const char* d : {"Windows/system32", "Windows/SysWOW64", "Program Files (x86)/Norvik/update"})
+    EXPECT_TRUE(fs::is_directory(m.dir / "drives/c" / d)) << d;
+  EXPECT_TRUE(fs::exists(m.dir / "drives/c/Windows/SysWOW64/extrac32.exe"));
+  EXPECT_FALSE(fs::exists(m.dir / "drives/c/Windows/system32/extrac32.exe"));
+  EXPECT_TRUE(plat::file_exists("C:\\Windows\\system32\\extrac32.exe"));
+  EXPECT_TRUE(plat::file_exists(plat::system_wow64_dir().value_or("") + "\\extrac32.exe"));
+  EXPECT_FALSE(plat::file_exists("C:\\Windows\\Sysnative\\extrac32.exe"));
+
+  auto read = [](uint32_t sam) {
+    plat::HKey k = 0;
+    if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", sam, k) != 0)
+      return std::string("<missing>");
+    char buf[64] = {};
+    uint32_t size = sizeof buf;
+    plat::reg_query_value(k, "CurrentBuildNumber", nullptr, buf, &size);
+    plat::reg_close_key(k);
+    return std::string(buf);
+  };
+  EXPECT_EQ(read(plat::KEY_READ), "6001");
+  EXPECT_EQ(read(plat::KEY_READ | plat::KEY_WOW64_64KEY), "6001");
+  plat::HKey k = 0;
+  ASSERT_EQ(plat::reg_create_key(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvik", k), 0);
+  plat::reg_close_key(k);
+  EXPECT_EQ(plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node\\Norvik",
+                               plat::KEY_READ | plat::KEY_WOW64_64KEY, k),
+            0);
+  plat::reg_close_key(k);
 }
 
 TEST(MachineTool, ReadsAndWritesTheSettingsFileInTheCodePage) {

@@ -17,6 +17,9 @@
 //                                      server of [userinfo] sitename: the model's catalogue
 //                                      fetched and filtered, new items added, their files
 //                                      downloaded into update\<id>\; prints each step
+//   ncumachine [-m DIR] list JOB       one detection job of the web agent (drivers, software,
+//                                      winupdate, sysinfo; "online" after it lets the merges
+//                                      offer downloads); prints the file it wrote
 //
 // Without -m the machine is the one NCU_MACHINE names.
 //
@@ -53,14 +56,18 @@
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/hostfile.h"
+#include "platform/ini_lines.h"
 #include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "platform/pci.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
 namespace fs = std::filesystem;
+
+int cmd_list(const std::vector<std::string>& args);  // list_job.cpp
 
 namespace {
 
@@ -78,6 +85,14 @@ const std::vector<Program> kPrograms = {
     {"langprobe", Folder::Install, "langprobe.exe"},
     {"taskend", Folder::Install, "taskend.exe"},
     {"traywatch", Folder::Install, "traywatch.exe"},
+    {"hwscan", Folder::Install, "hwscan.exe"},
+    {"check", Folder::Install, "check.exe"},
+    {"devprobe.dll", Folder::Install, "devprobe.dll"},
+    {"UserIO.sys", Folder::Install, "UserIO.sys"},
+    {"UserIO64.sys", Folder::Install, "UserIO64.sys"},
+    {"hw_list.ini", Folder::Install, "hw_list.ini"},
+    {"hwrules.ini", Folder::Install, "hwrules.ini"},
+    {"modellist.xml", Folder::Install, "modellist.xml"},
 };
 
 int usage() {
@@ -90,7 +105,8 @@ int usage() {
                "       ncumachine [-m DIR] events\n"
                "       ncumachine [-m DIR] install [BINDIR]\n"
                "       ncumachine [-m DIR] filter\n"
-               "       ncumachine [-m DIR] download\n";
+               "       ncumachine [-m DIR] download\n"
+               "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n";
   return 2;
 }
 
@@ -139,8 +155,13 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("cannot copy the profile's devices: " + ec.message());
   }
+  if (!plat::pnp_registry_sync()) return fail("cannot write the device keys of the registry");
   for (const std::string& d : {common::Windows_Dir_Get(), system_dir(), std::string("C:\\Program Files")})
     if (!plat::make_dirs(d)) return fail("cannot create " + d);
+  // A 64-bit Windows has both system folders; our 32-bit programs reach the native one as
+  // Sysnative (their system32 is SysWOW64).
+  if (plat::system_wow64_dir() && !plat::make_dirs(plat::win_join(common::Windows_Dir_Get(), "Sysnative")))
+    return fail("cannot create the native system folder");
 
   if (const auto seed = plat::host_read(prof / "settings.ini")) {
     // The seed is UTF-8 like machine.ini; the settings file takes it in the ANSI code page.
@@ -148,8 +169,8 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     for (const auto& line : plat::split(*seed, '\n')) {
       const std::string t = plat::trim(line);
       if (t.empty() || t[0] == ';') continue;
-      if (t.front() == '[' && t.back() == ']') {
-        section = t.substr(1, t.size() - 2);
+      if (auto name = plat::ini_section_name(t)) {
+        section = *name;
         continue;
       }
       const auto eq = t.find('=');
@@ -395,6 +416,7 @@ int main(int argc, char** argv) {
   if (cmd == "events") return args.empty() ? cmd_events() : usage();
   if (cmd == "filter") return args.empty() ? cmd_filter() : usage();
   if (cmd == "download") return args.empty() ? cmd_download() : usage();
+  if (cmd == "list") return cmd_list(args);
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);

@@ -3,6 +3,8 @@
 // show state, program path) and then, by its arguments:
 //   -exit N          exit code (at once without a window, else when the window closes)
 //   -sleep MS        without a window: run this long before exiting
+//   -return          without a window: return the exit code from main (as most programs
+//                    end) rather than through exit_process
 //   -class C         open a window of class C ...
 //   -caption T       ... with caption T
 //   -hang            with a window: never let messages run
@@ -21,6 +23,7 @@
 #include "platform/events.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace {
@@ -47,16 +50,17 @@ int main() {
   std::string cls, caption, callback;
   uint32_t exit_code = 0;
   int sleep_ms = 0;
-  bool hang = false, ignore_close = false, has_window = false;
+  bool hang = false, ignore_close = false, has_window = false, from_main = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const std::string next = i + 1 < args.size() ? args[i + 1] : "";
-    if (a == "-exit") exit_code = static_cast<uint32_t>(std::stoul(next)), ++i;
-    else if (a == "-sleep") sleep_ms = std::stoi(next), ++i;
+    if (a == "-exit") exit_code = static_cast<uint32_t>(plat::parse_int(next).value_or(0)), ++i;
+    else if (a == "-sleep") sleep_ms = static_cast<int>(plat::parse_int(next).value_or(0)), ++i;
     else if (a == "-class") cls = next, has_window = true, ++i;
     else if (a == "-caption") caption = next, has_window = true, ++i;
     else if (a == "-callback") callback = next, ++i;
     else if (a == "-hang") hang = true;
+    else if (a == "-return") from_main = true;
     else if (a == "-ignoreclose") ignore_close = true;
   }
   plat::log_event("winprobe", {{"action", "start"},
@@ -69,6 +73,7 @@ int main() {
                                {"previnstance", plat::previous_instance() ? "1" : "0"}});
   if (!has_window) {
     if (sleep_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
+    if (from_main) return static_cast<int>(exit_code);
     plat::exit_process(exit_code);
   }
 
