@@ -148,16 +148,16 @@ struct Attempt {
   plat::InetTransfer& inet;
   std::string url, path;
   int64_t catalogue_size = kSizeUnknown;
-  int64_t announced = 0;  // the file's length by the probe
-  int64_t len = 0;        // the partial file, the resume point
-  int64_t counted = 0;    // bytes this attempt added to Down_Bytes
-  bool whole = false;     // a whole file answers a ranged request: written from the start
-  int64_t write_pos = 0;  // where the next piece goes
-  double start = 0;       // when the transfer request went out (seconds since midnight)
-  plat::FileWriter file;
-  std::string unwritten;       // pieces received and not yet written, less than kWriteBytes
-  forms::Pacer pacer;          // the pause after each piece
-  int64_t labels_tick = -1;    // when the labels last changed (the clock's milliseconds)
+  int64_t announced = 0;     // the file's length by the probe
+  int64_t len = 0;           // the partial file, the resume point
+  int64_t counted = 0;       // bytes this attempt added to Down_Bytes
+  bool whole = false;        // a whole file answers a ranged request: written from the start
+  int64_t write_pos = 0;     // where the next write goes
+  double start = 0;          // when the transfer request went out (seconds since midnight)
+  plat::FileWriter file;     // open from the first piece to the end of the body
+  std::string unwritten;     // pieces received and not yet written, less than kWriteBytes
+  forms::Pacer pacer;        // the pause after each piece
+  int64_t labels_tick = -1;  // when the labels last changed (the clock's milliseconds)
 };
 
 // Whether the attempt goes on to its next step, or has ended without an error (a stop
