@@ -167,7 +167,7 @@ bool Record_Display_Lang(const pugi::xml_node& rec) {
     }
   }
   const bool one = plat::trim(up_value(rec, up_devlang), " ") == "1";
-  const std::string_view type = up_value(rec, up_type);
+  const std::string type = up_value(rec, up_type);
   if (plat::iequals(type, "W")) return !carries || one;
   if (plat::iequals(type, "D") || plat::iequals(type, "S")) return carries && one;
   return false;
