@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "forms/backend.h"
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "platform/events.h"
@@ -154,7 +155,11 @@ void Dialogs::reset() {
 }
 
 void Dialogs::drag(Form& f) {
-  if (on_drag) on_drag(f);
+  if (on_drag) {
+    on_drag(f);
+  } else if (Backend* b = backend()) {
+    b->caption_drag(f);
+  }
 }
 
 int Dialogs::ask(const MsgBoxRequest& r) {
@@ -171,6 +176,13 @@ int Dialogs::ask(const MsgBoxRequest& r) {
   }
   if (answer && !r.offers(*answer)) {
     throw std::logic_error("the answer " + answer_name(*answer) + " is not a button of the box \"" + r.prompt + "\"");
+  }
+  // With a display a person answers.
+  if (!answer) {
+    if (Backend* b = backend()) {
+      answer = b->message_box(r);
+      if (answer) by = "user";
+    }
   }
   if (!answer) {
     for (const Rule& rule : answer_rules()) {
@@ -204,6 +216,11 @@ void Dialogs::modal_shown(Form& f) {
     on_modal(f);
     return;
   }
+  if (Backend* b = backend()) {
+    plat::log_event("form_modal", {{"form", f.Name()}, {"caption", f.Caption.get()}, {"by", "user"}});
+    b->modal_shown(f);
+    return;
+  }
   const std::string answer = rule_for("form:", f.Name());
   plat::log_event("form_modal", {{"form", f.Name()}, {"caption", f.Caption.get()}, {"answer", answer},
                                  {"by", answer.empty() ? "" : "file"}});
@@ -219,6 +236,10 @@ void Dialogs::popup(Form& f, Menu& m) {
   if (on_popup) {
     on_popup(f, m);
     return;
+  }
+  if (Backend* b = backend()) {
+    plat::log_event("menu_popup", {{"form", f.Name()}, {"menu", m.Name()}, {"by", "user"}});
+    if (b->popup_menu(f, m)) return;
   }
   const std::string answer = rule_for("menu:", m.Name());
   plat::log_event("menu_popup", {{"form", f.Name()}, {"menu", m.Name()}, {"answer", answer}});

@@ -1,5 +1,7 @@
 #include "hwdetect/mod_Helpers.h"
 
+#include <climits>
+
 #include "common/System.h"
 #include "common/modregistry.h"
 #include "platform/ansi.h"
@@ -16,16 +18,12 @@ std::string Hw_Scan::Device_Ini() const { return plat::win_join(Windows_Dir, "no
 std::string Hw_Scan::Program_File(std::string_view name) const { return plat::win_join(Program_Dir, name); }
 
 long Val_Of(std::string_view text) {
+  // The leading number only: "22abc" is 22, as the scan reads states and bus numbers.
   const std::string t = plat::trim(text);
-  size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  long v = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-    if (v > 100000000) break;  // far beyond any state or bus number
-    v = v * 10 + (t[i] - '0');
-  }
-  return negative ? -v : v;
+  size_t end = t.size() > 0 && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  while (end < t.size() && t[end] >= '0' && t[end] <= '9') ++end;
+  const auto v = plat::parse_int(std::string_view(t).substr(0, end));
+  return v && *v >= LONG_MIN && *v <= LONG_MAX ? static_cast<long>(*v) : 0;
 }
 
 namespace {

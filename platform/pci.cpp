@@ -39,21 +39,10 @@ constexpr ClassGuid kClassGuids[] = {
 std::optional<unsigned long> hex_number(std::string_view text) {
   std::string t = trim(text);
   if (istarts_with(t, "0x")) t = t.substr(2);
-  if (t.empty() || t.size() > 8) return std::nullopt;
-  unsigned long v = 0;
-  for (char c : t) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return std::nullopt;
-    v = v * 16 + d;
-  }
-  return v;
+  if (t.size() > 8) return std::nullopt;
+  const auto v = parse_int(t, IntForm::kHex);
+  if (!v || *v < 0) return std::nullopt;
+  return static_cast<unsigned long>(*v);
 }
 
 // The hexadecimal text after "<field>_" in an ID, up to the next "&" or "\".
