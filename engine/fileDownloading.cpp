@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/frmDownTmp.h"
 #include "forms/forms.h"
+#include "forms/pace.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/file_writer.h"
@@ -147,13 +148,16 @@ struct Attempt {
   plat::InetTransfer& inet;
   std::string url, path;
   int64_t catalogue_size = kSizeUnknown;
-  int64_t announced = 0;   // the file's length by the probe
-  int64_t len = 0;         // the partial file, the resume point
-  int64_t counted = 0;     // bytes this attempt added to Down_Bytes
-  bool whole = false;      // a whole file answers a ranged request: written from the start
-  int64_t write_pos = 0;   // where the next piece goes
-  double start = 0;        // when the transfer request went out (seconds since midnight)
-  plat::FileWriter file;
+  int64_t announced = 0;     // the file's length by the probe
+  int64_t len = 0;           // the partial file, the resume point
+  int64_t counted = 0;       // bytes this attempt added to Down_Bytes
+  bool whole = false;        // a whole file answers a ranged request: written from the start
+  int64_t write_pos = 0;     // where the next write goes
+  double start = 0;          // when the transfer request went out (seconds since midnight)
+  plat::FileWriter file;     // open from the first piece to the end of the body
+  std::string unwritten;     // pieces received and not yet written, less than kWriteBytes
+  forms::Pacer pacer;        // the pause after each piece
+  int64_t labels_tick = -1;  // when the labels last changed (the clock's milliseconds)
 };
 
 // Whether the attempt goes on to its next step, or has ended without an error (a stop
@@ -230,27 +234,41 @@ Step Transfer_Request(Attempt& a) {
   return Step::Go_On;
 }
 
-void Piece_Write(Attempt& a, const std::string& piece) {
-  if (piece.empty()) return;
-  if (!a.file.write_at(a.write_pos, piece)) throw Item_Error(Write_Failure_Text(a.file.error()));
-  a.write_pos += static_cast<int64_t>(piece.size());
+// Writes the pieces received so far.
+void Pieces_Flush(Attempt& a) {
+  if (a.unwritten.empty()) return;
+  if (!a.file.write_at(a.write_pos, a.unwritten)) throw Item_Error(Write_Failure_Text(a.file.error()));
+  a.write_pos += static_cast<int64_t>(a.unwritten.size());
+  a.unwritten.clear();
 }
 
-// The labels after a piece: percentage, remaining time, sizes and bar.
-void Piece_Progress_Show(Attempt& a, int64_t counted) {
+// A piece goes to the file with the pieces before it, once they fill kWriteBytes: one write
+// of the disk costs as much as several pieces.
+void Piece_Write(Attempt& a, const std::string& piece) {
+  a.unwritten += piece;
+  if (a.unwritten.size() >= kWriteBytes) Pieces_Flush(a);
+}
+
+// The labels after a piece: percentage, remaining time, sizes and bar. Pieces that arrive
+// within the same millisecond change the labels once: nobody sees them in between.
+void Piece_Progress_Show(Attempt& a, int64_t counted, bool last) {
   Down_State& s = a.r.s;
   frmDownTmp& f = a.r.form;
+  s.Down_Percent = Percent_Of(s);
+  const int64_t tick = forms::GetTickCount();
+  if (tick == a.labels_tick && !last) return;
+  a.labels_tick = tick;
   Percent_Update(a.r);
   const float rate = static_cast<float>(counted) / static_cast<float>(forms::Timer_Seconds() - a.start + 1);
   const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
   f.lbl_RemainTime.Caption = Remain_Time_Text(remaining, a.r.korean) + " " + f.lbl_Remain.Caption.get();
   if (s.Down_Bytes >= s.Down_Total) {
-    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " +
-                             Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.lbl_Downsize.Caption =
+        Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " + Size_Text_Make(static_cast<double>(s.Down_Total));
     f.Pic_PicPrg.Width = frmDownTmp::kBarPixels * forms::TwipsPerPixel;
   } else {
-    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " +
-                             Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.lbl_Downsize.Caption =
+        Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " + Size_Text_Make(static_cast<double>(s.Down_Total));
     Bar_Set(f, s.Down_Percent);
   }
 }
@@ -268,6 +286,7 @@ void Body_Receive(Attempt& a) {
   int64_t counted = 0;
   while (!piece.empty() && !s.Down_End_Flag) {
     if (s.Down_Pause_Flag) {
+      Pieces_Flush(a);  // what arrived is on disk while the transfer waits
       forms::Do_Events();
       forms::Sleep(kPausePollMs);
       continue;
@@ -276,11 +295,12 @@ void Body_Receive(Attempt& a) {
     piece = a.inet.get_chunk(kPieceBytes);
     Bytes_Count(a, static_cast<int64_t>(piece.size()));
     counted += static_cast<int64_t>(kPieceBytes);
-    Piece_Progress_Show(a, counted);
+    Piece_Progress_Show(a, counted, piece.empty());
     forms::Do_Events();
-    forms::Sleep(kPiecePauseMs);
+    a.pacer.pause(kPiecePauseMs);
   }
   Piece_Write(a, piece);  // the piece a stop request left pending
+  Pieces_Flush(a);
   if (!a.file.close()) throw Item_Error(Write_Failure_Text(a.file.error()));
 }
 
@@ -347,7 +367,7 @@ void Down_Progress_Show(Download_Run& r) {
 }
 
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
-  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}};
+  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, {}, -1};
   try {
     if (Size_Probe(a) == Step::Ended || Partial_Check(a) == Step::Ended || Transfer_Request(a) == Step::Ended)
       return Attempt_End(a, "");
