@@ -78,16 +78,13 @@ void frmwait::setup_xp(const std::string& hardware_id, const std::string& driver
     const int answer = forms::MsgBox(question, forms::vbOKCancel + forms::vbQuestion, get_xmlfile("MSGTITLE", "0"));
     Unload();
     if (answer != forms::vbOK) return;
-    int16_t major = 0, minor = 0;
-    std::string platform;
-    System().WinVer(major, minor, platform);
-    if (platform == "Windows 2000" || platform == "Windows XP" || platform == "Windows NT") {
-      if (Os_Code.empty()) {
-        Sys_Facts f;
-        Os_Code = Os_Short_Code(f);
-      }
-      System_Reboot(Os_Code);
+    // The user confirmed the restart: it happens on every Windows the programs run on
+    // (64-bit XP and LH included), not only on the versions the dialog first knew.
+    if (Os_Code.empty()) {
+      Sys_Facts f;
+      Os_Code = Os_Short_Code(f);
     }
+    System_Reboot(Os_Code);
     return;
   }
   forms::MsgBox(get_xmlfile("MSG", "0"), forms::vbOKOnly, fail_caption);

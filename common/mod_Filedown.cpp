@@ -1,8 +1,28 @@
 #include "common/mod_Filedown.h"
 
+#include <cctype>
+
 #include "forms/loop.h"
 
 namespace common {
+
+namespace {
+
+// Where the status stands in an "HTTP/1.x nnn ..." status line.
+constexpr size_t kStatusOffset = 9;
+constexpr size_t kStatusDigits = 3;
+
+}  // namespace
+
+std::string http_status_of(std::string_view header_block) {
+  if (header_block.size() < kStatusOffset + kStatusDigits) return {};
+  return std::string(header_block.substr(kStatusOffset, kStatusDigits));
+}
+
+bool http_status_success(std::string_view status) {
+  return status.size() == kStatusDigits && status[0] == '2' && std::isdigit(static_cast<unsigned char>(status[1])) &&
+         std::isdigit(static_cast<unsigned char>(status[2]));
+}
 
 bool Http_Status_Check(std::string_view address, plat::InetTransfer& Inet1, Server_State& s, bool& Down_End_Flag) {
   s.Http_Status_Ok = false;
@@ -23,10 +43,7 @@ void Http_Get_Start(std::string_view address, plat::InetTransfer& Inet1, Server_
       forms::Sleep(1);
     }
   }
-  // The status code of an "HTTP/1.x nnn" status line: characters 10 to 12 of the block.
-  const std::string block = Inet1.get_header();
-  const std::string status = block.size() > 9 ? block.substr(9, 3) : std::string();
-  s.Http_Status_Ok = status == "200";
+  s.Http_Status_Ok = http_status_of(Inet1.get_header()) == kHttpOk;
   Inet1.cancel();
   Down_End_Flag = true;
 }

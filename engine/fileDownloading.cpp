@@ -1,65 +1,118 @@
 #include "engine/fileDownloading.h"
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "common/get_userinfo.h"
+#include "common/mod_Filedown.h"
 #include "common/user_Msg.h"
 #include "engine/engine.h"
 #include "engine/frmDownTmp.h"
 #include "forms/forms.h"
 #include "platform/events.h"
 #include "platform/file.h"
+#include "platform/file_writer.h"
 #include "platform/text.h"
 
 namespace engine {
 
 namespace {
 
-// A run-time error of an attempt: it ends the attempt with its description.
+// A run-time error of an attempt: it ends the attempt with its description. One that a
+// retry cannot mend fails the item instead.
 struct Attempt_Error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  Attempt_Error(const std::string& what, bool retry_mends) : std::runtime_error(what), retry(retry_mends) {}
+  bool retry;
 };
 
-// A header value taken as a 32-bit integer: blanks around it allowed, anything else (an
-// empty or missing value, a fraction, an overflow) is a conversion error.
-int32_t Long_Of(std::string_view text) {
+Attempt_Error Retry_Error(const std::string& what) { return Attempt_Error(what, true); }
+Attempt_Error Item_Error(const std::string& what) { return Attempt_Error(what, false); }
+
+// A decimal count of bytes: digits only, blanks around them allowed; nullopt otherwise, and
+// for a count beyond what the counters hold.
+enum class Count_Read { Ok, Missing, Bad, Too_Large };
+Count_Read Byte_Count_Of(std::string_view text, int64_t& out) {
   const std::string t = plat::trim(text);
-  if (t.empty()) throw Attempt_Error("Type mismatch");
-  size_t used = 0;
-  long long v = 0;
-  try {
-    v = std::stoll(t, &used, 10);
-  } catch (...) {
-    throw Attempt_Error("Type mismatch");
-  }
-  if (used != t.size()) throw Attempt_Error("Type mismatch");
-  if (v < INT32_MIN || v > INT32_MAX) throw Attempt_Error("Overflow");
-  return static_cast<int32_t>(v);
+  if (t.empty()) return Count_Read::Missing;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+  if (r.ec == std::errc::result_out_of_range) return Count_Read::Too_Large;
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || out < 0) return Count_Read::Bad;
+  return Count_Read::Ok;
 }
 
-// Polls the request until it no longer executes, letting messages run; false when a stop
-// request came meanwhile.
-bool Request_Wait(Download_Run& r, plat::InetTransfer& inet) {
-  while (inet.still_executing()) {
-    forms::Do_Events();
-    forms::Sleep(1);
-    if (r.s.Down_End_Flag) return false;
+// The answer's Content-Length. Without a usable one nothing can tell a whole file from a
+// short one, and asking again does not change the answer.
+int64_t Answer_Length(const plat::InetTransfer& inet) {
+  int64_t v = 0;
+  switch (Byte_Count_Of(inet.get_header("Content-Length"), v)) {
+    case Count_Read::Ok: return v;
+    case Count_Read::Missing: throw Item_Error("The answer has no Content-Length");
+    case Count_Read::Too_Large: throw Item_Error("The answer's length is beyond what the download can count");
+    case Count_Read::Bad: break;
   }
-  return true;
+  throw Item_Error("The answer's Content-Length is not a number");
 }
 
-// A request that failed before its answer's headers arrived (no connection, a reset) is a
-// network error of the attempt. One that failed later keeps its headers and the part of the
-// body that arrived: the body loop writes it, and the attempt fails at its end.
+// "bytes first-last/total" of a 206 answer.
+struct Byte_Range {
+  int64_t first = 0, last = 0, total = 0;
+};
+std::optional<Byte_Range> Content_Range_Of(std::string_view text) {
+  std::string t = plat::trim(text);
+  if (!plat::istarts_with(t, "bytes ")) return std::nullopt;
+  t = plat::trim(std::string_view(t).substr(6));
+  const size_t dash = t.find('-'), slash = t.find('/');
+  if (dash == std::string::npos || slash == std::string::npos || slash < dash) return std::nullopt;
+  Byte_Range r;
+  if (Byte_Count_Of(t.substr(0, dash), r.first) != Count_Read::Ok ||
+      Byte_Count_Of(t.substr(dash + 1, slash - dash - 1), r.last) != Count_Read::Ok ||
+      Byte_Count_Of(t.substr(slash + 1), r.total) != Count_Read::Ok)
+    return std::nullopt;
+  return r;
+}
+
+// A request that failed: a network error is tried again; an address the transfer refuses
+// and an answer that is not HTTP stay what they are.
+[[noreturn]] void Request_Failed(const plat::InetTransfer& inet) {
+  const std::string text = inet.response_info().empty() ? "The request failed" : inet.response_info();
+  switch (inet.response_code()) {
+    case plat::kInetInvalidUrl:
+    case plat::kInetBadScheme:
+    case plat::kInetBadServerResponse: throw Item_Error(text);
+    default: throw Retry_Error(text);
+  }
+}
+
+// A request that failed before its answer's headers arrived (no connection, a reset) fails
+// the attempt. One that failed later keeps its headers and the part of the body that
+// arrived: the body loop writes it, and the attempt fails at its end.
 void Headers_Check(const plat::InetTransfer& inet) {
-  if (inet.response_code() != 0 && inet.get_header().empty()) throw Attempt_Error(inet.response_info());
+  if (inet.response_code() != 0 && inet.get_header().empty()) Request_Failed(inet);
+}
+
+// A write to the machine's disk failed: a full disk, a file-size limit or a file the
+// program may not write does not mend by asking the server again.
+std::string Write_Failure_Text(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "The disk is full";
+    case EFBIG: return "The file is larger than the disk allows";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "Permission denied";
+    case ENOENT: return "Path not found";
+    default: return std::string("The file could not be written: ") + std::strerror(error);
+  }
 }
 
 int16_t Percent_Of(const Down_State& s) {
   if (s.Down_Total <= 0) return 0;
-  double p = std::floor(static_cast<double>(s.Down_Bytes) / s.Down_Total * 100.0);
+  double p = std::floor(static_cast<double>(s.Down_Bytes) / static_cast<double>(s.Down_Total) * 100.0);
   if (p > 99) p = 100;
   if (p < 0) p = 0;
   return static_cast<int16_t>(p);
@@ -75,6 +128,193 @@ int64_t Length_Or_Zero(std::string_view path) { return plat::file_length(path).v
 void Percent_Update(Download_Run& r) {
   r.s.Down_Percent = Percent_Of(r.s);
   r.form.lbl_Per.Caption = std::to_string(r.s.Down_Percent) + "%";
+}
+
+// Polls the request until it no longer executes, letting messages run; false when a stop
+// request came meanwhile.
+bool Request_Wait(Download_Run& r, plat::InetTransfer& inet) {
+  while (inet.still_executing()) {
+    forms::Do_Events();
+    forms::Sleep(kRequestPollMs);
+    if (r.s.Down_End_Flag) return false;
+  }
+  return true;
+}
+
+// One attempt's working state, from the probe to the end of the body.
+struct Attempt {
+  Download_Run& r;
+  plat::InetTransfer& inet;
+  std::string url, path;
+  int64_t catalogue_size = kSizeUnknown;
+  int64_t announced = 0;   // the file's length by the probe
+  int64_t len = 0;         // the partial file, the resume point
+  int64_t counted = 0;     // bytes this attempt added to Down_Bytes
+  bool whole = false;      // a whole file answers a ranged request: written from the start
+  int64_t write_pos = 0;   // where the next piece goes
+  double start = 0;        // when the transfer request went out (seconds since midnight)
+  plat::FileWriter file;
+};
+
+// Whether the attempt goes on to its next step, or has ended without an error (a stop
+// request, a status that is not the file's, a file already complete).
+enum class Step { Go_On, Ended };
+
+void Bytes_Count(Attempt& a, int64_t n) {
+  a.r.s.Down_Bytes += n;
+  a.counted += n;
+}
+
+// The size probe: a plain GET whose headers tell the file's length. An answer that is not a
+// success (a maintenance page) says nothing about the file, so the partial file stays.
+Step Size_Probe(Attempt& a) {
+  a.inet.set_url(a.url);
+  if (!a.inet.execute_get()) Request_Failed(a.inet);
+  if (!Request_Wait(a.r, a.inet)) return Step::Ended;
+  Headers_Check(a.inet);
+  if (!common::http_status_success(common::http_status_of(a.inet.get_header()))) return Step::Ended;
+  a.announced = Answer_Length(a.inet);
+  if (a.catalogue_size != kSizeUnknown && a.announced != a.catalogue_size)
+    throw Item_Error("The server's length of the file is not the catalogue's");
+  return Step::Go_On;
+}
+
+// The file on disk: complete, resumed from its last byte, or (longer than the server's)
+// fetched again from its start.
+Step Partial_Check(Attempt& a) {
+  Down_State& s = a.r.s;
+  if (!plat::file_exists(a.path)) return Step::Go_On;
+  a.len = Length_Or_Zero(a.path);
+  if (a.len == a.announced) {
+    s.Down_Done_Flag = true;
+    Bytes_Count(a, a.len);
+    Down_Progress_Show(a.r);
+    a.r.tray.Tray_Tip_Set("downloading_msg1", std::to_string(s.Down_Percent) + "%");
+    return Step::Ended;
+  }
+  if (a.len < a.announced) {
+    Bytes_Count(a, a.len);  // the partial file counts as done
+  } else {
+    plat::set_attributes(a.path, plat::kAttrNormal);
+    plat::delete_file(a.path);
+    a.len = 0;
+  }
+  return Step::Go_On;
+}
+
+// The transfer request: plain, or ranged from the partial file's last byte. Its answer must
+// be the part asked for of the file the probe announced before a byte of it is written.
+Step Transfer_Request(Attempt& a) {
+  a.inet.set_url(a.url);
+  const std::string range = a.len < 1 ? std::string() : "Range:bytes=" + std::to_string(a.len - 1) + "-";
+  if (!a.inet.execute_get(range)) Request_Failed(a.inet);
+  a.start = forms::Timer_Seconds();
+  if (!Request_Wait(a.r, a.inet)) return Step::Ended;
+  Headers_Check(a.inet);
+  const std::string status = common::http_status_of(a.inet.get_header());
+  if (status != common::kHttpOk && status != common::kHttpPartialContent) return Step::Ended;
+  const int64_t length = Answer_Length(a.inet);
+  if (length == 0) return Step::Ended;
+  if (status == common::kHttpPartialContent) {
+    const int64_t from = a.len >= 1 ? a.len - 1 : 0;
+    const auto got = Content_Range_Of(a.inet.get_header("Content-Range"));
+    if (!got || got->first != from || got->total != a.announced || got->last != a.announced - 1 ||
+        length != got->last - got->first + 1)
+      throw Retry_Error("The answer is not the part of the file asked for");
+    a.write_pos = from;
+  } else {
+    if (length != a.announced) throw Retry_Error("The answer's length is not the file's");
+    a.whole = a.len >= 1;
+    a.write_pos = 0;
+  }
+  return Step::Go_On;
+}
+
+void Piece_Write(Attempt& a, const std::string& piece) {
+  if (piece.empty()) return;
+  if (!a.file.write_at(a.write_pos, piece)) throw Item_Error(Write_Failure_Text(a.file.error()));
+  a.write_pos += static_cast<int64_t>(piece.size());
+}
+
+// The labels after a piece: percentage, remaining time, sizes and bar.
+void Piece_Progress_Show(Attempt& a, int64_t counted) {
+  Down_State& s = a.r.s;
+  frmDownTmp& f = a.r.form;
+  Percent_Update(a.r);
+  const float rate = static_cast<float>(counted) / static_cast<float>(forms::Timer_Seconds() - a.start + 1);
+  const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
+  f.lbl_RemainTime.Caption = Remain_Time_Text(remaining, a.r.korean) + " " + f.lbl_Remain.Caption.get();
+  if (s.Down_Bytes >= s.Down_Total) {
+    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " +
+                             Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.Pic_PicPrg.Width = frmDownTmp::kBarPixels * forms::TwipsPerPixel;
+  } else {
+    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " +
+                             Size_Text_Make(static_cast<double>(s.Down_Total));
+    Bar_Set(f, s.Down_Percent);
+  }
+}
+
+// The body, piece by piece, into the file held open for the whole attempt.
+void Body_Receive(Attempt& a) {
+  Down_State& s = a.r.s;
+  if (!a.file.open(a.path)) throw Item_Error(Write_Failure_Text(a.file.error()));
+  if (a.whole) {
+    if (!a.file.truncate(0)) throw Item_Error(Write_Failure_Text(a.file.error()));
+    Bytes_Count(a, -a.len);  // the partial file comes again in the body
+  }
+  std::string piece = a.inet.get_chunk(kPieceBytes);
+  Bytes_Count(a, static_cast<int64_t>(piece.size()));
+  int64_t counted = 0;
+  while (!piece.empty() && !s.Down_End_Flag) {
+    if (s.Down_Pause_Flag) {
+      forms::Do_Events();
+      forms::Sleep(kPausePollMs);
+      continue;
+    }
+    Piece_Write(a, piece);
+    piece = a.inet.get_chunk(kPieceBytes);
+    Bytes_Count(a, static_cast<int64_t>(piece.size()));
+    counted += static_cast<int64_t>(kPieceBytes);
+    Piece_Progress_Show(a, counted);
+    forms::Do_Events();
+    forms::Sleep(kPiecePauseMs);
+  }
+  Piece_Write(a, piece);  // the piece a stop request left pending
+  if (!a.file.close()) throw Item_Error(Write_Failure_Text(a.file.error()));
+}
+
+// The end of the body. A body that broke off, or ended short of the length the probe
+// announced, is not a complete file: the attempt fails, and the retry resumes from what
+// arrived.
+void Attempt_Finish(Attempt& a) {
+  Down_State& s = a.r.s;
+  forms::Do_Events();
+  const bool stopped = s.Down_End_Flag;
+  if (!stopped && a.inet.response_code() != 0) Request_Failed(a.inet);
+  a.inet.cancel();
+  forms::Do_Events();
+  if (stopped) return;
+  if (Length_Or_Zero(a.path) != a.announced) throw Retry_Error("The file ended before its announced length");
+  s.Down_Done_Flag = true;
+}
+
+// Every way out of an attempt: the error text ("" for none), the file closed, the request
+// cancelled, the attempt marked ended.
+void Attempt_End(Attempt& a, std::string error) {
+  a.r.s.Down_Error_Text = std::move(error);
+  a.file.close();
+  a.inet.cancel();
+  forms::Do_Events();
+  a.r.s.Down_End_Flag = true;
+}
+
+// An item that cannot be fetched: it stays not done, and the event log says why.
+void Item_Failed(Download_Run& r, std::string_view url, std::string_view path) {
+  r.s.item_failed = true;
+  r.s.Down_Done_Flag = false;
+  plat::log_event("download_failed",
+                  {{"url", std::string(url)}, {"file", std::string(path)}, {"reason", r.s.Down_Error_Text}});
 }
 
 }  // namespace
@@ -102,139 +342,53 @@ void Tray_Link::Timer_Option_Start() { plat::log_event("timer_option", {{"state"
 void Down_Progress_Show(Download_Run& r) {
   Percent_Update(r);
   Bar_Set(r.form, r.s.Down_Percent);
-  r.form.lbl_Downsize.Caption = Size_Text_Make(r.s.Down_Bytes) + " / " + Size_Text_Make(r.s.Down_Total);
+  r.form.lbl_Downsize.Caption =
+      Size_Text_Make(static_cast<double>(r.s.Down_Bytes)) + " / " + Size_Text_Make(static_cast<double>(r.s.Down_Total));
 }
 
-void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path) {
-  Down_State& s = r.s;
-  plat::InetTransfer& inet = r.form.Inet2;
-  const auto end_attempt = [&](std::string error) {
-    s.Down_Error_Text = std::move(error);
-    inet.cancel();
-    forms::Do_Events();
-    s.Down_End_Flag = true;
-  };
+void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
+  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}};
   try {
-    // The size probe: a plain GET whose headers tell the file's length.
-    inet.set_url(url);
-    if (!inet.execute_get()) throw Attempt_Error(inet.response_info());
-    if (!Request_Wait(r, inet)) return end_attempt("");
-    Headers_Check(inet);
-    const std::string probe_length = inet.get_header("Content-Length");
-    int64_t len = 0;
-    if (plat::file_exists(path)) {
-      len = Length_Or_Zero(path);
-      const int32_t server_length = Long_Of(probe_length);
-      if (len == server_length) {
-        s.Down_Done_Flag = true;
-        s.Down_Bytes += static_cast<int32_t>(len);
-        Down_Progress_Show(r);
-        r.tray.Tray_Tip_Set("downloading_msg1", std::to_string(s.Down_Percent) + "%");
-        return end_attempt("");
-      }
-      if (len < server_length) {
-        s.Down_Bytes += static_cast<int32_t>(len);  // the partial file counts as done
-      } else {
-        plat::set_attributes(path, plat::kAttrNormal);
-        plat::delete_file(path);
-        len = 0;
-      }
-    }
-
-    inet.set_url(url);
-    const std::string range = len < 1 ? std::string() : "Range:bytes=" + std::to_string(len - 1) + "-";
-    if (!inet.execute_get(range)) throw Attempt_Error(inet.response_info());
-    const double start = forms::Timer_Seconds();
-    if (!Request_Wait(r, inet)) return end_attempt("");
-    Headers_Check(inet);
-    const std::string block = inet.get_header();
-    const std::string status = block.size() >= 12 ? block.substr(9, 3) : std::string();
-    if (status != "200" && status != "206") return end_attempt("");
-
-    const int32_t content_length = Long_Of(inet.get_header("Content-Length"));
-    if (content_length == 0) return end_attempt("");
-
-    // A 206 answer continues the file at its last byte, which it carries again; a 200
-    // answer to a ranged request is the whole file, written again from its start.
-    int64_t pos = 0;
-    int64_t expected = content_length;
-    if (len >= 1 && status == "206") {
-      pos = len - 1;
-      expected = len - 1 + content_length;
-    } else if (len >= 1) {
-      plat::truncate_file(path, 0);
-      s.Down_Bytes -= static_cast<int32_t>(len);
-    }
-    const auto write_piece = [&](const std::string& piece) {
-      if (piece.empty()) return;
-      if (!plat::write_at(path, pos, piece)) throw Attempt_Error("Permission denied");
-      pos += static_cast<int64_t>(piece.size());
-    };
-    if (len < 1 && !plat::write_at(path, 0, "")) throw Attempt_Error("Path not found");
-
-    std::string piece = inet.get_chunk(1024);
-    s.Down_Bytes += static_cast<int32_t>(piece.size());
-    int64_t counted = 0;
-    while (!piece.empty() && !s.Down_End_Flag) {
-      if (s.Down_Pause_Flag) {
-        forms::Do_Events();
-        forms::Sleep(10);
-        continue;
-      }
-      write_piece(piece);
-      piece = inet.get_chunk(1024);
-      s.Down_Bytes += static_cast<int32_t>(piece.size());
-      Percent_Update(r);
-      counted += 1024;
-      const float rate = static_cast<float>(counted) / static_cast<float>(forms::Timer_Seconds() - start + 1);
-      const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
-      r.form.lbl_RemainTime.Caption = Remain_Time_Text(remaining, r.korean) + " " + r.form.lbl_Remain.Caption.get();
-      if (s.Down_Bytes >= s.Down_Total) {
-        r.form.lbl_Downsize.Caption = Size_Text_Make(s.Down_Total) + " / " + Size_Text_Make(s.Down_Total);
-        r.form.Pic_PicPrg.Width = frmDownTmp::kBarPixels * forms::TwipsPerPixel;
-      } else {
-        r.form.lbl_Downsize.Caption = Size_Text_Make(s.Down_Bytes) + " / " + Size_Text_Make(s.Down_Total);
-        Bar_Set(r.form, s.Down_Percent);
-      }
-      forms::Do_Events();
-      forms::Sleep(1);
-    }
-    write_piece(piece);  // the piece a stop request left pending
-
-    forms::Do_Events();
-    const bool stopped = s.Down_End_Flag;
-    const int error = inet.response_code();
-    const std::string error_text = inet.response_info();
-    inet.cancel();
-    forms::Do_Events();
-    if (stopped) return end_attempt("");
-    // A body that broke off, or ended short of the length the server announced, is not a
-    // complete file: it fails the attempt, and the retry resumes from what arrived.
-    if (error != 0) return end_attempt(error_text.empty() ? "The connection was broken" : error_text);
-    if (Length_Or_Zero(path) != expected) return end_attempt("The file ended before its announced length");
-    s.Down_Done_Flag = true;
-    s.Down_End_Flag = true;
-    s.Down_Error_Text.clear();
+    if (Size_Probe(a) == Step::Ended || Partial_Check(a) == Step::Ended || Transfer_Request(a) == Step::Ended)
+      return Attempt_End(a, "");
+    Body_Receive(a);
+    Attempt_Finish(a);
+    Attempt_End(a, "");
   } catch (const Attempt_Error& err) {
-    end_attempt(err.what());
+    if (!err.retry) {
+      // The item ends here: what this attempt counted of it is taken back.
+      r.s.item_failed = true;
+      r.s.Down_Bytes -= a.counted;
+    }
+    Attempt_End(a, err.what());
   }
 }
 
-void File_Download_Run(Download_Run& r, std::string_view url, std::string_view path) {
+void File_Download_Run(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
   Down_State& s = r.s;
   common::Center_Ini_Write("userinfo", "current", "downloading");
-  try {
-    s.Down_Total = Long_Of(common::Center_Ini_Read("userinfo", "totalsize"));
-  } catch (const Attempt_Error&) {
-    s.Down_Total = 0;
-  }
+  if (Byte_Count_Of(common::Center_Ini_Read("userinfo", "totalsize"), s.Down_Total) != Count_Read::Ok) s.Down_Total = 0;
+  int64_t longest = Length_Or_Zero(path);  // the most of the file that was ever on disk
+  int stalled = 0;
   for (;;) {
     s.Down_Error_Text.clear();
     s.Down_Done_Flag = false;
     s.Down_End_Flag = false;
-    Http_File_Get(r, url, path);
+    s.item_failed = false;
+    Http_File_Get(r, url, path, catalogue_size);
     while (!s.Down_End_Flag) forms::Do_Events();
+    if (s.item_failed) return Item_Failed(r, url, path);
     if (s.Down_Error_Text.empty()) return;
+
+    // Attempts that bring no new byte cannot finish the file, however often they run.
+    const int64_t now = Length_Or_Zero(path);
+    if (now > longest) {
+      longest = now;
+      stalled = 0;
+    } else if (++stalled >= kAttemptsWithoutProgress) {
+      s.Down_Bytes -= now;
+      return Item_Failed(r, url, path);
+    }
 
     // Wait for the network: about one server test a second, 29 at most.
     bool online = false;
@@ -259,7 +413,7 @@ void File_Download_Run(Download_Run& r, std::string_view url, std::string_view p
       forms::End();
     }
     // The next attempt counts the partial file again.
-    s.Down_Bytes -= static_cast<int32_t>(Length_Or_Zero(path));
+    s.Down_Bytes -= Length_Or_Zero(path);
   }
 }
 

@@ -20,12 +20,16 @@ struct Down_State {
   bool Down_End_Flag = false;    // the current attempt has ended, or a stop was requested
   bool Down_Done_Flag = false;   // the current item's file is complete
   bool Down_Pause_Flag = false;  // the transfer is paused (tray menu)
-  int32_t Down_Bytes = 0;        // bytes counted as done in this run, over all items
-  int32_t Down_Total = 0;        // total bytes of the run ([userinfo] totalsize)
+  int64_t Down_Bytes = 0;        // bytes counted as done in this run, over all items
+  int64_t Down_Total = 0;        // total bytes of the run ([userinfo] totalsize)
   int16_t Down_Percent = 0;      // 0 to 100
   std::string Down_Error_Text;   // the error of the last failed attempt, "" for none
   int16_t Down_Item_No = 0;      // 1-based number of the item whose turn it is
   int16_t Down_Item_Max = -1;    // number of items of the run minus one
+  // The last attempt cannot succeed by trying again (a refused address, an answer that is
+  // not HTTP or has no usable length, a length that is not the catalogue's, a local write
+  // failure): the item fails without retry.
+  bool item_failed = false;
 };
 
 // What the download asks of the tray program it runs in. The tray program overrides these;
@@ -65,11 +69,20 @@ struct Download_Run {
   bool korean = false;  // the user's language is Korean (texts of the remaining time)
 };
 
-// One attempt; results only through the shared state and the window's labels.
-void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path);
+// The file's size when the catalogue gives none.
+inline constexpr int64_t kSizeUnknown = -1;
 
-// The file with retries while the server stays reachable. May end the program (give-up).
-void File_Download_Run(Download_Run& r, std::string_view url, std::string_view path);
+// One attempt; results only through the shared state and the window's labels. A file is
+// complete only at the length the server announced and, when it is known, the catalogue's
+// size (catalogue_size).
+void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path,
+                   int64_t catalogue_size = kSizeUnknown);
+
+// The file with retries while the server stays reachable and attempts bring new bytes. May
+// end the program (give-up). An item that cannot be fetched leaves a "download_failed"
+// event and returns with Down_Done_Flag clear.
+void File_Download_Run(Download_Run& r, std::string_view url, std::string_view path,
+                       int64_t catalogue_size = kSizeUnknown);
 
 // The percentage, bar and size label of the progress window from the shared state.
 void Down_Progress_Show(Download_Run& r);
@@ -85,5 +98,16 @@ std::string Str_Last_Split(std::string_view text, std::string_view separator, bo
 
 // How many server tests the retry wrapper makes before it gives up (about one a second).
 inline constexpr int kServerWaitTests = 29;
+
+// Failed attempts in a row that brought no new byte of the file, after which the item fails.
+inline constexpr int kAttemptsWithoutProgress = 5;
+
+// The body is read in pieces of this size, with a pause after each; nothing more of it is
+// held in memory.
+inline constexpr size_t kPieceBytes = 1024;
+inline constexpr int kPiecePauseMs = 1;
+// The poll while paused, and the poll of a request's headers.
+inline constexpr int kPausePollMs = 10;
+inline constexpr int kRequestPollMs = 1;
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/filedown.h"
 
+#include <charconv>
+
 #include "common/get_userinfo.h"
 #include "common/user_Msg.h"
 #include "engine/engine.h"
@@ -11,6 +13,7 @@
 #include "engine/path_guard.h"
 #include "engine/update_data.h"
 #include "forms/forms.h"
+#include "platform/events.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -19,15 +22,12 @@ namespace engine {
 
 namespace {
 
-int32_t Size_Of(std::string_view text) {
-  try {
-    size_t used = 0;
-    const std::string t = plat::trim(text);
-    const long long v = std::stoll(t, &used, 10);
-    return used == t.size() && v >= 0 && v <= INT32_MAX ? static_cast<int32_t>(v) : 0;
-  } catch (...) {
-    return 0;
-  }
+// A size text of the catalogue as a byte count; 0 when it is not a count.
+int64_t Size_Of(std::string_view text) {
+  const std::string t = plat::trim(text);
+  int64_t v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  return r.ec == std::errc() && r.ptr == t.data() + t.size() && v >= 0 ? v : 0;
 }
 
 // The first user_update of up_down.xml whose up_listid equals the id without regard to case.
@@ -68,10 +68,10 @@ bool Down_Needed_Check(const Engine& e, std::string_view listid) {
          plat::iequals(item.attribute("filesrc").value(), "NETWORK");
 }
 
-int32_t Down_Total_Size(const Engine& e, std::string_view listid) {
+int64_t Down_Total_Size(const Engine& e, std::string_view listid) {
   plat::XmlDoc doc;
   if (!doc.load(Data_File_Path(e, kUpDownXml))) return 0;
-  int32_t size = 0;
+  int64_t size = 0;
   for (auto rec : doc.root().children(kUpdateElement.data()))
     if (plat::iequals(rec.attribute("up_listid").value(), listid)) size = Size_Of(rec.attribute("up_filesize").value());
   return size;
@@ -100,7 +100,7 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
 
   r.form.lbl_downPro.Caption = common::Lang_Msg_Get("web_down_ins_msg3") + " ( " + std::to_string(r.s.Down_Item_No) +
                                " / " + std::to_string(r.s.Down_Item_Max + 1) + " => " +
-                               Size_Text_Make(Size_Of(attr("up_filesize"))) + " )";
+                               Size_Text_Make(static_cast<double>(Size_Of(attr("up_filesize")))) + " )";
 
   const bool from_pool = plat::trim(common::Center_Ini_Read("userinfo", "pri")) != "1" && attr("up_patch") == "0" &&
                          !HDD_Item_Exists(e, id) &&
@@ -114,10 +114,15 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
     return;
   }
   if (dest.empty()) {
+    // A file name that is not a plain name would land outside the item's folder: refused,
+    // and not tried again.
     r.s.Down_Done_Flag = false;
+    plat::log_event("download_failed",
+                    {{"url", url}, {"file", attr("up_filename")}, {"reason", "The file name is not a plain name"}});
     return;
   }
-  File_Download_Run(r, url, dest);
+  const int64_t size = Size_Of(attr("up_filesize"));
+  File_Download_Run(r, url, dest, size > 0 ? size : kSizeUnknown);
 }
 
 void Update_Files_Download(Download_Run& r, std::string_view option) {

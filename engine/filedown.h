@@ -21,7 +21,7 @@ void Update_File_Download(Download_Run& r, std::string_view listid);
 bool Down_Needed_Check(const Engine& e, std::string_view listid);
 
 // up_filesize of the item's last record in up_down.xml; 0 when there is none.
-int32_t Down_Total_Size(const Engine& e, std::string_view listid);
+int64_t Down_Total_Size(const Engine& e, std::string_view listid);
 
 // Creates the update folder ("update") or an item folder (update\<name>) when missing.
 // A name that is not a plain name creates nothing.

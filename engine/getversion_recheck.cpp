@@ -108,6 +108,7 @@ void Item_List_Recheck(const Engine& e) {
   const std::string path = Data_File_Path(e, kUpList1Xml);
   plat::XmlDoc list;
   if (!list.load(path)) return;
+  std::vector<pugi::xml_node> gone;
   for (const auto& x : list.select_all("//item")) {
     auto item = x.node();
     const std::string id = Attr(item, "id");
@@ -140,7 +141,7 @@ void Item_List_Recheck(const Engine& e) {
     }
 
     if (removed) {
-      item.parent().remove_child(item);
+      gone.push_back(item);
       continue;
     }
     if (Item_File_Exists(e, id)) {
@@ -148,6 +149,7 @@ void Item_List_Recheck(const Engine& e) {
       plat::xml_set_attr(item, "download", "1");
     }
   }
+  Nodes_Remove(gone);
   list.save(path);
 }
 

@@ -40,7 +40,7 @@ bool File_Length_Is(std::string_view path, std::string_view size_text) {
 
 std::string Download_File(const Engine& e, std::string_view id, std::string_view file_name) {
   const std::string folder = Download_Folder(e, id);
-  if (folder.empty() || !Relative_Path_Ok(file_name)) return {};
+  if (folder.empty() || !Plain_Name_Ok(file_name)) return {};
   return folder + std::string(file_name);
 }
 

@@ -27,7 +27,7 @@ std::string Download_Folder(const Engine& e, std::string_view id);
 bool File_Length_Is(std::string_view path, std::string_view size_text);
 
 // The file of a catalogue record in the item's download folder: folder + file name, when
-// the name is a path that stays inside the folder; empty otherwise.
+// the name is a plain name (no folder part); empty otherwise.
 std::string Download_File(const Engine& e, std::string_view id, std::string_view file_name);
 
 }  // namespace engine

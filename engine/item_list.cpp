@@ -160,17 +160,19 @@ void Item_List_Clean(Engine& e) {
   const std::string path = Data_File_Path(e, kUpList1Xml);
   plat::XmlDoc list;
   if (!list.load(path)) return;
+  std::vector<pugi::xml_node> gone;
   for (const auto& x : list.select_all("//item")) {
     auto item = x.node();
     const std::string id = Attr(item, "id");
     e.Before_Condition_Failed = false;
     if (!Update_Entry_Exists(e, id)) {
-      item.parent().remove_child(item);
+      gone.push_back(item);
       continue;
     }
     Before_Condition_Check(e, id, "");
-    if (e.Before_Condition_Failed) item.parent().remove_child(item);
+    if (e.Before_Condition_Failed) gone.push_back(item);
   }
+  Nodes_Remove(gone);
   list.save(path);
 }
 

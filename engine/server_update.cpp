@@ -62,7 +62,7 @@ void DevLang_Items_Remove(std::string_view path) {
   std::vector<pugi::xml_node> gone;
   for (const auto& x : doc.select_all("//user_update"))
     if (Record_Display_Lang(x.node())) gone.push_back(x.node());
-  for (auto& n : gone) n.parent().remove_child(n);
+  Nodes_Remove(gone);
   doc.save(path);
 }
 

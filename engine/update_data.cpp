@@ -1,5 +1,7 @@
 #include "engine/update_data.h"
 
+#include <set>
+
 #include "engine/engine.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -196,6 +198,20 @@ bool Empty_Xml_Write(std::string_view path) {
 
 void History_File_Create(std::string_view path) {
   if (!plat::file_exists(path)) Empty_Xml_Write(path);
+}
+
+void Nodes_Remove(const std::vector<pugi::xml_node>& nodes) {
+  std::set<pugi::xml_node> picked(nodes.begin(), nodes.end());
+  std::vector<pugi::xml_node> outer;
+  for (const auto& n : nodes) {
+    bool inside = false;
+    for (auto up = n.parent(); up && !inside; up = up.parent()) inside = picked.count(up) != 0;
+    if (!inside && n.parent()) outer.push_back(n);
+  }
+  // Each outermost node once; every check above ran before the first removal.
+  std::set<pugi::xml_node> done;
+  for (auto& n : outer)
+    if (done.insert(n).second) n.parent().remove_child(n);
 }
 
 pugi::xml_node Update_Record_Find(const pugi::xml_node& doc, std::string_view id) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -131,6 +132,10 @@ void History_File_Create(std::string_view path);
 // up_priority (trimmed) of the entry of up_down.xml whose up_listid is the id; "0" when
 // there is none.
 std::string Item_Priority_Read(const Engine& e, std::string_view id);
+
+// Removes the nodes a walk picked, after the walk: a node that lies inside another picked
+// node leaves with it and is not removed a second time (a record nested in a record).
+void Nodes_Remove(const std::vector<pugi::xml_node>& nodes);
 
 // The first user_update element below the node whose up_listid equals the id exactly
 // (the lookup "//user_update [@up_listid='id']"); empty when there is none.

@@ -14,10 +14,12 @@ namespace plat {
 using EventFields = std::vector<std::pair<std::string, std::string>>;
 
 // Appends {"kind": kind, "pid": <pid>, fields...} as one line; one write per line, so
-// lines of several processes never interleave.
+// lines of several processes never interleave, and a line that does not fit whole (a full
+// disk) is taken back, never left torn.
 void log_event(std::string_view kind, const EventFields& fields = {});
 
-// Every event of the log, in order, as its fields (with "kind" and "pid" first).
+// Every event of the log, in order, as its fields (with "kind" and "pid" first). A damaged
+// line (cut short, edited by hand) is skipped.
 std::vector<EventFields> read_events();
 
 // The value of a field of an event ("" when it has none).
@@ -26,7 +28,11 @@ std::string event_field(const EventFields& e, std::string_view name);
 // JSON string escaping of a UTF-8 text.
 std::string json_escape(std::string_view s);
 
-// Reads the JSON string that starts at s[i] == '"'; leaves i after its closing quote.
+// Reads the JSON string that starts at s[i] == '"' into out; leaves i after its closing
+// quote. False for a damaged string (no closing quote, an unknown or short escape).
+bool json_read_string(const std::string& s, size_t& i, std::string& out);
+
+// The same, giving what was read; a damaged string leaves i at the end of s.
 std::string json_read_string(const std::string& s, size_t& i);
 
 }  // namespace plat

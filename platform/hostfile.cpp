@@ -1,6 +1,7 @@
 #include "platform/hostfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -32,8 +33,34 @@ std::optional<std::string> host_read(const fs::path& p) {
   return out;
 }
 
+namespace {
+
+// The temporary files of a replace are ".<name>.<pid>.<n>.tmp" beside the file. One whose
+// process no longer runs was left by a save that was killed before its rename; the next
+// save of the same file removes it. Temporary files of running processes are theirs.
+void remove_orphan_temps(const fs::path& p) {
+  const std::string prefix = "." + p.filename().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const std::string rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);  // "<pid>.<n>"
+    const size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size()) continue;
+    if (rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
+      continue;
+    if (dot > 9) continue;  // not a pid
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
 bool host_replace(const fs::path& p, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
+  remove_orphan_temps(p);
   const fs::path tmp = p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + "." +
                                           std::to_string(counter++) + ".tmp");
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -36,9 +36,15 @@ fs::path machine_root() {
   if (!v || !*v) return {};
   // Every spelling of one folder ("m", "./m/", "/abs/m") gives one root, so the locks and
   // counters keyed by host paths below it are the same in every process.
-  static std::mutex mu;
-  static std::string spelled;
-  static fs::path canonical;
+  // Never destroyed: a program's exit handlers still find the root after static
+  // destructors have run.
+  struct Spelling {
+    std::mutex mu;
+    std::string spelled;
+    fs::path canonical;
+  };
+  static Spelling* const state = new Spelling;
+  auto& [mu, spelled, canonical] = *state;
   std::lock_guard lock(mu);
   if (spelled != v) {
     std::error_code ec;

@@ -16,7 +16,7 @@
 #include "engine/modSetup_FileSrc.h"
 #include "engine/server_update.h"
 #include "engine/update_data.h"
-#include "engine_fixtures.h"
+#include "download_fixtures.h"
 #include "forms/testing.h"
 #include "gcab.h"
 #include "platform/file.h"
@@ -38,24 +38,12 @@ struct Served {
   std::string id, filename, bytes;
 };
 
-std::string Random_Bytes(size_t n, std::mt19937& rng) {
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(rng());
-  return s;
-}
+using enginetest::Random_Bytes;
 
 // The machine, the server with the catalogue cabinet and install files, and what a tray
 // program holds for a download run.
-struct Road : ::testing::Test {
-  forms::VirtualSession session;
-  Rig rig;
+struct Road : ::testing::Test, enginetest::Download_Rig {
   ncutest::ProcessReaper reaper;
-  ncutest::UpdateServer server;
-  engine::Down_State s;
-  common::Server_State srv;
-  engine::Tray_Link tray;
-  engine::frmDownTmp form{rig.e, s};
-  engine::Download_Run r{rig.e, s, srv, form, tray, false};
   std::mt19937 rng{20071217};
   std::vector<Served> files;
 
@@ -66,9 +54,6 @@ struct Road : ::testing::Test {
     rig.write("driver.xml", enginetest::Driver_Xml({{std::string(kLan) + "&SUBSYS_30871043&REV_02", "6.0.0", "1-1-2007"}}));
     engine::Device_List_Load(rig.e);
     rig.write("up_list_1.xml", engine::kEmptyDataXml);
-    srv.Server_Host = "127.0.0.1";
-    srv.Server_Site = server.url();
-    server.put("/drvdata/check.dat", "ok");
 
     std::uniform_int_distribution<size_t> size(3000, 100000);
     files = {{"070101_W_KB900001", "kb900001.exe", Random_Bytes(size(rng), rng)},

@@ -11,9 +11,10 @@
 #include "engine/frmDownTmp.h"
 #include "engine/item_list.h"
 #include "engine/server_update.h"
-#include "engine_fixtures.h"
+#include "download_fixtures.h"
 #include "forms/testing.h"
 #include "platform/file.h"
+#include "platform/machine.h"
 #include "programs.h"
 #include "update_server.h"
 
@@ -66,31 +67,11 @@ TEST(DownloadTexts, SizesTimesAndSplits) {
   EXPECT_EQ(engine::Run_Key("D_070101_LAN_2"), "070101_D_LAN_2");
 }
 
-std::string Bytes(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(rng());
-  return s;
-}
+std::string Bytes(size_t n, unsigned seed) { return enginetest::Random_Bytes(n, seed); }
 
-// One engine on a temporary machine with the update server, the progress window and the
-// shared download state of a tray program.
-struct Transfer : ::testing::Test {
-  forms::VirtualSession session;
-  Rig rig;
-  ncutest::UpdateServer server;
-  engine::Down_State s;
-  common::Server_State srv;
-  engine::Tray_Link tray;
-  engine::frmDownTmp form{rig.e, s};
-  engine::Download_Run r{rig.e, s, srv, form, tray, false};
-
-  void SetUp() override {
-    srv.Server_Host = "127.0.0.1";
-    srv.Server_Site = server.url();
-    server.put("/drvdata/check.dat", "ok");
-    plat::make_dirs(rig.path("update\\A"));
-  }
+// The progress window and shared state of a tray program, with one item folder.
+struct Transfer : ::testing::Test, enginetest::Download_Rig {
+  void SetUp() override { plat::make_dirs(rig.path("update\\A")); }
   std::string Dest() const { return rig.path("update\\A\\a.exe"); }
   std::string Url() const { return server.url() + "/drvdata/files/a.exe"; }
 };
@@ -219,6 +200,115 @@ TEST_F(Transfer, AServerThatStopsAnsweringLeadsToTheGiveUp) {
   EXPECT_GE(session.now() - start, 29 * 1000);
   ASSERT_EQ(forms::dialogs().shown().size(), 1u);
   EXPECT_EQ(forms::dialogs().shown()[0].request.buttons, forms::vbInformation);
+}
+
+// What the server may answer instead of the file, and what becomes of the item: done only
+// with the whole file; a partial file is never damaged; what retrying cannot mend fails the
+// item at once, other failures after attempts stop bringing new bytes; every failure leaves
+// an event; nothing loops.
+TEST_F(Transfer, AnswersThatAreNotTheFile) {
+  const std::string body = Bytes(5000, 5);
+  const std::string part = body.substr(0, 2000);
+  constexpr size_t kNone = std::string::npos;
+  const int stalled = 2 * engine::kAttemptsWithoutProgress;  // probe and transfer each time
+  struct Case {
+    const char* what;
+    const char* fault;
+    size_t partial;     // bytes on disk before (kNone: no file)
+    int64_t size;       // the catalogue's size
+    bool done;
+    const char* after;  // the file afterwards: "body", "partial", "none"
+    bool failed;        // a download_failed event
+    int requests;       // of the file
+  } cases[] = {
+      {"clean", "", 2000, 5000, true, "body", false, 2},
+      {"503 probe: the partial file stays", "503", 2000, 5000, false, "partial", false, 1},
+      {"captive portal page", "html", 2000, 5000, false, "partial", true, 1},
+      {"captive portal page, catalogue size unknown", "html", kNone, engine::kSizeUnknown, true, "portal", false, 2},
+      {"Content-Range of another part", "badrange", 2000, 5000, false, "partial", true, stalled},
+      {"short Content-Length", "length=3000", kNone, 5000, false, "none", true, 1},
+      {"long Content-Length", "length=6000", kNone, engine::kSizeUnknown, false, "body", true, stalled + 2},
+      {"no Content-Length", "chunked", kNone, 5000, false, "none", true, 1},
+      {"a length beyond the counters", "length=18446744073709551615", 2000, 5000, false, "partial", true, 1},
+      {"not HTTP", "nothttp", 2000, 5000, false, "partial", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.put("/drvdata/files/a.exe", body);
+    server.set_fault("/drvdata/files/a.exe", c.fault);
+    plat::delete_file(Dest());
+    if (c.partial != kNone) rig.machine.write(Dest(), body.substr(0, c.partial));
+    std::remove((plat::machine_root() / "run" / "events.jsonl").c_str());
+    server.clear_log();
+    common::Center_Ini_Write("userinfo", "totalsize", "5000");
+    s = {};
+    engine::File_Download_Run(r, Url(), Dest(), c.size);
+    EXPECT_EQ(s.Down_Done_Flag, c.done);
+    const auto got = plat::read_file(Dest());
+    const std::string after = c.after;
+    if (after == "none") {
+      EXPECT_FALSE(got);
+    } else {
+      ASSERT_TRUE(got);
+      if (after == "body") {
+        EXPECT_TRUE(*got == body) << got->size();
+      } else if (after == "partial") {
+        EXPECT_TRUE(*got == part) << got->size();
+      } else {
+        EXPECT_NE(got->find("<html>"), std::string::npos);
+      }
+    }
+    EXPECT_EQ(ncutest::events_of("download_failed").size(), c.failed ? 1u : 0u);
+    EXPECT_EQ(static_cast<int>(server.requests("/drvdata/files/a.exe").size()), c.requests);
+    if (!c.done) {
+      EXPECT_LE(s.Down_Bytes, 0);  // nothing of a failed item stays counted
+    }
+  }
+}
+
+TEST_F(Transfer, LocalFailuresAndRefusedAddressesAreNotRetried) {
+  const std::string body = Bytes(5000, 6);
+  server.put("/drvdata/files/a.exe", body);
+  common::Center_Ini_Write("userinfo", "totalsize", "5000");
+  // A partial file the program may not write.
+  rig.machine.write(Dest(), body.substr(0, 1000));
+  plat::set_attributes(Dest(), plat::kAttrReadOnly);
+  engine::File_Download_Run(r, Url(), Dest(), 5000);
+  EXPECT_FALSE(s.Down_Done_Flag);
+  EXPECT_EQ(*plat::read_file(Dest()), body.substr(0, 1000));
+  EXPECT_EQ(server.requests("/drvdata/files/a.exe").size(), 2u);
+  // An address of a kind the transfer does not fetch.
+  s = {};
+  const int64_t start = session.now();
+  engine::File_Download_Run(r, "ftp://127.0.0.1/drvdata/files/a.exe", rig.path("update\\A\\b.exe"));
+  EXPECT_FALSE(s.Down_Done_Flag);
+  EXPECT_LT(session.now() - start, 1000);  // no wait for the network
+  EXPECT_EQ(ncutest::events_of("download_failed").size(), 2u);
+  // A catalogue file name with a folder part.
+  server.clear_log();
+  for (const char* name : {"sub/a.exe", "sub\\a.exe", ".."}) {
+    rig.write("up_down.xml", enginetest::Catalogue_Xml({Record({{"up_listid", "A"}, {"up_filepath", "files"},
+                                                                {"up_filename", name}, {"up_patch", "2"}})}));
+    s = {};
+    engine::Update_File_Download(r, "A");
+    EXPECT_FALSE(s.Down_Done_Flag) << name;
+  }
+  EXPECT_EQ(ncutest::events_of("download_failed").size(), 5u);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Transfer, CountsBeyondTwoGigabytes) {
+  const std::string body = Bytes(5000, 7);
+  server.put("/drvdata/files/a.exe", body);
+  rig.machine.write(Dest(), body);
+  common::Center_Ini_Write("userinfo", "totalsize", "5000000000");
+  s.Down_Bytes = 3000000000LL - 5000;
+  engine::File_Download_Run(r, Url(), Dest(), 5000);
+  EXPECT_TRUE(s.Down_Done_Flag);
+  EXPECT_EQ(s.Down_Total, 5000000000LL);
+  EXPECT_EQ(s.Down_Bytes, 3000000000LL);
+  EXPECT_EQ(s.Down_Percent, 60);
+  EXPECT_EQ(form.lbl_Downsize.Caption.get(), "2.79 GB / 4.66 GB");
 }
 
 }  // namespace

@@ -23,15 +23,28 @@
 //   /drvdata/a/y.exe    norange    ignore Range: answer 200 with the whole file
 //   /drvdata/a/z.exe    slow=200   wait 200 ms before the answer and between the body's
 //                                  blocks of 1,024 bytes
+//   /drvdata/a/m.exe    503        answer 503 with an error page (a server in maintenance)
+//   /drvdata/a/p.exe    html       answer 200 with an HTML page instead of the file (a
+//                                  captive portal), Range or not
+//   /drvdata/a/r.exe    badrange   answer a ranged request with 206 and the file from its
+//                                  first byte, Content-Range saying so
+//   /drvdata/a/l.exe    length=N   announce N as the Content-Length and send at most N
+//                                  bytes; beyond the file's end the connection closes
+//   /drvdata/a/c.exe    chunked    send the body chunked, without Content-Length
+//   /drvdata/a/n.exe    nothttp    answer with a line that is not HTTP and close
 // A file without a line is served normally.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +78,13 @@ struct Fault {
   bool no_range = false;
   long long cut = -1;
   int slow_ms = 0;
+  bool unavailable = false;
+  bool html = false;
+  bool bad_range = false;
+  bool has_length = false;
+  unsigned long long length = 0;
+  bool chunked = false;
+  bool not_http = false;
 };
 
 Fault fault_for(const Options& o, const std::string& path) {
@@ -88,6 +108,19 @@ Fault fault_for(const Options& o, const std::string& path) {
         f.cut = std::atoll(tok.c_str() + 4);
       } else if (tok.rfind("slow=", 0) == 0) {
         f.slow_ms = std::atoi(tok.c_str() + 5);
+      } else if (tok == "503") {
+        f.unavailable = true;
+      } else if (tok == "html") {
+        f.html = true;
+      } else if (tok == "badrange") {
+        f.bad_range = true;
+      } else if (tok.rfind("length=", 0) == 0) {
+        f.has_length = true;
+        f.length = std::strtoull(tok.c_str() + 7, nullptr, 10);
+      } else if (tok == "chunked") {
+        f.chunked = true;
+      } else if (tok == "nothttp") {
+        f.not_http = true;
       } else {
         std::cerr << "ncu-updserver: unknown fault '" << tok << "' for " << path << "\n";
       }
@@ -169,12 +202,52 @@ void sleep_ms(int ms) {
 }
 
 const char* const kNotFoundPage = "<html><head><title>404 Not Found</title></head><body>Not Found</body></html>";
+const char* const kUnavailablePage =
+    "<html><head><title>503 Service Unavailable</title></head><body>Down for maintenance</body></html>";
+const char* const kPortalPage =
+    "<html><head><title>Sign in</title></head><body>Sign in to use this network.</body></html>";
+
+// The socket of the request's connection, found by its two ports; -1 when there is none.
+int connection_socket(const httplib::Request& req) {
+  const int local = std::atoi(req.get_header_value("LOCAL_PORT").c_str());
+  const int remote = std::atoi(req.get_header_value("REMOTE_PORT").c_str());
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_in mine{}, peer{};
+    socklen_t a = sizeof mine, b = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &a) != 0 || mine.sin_family != AF_INET) continue;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &b) != 0) continue;
+    if (ntohs(mine.sin_port) == local && ntohs(peer.sin_port) == remote) return fd;
+  }
+  return -1;
+}
+
+// Answers on the connection itself with a line that is not HTTP and ends it; what the
+// library writes afterwards goes nowhere.
+void answer_not_http(const httplib::Request& req) {
+  const int fd = connection_socket(req);
+  if (fd < 0) return;
+  const char line[] = "220 ready for something else\r\n";
+  [[maybe_unused]] ssize_t n = ::send(fd, line, sizeof line - 1, MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_RDWR);
+}
 
 void serve(const Options& o, RequestLog& log, const httplib::Request& req, httplib::Response& res) {
   // The server decides ranges itself (and ignores them for "norange").
   const_cast<httplib::Request&>(req).ranges.clear();
   const Fault f = fault_for(o, req.path);
   sleep_ms(f.slow_ms);
+  if (f.not_http) {
+    log.write(req, 0, f);
+    answer_not_http(req);
+    return;
+  }
+  if (f.unavailable || f.html) {
+    const int status = f.unavailable ? 503 : 200;
+    log.write(req, status, f);
+    res.status = status;
+    res.set_content(f.unavailable ? kUnavailablePage : kPortalPage, "text/html");
+    return;
+  }
   const fs::path file = f.not_found ? fs::path() : site_file(o.root, req.path);
   if (file.empty()) {
     log.write(req, 404, f);
@@ -195,6 +268,10 @@ void serve(const Options& o, RequestLog& log, const httplib::Request& req, httpl
         return;
       }
       status = 206;
+      if (f.bad_range) {
+        first = 0;
+        last = size - 1;
+      }
       res.set_header("Content-Range",
                      "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
     } else {
@@ -221,10 +298,29 @@ void serve(const Options& o, RequestLog& log, const httplib::Request& req, httpl
     delete p;
   });
   const size_t block = f.slow_ms > 0 ? 1024 : 64 * 1024;
+  if (f.chunked) {
+    res.set_chunked_content_provider(content_type(file), [handle, first, length, block](size_t offset, httplib::DataSink& sink) {
+      if (static_cast<long long>(offset) >= length) {
+        sink.done();
+        return true;
+      }
+      std::vector<char> buf(std::min<size_t>(block, static_cast<size_t>(length - static_cast<long long>(offset))));
+      const ssize_t got = ::pread(*handle, buf.data(), buf.size(), static_cast<off_t>(first + static_cast<long long>(offset)));
+      return got > 0 && sink.write(buf.data(), static_cast<size_t>(got));
+    });
+    return;
+  }
+  // With a length of its own the answer announces it, and sends no more than it and no
+  // more than the file holds.
+  const size_t announced = f.has_length ? static_cast<size_t>(f.length) : static_cast<size_t>(length);
+  const long long available =
+      f.has_length ? static_cast<long long>(std::min<unsigned long long>(f.length, static_cast<unsigned long long>(length)))
+                   : length;
   res.set_content_provider(
-      static_cast<size_t>(length), content_type(file),
-      [handle, first, block, f](size_t offset, size_t remaining, httplib::DataSink& sink) {
-        size_t n = std::min(block, remaining);
+      announced, content_type(file),
+      [handle, first, block, f, available](size_t offset, size_t remaining, httplib::DataSink& sink) {
+        if (static_cast<long long>(offset) >= available) return false;  // the file ends: close
+        size_t n = std::min({block, remaining, static_cast<size_t>(available - static_cast<long long>(offset))});
         if (f.cut >= 0) {
           if (static_cast<long long>(offset) >= f.cut) return false;  // cut: close the connection
           n = std::min<size_t>(n, static_cast<size_t>(f.cut - static_cast<long long>(offset)));

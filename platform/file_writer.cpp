@@ -1,0 +1,84 @@
+#include "platform/file_writer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/file.h"
+#include "platform/path.h"
+
+namespace plat {
+
+namespace {
+
+// A write beyond the process's file-size limit fails with EFBIG instead of ending the
+// process, as a write to a full disk fails.
+void file_size_signal_off() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
+}
+
+}  // namespace
+
+FileWriter::~FileWriter() { close(); }
+
+bool FileWriter::open(std::string_view win) {
+  close();
+  error_ = 0;
+  file_size_signal_off();
+  const std::filesystem::path host = host_path(win);
+  std::error_code ec;
+  if (host.empty() || !std::filesystem::is_directory(host.parent_path(), ec)) {
+    error_ = ENOENT;
+    return false;
+  }
+  if (const auto attrs = get_attributes(win); attrs && (*attrs & kAttrReadOnly)) {
+    error_ = EACCES;
+    return false;
+  }
+  fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) error_ = errno;
+  return fd_ >= 0;
+}
+
+bool FileWriter::write_at(int64_t offset, std::string_view bytes) {
+  if (fd_ < 0 || offset < 0) {
+    error_ = EBADF;
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool FileWriter::truncate(int64_t length) {
+  if (fd_ < 0 || length < 0) {
+    error_ = EBADF;
+    return false;
+  }
+  if (::ftruncate(fd_, length) == 0) return true;
+  error_ = errno;
+  return false;
+}
+
+bool FileWriter::close() {
+  if (fd_ < 0) return true;
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0) error_ = errno;
+  return rc == 0;
+}
+
+}  // namespace plat
