@@ -161,8 +161,8 @@ TEST(StartProcessIn, TheChildsFolderLeavesOursAlone) {
   ASSERT_TRUE(plat::set_current_dir("C:\\WINDOWS"));
   ASSERT_TRUE(plat::set_current_drive('D'));
   ASSERT_TRUE(plat::set_current_dir("D:\\work"));
-  plat::Process p =
-      plat::start_process_in("\"C:\\Program Files\\Tool\\probe.exe\"", plat::kShowHide, "C:\\Program Files\\Tool");
+  plat::Process p = plat::start_process_in("\"C:\\Program Files\\Tool\\probe.exe\"", plat::kShowHide,
+                                           "C:\\Program Files\\Tool");
   ASSERT_TRUE(p.valid());
   ASSERT_TRUE(p.wait(10000));
   const auto started = ncutest::events_of("winprobe", "action", "start");
