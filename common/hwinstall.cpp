@@ -1,30 +1,19 @@
 #include "common/hwinstall.h"
 
-#include <dlfcn.h>
-
-#include <map>
-#include <mutex>
-
 #include "common/App_Path.h"
 #include "platform/ansi.h"
+#include "platform/library.h"
 #include "platform/path.h"
 
 namespace common {
 
 namespace {
 
-// The library of the program folder, opened once per host path for the life of the process.
+// The library of the program folder, by its full path.
 void* bind(const char* routine) {
   const std::string folder = App_Path();
   if (folder.empty()) return nullptr;
-  const std::string host = plat::host_path(plat::win_join(folder, "hwinstall.dll")).string();
-  if (host.empty() || host.front() != '/') return nullptr;
-  static std::mutex mu;
-  static std::map<std::string, void*> handles;
-  std::lock_guard lock(mu);
-  void*& h = handles[host];
-  if (!h) h = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-  return h ? ::dlsym(h, routine) : nullptr;
+  return plat::bind_library_export(plat::win_join(folder, "hwinstall.dll"), routine);
 }
 
 using UpdateFn = int32_t (*)(uint32_t, const char*, const char*, const char*, int32_t, int32_t, int32_t*);

@@ -237,6 +237,8 @@ void Form::destroy(bool run_events) {
     for (Control* c : controls_) {
       if (auto* t = dynamic_cast<Timer*>(c)) TimerAccess::disarm(*t);
     }
+    const std::vector<Control*> controls = controls_;
+    for (Control* c : controls) c->form_unloaded();
     if (detail::in_directory(hwnd_)) plat::destroy_window(hwnd_);
     hwnd_ = 0;
     s.loaded.erase(std::remove(s.loaded.begin(), s.loaded.end(), this), s.loaded.end());

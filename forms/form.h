@@ -125,6 +125,9 @@ class Control {
  protected:
   // Runs the Click event (for controls whose Value or ListIndex fires it).
   void fire_click();
+  // Its form has unloaded (the window is gone); a control with work of its own ends it here.
+  virtual void form_unloaded() {}
+  friend class Form;
 
  private:
   Form* form_;

@@ -5,6 +5,7 @@
 #include "platform/hostfile.h"
 #include "platform/ini_lines.h"
 #include "platform/machine.h"
+#include "platform/pci.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -89,7 +90,9 @@ bool pnp_device_update(const PnpDevice& d) {
   ini.set(d.instance_id, "driver_version", d.driver_version);
   ini.set(d.instance_id, "driver_date", d.driver_date);
   ini.set(d.instance_id, "driver_inf", d.driver_inf);
-  return host_replace(path, ini.bytes());
+  if (!host_replace(path, ini.bytes())) return false;
+  // The registry's view of the device follows the list, as Windows' own does.
+  return pnp_registry_sync(d.instance_id);
 }
 
 }  // namespace plat

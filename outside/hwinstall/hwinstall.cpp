@@ -305,6 +305,14 @@ HWINSTALL_EXPORT void Get_Present(const char* text) {
   for (const auto& d : plat::pnp_devices()) {
     if (!d.present) continue;
     const std::string section = trim(d.class_name).empty() ? "unknown" : trim(d.class_name);
+    // The front-panel display and the DMB receiver firmware are parts, not devices of their
+    // own: their sections hold only the state and the firmware version.
+    if (iequals(section, "vfd") || iequals(section, "DMBFW")) {
+      plat::write_private_profile_string(section, "status0", std::to_string(d.problem), ini);
+      plat::write_private_profile_string(section, "VERSION0", d.driver_version, ini);
+      ++written;
+      continue;
+    }
     int n = 0;
     for (std::string v;; ++n) {
       plat::get_private_profile_string(section, "HWID" + std::to_string(n), "", v, 256, ini);

@@ -309,6 +309,35 @@ TEST(HwInstallType, HwtypeOfDesktopNotebookTablet) {
   }
 }
 
+TEST(HwInstallPresence, PartsWriteStateAndVersionOnly) {
+  struct Case {
+    const char* devices;
+    const char* section;
+    const char* status;
+    const char* version;
+  };
+  const Case cases[] = {
+      {"[NVK\\VFD\\1]\nclass=vfd\nproblem=1\ndriver_version=1.2\n", "vfd", "1", "1.2"},
+      {"[NVK\\DMB\\1]\nclass=DMBFW\ndriver_version=2.0\n", "DMBFW", "0", "2.0"},
+      {"[NVK\\DMB\\1]\nclass=DMBFW\npresent=0\n", "DMBFW", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.devices);
+    TempMachine m;
+    commontest::HwInstalled lib(m);
+    commontest::Write_Devices(m, c.devices);
+    common::Get_Present("");
+    std::string v;
+    const std::string ini = "C:\\WINDOWS\\norvik_up.ini";
+    plat::get_private_profile_string(c.section, "status0", "", v, 128, ini);
+    EXPECT_EQ(v, c.status);
+    plat::get_private_profile_string(c.section, "VERSION0", "", v, 128, ini);
+    EXPECT_EQ(v, c.version);
+    plat::get_private_profile_string(c.section, "HWID0", "", v, 128, ini);
+    EXPECT_EQ(v, "");
+  }
+}
+
 TEST(HwInstallMissing, EveryCallFailsQuietly) {
   TempMachine m;
   commontest::Write_Devices(m, kDevices);

@@ -1,0 +1,119 @@
+// Job 2 on a small product CD: the offer rules, the software pool and its locations, the live
+// software list, and the file the job writes.
+
+#include <gtest/gtest.h>
+
+#include "agent_fixtures.h"
+#include "list_fixtures.h"
+#include "platform/registry.h"
+#include "webagent/detect_jobs.h"
+
+using namespace agenttest;
+
+namespace {
+
+constexpr const char* kRegistry = R"REG(
+[HKEY_LOCAL_MACHINE\SOFTWARE\Vendor\Tool]
+"Version"="2.0.1"
+[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\App]
+"UninstallString"="C:\\App\\remove.exe"
+[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Nothing]
+"UninstallString"="  "
+)REG";
+
+struct ListRig : Rig {
+  ListRig() {
+    EXPECT_TRUE(plat::reg_import(kRegistry));
+    ini("OS", "lang", "9");
+    ini("OS", "UI_lang", "9");
+    write("swlist.xml", kSwList);
+    write("driver.xml", kDriverXml);
+    write("html\\pool\\eng\\softwarepool.xml", kSoftwarePool);
+    write("html\\pool\\eng\\DRIVERpool.xml", kDriverPool);
+    write("html\\pool\\eng\\loc_strings.xml", kLocStrings);
+    write("html\\pool\\eng\\xpup_update.xml", kXpupUpdate);
+    machine.write("D:\\setup\\tool\\setup.exe", "x");
+    machine.write(std::string(kFullSetup) + "lantool\\setup.exe", "x");
+    machine.write(std::string(kFullSetup) + "live\\only.exe", "x");
+    a.img_lang = "eng";
+  }
+};
+
+std::vector<std::string> child_names(const pugi::xml_node& n) {
+  std::vector<std::string> out;
+  for (auto c : n.children())
+    if (c.type() == pugi::node_element) out.push_back(c.name());
+  return out;
+}
+
+std::vector<std::string> attr_names(const pugi::xml_node& n) {
+  std::vector<std::string> out;
+  for (auto at : n.attributes()) out.push_back(at.name());
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(SoftwareList, OfferRulesPoolAndLocations) {
+  ListRig rig;
+  webagent::Software_List_Build(rig.a);
+  const auto doc = Load("software.xml");
+  const auto root = doc.root();
+  ASSERT_EQ(std::string(root.name()), "SOFTWARE_LIST");
+  EXPECT_EQ(child_names(root), (Names{"OS", "LANG", "IMGLANG", "INST_PATH", "TOOL", "LANTOOL", "APPHW"}));
+  EXPECT_EQ(plat::xml_text(root.child("OS")), "XP-PRO-SP2");
+  EXPECT_EQ(plat::xml_text(root.child("LANG")), "eng");
+  EXPECT_EQ(plat::xml_text(root.child("INST_PATH")), kInst);
+
+  const auto tool = root.child("TOOL");
+  // A pool entry without DESC gets the localized one, here none.
+  EXPECT_EQ(child_names(tool), (Names{"NAME", "DETECTS", "DESC", "OS", "SETUP_SW"}));
+  EXPECT_EQ(plat::xml_text(tool.child("DESC")), "");
+  EXPECT_EQ(child_names(tool.child("OS")), (Names{"SETUP", "VER", "INSTALL_SW"}));
+  const auto setup = tool.child("OS").child("SETUP");
+  EXPECT_EQ(attr_names(setup), (Names{"EXISTS", "FIND", "LOCATION"}));
+  EXPECT_EQ(plat::xml_attr(setup, "EXISTS"), "1");
+  EXPECT_EQ(plat::xml_attr(setup, "LOCATION"), "CD");
+  EXPECT_EQ(plat::xml_text(tool.child("SETUP_SW")), "2");  // 2.0.1 installed, 2.0 offered
+
+  const auto lan = root.child("LANTOOL");
+  EXPECT_EQ(child_names(lan), (Names{"NAME", "DETECTS", "DESC", "OS", "SETUP_SW"}));
+  EXPECT_EQ(plat::xml_text(lan.child("DESC")), "Tool for the network adapter");
+  EXPECT_EQ(plat::xml_attr(lan.child("OS").child("SETUP"), "LOCATION"), "HDD");
+  EXPECT_EQ(plat::xml_text(lan.child("SETUP_SW")), "0");
+
+  const auto app = root.child("APPHW");
+  EXPECT_EQ(child_names(app), (Names{"NAME", "DESC", "DETECTS", "OS", "SETUP_SW"}));
+  EXPECT_EQ(plat::xml_attr(app.child("OS").child("SETUP"), "EXISTS"), "0");
+  EXPECT_EQ(plat::xml_attr(app.child("OS").child("SETUP"), "LOCATION"), "");
+  // The pool's localized texts came along to the install folder.
+  EXPECT_EQ(Rig::read("loc_strings.xml"), kLocStrings);
+}
+
+TEST(SoftwareList, LiveListAddsOnlyWhatIsNotListed) {
+  ListRig rig;
+  rig.write("livesoftware.xml", kLiveSoftware);
+  webagent::Software_List_Build(rig.a);
+  webagent::Live_Software_Merge(rig.a);
+  const auto doc = Load("software.xml");
+  const auto root = doc.root();
+  EXPECT_EQ(child_names(root), (Names{"OS", "LANG", "IMGLANG", "INST_PATH", "TOOL", "LANTOOL", "APPHW", "LIVEONLY"}));
+  const auto setup = root.child("LIVEONLY").child("OS").child("SETUP");
+  EXPECT_EQ(plat::xml_attr(setup, "EXISTS"), "1");
+  EXPECT_EQ(plat::xml_attr(setup, "LOCATION"), "CD");  // found in the full-setup folder, shown as the CD
+  EXPECT_EQ(plat::xml_text(root.child("TOOL").child("NAME")), "Vendor tool");
+}
+
+TEST(SoftwareList, RunTwiceGivesTheSameFileAndNoModelGivesTheHeader) {
+  ListRig rig;
+  webagent::Software_List_Build(rig.a);
+  const std::string first = Rig::read("software.xml");
+  webagent::Software_List_Build(rig.a);
+  EXPECT_EQ(Rig::read("software.xml"), first);
+
+  rig.write("driver.xml", "<DRIVER_LIST><HWTYPE>n</HWTYPE></DRIVER_LIST>");
+  webagent::Software_List_Build(rig.a);
+  EXPECT_EQ(child_names(Load("software.xml").root()), (Names{"OS", "LANG", "IMGLANG", "INST_PATH"}));
+}

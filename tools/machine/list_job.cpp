@@ -1,0 +1,58 @@
+// ncumachine list: one detection job of the web agent on the machine, then the file it wrote.
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/App_Path.h"
+#include "common/get_userinfo.h"
+#include "platform/text.h"
+#include "platform/xml.h"
+#include "webagent/agent.h"
+#include "webagent/job_run.h"
+
+namespace {
+
+struct Job_Name {
+  const char* name;
+  int job;
+};
+constexpr Job_Name kJobs[] = {{"drivers", 1}, {"software", 2}, {"winupdate", 3}, {"sysinfo", 4}};
+
+int job_of(const std::string& word) {
+  for (const auto& j : kJobs)
+    if (plat::iequals(word, j.name) || word == std::to_string(j.job)) return j.job;
+  return 0;
+}
+
+}  // namespace
+
+// ncumachine list JOB [online]: JOB is drivers, software, winupdate or sysinfo (or 1 to 4);
+// "online" lets the catalogue merges offer updates still to be downloaded.
+int cmd_list(const std::vector<std::string>& args) {
+  const int job = args.empty() ? 0 : job_of(args[0]);
+  if (job == 0 || args.size() > 2 || (args.size() == 2 && args[1] != "online")) {
+    std::cerr << "usage: ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n";
+    return 2;
+  }
+  // The agent lies in the install folder, which is its program folder.
+  std::string inst = common::Center_Ini_Read("autoplay", "inst_path");
+  if (inst.empty()) {
+    std::cerr << "ncumachine: the settings file names no install folder ([autoplay] inst_path)\n";
+    return 1;
+  }
+  common::App_Path_Set(inst);
+  webagent::Agent a;
+  const std::string file = webagent::Detect_Job_Run(a, job, args.size() == 2);
+  plat::XmlDoc doc;
+  if (!doc.load(file)) {
+    std::cerr << "ncumachine: the job wrote no readable " << file << "\n";
+    return 1;
+  }
+  std::cout << file << "\n";
+  std::ostringstream text;
+  doc.doc().save(text, "  ", pugi::format_indent | pugi::format_no_declaration);
+  std::cout << text.str();
+  return 0;
+}
