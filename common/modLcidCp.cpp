@@ -66,7 +66,7 @@ int32_t Charset_From_Lcid(int32_t lcid) {
   return 0;
 }
 
-std::string lang_code_of(int32_t lang_id) {
+std::string Lang_Code_Of(int32_t lang_id) {
   switch (Primary_LangId(lang_id)) {
     case 4:
       if (lang_id == 2052) return "0804";
@@ -86,11 +86,11 @@ std::string lang_code_of(int32_t lang_id) {
   }
 }
 
-std::string Ui_Lang_Code() { return lang_code_of(plat::system_default_ui_language()); }
+std::string Ui_Lang_Code() { return Lang_Code_Of(plat::system_default_ui_language()); }
 
 std::string Language_Info_Get(Sys_Facts& f) {
   const int32_t id = User_LangId();
-  f.Lang_Code = lang_code_of(id);
+  f.Lang_Code = Lang_Code_Of(id);
   const std::string name = Primary_LangId(id) == 18 ? "Korean" : "English";
   f.Ui_Lang = Ui_Lang_Code();
   return name;

@@ -44,6 +44,6 @@ void Logo_Image_Load(forms::Form& form, std::string_view Lang_Name, std::string_
 
 // The language code of a language id ("0012", "0009", "0804", "K404", ...); the thread
 // locale decides between "0404" and "K404".
-std::string lang_code_of(int32_t lang_id);
+std::string Lang_Code_Of(int32_t lang_id);
 
 }  // namespace common

@@ -13,7 +13,7 @@ namespace {
 template <typename Step>
 auto with_key(HKey root, std::string_view subkey, Step step) {
   HKey key = 0;
-  reg_key_open(root, subkey, key);
+  Reg_Key_Open(root, subkey, key);
   auto result = step(key);
   if (key) plat::reg_close_key(key);
   return result;
@@ -60,7 +60,7 @@ std::string four_bytes(int32_t value) {
 
 }  // namespace
 
-long reg_key_open(HKey root, std::string_view subkey, HKey& key) {
+long Reg_Key_Open(HKey root, std::string_view subkey, HKey& key) {
   const long rc = plat::reg_open_key(root, subkey, kRegOpenRights, key);
   if (rc == plat::ERROR_SUCCESS) return rc;
   return plat::reg_open_key(root, subkey, kRegRetryRights, key);

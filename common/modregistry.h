@@ -29,7 +29,7 @@ constexpr uint32_t kRegRetryRights = 0x2033F;
 // The open of an existing key that the routines use: kRegOpenRights, then once more with
 // kRegRetryRights. Gives the result of the last open; key is 0 when both failed. The caller
 // closes the key (plat::reg_close_key).
-long reg_key_open(HKey root, std::string_view subkey, HKey& key);
+long Reg_Key_Open(HKey root, std::string_view subkey, HKey& key);
 
 // A REG_SZ value up to its first NUL; "" when missing, of another type or unreadable.
 std::string Reg_Sz_Read(HKey root, std::string_view subkey, std::string_view value_name);

@@ -18,7 +18,7 @@ bool key_exists(std::string_view root, std::string_view key) {
   const auto r = root_of(root);
   if (!r) return false;
   plat::HKey k = 0;
-  if (common::reg_key_open(*r, key, k) != plat::ERROR_SUCCESS) return false;
+  if (common::Reg_Key_Open(*r, key, k) != plat::ERROR_SUCCESS) return false;
   plat::reg_close_key(k);
   return true;
 }
@@ -27,7 +27,7 @@ std::optional<std::string> sz_value(std::string_view root, std::string_view key,
   const auto r = root_of(root);
   if (!r) return std::nullopt;
   plat::HKey k = 0;
-  if (common::reg_key_open(*r, key, k) != plat::ERROR_SUCCESS) return std::nullopt;
+  if (common::Reg_Key_Open(*r, key, k) != plat::ERROR_SUCCESS) return std::nullopt;
   std::optional<std::string> out;
   uint32_t type = 0, size = 0;
   if (plat::reg_query_value(k, name, &type, nullptr, &size) == plat::ERROR_SUCCESS && type == plat::REG_SZ) {
@@ -54,7 +54,7 @@ std::vector<std::string> subkeys(std::string_view root, std::string_view key) {
   const auto r = root_of(root);
   if (!r) return names;
   plat::HKey k = 0;
-  if (common::reg_key_open(*r, key, k) != plat::ERROR_SUCCESS) return names;
+  if (common::Reg_Key_Open(*r, key, k) != plat::ERROR_SUCCESS) return names;
   std::string name;
   for (long i = 0; common::Reg_Key_Enum(k, i, name) == plat::ERROR_SUCCESS; ++i) names.push_back(name);
   plat::reg_close_key(k);

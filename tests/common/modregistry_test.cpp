@@ -162,7 +162,7 @@ TEST(RegRights, StandardUserReadsMachineKeysAsMissing) {
   EXPECT_EQ(Reg_Long_Read(HKEY_LOCAL_MACHINE, kSp3, "Count"), 0);
   EXPECT_EQ(Reg_Binary_Read(HKEY_LOCAL_MACHINE, kSp3, "Bin4"), 0);
   HKey k = 0;
-  EXPECT_NE(reg_key_open(HKEY_LOCAL_MACHINE, kSp3, k), 0);
+  EXPECT_NE(Reg_Key_Open(HKEY_LOCAL_MACHINE, kSp3, k), 0);
   EXPECT_EQ(k, 0u);
   Reg_Sz_Write(HKEY_LOCAL_MACHINE, kSp3, "Version", "6.0");
   Reg_Sz_Write(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvik", "v", "x");
@@ -229,7 +229,7 @@ TEST(RegEnum, SubkeysByIndexUntilANonZeroResult) {
 [HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum\PCI\VEN_1002&DEV_4E50\4&1]
 )");
   HKey k = 0;
-  ASSERT_EQ(reg_key_open(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Enum\\PCI\\", k), 0);
+  ASSERT_EQ(Reg_Key_Open(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Enum\\PCI\\", k), 0);
   std::vector<long> results;
   std::vector<std::string> names;
   std::string name = "stale";
