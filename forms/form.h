@@ -186,7 +186,8 @@ class Form {
   void Move(int left, std::optional<int> top = {}, std::optional<int> width = {}, std::optional<int> height = {});
   void SetFocus();
   void ZOrder(int position = 0);
-  void Refresh() {}
+  // Draws the window now (with a display).
+  void Refresh();
   // Shows a menu at the mouse and returns when it closes (the dialog service answers it
   // headless: it may click one of its items).
   void PopupMenu(Menu& menu);

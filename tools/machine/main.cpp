@@ -89,6 +89,8 @@ const std::vector<Program> kPrograms = {
     {"regsvr32", Folder::System, "regsvr32.exe"},
     {"taskend", Folder::Install, "taskend.exe"},
     {"traywatch", Folder::Install, "traywatch.exe"},
+    {"updcenter", Folder::Install, "updcenter.exe"},
+    {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
     {"hwscan", Folder::Install, "hwscan.exe"},
     {"check", Folder::Install, "check.exe"},
     {"devprobe.dll", Folder::Install, "devprobe.dll"},
