@@ -1,7 +1,6 @@
 #include "engine/fileDownloading.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,9 +39,10 @@ enum class Count_Read { Ok, Missing, Bad, Too_Large };
 Count_Read Byte_Count_Of(std::string_view text, int64_t& out) {
   const std::string t = plat::trim(text);
   if (t.empty()) return Count_Read::Missing;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-  if (r.ec == std::errc::result_out_of_range) return Count_Read::Too_Large;
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || out < 0) return Count_Read::Bad;
+  if (t.find_first_not_of("0123456789") != std::string::npos) return Count_Read::Bad;
+  const auto v = plat::parse_int(t);
+  if (!v) return Count_Read::Too_Large;  // digits only, more than the counters hold
+  out = *v;
   return Count_Read::Ok;
 }
 

@@ -212,7 +212,7 @@ int cmd_facts() {
             << "code page       " << plat::ansi_code_page() << "\n"
             << "Windows folder  " << common::Windows_Dir_Get() << "\n"
             << "system folder   " << system_dir() << "\n"
-            << "settings file   " << common::Settings_File_Path() << "\n"
+            << "settings file   " << common::settings_file_path() << "\n"
             << "install folder  " << install_dir() << "\n";
   std::string section;
   for (const auto& line : plat::split(*facts, '\n')) {
@@ -231,8 +231,8 @@ int cmd_facts() {
 
 int cmd_ini(const std::vector<std::string>& args) {
   if (args.empty()) {
-    const auto bytes = plat::read_file(common::Settings_File_Path());
-    if (!bytes) return fail(common::Settings_File_Path() + " does not exist");
+    const auto bytes = plat::read_file(common::settings_file_path());
+    if (!bytes) return fail(common::settings_file_path() + " does not exist");
     std::cout << plat::from_ansi(*bytes);
     return 0;
   }
