@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "platform/folder_copy.h"
 #include "platform/shell_folders.h"
 #include "platform/shell_link.h"
 #include "temp_machine.h"
@@ -90,3 +91,29 @@ TEST(ShellLinks, FailuresAndForeignFiles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FolderCopy, CopiesOverWithSubfolders) {
+  ncutest::TempMachine m;
+  m.write("C:\\src\\a.txt", "new a");
+  m.write("C:\\src\\sub\\deep\\b.txt", "new b");
+  m.write("C:\\dst\\a.txt", "old a");
+  m.write("C:\\dst\\keep.txt", "kept");
+  EXPECT_TRUE(plat::copy_folder_over("C:\\src", "C:\\dst"));
+  EXPECT_EQ(plat::read_file("C:\\dst\\a.txt"), "new a");
+  EXPECT_EQ(plat::read_file("C:\\dst\\sub\\deep\\b.txt"), "new b");
+  EXPECT_EQ(plat::read_file("C:\\dst\\keep.txt"), "kept");
+
+  // A read-only target stays and fails the copy; the other files still arrive.
+  m.write("C:\\src\\c.txt", "new c");
+  ASSERT_TRUE(plat::set_attributes("C:\\dst\\a.txt", plat::kAttrReadOnly));
+  m.write("C:\\src\\a.txt", "newer a");
+  EXPECT_FALSE(plat::copy_folder_over("C:\\src", "C:\\dst"));
+  EXPECT_EQ(plat::read_file("C:\\dst\\a.txt"), "new a");
+  EXPECT_EQ(plat::read_file("C:\\dst\\c.txt"), "new c");
+  EXPECT_FALSE(plat::copy_folder_over("C:\\nothing", "C:\\dst2"));
+  EXPECT_FALSE(plat::dir_exists("C:\\dst2"));
+}
+
+}  // namespace
