@@ -1,4 +1,5 @@
-// discrun.exe: the product disc's start program that refreshes the installed system.
+// discrun.exe: the product disc's start program that refreshes the installed
+// system.
 
 #include "forms/loop.h"
 #include "platform/path.h"
@@ -6,5 +7,6 @@
 #include "setuptools/discrun_Main.h"
 
 int main() {
-  return forms::Program_Main([] { setuptools::Discrun_Main(plat::win_parent(plat::program_path())); });
+  return forms::Program_Main(
+      [] { setuptools::Discrun_Main(plat::win_parent(plat::program_path())); });
 }

@@ -116,4 +116,4 @@ TEST(FolderCopy, CopiesOverWithSubfolders) {
   EXPECT_FALSE(plat::dir_exists("C:\\dst2"));
 }
 
-}  // namespace
+} // namespace

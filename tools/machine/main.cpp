@@ -95,6 +95,7 @@ const std::vector<Program> kPrograms = {
     {"modellist.xml", Folder::Install, "modellist.xml"},
     {"linkmaker", Folder::Install, "linkmaker.exe"},
     {"cleanstop", Folder::Install, "cleanstop.exe"},
+    {"discrun", Folder::Install, "discrun.exe"},
 };
 
 int usage() {
