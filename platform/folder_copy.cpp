@@ -8,12 +8,10 @@
 namespace plat {
 
 bool copy_folder_over(std::string_view from, std::string_view to) {
-  if (!dir_exists(from))
-    return false;
-  if (!dir_exists(to) && !make_dirs(to))
-    return false;
+  if (!dir_exists(from)) return false;
+  if (!dir_exists(to) && !make_dirs(to)) return false;
   bool ok = true;
-  for (const auto &e : find_files(win_join(from, "*.*"))) {
+  for (const auto& e : find_files(win_join(from, "*.*"))) {
     const std::string src = win_join(from, e.name);
     const std::string dst = win_join(to, e.name);
     if (e.is_dir)
@@ -24,4 +22,4 @@ bool copy_folder_over(std::string_view from, std::string_view to) {
   return ok;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -13,4 +13,4 @@ namespace plat {
 // returns false when any failed or when from is no folder.
 bool copy_folder_over(std::string_view from, std::string_view to);
 
-} // namespace plat
+}  // namespace plat

@@ -22,4 +22,4 @@ std::string user_profile_dir();
 // created.
 std::string shell_special_folder(std::string_view name);
 
-} // namespace plat
+}  // namespace plat

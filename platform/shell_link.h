@@ -20,27 +20,26 @@ enum class LinkShow : uint32_t {
 };
 
 struct ShellLink {
-  std::string target; // full Windows path of the program or document
+  std::string target;  // full Windows path of the program or document
   std::string arguments;
   std::string description;
   std::string working_dir;
   uint32_t show_command = static_cast<uint32_t>(LinkShow::Normal);
-  std::string
-      icon_location; // file holding the icon; empty for the target's own
+  std::string icon_location;  // file holding the icon; empty for the target's own
   int32_t icon_index = 0;
-  bool operator==(const ShellLink &) const = default;
+  bool operator==(const ShellLink&) const = default;
 };
 
 // Saves a shortcut, replacing a file of the same name atomically. Fails when
 // the folder does not exist, the target is empty or the file is read-only.
-bool save_shell_link(std::string_view win_path, const ShellLink &link);
+bool save_shell_link(std::string_view win_path, const ShellLink& link);
 
 // Reads a shortcut back; nullopt when the file is missing or is no shell link.
 std::optional<ShellLink> load_shell_link(std::string_view win_path);
 
 // The bytes of a shortcut and their reading, without a file (tests, other
 // stores).
-std::string shell_link_bytes(const ShellLink &link);
+std::string shell_link_bytes(const ShellLink& link);
 std::optional<ShellLink> parse_shell_link(std::string_view bytes);
 
-} // namespace plat
+}  // namespace plat

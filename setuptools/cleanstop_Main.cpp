@@ -15,13 +15,11 @@ namespace setuptools {
 
 void Window_Close_ByTitle(std::string_view title) {
   const plat::Hwnd hwnd = plat::find_window(std::nullopt, title);
-  if (hwnd)
-    plat::send_message(hwnd, plat::WM_CLOSE);
+  if (hwnd) plat::send_message(hwnd, plat::WM_CLOSE);
 }
 
 void File_Delete_Wait(std::string_view file) {
-  if (!plat::file_exists(file))
-    return;
+  if (!plat::file_exists(file)) return;
   plat::set_attributes(file, plat::kAttrNormal);
   plat::delete_file(file);
   forms::Do_Events();
@@ -31,8 +29,7 @@ void File_Delete_Wait(std::string_view file) {
 void Cleanstop_Main() {
   common::Sys_Facts facts;
   common::Win_Folders_Load(facts);
-  if (common::Os_Short_Code(facts).find("64") != std::string::npos)
-    facts.System_Dir = common::Wow64_Dir_Get();
+  if (common::Os_Short_Code(facts).find("64") != std::string::npos) facts.System_Dir = common::Wow64_Dir_Get();
 
   Window_Close_ByTitle(kTrayWindowTitle);
   forms::Do_Events();
@@ -43,10 +40,8 @@ void Cleanstop_Main() {
   forms::Sleep(kStopSettleMs);
   // Without a system folder there is nothing to delete: the names alone would
   // point at the current folder.
-  if (facts.System_Dir.empty())
-    return;
-  for (const auto file : kStopFiles)
-    File_Delete_Wait(plat::win_join(facts.System_Dir, file));
+  if (facts.System_Dir.empty()) return;
+  for (const auto file : kStopFiles) File_Delete_Wait(plat::win_join(facts.System_Dir, file));
 }
 
-} // namespace setuptools
+}  // namespace setuptools

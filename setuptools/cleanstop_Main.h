@@ -12,11 +12,11 @@ namespace setuptools {
 constexpr std::string_view kTrayWindowTitle = "Tessaly Main Tray";
 
 // Ended in this order, each by the end of its exe name.
-constexpr std::array<std::string_view, 4> kStopPrograms = {
-    "TessalyMainCenter.exe", "updcenter.exe", "tessaly.exe", "traywatch.exe"};
+constexpr std::array<std::string_view, 4> kStopPrograms = {"TessalyMainCenter.exe", "updcenter.exe", "tessaly.exe",
+                                                           "traywatch.exe"};
 // Deleted from the system folder in this order.
-constexpr std::array<std::string_view, 4> kStopFiles = {
-    "webagent.dll", "updatectl.ocx", "updatectldown.ocx", "setupctl.ocx"};
+constexpr std::array<std::string_view, 4> kStopFiles = {"webagent.dll", "updatectl.ocx", "updatectldown.ocx",
+                                                        "setupctl.ocx"};
 constexpr int kStopSettleMs = 1000;
 constexpr int kFileDeletePauseMs = 100;
 
@@ -33,4 +33,4 @@ void File_Delete_Wait(std::string_view file);
 // The whole program.
 void Cleanstop_Main();
 
-} // namespace setuptools
+}  // namespace setuptools

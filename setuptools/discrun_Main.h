@@ -20,10 +20,8 @@ constexpr std::string_view kCabName = "data3.cab";
 constexpr std::string_view kCheckName = "check.exe";
 constexpr std::string_view kExpanderName = "extrac32.exe";
 constexpr std::string_view kWorkFolderName = "pellamdiscrun";
-constexpr std::string_view kUninstallKey =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr size_t kSetupFolderLen =
-    5; // "setup": the own folder below the disc root
+constexpr std::string_view kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr size_t kSetupFolderLen = 5;  // "setup": the own folder below the disc root
 
 // Named bounds on the children discrun waits for; a child still running at its
 // bound is ended and counts as failed.
@@ -39,37 +37,34 @@ struct Cd_Info {
 
 // The folders of one run (computed once).
 struct Disc_Folders {
-  std::string Windows_Dir; // C:\WINDOWS
-  std::string
-      System_Dir; // the system folder our programs use (SysWOW64 on 64-bit)
-  std::string
-      System64_Dir; // the real 64-bit system folder; empty on a 32-bit Windows
-  std::string Drive_Root; // C:\ .
-  std::string Own_Dir;    // the disc's setup folder, without "\"
-  std::string Autodir;  // [autoplay] autodir, trimmed, one trailing "\" removed
-  std::string Work_Dir; // the private work folder
+  std::string Windows_Dir;   // C:\WINDOWS
+  std::string System_Dir;    // the system folder our programs use (SysWOW64 on 64-bit)
+  std::string System64_Dir;  // the real 64-bit system folder; empty on a 32-bit Windows
+  std::string Drive_Root;    // C:\ .
+  std::string Own_Dir;       // the disc's setup folder, without "\"
+  std::string Autodir;       // [autoplay] autodir, trimmed, one trailing "\" removed
+  std::string Work_Dir;      // the private work folder
 };
 
 Cd_Info CD_Ini_Read(std::string_view own_dir);
 
 // The gate: true when this disc may update the installation. cmodel and filever
 // are the settings' values (trimmed).
-bool Cd_Gate_Passes(const Cd_Info &cd, std::string_view cmodel,
-                    std::string_view filever);
+bool Cd_Gate_Passes(const Cd_Info& cd, std::string_view cmodel, std::string_view filever);
 
 // The hard-disk setup path of a [HDD] path token text
 // ("PROGRAMFILES\\Vendor\\Setups"); empty when it gives nothing.
-std::string Hdd_Path_Expand(std::string_view tokens, const Disc_Folders &f);
+std::string Hdd_Path_Expand(std::string_view tokens, const Disc_Folders& f);
 
 // The status window: the version and the step in progress.
 class frmDiscStatus : public forms::Form {
-public:
+ public:
   frmDiscStatus();
-  forms::Label Label4{this, "Label4"}; // version
-  forms::Label Label1{this, "Label1"}; // status text
+  forms::Label Label4{this, "Label4"};  // version
+  forms::Label Label1{this, "Label1"};  // status text
 };
 
 // The whole program; own_dir is the folder of discrun.exe.
 void Discrun_Main(std::string_view own_dir);
 
-} // namespace setuptools
+}  // namespace setuptools

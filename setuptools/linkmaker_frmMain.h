@@ -21,8 +21,7 @@ constexpr std::string_view kIconName = "new1.ico";
 // worked.
 constexpr std::string_view kAsideSuffix = ".old";
 
-constexpr std::string_view kRunKey =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr std::string_view kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr std::string_view kRunValue = "Norvik Corvane Update";
 constexpr std::string_view kRunCaller = "updcenter";
 constexpr std::string_view kLinkName = "Norvik Corvane Update.lnk";
@@ -40,7 +39,7 @@ constexpr int kUpdaterEndPollMs = 100;
 std::string Run_Entry_Text(std::string_view program_folder);
 
 class frmMain : public forms::Form {
-public:
+ public:
   // program_folder: linkmaker's own folder (without the trailing "\");
   // command_line: the trimmed text it was started with, passed on to the
   // updater.
@@ -54,10 +53,10 @@ public:
   bool Create_DeskIcon();
   bool Create_ProgramIcon();
 
-protected:
+ protected:
   void Form_Load() override;
 
-private:
+ private:
   void Timer1_Timer();
   // Steps of one pass; each false on a failure.
   bool swap_old_updater();
@@ -70,8 +69,7 @@ private:
 
   std::string folder_;
   std::string command_;
-  bool started_ =
-      false; // the updater runs: a second pass does not start it again
+  bool started_ = false;  // the updater runs: a second pass does not start it again
 };
 
-} // namespace setuptools
+}  // namespace setuptools

@@ -10,8 +10,7 @@ namespace {
 
 std::string xor_key(std::string_view bytes) {
   std::string out(bytes);
-  for (char &c : out)
-    c = static_cast<char>(static_cast<uint8_t>(c) ^ kListKeyByte);
+  for (char& c : out) c = static_cast<char>(static_cast<uint8_t>(c) ^ kListKeyByte);
   return out;
 }
 
@@ -26,7 +25,7 @@ void drop_work_file(std::string_view program_folder) {
   }
 }
 
-} // namespace
+}  // namespace
 
 std::string list_scrambled(std::string_view plain) {
   std::string out(kListHeaderWord);
@@ -36,26 +35,22 @@ std::string list_scrambled(std::string_view plain) {
 }
 
 std::optional<std::string> list_unscrambled(std::string_view scrambled) {
-  if (scrambled.substr(0, kListHeaderWord.size()) != kListHeaderWord)
-    return std::nullopt;
-  if (scrambled.size() <= kListHeaderLen)
-    return std::string();
+  if (scrambled.substr(0, kListHeaderWord.size()) != kListHeaderWord) return std::nullopt;
+  if (scrambled.size() <= kListHeaderLen) return std::string();
   return xor_key(scrambled.substr(kListHeaderLen));
 }
 
 void List_Scramble(std::string_view program_folder) {
   const std::string list = plat::win_join(program_folder, kKeptListName);
-  if (const auto plain = plat::read_file(list))
-    plat::write_file(list, list_scrambled(*plain));
+  if (const auto plain = plat::read_file(list)) plat::write_file(list, list_scrambled(*plain));
   drop_work_file(program_folder);
 }
 
 void List_Unscramble(std::string_view program_folder) {
   const std::string list = plat::win_join(program_folder, kKeptListName);
   if (const auto bytes = plat::read_file(list))
-    if (const auto plain = list_unscrambled(*bytes))
-      plat::write_file(list, *plain);
+    if (const auto plain = list_unscrambled(*bytes)) plat::write_file(list, *plain);
   drop_work_file(program_folder);
 }
 
-} // namespace setuptools
+}  // namespace setuptools

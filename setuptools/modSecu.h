@@ -13,8 +13,7 @@ namespace setuptools {
 
 constexpr std::string_view kListHeaderWord = "norvikfwup";
 constexpr size_t kListHeaderTextLen = 50;
-constexpr size_t kListHeaderLen =
-    kListHeaderTextLen + 1; // the record: text and one byte
+constexpr size_t kListHeaderLen = kListHeaderTextLen + 1;  // the record: text and one byte
 constexpr uint8_t kListHeaderMark = 1;
 // The key byte: files scrambled with one value are read back only with the same
 // value.
@@ -37,4 +36,4 @@ std::optional<std::string> list_unscrambled(std::string_view scrambled);
 void List_Scramble(std::string_view program_folder);
 void List_Unscramble(std::string_view program_folder);
 
-} // namespace setuptools
+}  // namespace setuptools

@@ -9,24 +9,22 @@
 
 namespace {
 
-constexpr const char *kTrayTitle = "Tessaly Main Tray";
-constexpr const char *kTrayClass = "ThunderRT6FormDC";
+constexpr const char* kTrayTitle = "Tessaly Main Tray";
+constexpr const char* kTrayClass = "ThunderRT6FormDC";
 constexpr int kMessageWaitMs = 1000;
 
-} // namespace
+}  // namespace
 
 int main() {
-  plat::log_event("traystub",
-                  {{"action", "start"}, {"args", plat::command_arguments()}});
+  plat::log_event("traystub", {{"action", "start"}, {"args", plat::command_arguments()}});
   bool closed = false;
-  const plat::Hwnd hwnd = plat::create_window(
-      kTrayClass, kTrayTitle, false, 0, [&](const plat::WindowMessage &m) {
-        if (m.msg == plat::WM_CLOSE) {
-          plat::log_event("traystub", {{"action", "close"}});
-          closed = true;
-        }
-        return int64_t{0};
-      });
+  const plat::Hwnd hwnd = plat::create_window(kTrayClass, kTrayTitle, false, 0, [&](const plat::WindowMessage& m) {
+    if (m.msg == plat::WM_CLOSE) {
+      plat::log_event("traystub", {{"action", "close"}});
+      closed = true;
+    }
+    return int64_t{0};
+  });
   while (!closed) {
     plat::wait_window_messages(kMessageWaitMs);
     plat::dispatch_window_messages();

@@ -7,6 +7,5 @@
 #include "setuptools/discrun_Main.h"
 
 int main() {
-  return forms::Program_Main(
-      [] { setuptools::Discrun_Main(plat::win_parent(plat::program_path())); });
+  return forms::Program_Main([] { setuptools::Discrun_Main(plat::win_parent(plat::program_path())); });
 }

@@ -7,7 +7,6 @@
 #include "setuptools/linkmaker_frmMain.h"
 
 int main() {
-  setuptools::frmMain form(plat::win_parent(plat::program_path()),
-                           plat::command_arguments());
+  setuptools::frmMain form(plat::win_parent(plat::program_path()), plat::command_arguments());
   return forms::Program_Main([&] { form.Load(); });
 }

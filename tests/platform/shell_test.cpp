@@ -13,8 +13,8 @@ using ncutest::TempMachine;
 TEST(ShellFolders, UserFoldersInTheProfileLayout) {
   TempMachine m;
   struct Case {
-    const char *name;
-    const char *folder;
+    const char* name;
+    const char* folder;
   };
   const Case cases[] = {
       {"Desktop", "C:\\Documents and Settings\\Tester\\Desktop"},
@@ -24,7 +24,7 @@ TEST(ShellFolders, UserFoldersInTheProfileLayout) {
       {"Fonts", ""},
       {"", ""},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(plat::shell_special_folder(c.name), c.folder);
     if (*c.folder) {
@@ -59,7 +59,7 @@ TEST(ShellLinks, WrittenAndReadBack) {
   plat::ShellLink korean = full;
   korean.description = "업데이트 센터";
   korean.icon_index = 3;
-  for (const auto *link : {&full, &bare, &korean}) {
+  for (const auto* link : {&full, &bare, &korean}) {
     SCOPED_TRACE(link->description);
     ASSERT_TRUE(plat::save_shell_link("C:\\links\\x.lnk", *link));
     const auto back = plat::load_shell_link("C:\\links\\x.lnk");
@@ -86,11 +86,10 @@ TEST(ShellLinks, FailuresAndForeignFiles) {
   link.target = "C:\\a.exe";
   link.arguments = "tessaly";
   const std::string whole = plat::shell_link_bytes(link);
-  for (size_t n = 0; n + 4 < whole.size(); n += 7)
-    EXPECT_FALSE(plat::parse_shell_link(whole.substr(0, n))) << n;
+  for (size_t n = 0; n + 4 < whole.size(); n += 7) EXPECT_FALSE(plat::parse_shell_link(whole.substr(0, n))) << n;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -116,4 +115,4 @@ TEST(FolderCopy, CopiesOverWithSubfolders) {
   EXPECT_FALSE(plat::dir_exists("C:\\dst2"));
 }
 
-} // namespace
+}  // namespace

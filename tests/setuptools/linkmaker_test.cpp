@@ -16,37 +16,30 @@ namespace {
 using ncutest::TempMachine;
 namespace fs = std::filesystem;
 
-constexpr const char *kFolder = "C:\\Program Files\\Norvik\\update";
+constexpr const char* kFolder = "C:\\Program Files\\Norvik\\update";
 // Old copies are one program of the build, new copies another, so a swap shows
 // in the files.
-constexpr const char *kOldBin = "taskend";
-constexpr const char *kNewBin = "traystub";
+constexpr const char* kOldBin = "taskend";
+constexpr const char* kNewBin = "traystub";
 
-std::string at(std::string_view name) {
-  return std::string(kFolder) + "\\" + std::string(name);
-}
+std::string at(std::string_view name) { return std::string(kFolder) + "\\" + std::string(name); }
 
 std::string run_value() {
-  return common::Reg_Sz_Read(plat::HKEY_LOCAL_MACHINE, setuptools::kRunKey,
-                             setuptools::kRunValue);
+  return common::Reg_Sz_Read(plat::HKEY_LOCAL_MACHINE, setuptools::kRunKey, setuptools::kRunValue);
 }
 
 // The commands of the programs this process started.
 std::vector<std::string> started() {
   std::vector<std::string> out;
-  for (const auto &e : ncutest::events_of("process_start"))
-    out.push_back(plat::event_field(e, "command"));
+  for (const auto& e : ncutest::events_of("process_start")) out.push_back(plat::event_field(e, "command"));
   return out;
 }
 
 // Which build program a file of the machine is ("" when missing).
-std::string bin_of(const TempMachine &m, std::string_view win) {
+std::string bin_of(const TempMachine& m, std::string_view win) {
   const fs::path host = m.host(win);
-  if (!fs::exists(host))
-    return "";
-  return fs::canonical(host) == fs::canonical(ncutest::bin_path(kNewBin))
-             ? "new"
-             : "old";
+  if (!fs::exists(host)) return "";
+  return fs::canonical(host) == fs::canonical(ncutest::bin_path(kNewBin)) ? "new" : "old";
 }
 
 void run_linkmaker(std::string_view command) {
@@ -71,97 +64,61 @@ plat::ShellLink expected_link() {
 
 TEST(Linkmaker, SwapsStartsAndWritesEntryPoints) {
   struct Case {
-    const char *name;
-    std::vector<std::pair<const char *, const char *>>
-        files; // name, build program
-    const char *command;
-    std::map<std::string, std::string>
-        after;         // name -> "old"/"new"; names not listed are gone
-    const char *start; // the command started, "" for none
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;  // name, build program
+    const char* command;
+    std::map<std::string, std::string> after;  // name -> "old"/"new"; names not listed are gone
+    const char* start;                         // the command started, "" for none
   };
   const std::string ts = "\"" + at("tslautoup.exe") + "\"";
   const std::string ap = "\"" + at("autopatch.exe") + "\"";
   const Case cases[] = {
-      {"repair",
-       {{"tslautoup.exe", kOldBin}},
-       "update",
-       {{"tslautoup.exe", "old"}},
-       "tslautoup update"},
+      {"repair", {{"tslautoup.exe", kOldBin}}, "update", {{"tslautoup.exe", "old"}}, "tslautoup update"},
       {"new updater",
-       {{"tslautoup.exe", kOldBin},
-        {"tslautoup.new", kNewBin},
-        {"autopatch.exe", kOldBin}},
+       {{"tslautoup.exe", kOldBin}, {"tslautoup.new", kNewBin}, {"autopatch.exe", kOldBin}},
        " updcenter ",
        {{"tslautoup.exe", "new"}},
        "tslautoup updcenter"},
-      {"new copy alone",
-       {{"tslautoup.new", kNewBin}},
-       "tessaly",
-       {{"tslautoup.exe", "new"}},
-       "tslautoup tessaly"},
+      {"new copy alone", {{"tslautoup.new", kNewBin}}, "tessaly", {{"tslautoup.exe", "new"}}, "tslautoup tessaly"},
       {"both new",
-       {{"autopatch.exe", kOldBin},
-        {"autopatch.new", kNewBin},
-        {"tslautoup.exe", kOldBin},
-        {"tslautoup.new", kNewBin}},
+       {{"autopatch.exe", kOldBin}, {"autopatch.new", kNewBin}, {"tslautoup.exe", kOldBin}, {"tslautoup.new", kNewBin}},
        "tessaly",
        {{"tslautoup.exe", "new"}},
        "tslautoup tessaly"},
-      {"autopatch.new alone",
-       {{"autopatch.new", kNewBin}},
-       "tessaly",
-       {{"autopatch.new", "new"}},
-       ""},
-      {"autopatch alone",
-       {{"autopatch.exe", kOldBin}},
-       "tessaly",
-       {{"autopatch.exe", "old"}},
-       "autopatch tessaly"},
+      {"autopatch.new alone", {{"autopatch.new", kNewBin}}, "tessaly", {{"autopatch.new", "new"}}, ""},
+      {"autopatch alone", {{"autopatch.exe", kOldBin}}, "tessaly", {{"autopatch.exe", "old"}}, "autopatch tessaly"},
       {"autopatch with new",
        {{"autopatch.exe", kOldBin}, {"autopatch.new", kNewBin}},
        "update",
        {{"autopatch.exe", "new"}},
        "autopatch update"},
-      {"empty command",
-       {{"tslautoup.exe", kOldBin}},
-       "",
-       {{"tslautoup.exe", "old"}},
-       "tslautoup"},
+      {"empty command", {{"tslautoup.exe", kOldBin}}, "", {{"tslautoup.exe", "old"}}, "tslautoup"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempMachine m;
     ncutest::ProcessReaper reaper;
     forms::VirtualSession session;
-    for (const auto &[name, bin] : c.files)
-      ncutest::install_program(m, bin, at(name));
+    for (const auto& [name, bin] : c.files) ncutest::install_program(m, bin, at(name));
     run_linkmaker(c.command);
 
-    for (const char *name :
-         {"tslautoup.exe", "tslautoup.new", "autopatch.exe", "autopatch.new"}) {
+    for (const char* name : {"tslautoup.exe", "tslautoup.new", "autopatch.exe", "autopatch.new"}) {
       const auto it = c.after.find(name);
-      EXPECT_EQ(bin_of(m, at(name)), it == c.after.end() ? "" : it->second)
-          << name;
+      EXPECT_EQ(bin_of(m, at(name)), it == c.after.end() ? "" : it->second) << name;
     }
     EXPECT_FALSE(plat::file_exists(at("tslautoup.exe.old")));
 
     std::string expect_start;
-    if (std::string_view(c.start).starts_with("tslautoup"))
-      expect_start = ts + std::string(c.start).substr(9);
-    if (std::string_view(c.start).starts_with("autopatch"))
-      expect_start = ap + std::string(c.start).substr(9);
-    EXPECT_EQ(started(), expect_start.empty()
-                             ? std::vector<std::string>{}
-                             : std::vector<std::string>{expect_start});
+    if (std::string_view(c.start).starts_with("tslautoup")) expect_start = ts + std::string(c.start).substr(9);
+    if (std::string_view(c.start).starts_with("autopatch")) expect_start = ap + std::string(c.start).substr(9);
+    EXPECT_EQ(started(), expect_start.empty() ? std::vector<std::string>{} : std::vector<std::string>{expect_start});
 
     const bool entry_points = c.after.count("tslautoup.exe") > 0;
     EXPECT_EQ(run_value(), entry_points ? ts + " updcenter" : "");
-    const std::string desk =
-        plat::shell_special_folder("Desktop") + "\\Norvik Corvane Update.lnk";
+    const std::string desk = plat::shell_special_folder("Desktop") + "\\Norvik Corvane Update.lnk";
     const std::string menu =
-        plat::shell_special_folder("Programs") +
-        "\\Norvik Corvane Update\\Norvik Corvane Update.lnk";
-    for (const auto &link : {desk, menu}) {
+        plat::shell_special_folder("Programs") + "\\Norvik Corvane Update\\Norvik Corvane Update.lnk";
+    for (const auto& link : {desk, menu}) {
       const auto back = plat::load_shell_link(link);
       EXPECT_EQ(back.has_value(), entry_points) << link;
       if (back) {
@@ -183,23 +140,20 @@ TEST(Linkmaker, BlockedSwapKeepsTheOldUpdater) {
   run_linkmaker("updcenter");
   EXPECT_EQ(bin_of(m, at("tslautoup.exe")), "old");
   EXPECT_EQ(bin_of(m, at("tslautoup.new")), "new");
-  EXPECT_EQ(started(), std::vector<std::string>{"\"" + at("tslautoup.exe") +
-                                                "\" updcenter"});
+  EXPECT_EQ(started(), std::vector<std::string>{"\"" + at("tslautoup.exe") + "\" updcenter"});
   EXPECT_EQ(run_value(), "\"" + at("tslautoup.exe") + "\" updcenter");
-  EXPECT_TRUE(plat::load_shell_link(plat::shell_special_folder("Desktop") +
-                                    "\\Norvik Corvane Update.lnk"));
+  EXPECT_TRUE(plat::load_shell_link(plat::shell_special_folder("Desktop") + "\\Norvik Corvane Update.lnk"));
 }
 
 TEST(Linkmaker, FailingShortcutsStartTheUpdaterOnce) {
   TempMachine m;
   ncutest::ProcessReaper reaper;
   forms::VirtualSession session;
-  m.set_fact("user", "name", ""); // no profile: no shell folders
+  m.set_fact("user", "name", "");  // no profile: no shell folders
   ncutest::install_program(m, kOldBin, at("tslautoup.exe"));
   ncutest::install_program(m, kOldBin, at("autopatch.exe"));
   run_linkmaker("tessaly");
-  EXPECT_EQ(started(), std::vector<std::string>{"\"" + at("tslautoup.exe") +
-                                                "\" tessaly"});
+  EXPECT_EQ(started(), std::vector<std::string>{"\"" + at("tslautoup.exe") + "\" tessaly"});
   EXPECT_EQ(run_value(), "\"" + at("tslautoup.exe") + "\" updcenter");
   EXPECT_EQ(bin_of(m, at("autopatch.exe")), "");
   EXPECT_EQ(ncutest::events_of("linkmaker", "action", "failed").size(), 1u);
@@ -213,23 +167,19 @@ TEST(Linkmaker, WaitsForTheRunningUpdaterBeforeTheSwap) {
   ncutest::install_program(m, kNewBin, at("tslautoup.new"));
   // The updater that started us still runs: its file is swapped only after the
   // wait.
-  plat::Process old = plat::start_process(
-      "\"" + at("tslautoup.exe") + "\" updcenter", plat::kShowHide);
+  plat::Process old = plat::start_process("\"" + at("tslautoup.exe") + "\" updcenter", plat::kShowHide);
   ASSERT_TRUE(old.valid());
-  ASSERT_TRUE(
-      ncutest::wait_until([] { return !plat::process_snapshot().empty(); }));
+  ASSERT_TRUE(ncutest::wait_until([] { return !plat::process_snapshot().empty(); }));
   setuptools::frmMain form(kFolder, "updcenter");
   form.Load();
   const int64_t begin = session.now();
-  forms::advance(setuptools::kStartDelayMs + setuptools::kUpdaterEndWaitMs +
-                 1000);
+  forms::advance(setuptools::kStartDelayMs + setuptools::kUpdaterEndWaitMs + 1000);
   EXPECT_FALSE(form.Loaded());
   // The updater never ended: the wait ran to its bound, then the swap went
   // ahead.
-  EXPECT_GE(session.now() - begin,
-            setuptools::kStartDelayMs + setuptools::kUpdaterEndWaitMs);
+  EXPECT_GE(session.now() - begin, setuptools::kStartDelayMs + setuptools::kUpdaterEndWaitMs);
   EXPECT_FALSE(plat::file_exists(at("tslautoup.new")));
   EXPECT_TRUE(plat::file_exists(at("tslautoup.exe")));
 }
 
-} // namespace
+}  // namespace

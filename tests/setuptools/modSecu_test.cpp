@@ -1,23 +1,22 @@
+#include "setuptools/modSecu.h"
+
 #include <gtest/gtest.h>
 
 #include "forms/testing.h"
 #include "platform/file.h"
-#include "setuptools/modSecu.h"
 #include "temp_machine.h"
 
 namespace {
 
 using ncutest::TempMachine;
 
-constexpr const char *kFolder = "C:\\Program Files\\Norvik\\update\\";
-constexpr const char *kList =
-    "C:\\Program Files\\Norvik\\update\\filedate_old.ini";
-constexpr const char *kWork = "C:\\Program Files\\Norvik\\update\\TEMPFILE.$$$";
+constexpr const char* kFolder = "C:\\Program Files\\Norvik\\update\\";
+constexpr const char* kList = "C:\\Program Files\\Norvik\\update\\filedate_old.ini";
+constexpr const char* kWork = "C:\\Program Files\\Norvik\\update\\TEMPFILE.$$$";
 
 std::string all_bytes() {
   std::string s;
-  for (int i = 0; i < 256; ++i)
-    s.push_back(static_cast<char>(i));
+  for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
   return s;
 }
 
@@ -25,7 +24,7 @@ TEST(KeptList, HeaderAndRoundTrip) {
   TempMachine m;
   forms::VirtualSession session;
   struct Case {
-    const char *name;
+    const char* name;
     std::string plain;
   };
   const Case cases[] = {
@@ -33,7 +32,7 @@ TEST(KeptList, HeaderAndRoundTrip) {
       {"ini", "[dateinfo]\r\nupdcenter.exe=2007/05/10\r\n"},
       {"every byte", all_bytes()},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m.write(kList, c.plain);
     setuptools::List_Scramble(kFolder);
@@ -55,29 +54,24 @@ TEST(KeptList, UnscrambleLeavesOtherFilesAlone) {
   TempMachine m;
   forms::VirtualSession session;
   struct Case {
-    const char *name;
+    const char* name;
     std::string bytes;
-    std::optional<std::string> plain; // nullopt: unchanged
+    std::optional<std::string> plain;  // nullopt: unchanged
   };
   const Case cases[] = {
       {"plain ini", "[dateinfo]\r\na=1\r\n", std::nullopt},
-      {"word in other case", "NORVIKFWUP" + std::string(41, ' ') + "x",
-       std::nullopt},
+      {"word in other case", "NORVIKFWUP" + std::string(41, ' ') + "x", std::nullopt},
       {"header word alone", "norvikfwup", std::string()},
-      {"header only", "norvikfwup" + std::string(40, ' ') + "\x01",
-       std::string()},
+      {"header only", "norvikfwup" + std::string(40, ' ') + "\x01", std::string()},
       // Only the leading header word counts: the rest of the text and the byte
       // are not read.
-      {"other padding",
-       "norvikfwup" + std::string(40, 'X') + "\x09" + std::string(1, '\xA7'),
-       std::string(1, '\0')},
+      {"other padding", "norvikfwup" + std::string(40, 'X') + "\x09" + std::string(1, '\xA7'), std::string(1, '\0')},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m.write(kList, c.bytes);
     // The run unscrambles three times in a row: the same as once.
-    for (int i = 0; i < 3; ++i)
-      setuptools::List_Unscramble(kFolder);
+    for (int i = 0; i < 3; ++i) setuptools::List_Unscramble(kFolder);
     EXPECT_EQ(plat::read_file(kList), c.plain.value_or(c.bytes));
   }
 }
@@ -104,4 +98,4 @@ TEST(KeptList, LeftoverWorkFileAndFailures) {
   EXPECT_FALSE(plat::file_exists(kList));
 }
 
-} // namespace
+}  // namespace
