@@ -50,18 +50,22 @@ void Tray_Icon_Remove(Tray_Icon_State& state, forms::Form& main_form) {
   }
 }
 
-void Shell_Open(std::string_view path) {
+void Shell_Open(std::string_view path) { Shell_Open(path, ""); }
+
+void Shell_Open(std::string_view path, std::string_view parameters) {
   const std::string folder = App_Path();
   plat::log_event("shell_open", {{"verb", "open"},
                                  {"file", std::string(path)},
-                                 {"parameters", ""},
+                                 {"parameters", std::string(parameters)},
                                  {"folder", folder},
                                  {"show", plat::show_state_name(plat::kShowNormalFocus)},
                                  {"owner", "desktop"}});
   if (!plat::iends_with(path, ".exe") || !FileExists(path)) return;
   // The shell starts a program in the working folder it was given; this program's own
   // current drive and folders stay as they are.
-  plat::start_process_in("\"" + std::string(path) + "\"", plat::kShowNormalFocus, folder);
+  std::string command = "\"" + std::string(path) + "\"";
+  if (!parameters.empty()) command += " " + std::string(parameters);
+  plat::start_process_in(command, plat::kShowNormalFocus, folder);
 }
 
 }  // namespace common

@@ -35,4 +35,8 @@ void Tray_Icon_Remove(Tray_Icon_State& state, forms::Form& main_form);
 // ("shell_open"); a program file is started.
 void Shell_Open(std::string_view path);
 
+// The same with the parameters handed to the program that is started (the tray menu starts
+// the main program with "-proinfo", "-tray" or "-opt"); they are logged with the request.
+void Shell_Open(std::string_view path, std::string_view parameters);
+
 }  // namespace common

@@ -25,6 +25,29 @@ bool is_element_name(std::string_view s) {
   return true;
 }
 
+// The dialog's own background, made with the form: a light panel with a dark blue frame
+// and a blue mark at the left, where the label's text does not reach.
+forms::Picture design_picture(int width, int height) {
+  constexpr forms::Color kPanel = forms::RGB(246, 247, 250);
+  constexpr forms::Color kFrame = forms::RGB(0, 5, 112);
+  constexpr forms::Color kMark = forms::RGB(49, 106, 197);
+  constexpr int kFrameWidth = 2;
+  constexpr int kMarkLeft = 16, kMarkSize = 24;
+  std::vector<forms::Color> pixels(static_cast<size_t>(width) * height, kPanel);
+  const int mark_top = (height - kMarkSize) / 2;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      forms::Color& c = pixels[static_cast<size_t>(y) * width + x];
+      if (x < kFrameWidth || y < kFrameWidth || x >= width - kFrameWidth || y >= height - kFrameWidth) {
+        c = kFrame;
+      } else if (x >= kMarkLeft && x < kMarkLeft + kMarkSize && y >= mark_top && y < mark_top + kMarkSize) {
+        c = kMark;
+      }
+    }
+  }
+  return forms::Picture::from_pixels(width, height, std::move(pixels));
+}
+
 }  // namespace
 
 frmwait::frmwait() : Form("frmwait") {
@@ -33,6 +56,8 @@ frmwait::frmwait() : Form("frmwait") {
   ShowInTaskbar = false;
   Width = 5355;
   Height = 1275;
+  Picture = design_picture(Width / forms::TwipsPerPixel, Height / forms::TwipsPerPixel);
+  msg.Move(780, 300, 4350, 675);
   hw_id.Visible.set_raw(false);
   s_path.Visible.set_raw(false);
   msg.BackStyle = 0;

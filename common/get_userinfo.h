@@ -3,6 +3,7 @@
 // of the system reads and writes. Nothing is cached across a read and nothing locks it at
 // this level (each write is one private-profile call, which the platform keeps whole).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,13 @@ std::string Current_State_Get();
 // opt_tmp is empty.
 std::string Update_Option_Get();
 
+// How long the start sequence waits for a running hardware scan before it ends the scan and
+// goes on: a scan that hangs must not hold the update cycle for good.
+inline constexpr int64_t kHwScanWaitLimitMs = 5 * 60 * 1000;
+
 // When the program is online (Online_Flag): makes the program folder current, waits, letting
-// messages run, until no process matches "hwscan.exe", then ends any that does
-// (get_userinfo_hwscan.cpp).
+// messages run, until no process matches "hwscan.exe" or kHwScanWaitLimitMs has passed,
+// then ends any that does (get_userinfo_hwscan.cpp).
 void HwScan_Wait_End(bool Online_Flag);
 
 }  // namespace common

@@ -3,6 +3,7 @@
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
 #include "common/killapp.h"
+#include "forms/clock.h"
 #include "forms/loop.h"
 #include "platform/path.h"
 
@@ -13,7 +14,8 @@ void HwScan_Wait_End(bool Online_Flag) {
   const std::string folder = App_Path();
   if (const char d = plat::drive_letter(folder)) plat::set_current_drive(d);
   plat::set_current_dir(folder);
-  while (Process_Run_Check("hwscan.exe")) {
+  const int64_t start = forms::GetTickCount();
+  while (Process_Run_Check("hwscan.exe") && forms::GetTickCount() - start < kHwScanWaitLimitMs) {
     forms::Do_Events();
     forms::Sleep(10);
   }

@@ -1,6 +1,7 @@
 #include "engine/frmDownTmp.h"
 
 #include "common/get_userinfo.h"
+#include "common/trans.h"
 #include "common/user_Msg.h"
 #include "engine/engine.h"
 #include "engine/fileDownloading.h"
@@ -17,20 +18,37 @@ frmDownTmp::frmDownTmp(const Engine& e, Down_State& s) : Form("frmDownTmp"), e_(
   KeyPreview = true;
   Width = kWidth;
   Height = kHeight;
+  // Places over the skin: the title band takes the upper 510 twips, the close spot sits at
+  // its right end, the animation and the heading below it.
+  Img_Exit.Move(6600, 105, 300, 300);
+  img_MAni.Move(300, 720, 480, 480);
+  lbl_label.Move(930, 780, 5900, 300);
   lbl_label.Font.Bold = true;
   lbl_label.ForeColor = forms::RGB(113, 113, 113);
+  lbl_downPro.Move(930, 1140, 5900, 270);
   lbl_Title.Move(225, 1590, 6570, 255);
   Title_List.Move(255, 1650, 6570, 1380);
   lbl_downPro.Font.Bold = true;
+  lbl_RemainTime.Move(3000, 3180, 3795, 270);
   lbl_RemainTime.Alignment = 1;
   lbl_Remain.Visible = false;
   Pic_PicPrg.Move(285, 3525, 6510, 120);
+  Pic_PicPrg.BorderStyle = 0;
+  Pic_PicPrg.BackColor = forms::RGB(49, 106, 197);
   Pic_PicPrg.Visible = false;
+  lbl_Per.Move(285, 3180, 1800, 270);
   lbl_Per.Font.Bold = true;
   lbl_Per.Font.Size = 9.75;
+  lbl_Downsize.Move(2500, 3720, 4295, 270);
   lbl_Downsize.Alignment = 1;
   lbl_Downsize.Font.Bold = true;
+  for (forms::Label* l : {&lbl_label, &lbl_Title, &lbl_downPro, &lbl_RemainTime, &lbl_Per, &lbl_Downsize}) {
+    l->BackStyle = 0;
+  }
   img_Cancel.Move(2955, 4245, 1170, 375);
+  // Holders of pictures, never shown themselves.
+  for (int i : img_Cancel_o.Indexes()) img_Cancel_o(i).Visible = false;
+  for (int i : img_AAni.Indexes()) img_AAni(i).Visible = false;
   // Below the visible area: the work lists and the focus sink.
   lbl_installPro.Move(120, 5400, 6000, 255);
   List1.Move(120, 5800, 1500, 600);
@@ -60,6 +78,8 @@ void frmDownTmp::Form_Load() {
   Caption = common::Lang_Msg_Get("title_msg1");
   Width = kWidth;
   Height = kHeight;
+  common::Corner_Region_Set(*this, common::Trans_Key_Color, kWidth / forms::TwipsPerPixel,
+                            kHeight / forms::TwipsPerPixel);
   if (!s_.Down_End_Flag) Timer1.Enabled = true;
 }
 

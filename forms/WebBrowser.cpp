@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/loop.h"
+#include "forms/page_runtime.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -57,14 +58,23 @@ std::vector<std::string> frame_sources(const std::string& html) {
   return out;
 }
 
-// The address of a frame's page: as given when it is a full address, else beside the page.
-std::string frame_url(const std::string& page_path, std::string src) {
-  if (!Local_Page_Path(src).empty() || plat::istarts_with(src, "http:") || plat::istarts_with(src, "https:") ||
-      plat::istarts_with(src, "about:"))
-    return src;
-  for (auto& c : src)
-    if (c == '/') c = '\\';
-  return plat::win_join(plat::win_parent(page_path), src);
+// A text as a script string literal.
+std::string js_string(std::string_view s) {
+  static const char* digits = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += digits[c >> 4];
+      out += digits[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace
@@ -93,10 +103,105 @@ std::string Local_Page_Path(std::string_view url) {
   return path;
 }
 
+std::string resolve_page_url(std::string_view page_path, std::string_view url) {
+  std::string src(plat::trim(url));
+  if (!Local_Page_Path(src).empty() || plat::istarts_with(src, "http:") || plat::istarts_with(src, "https:") ||
+      plat::istarts_with(src, "about:"))
+    return src;
+  if (const size_t cut = src.find_first_of("?#"); cut != std::string::npos) src.erase(cut);
+  for (auto& c : src)
+    if (c == '/') c = '\\';
+  const std::string joined = plat::win_join(plat::win_parent(page_path), src);
+  const std::string full = plat::win_full_path(joined);
+  return full.empty() ? joined : full;
+}
+
 WebBrowser::WebBrowser(Form* form, std::string name, Control* container)
     : Control(form, std::move(name), container), alive_(std::make_shared<bool>(true)) {}
 
-WebBrowser::~WebBrowser() { *alive_ = false; }
+WebBrowser::~WebBrowser() {
+  *alive_ = false;
+  pending_ = 0;
+  if (page_) {
+    page_->end();
+    page_.reset();
+  }
+  ended_.clear();
+}
+
+void WebBrowser::leave() {
+  if (--depth_ > 0) return;
+  if (deferred_) {
+    const uint64_t serial = deferred_;
+    deferred_ = 0;
+    std::weak_ptr<bool> alive = alive_;
+    Post([this, alive, serial] {
+      if (auto a = alive.lock(); a && *a) complete(serial);
+    });
+  }
+  if (!ended_.empty()) {
+    std::weak_ptr<bool> alive = alive_;
+    Post([this, alive] {
+      if (auto a = alive.lock(); a && *a && depth_ == 0) ended_.clear();
+    });
+  }
+}
+
+void WebBrowser::form_unloaded() {
+  // The page ends with its window, from the loop: its controls' Hide and Terminate may let
+  // messages run, which an unload must not do midway.
+  std::weak_ptr<bool> alive = alive_;
+  Post([this, alive] {
+    if (auto a = alive.lock(); a && *a && depth_ == 0 && !Parent().Loaded()) end_page();
+  });
+}
+
+void WebBrowser::end_page() {
+  if (!page_) return;
+  std::shared_ptr<Page> p = std::move(page_);
+  enter();
+  try {
+    p->end();
+  } catch (...) {
+    ended_.push_back(p);
+    leave();
+    throw;
+  }
+  ended_.push_back(p);
+  leave();
+}
+
+std::string WebBrowser::text(std::string_view id) {
+  if (!page_) return {};
+  const int n = page_->element(id);
+  if (n < 0) return {};
+  return page_->eval("document.getElementById(" + js_string(id) + ").textContent", "test");
+}
+
+bool WebBrowser::click(std::string_view id) {
+  if (!page_) return false;
+  const int n = page_->element(id);
+  if (n < 0) return false;
+  page_->call_prelude("__ncu_click", {QJSValue(n)});
+  return true;
+}
+
+bool WebBrowser::set_value(std::string_view id, std::string_view value) {
+  if (!page_ || page_->element(id) < 0) return false;
+  page_->eval("document.getElementById(" + js_string(id) + ").value = " + js_string(value), "test");
+  return true;
+}
+
+bool WebBrowser::check(std::string_view id, bool on) {
+  if (!page_ || page_->element(id) < 0) return false;
+  page_->eval("document.getElementById(" + js_string(id) + ").checked = " + (on ? "true" : "false"), "test");
+  return true;
+}
+
+std::string WebBrowser::eval(std::string_view js) {
+  if (!page_) return {};
+  return page_->eval(js, "eval");
+}
 
 void WebBrowser::Navigate(std::string_view url) {
   if (!Parent().Loaded()) Parent().Load();
@@ -117,6 +222,14 @@ void WebBrowser::Stop() {
 
 void WebBrowser::complete(uint64_t serial) {
   if (pending_ != serial) return;  // replaced or stopped
+  if (depth_ > 0) {
+    // A call of the page is on the stack: the page goes once it has returned.
+    deferred_ = serial;
+    return;
+  }
+  ended_.clear();
+  end_page();
+  if (pending_ != serial) return;  // a control's Hide or Terminate navigated again
   if (!Parent().Loaded()) {
     pending_ = 0;
     return;
@@ -145,8 +258,22 @@ void WebBrowser::complete(uint64_t serial) {
     return;
   }
   html_ = *bytes;
+  page_ = std::make_shared<Page>(*this, path, html_);
+  {
+    std::shared_ptr<Page> p = page_;
+    enter();
+    bool current = false;
+    try {
+      current = p->load();
+    } catch (...) {
+      leave();
+      throw;
+    }
+    leave();
+    if (!current || !still_on()) return;
+  }
   for (const auto& src : frame_sources(html_)) {
-    if (DocumentComplete) DocumentComplete(false, frame_url(path, src));
+    if (DocumentComplete) DocumentComplete(false, resolve_page_url(path, src));
     if (!still_on()) return;
   }
   pending_ = 0;

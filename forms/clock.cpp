@@ -1,6 +1,7 @@
 #include "forms/clock.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -102,6 +103,55 @@ int64_t GetTickCount() { return clock().ticks_ms(); }
 int Weekday(const plat::LocalTime& t) {
   const int64_t days = days_from_civil(t.year, t.month, t.day);  // 1970-01-01 was a Thursday
   return static_cast<int>(((days + 4) % 7 + 7) % 7) + 1;
+}
+
+int64_t minutes_between(const plat::LocalTime& from, const plat::LocalTime& to) {
+  const auto minute_of = [](plat::LocalTime t) {
+    t.second = 0;
+    return local_ms(t) / 60000;
+  };
+  return minute_of(to) - minute_of(from);
+}
+
+namespace {
+
+// Below this two-digit year a stamp means 20yy, from it on 19yy.
+constexpr int kTwoDigitYearPivot = 30;
+
+std::string two_digits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", ((v % 100) + 100) % 100);
+  return buf;
+}
+
+}  // namespace
+
+std::string stamp_text(const plat::LocalTime& t) {
+  return two_digits(t.year) + "/" + two_digits(t.month) + "/" + two_digits(t.day) + " " + two_digits(t.hour) + ":" +
+         two_digits(t.minute);
+}
+
+std::optional<plat::LocalTime> stamp_parse(std::string_view text) {
+  // "yy/mm/dd hh:mm": digits at every place but the separators.
+  constexpr std::string_view kShape = "00/00/00 00:00";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  const auto num = [&](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  plat::LocalTime t;
+  const int yy = num(0);
+  t.year = yy < kTwoDigitYearPivot ? 2000 + yy : 1900 + yy;
+  t.month = num(3);
+  t.day = num(6);
+  t.hour = num(9);
+  t.minute = num(12);
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59) return std::nullopt;
+  using namespace std::chrono;
+  const year_month_day ymd{year{t.year}, month{static_cast<unsigned>(t.month)}, day{static_cast<unsigned>(t.day)}};
+  if (!ymd.ok()) return std::nullopt;
+  return t;
 }
 
 }  // namespace forms

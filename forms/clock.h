@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/file.h"
 
@@ -67,5 +70,15 @@ double Timer_Seconds();
 int64_t GetTickCount();
 // Day of the week of a date: 1 Sunday to 7 Saturday.
 int Weekday(const plat::LocalTime& t);
+
+// Whole minutes from one local time to another, both taken to the minute (seconds dropped);
+// negative when `to` lies before `from`.
+int64_t minutes_between(const plat::LocalTime& from, const plat::LocalTime& to);
+
+// The short stamp "yy/mm/dd hh:mm" of a local time, and back. A two-digit year below 30
+// means 20yy, any other 19yy (the platform's window for two-digit years). nullopt for a
+// text that is not such a stamp or names no real date and time.
+std::string stamp_text(const plat::LocalTime& t);
+std::optional<plat::LocalTime> stamp_parse(std::string_view text);
 
 }  // namespace forms

@@ -11,6 +11,11 @@ namespace forms {
 
 using detail::state;
 
+namespace {
+// The back colour of labels, frames and buttons at design: the button face, as the form's.
+constexpr Color kButtonFace = RGB(236, 233, 216);
+}  // namespace
+
 // ---- Timer ----
 
 Timer::Timer(Form* form, std::string name, Control* container) : Control(form, std::move(name), container) {
@@ -64,7 +69,7 @@ void Timer::fire(int64_t now) {
 // ---- Label ----
 
 Label::Label(Form* form, std::string name, Control* container) : Control(form, std::move(name), container) {
-  BackColor = RGB(236, 233, 216);
+  BackColor = kButtonFace;
   Caption.on_set([this](const std::string& c) {
     Caption.set_raw(c);
     fit();
@@ -244,6 +249,7 @@ int RichTextBox::Find(std::string_view text, int start) const {
 // ---- CheckBox, OptionButton ----
 
 CheckBox::CheckBox(Form* form, std::string name, Control* container) : Control(form, std::move(name), container) {
+  BackColor = kButtonFace;
   Value.on_set([this](const int& v) {
     if (v == Value.get()) return;
     Value.set_raw(v);
@@ -257,6 +263,7 @@ void CheckBox::toggle() {
 
 OptionButton::OptionButton(Form* form, std::string name, Control* container)
     : Control(form, std::move(name), container) {
+  BackColor = kButtonFace;
   Value.on_set([this](const bool& v) {
     if (v == Value.get()) return;
     Value.set_raw(v);
@@ -391,7 +398,9 @@ int ListBox::SelCount() const { return static_cast<int>(std::count(selected_.beg
 
 // ---- the rest ----
 
-Frame::Frame(Form* form, std::string name, Control* container) : Control(form, std::move(name), container) {}
+Frame::Frame(Form* form, std::string name, Control* container) : Control(form, std::move(name), container) {
+  BackColor = kButtonFace;
+}
 
 Line::Line(Form* form, std::string name, Control* container) : Control(form, std::move(name), container) {}
 
@@ -407,7 +416,9 @@ VScrollBar::VScrollBar(Form* form, std::string name, Control* container) : Contr
 }
 
 CommandButton::CommandButton(Form* form, std::string name, Control* container)
-    : Control(form, std::move(name), container) {}
+    : Control(form, std::move(name), container) {
+  BackColor = kButtonFace;
+}
 
 Menu::Menu(Form* form, std::string name, Menu* parent) : Control(form, std::move(name), parent), parent_(parent) {
   if (parent_) parent_->items_.push_back(this);

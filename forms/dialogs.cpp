@@ -3,8 +3,11 @@
 #include <limits>
 #include <stdexcept>
 
+#include "forms/backend.h"
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "forms/loop.h"
+#include "forms/tray.h"
 #include "platform/events.h"
 #include "platform/hostfile.h"
 #include "platform/machine.h"
@@ -151,10 +154,16 @@ void Dialogs::reset() {
   on_modal = nullptr;
   on_popup = nullptr;
   on_drag = nullptr;
+  shown_rules_done_.clear();
+  tray_rule_done_ = false;
 }
 
 void Dialogs::drag(Form& f) {
-  if (on_drag) on_drag(f);
+  if (on_drag) {
+    on_drag(f);
+  } else if (Backend* b = backend()) {
+    b->caption_drag(f);
+  }
 }
 
 int Dialogs::ask(const MsgBoxRequest& r) {
@@ -172,9 +181,18 @@ int Dialogs::ask(const MsgBoxRequest& r) {
   if (answer && !r.offers(*answer)) {
     throw std::logic_error("the answer " + answer_name(*answer) + " is not a button of the box \"" + r.prompt + "\"");
   }
+  // With a display a person answers.
+  if (!answer) {
+    if (Backend* b = backend()) {
+      answer = b->message_box(r);
+      if (answer) by = "user";
+    }
+  }
   if (!answer) {
     for (const Rule& rule : answer_rules()) {
-      if (plat::istarts_with(rule.what, "form:") || plat::istarts_with(rule.what, "menu:")) continue;
+      if (plat::istarts_with(rule.what, "form:") || plat::istarts_with(rule.what, "menu:") ||
+          plat::istarts_with(rule.what, "shown:") || plat::iequals(rule.what, "tray"))
+        continue;
       if (rule.what != "*" && !icontains(r.prompt, rule.what) && !icontains(r.title, rule.what)) continue;
       const int a = answer_from_name(rule.answer);
       if (a && r.offers(a)) {
@@ -204,6 +222,11 @@ void Dialogs::modal_shown(Form& f) {
     on_modal(f);
     return;
   }
+  if (Backend* b = backend()) {
+    plat::log_event("form_modal", {{"form", f.Name()}, {"caption", f.Caption.get()}, {"by", "user"}});
+    b->modal_shown(f);
+    return;
+  }
   const std::string answer = rule_for("form:", f.Name());
   plat::log_event("form_modal", {{"form", f.Name()}, {"caption", f.Caption.get()}, {"answer", answer},
                                  {"by", answer.empty() ? "" : "file"}});
@@ -220,10 +243,65 @@ void Dialogs::popup(Form& f, Menu& m) {
     on_popup(f, m);
     return;
   }
+  if (Backend* b = backend()) {
+    plat::log_event("menu_popup", {{"form", f.Name()}, {"menu", m.Name()}, {"by", "user"}});
+    if (b->popup_menu(f, m)) return;
+  }
   const std::string answer = rule_for("menu:", m.Name());
   plat::log_event("menu_popup", {{"form", f.Name()}, {"menu", m.Name()}, {"answer", answer}});
   if (answer.empty()) return;
   if (Control* c = named_control(f, answer)) c->click();
+}
+
+void Dialogs::form_shown(Form& f) {
+  for (const std::string& done : shown_rules_done_)
+    if (plat::iequals(done, f.Name())) return;
+  const std::string answer = rule_for("shown:", f.Name());
+  if (answer.empty()) return;
+  shown_rules_done_.push_back(f.Name());
+  plat::log_event("form_rule", {{"form", f.Name()}, {"answer", answer}, {"by", "file"}});
+  // The clicks come after the code that showed the form has gone on, as a user's would.
+  const std::string name = f.Name();
+  Post([name, answer] {
+    for (const std::string& part : plat::split(answer, ',')) {
+      Form* form = Find_Form(name);
+      if (!form || !form->Loaded()) return;
+      if (plat::iequals(plat::trim(part), "close")) {
+        form->close();
+      } else if (Control* c = named_control(*form, plat::trim(part))) {
+        // A click on an option button chooses it, on a check box ticks or unticks it.
+        if (auto* option = dynamic_cast<OptionButton*>(c))
+          option->choose();
+        else if (auto* check = dynamic_cast<CheckBox*>(c))
+          check->toggle();
+        else
+          c->mouse_click();
+      }
+      Do_Events();
+    }
+  });
+}
+
+void Dialogs::tray_added(plat::Hwnd hwnd, int id) {
+  if (tray_rule_done_) return;
+  std::string answer;
+  for (const Rule& r : answer_rules())
+    if (plat::iequals(r.what, "tray")) {
+      answer = r.answer;
+      break;
+    }
+  if (answer.empty()) return;
+  tray_rule_done_ = true;
+  plat::log_event("tray_rule", {{"id", std::to_string(id)}, {"answer", answer}, {"by", "file"}});
+  Post([hwnd, id, answer] {
+    for (const std::string& part : plat::split(answer, ',')) {
+      const auto parsed = plat::parse_int(part);
+      const int message = parsed && *parsed > 0 && *parsed < 0x10000 ? static_cast<int>(*parsed) : 0;
+      if (message <= 0) continue;
+      if (!tray().send(hwnd, id, message)) return;
+      Do_Events();
+    }
+  });
 }
 
 }  // namespace forms

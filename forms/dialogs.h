@@ -11,8 +11,15 @@
 //             <text>           a message box whose text or caption contains it (any case)
 //             form:<name>      a form shown modally (name without regard to case)
 //             menu:<name>      a popup menu
+//             shown:<name>     a form of any kind once it is shown (its first showing in
+//                              the process): the controls of the answer, separated by
+//                              commas, are clicked in order from the next Do_Events on
+//             tray             the program's tray icon once it is added (the first add in
+//                              the process): the answer's mouse messages (515, 514 517...,
+//                              separated by commas) reach the icon from the next Do_Events
 //   <answer>: ok, cancel, abort, retry, ignore, yes or no for a message box;
-//             the control to click for a form or menu ("img_Yes", "Check1(2)"), or "close"
+//             the control to click for a form or menu ("img_Yes", "Check1(2)"), or "close";
+//             for shown: a list of controls ("Option3, cmd_Ok")
 
 #include <deque>
 #include <functional>
@@ -106,10 +113,16 @@ class Dialogs {
   void modal_shown(Form& f);
   void popup(Form& f, Menu& m);
   void drag(Form& f);
+  // A form became visible / the program added a tray icon: the answer file's "shown:" and
+  // "tray" rules act on it, each once per process.
+  void form_shown(Form& f);
+  void tray_added(plat::Hwnd hwnd, int id);
 
  private:
   std::deque<int> answers_;
   std::vector<MsgBoxRecord> shown_;
+  std::vector<std::string> shown_rules_done_;  // form names whose "shown:" rule has acted
+  bool tray_rule_done_ = false;
 };
 
 Dialogs& dialogs();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/backend.h"
 #include "forms/controls.h"
 #include "forms/detail.h"
 #include "forms/dialogs.h"
@@ -152,12 +153,15 @@ void Form::show_window() {
   Visible.set_raw(true);
   if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, true);
   plat::log_event("form_shown", {{"form", name_}, {"caption", Caption.get()}});
+  if (Backend* b = backend()) b->window_changed(*this);
+  dialogs().form_shown(*this);
 }
 
 void Form::hide_window() {
   if (!Visible) return;
   Visible.set_raw(false);
   if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, false);
+  if (Backend* b = backend()) b->window_changed(*this);
   auto& s = state();
   if (s.active == this) {
     s.active = nullptr;
@@ -227,6 +231,7 @@ bool Form::Unload(int unload_mode) {
 
 void Form::destroy(bool run_events) {
   auto& s = state();
+  if (Backend* b = backend()) b->window_destroyed(*this);
   if (loaded_) {
     if (run_events) {
       hide_window();
@@ -237,6 +242,8 @@ void Form::destroy(bool run_events) {
     for (Control* c : controls_) {
       if (auto* t = dynamic_cast<Timer*>(c)) TimerAccess::disarm(*t);
     }
+    const std::vector<Control*> controls = controls_;
+    for (Control* c : controls) c->form_unloaded();
     if (detail::in_directory(hwnd_)) plat::destroy_window(hwnd_);
     hwnd_ = 0;
     s.loaded.erase(std::remove(s.loaded.begin(), s.loaded.end(), this), s.loaded.end());
@@ -273,6 +280,10 @@ void Form::Move(int left, std::optional<int> top, std::optional<int> width, std:
 void Form::SetFocus() { activate(); }
 
 void Form::ZOrder(int) {}
+
+void Form::Refresh() {
+  if (Backend* b = backend(); b && loaded_) b->window_changed(*this);
+}
 
 void Form::PopupMenu(Menu& menu) { dialogs().popup(*this, menu); }
 

@@ -125,6 +125,9 @@ class Control {
  protected:
   // Runs the Click event (for controls whose Value or ListIndex fires it).
   void fire_click();
+  // Its form has unloaded (the window is gone); a control with work of its own ends it here.
+  virtual void form_unloaded() {}
+  friend class Form;
 
  private:
   Form* form_;
@@ -183,7 +186,8 @@ class Form {
   void Move(int left, std::optional<int> top = {}, std::optional<int> width = {}, std::optional<int> height = {});
   void SetFocus();
   void ZOrder(int position = 0);
-  void Refresh() {}
+  // Draws the window now (with a display).
+  void Refresh();
   // Shows a menu at the mouse and returns when it closes (the dialog service answers it
   // headless: it may click one of its items).
   void PopupMenu(Menu& menu);

@@ -37,6 +37,7 @@
 // (forms/testing.h) and drive the forms with forms::advance(ms), the controls' click(),
 // mouse_down(), key_up() ..., forms::dialogs() answers and forms::tray().send().
 
+#include "forms/backend.h"
 #include "forms/clock.h"
 #include "forms/controls.h"
 #include "forms/dialogs.h"

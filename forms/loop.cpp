@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "forms/backend.h"
 #include "forms/clock.h"
 #include "forms/detail.h"
 #include "forms/dialogs.h"
@@ -48,8 +49,12 @@ bool idle_wait(int64_t limit) {
   int64_t wait = 10;
   if (next >= 0) wait = std::min(wait, std::max<int64_t>(0, next - now));
   if (limit >= 0) wait = std::min(wait, std::max<int64_t>(0, limit - now));
-  // Messages from other processes end the wait early.
-  plat::wait_window_messages(static_cast<int>(wait));
+  // Messages from other processes (and, with a display, input) end the wait early.
+  if (Backend* b = backend()) {
+    b->wait(static_cast<int>(wait));
+  } else {
+    plat::wait_window_messages(static_cast<int>(wait));
+  }
   return true;
 }
 
@@ -66,6 +71,7 @@ void Do_Events() {
     s.posted.pop_front();
     action();
   }
+  if (Backend* b = backend()) b->pump();
   plat::dispatch_window_messages();
   if (s.pending_end) {
     const ProgramEnd e = *s.pending_end;
@@ -146,6 +152,7 @@ void reset_all() {
   s.active = nullptr;
   tray().reset();
   dialogs().reset();
+  if (Backend* b = backend()) b->tray_changed();
 }
 
 }  // namespace forms

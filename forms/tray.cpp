@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "forms/backend.h"
+#include "forms/dialogs.h"
 #include "forms/form.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
@@ -44,6 +46,7 @@ bool Tray::notify(int message, const NOTIFYICONDATA& d) {
     if (it == icons_.end()) return false;
     plat::log_event("tray", {{"action", "delete"}, {"id", std::to_string(d.uID)}});
     icons_.erase(it);
+    if (Backend* b = backend()) b->tray_changed();
     return true;
   } else {
     return false;
@@ -60,6 +63,8 @@ bool Tray::notify(int message, const NOTIFYICONDATA& d) {
                            {"tip", icon.tip},
                            {"icon", std::to_string(icon.icon)},
                            {"message", std::to_string(icon.callback_message)}});
+  if (Backend* b = backend()) b->tray_changed();
+  if (message == NIM_ADD) dialogs().tray_added(icon.hwnd, icon.id);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -121,7 +122,13 @@ fs::path hive_file(const fs::path& machine, Hive h) {
 }
 
 bool machine_is_64() { return machine_fact_int("system", "bits", 32) == 64; }
-bool user_is_admin() { return machine_fact_flag("user", "admin", true); }
+// A process started as an administrator (NCU_ELEVATED=1, inherited by its children) has the
+// administrator's rights whatever the user is.
+bool user_is_admin() {
+  const char* elevated = std::getenv("NCU_ELEVATED");
+  if (elevated && std::string_view(elevated) == "1") return true;
+  return machine_fact_flag("user", "admin", true);
+}
 
 // Rights the user may hold on keys of a hive.
 uint32_t allowed_rights(Hive h) {

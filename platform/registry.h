@@ -35,7 +35,9 @@
 //                   HKEY_CLASSES_ROOT and HKEY_CURRENT_CONFIG): an open of such a key that
 //                   asks for any write right (e.g. 0x2003F, KEY_READ | KEY_WRITE |
 //                   KEY_CREATE_LINK) fails with ERROR_ACCESS_DENIED, and so do creating,
-//                   setting and deleting there.
+//                   setting and deleting there. A process started as an administrator
+//                   (environment NCU_ELEVATED=1, inherited by its children) has the
+//                   administrator's rights whatever this says.
 //
 // Results: ERROR_SUCCESS (0) or a Windows error code (platform/winerror.h): missing key or
 // value ERROR_FILE_NOT_FOUND, rights ERROR_ACCESS_DENIED, unknown handle ERROR_INVALID_HANDLE,

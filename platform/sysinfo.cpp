@@ -295,6 +295,10 @@ int get_system_metrics(int index) {
       return static_cast<int>(machine_fact_int("system", "screen_width", 1024));
     case SM_CYSCREEN:
       return static_cast<int>(machine_fact_int("system", "screen_height", 768));
+    case SM_CXMAXIMIZED:
+      return static_cast<int>(machine_fact_int("system", "maximized_width", get_system_metrics(SM_CXSCREEN) + 8));
+    case SM_CYMAXIMIZED:
+      return static_cast<int>(machine_fact_int("system", "maximized_height", get_system_metrics(SM_CYSCREEN) - 22));
     case SM_TABLETPC:
       return machine_fact_flag("system", "tablet_pc") ? 1 : 0;
     case SM_MEDIACENTER:

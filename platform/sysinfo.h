@@ -28,6 +28,10 @@
 //   tablet_pc       1: GetSystemMetrics(SM_TABLETPC) gives 1 [0]
 //   media_center    1: GetSystemMetrics(SM_MEDIACENTER) gives 1 [0]
 //   screen_width, screen_height   SM_CXSCREEN, SM_CYSCREEN in pixels [1024, 768]
+//   maximized_width, maximized_height   SM_CXMAXIMIZED, SM_CYMAXIMIZED in pixels: a
+//                   maximised window overhangs the screen by its 4-pixel frame on each
+//                   side and leaves a 30-pixel task bar free [screen_width + 8,
+//                   screen_height - 30 + 8]
 //   keyboard_type   GetKeyboardType(0) [4]
 //   keyboard_subtype GetKeyboardType(1) [0]
 //   function_keys   GetKeyboardType(2) [12]
@@ -111,6 +115,8 @@ std::optional<std::string> system_wow64_dir();
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXMAXIMIZED = 61;
+constexpr int SM_CYMAXIMIZED = 62;
 constexpr int SM_TABLETPC = 86;
 constexpr int SM_MEDIACENTER = 87;
 

@@ -14,6 +14,8 @@
 #include "common/mod_str_Ver.h"
 #include "common/modregistry.h"
 #include "engine/detect_lists.h"
+#include "engine/engine.h"
+#include "engine/mod_Silent_Str.h"
 #include "engine/path_guard.h"
 #include "forms/dialogs.h"
 #include "forms/loop.h"
@@ -52,20 +54,6 @@ bool instr(std::string_view hay, std::string_view needle) {
 }
 bool instr_nocase(std::string_view hay, std::string_view needle) {
   return instr(plat::ascii_upper(hay), plat::ascii_upper(needle));
-}
-
-std::string replace_all_nocase(std::string text, std::string_view what, std::string_view with) {
-  if (what.empty()) return text;
-  const std::string w = plat::ascii_upper(what);
-  size_t pos = 0;
-  while (true) {
-    const std::string up = plat::ascii_upper(text);
-    pos = up.find(w, pos);
-    if (pos == std::string::npos) break;
-    text.replace(pos, what.size(), with);
-    pos += with.size();
-  }
-  return text;
 }
 
 std::string replace_all(std::string text, std::string_view what, std::string_view with) {
@@ -441,13 +429,11 @@ std::string Hotfix_Check(const Agent& a, std::string_view hotfix_id) {
 }
 
 std::string Path_Macro_Expand(const Agent& a, std::string_view text) {
-  std::string t = plat::trim(text, " ");
-  const std::string temp = a.win_dir + "\\Temp";
-  if (!plat::dir_exists(temp)) plat::make_dir(temp);
-  t = replace_all_nocase(t, "%WINDIR%", temp);
-  std::string inst = a.inst_dir;
-  if (!inst.empty() && inst.back() == '\\') inst.pop_back();
-  return replace_all_nocase(t, "%INSTPATH%", inst);
+  // The same expansion as the silent parameters of the engine's setups.
+  engine::Engine e;
+  e.Windows_Dir = a.win_dir;
+  e.Inst_Path = a.inst_dir;
+  return engine::Silent_Param_Expand(e, text);
 }
 
 void Device_Inf_Remove(const Agent& a, std::string_view hardware_id) {

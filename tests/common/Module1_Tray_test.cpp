@@ -129,6 +129,22 @@ TEST(ShellOpen, IsRecordedWithTheProgramFolder) {
   EXPECT_EQ(plat::event_field(opened[0], "parameters"), "");
 }
 
+TEST(ShellOpen, HandsItsParametersToTheProgramItStarts) {
+  ncutest::TempMachine m;
+  ncutest::ProcessReaper reaper;
+  ProgFolder prog;
+  const std::string exe = std::string(kProg) + "\\tessaly.exe";
+  ncutest::install_program(m, "winprobe", exe);
+  common::Shell_Open(exe, "-proinfo");
+  const auto opened = ncutest::events_of("shell_open");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(plat::event_field(opened[0], "parameters"), "-proinfo");
+  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("winprobe").empty(); }));
+  const auto started = ncutest::events_of("winprobe");
+  EXPECT_EQ(plat::event_field(started[0], "args"), "-proinfo");
+  EXPECT_EQ(plat::event_field(started[0], "cwd"), kProg);
+}
+
 // The program starts in the program folder even while another drive is current, and no
 // drive's current folder moves.
 TEST(ShellOpen, StartsAProgramInTheProgramFolderAndLeavesTheCurrentFoldersAlone) {

@@ -208,4 +208,17 @@ TEST(HwScanWaitEnd, WaitsForTheScanOnlyWhenOnline) {
   common::App_Path_Set("");
 }
 
+TEST(HwScanWaitEnd, AHungScanIsEndedAfterTheBound) {
+  Fixture f;
+  plat::Process scan = f.run("C:\\Program Files\\Norvik\\update\\hwscan.exe");
+  common::App_Path_Set("C:\\Program Files\\Norvik\\update");
+  common::HwScan_Wait_End(true);
+  // The wait gave up at its bound (each poll sleeps about 10 ms of the virtual clock) and
+  // the scan was ended.
+  EXPECT_GE(f.session.now(), common::kHwScanWaitLimitMs);
+  EXPECT_LT(f.session.now(), common::kHwScanWaitLimitMs + 1000);
+  EXPECT_TRUE(scan.wait(2000));
+  common::App_Path_Set("");
+}
+
 }  // namespace

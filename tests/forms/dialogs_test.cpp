@@ -97,6 +97,43 @@ TEST(Dialogs, ModalFormIsAnsweredByTheTestOrTheAnswerFile) {
   EXPECT_EQ(plat::event_field(logged[1], "answer"), "img_Yes");
 }
 
+// A modeless form once shown, and the program's tray icon once added, are acted on by the
+// answer file's rules (once per process), from the next Do_Events.
+TEST(Dialogs, ShownFormsAndTheTrayIconFollowTheAnswerFile) {
+  ncutest::TempMachine m;
+  VirtualSession s;
+  std::ofstream(m.root() / "answers.txt") << "shown:frmOption = Option3, cmd_Ok\ntray = 515, 517\n";
+  Form f("frmOption");
+  OptionButton Option3(&f, "Option3");
+  CommandButton cmd_Ok(&f, "cmd_Ok");
+  std::vector<std::string> clicks;
+  Option3.Click = [&] { clicks.push_back(Option3.Value ? "Option3 chosen" : "Option3"); };
+  cmd_Ok.Click = [&] { clicks.push_back("cmd_Ok"); };
+  f.Show();
+  EXPECT_TRUE(clicks.empty());
+  Do_Events();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Option3 chosen", "cmd_Ok"}));
+  f.Hide();
+  f.Show();
+  Do_Events();
+  EXPECT_EQ(clicks.size(), 2u);
+
+  PictureBox pic(&f, "picTemp");
+  std::vector<int> messages;
+  f.Message_Hook = [&](const plat::WindowMessage& msg) -> std::optional<int64_t> {
+    messages.push_back(static_cast<int>(msg.lparam));
+    return 0;
+  };
+  NOTIFYICONDATA d;
+  d.hWnd = f.hWnd();
+  d.uID = 1;
+  d.uFlags = NIF_MESSAGE;
+  d.uCallbackMessage = 0x8000;
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, d));
+  Do_Events();
+  EXPECT_EQ(messages, (std::vector<int>{515, 517}));
+}
+
 TEST(Dialogs, ModalFormWaitsOnItsTimersAndFailsWhenNothingCanCloseIt) {
   ncutest::TempMachine m;
   VirtualSession s;

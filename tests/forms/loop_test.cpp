@@ -258,4 +258,27 @@ TEST(Clock, VirtualLocalTimeAndWeekday) {
   EXPECT_EQ(forms::Now(), (plat::LocalTime{2008, 3, 3, 22, 0, 0}));
 }
 
+TEST(Clock, StampsAndMinutesBetweenLocalTimes) {
+  EXPECT_EQ(forms::stamp_text({2008, 1, 7, 9, 5, 59}), "08/01/07 09:05");
+  struct Case {
+    const char* text;
+    std::optional<plat::LocalTime> want;
+  } cases[] = {
+      {"08/01/07 09:05", plat::LocalTime{2008, 1, 7, 9, 5, 0}},
+      {"99/12/31 23:59", plat::LocalTime{1999, 12, 31, 23, 59, 0}},
+      {"29/02/28 00:00", plat::LocalTime{2029, 2, 28, 0, 0, 0}},
+      {"08/02/30 10:00", std::nullopt},
+      {"08/13/01 10:00", std::nullopt},
+      {"08/01/07 24:00", std::nullopt},
+      {"08/01/07 9:05", std::nullopt},
+      {"08-01-07 09:05", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(forms::stamp_parse(c.text), c.want) << c.text;
+  // Whole minutes, seconds dropped on both sides; across a day and backwards.
+  EXPECT_EQ(forms::minutes_between({2008, 1, 7, 9, 0, 59}, {2008, 1, 7, 9, 59, 0}), 59);
+  EXPECT_EQ(forms::minutes_between({2008, 1, 7, 23, 30, 0}, {2008, 1, 8, 0, 30, 0}), 60);
+  EXPECT_EQ(forms::minutes_between({2008, 1, 7, 10, 0, 0}, {2008, 1, 7, 9, 0, 0}), -60);
+}
+
 }  // namespace

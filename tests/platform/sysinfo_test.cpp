@@ -74,6 +74,17 @@ TEST(SysInfoFacts, MetricsLocaleUserMemoryKeyboard) {
   m.set_fact("system", "media_center", "1");
   EXPECT_EQ(plat::get_system_metrics(plat::SM_TABLETPC), 1);
   EXPECT_EQ(plat::get_system_metrics(plat::SM_MEDIACENTER), 1);
+  // A maximised window: its frame beyond the screen, the task bar left free; or the facts.
+  EXPECT_EQ(plat::get_system_metrics(plat::SM_CXMAXIMIZED), 1032);
+  EXPECT_EQ(plat::get_system_metrics(plat::SM_CYMAXIMIZED), 746);
+  m.set_fact("system", "screen_width", "1280");
+  m.set_fact("system", "screen_height", "800");
+  EXPECT_EQ(plat::get_system_metrics(plat::SM_CXMAXIMIZED), 1288);
+  EXPECT_EQ(plat::get_system_metrics(plat::SM_CYMAXIMIZED), 778);
+  m.set_fact("system", "maximized_width", "1030");
+  m.set_fact("system", "maximized_height", "700");
+  EXPECT_EQ(plat::get_system_metrics(plat::SM_CXMAXIMIZED), 1030);
+  EXPECT_EQ(plat::get_system_metrics(plat::SM_CYMAXIMIZED), 700);
 
   EXPECT_EQ(plat::user_default_lcid(), 1042u);
   m.set_fact("system", "user_lcid", "0x10412");  // a sort id above the language id

@@ -60,6 +60,8 @@ TempMachine::TempMachine(std::string_view facts) {
   set_facts(facts);
   plat::set_machine_root(root_);
   ::setenv("NCU_CWD", "C:\\", 1);
+  // Programs that tests start stay headless, also where the developer has a display.
+  ::setenv("NCU_DISPLAY", "headless", 1);
   plat::set_current_drive('C');
   plat::set_current_dir("C:\\");
 }

@@ -197,6 +197,7 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
       {"extrac32", "C:\\WINDOWS\\system32\\extrac32.exe"},
       {"hwinstall.dll", "C:\\Program Files\\Norvik\\update\\hwinstall.dll"},
       {"taskend", "C:\\Program Files\\Norvik\\update\\taskend.exe"},
+      {"regsvr32", "C:\\WINDOWS\\system32\\regsvr32.exe"},
   };
   for (int round = 0; round < 2; ++round) {  // a second install replaces the files
     const ToolRun r = tool({"install"}, env);
@@ -209,6 +210,10 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
       EXPECT_EQ(fs::file_size(host), fs::file_size(ncutest::bin_path(built))) << win;
       EXPECT_NE(fs::status(host).permissions() & fs::perms::owner_exec, fs::perms::none) << win;
     }
+    // Our pages, as <inst_path>html\.
+    EXPECT_TRUE(contains(r.out, "page file(s) installed in C:\\Program Files\\Norvik\\update\\html\\\n")) << r.out;
+    for (const char* page : {"ncu.js", "page.js", "style.css", "update\\update_find_tot.htm", "html\\start1.htm"})
+      EXPECT_TRUE(fs::exists(plat::host_path(std::string("C:\\Program Files\\Norvik\\update\\html\\") + page))) << page;
   }
   // From a folder without the programs nothing is installed.
   const ToolRun none = tool({"install", m.scratch.root().string()}, env);

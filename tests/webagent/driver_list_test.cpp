@@ -80,7 +80,8 @@ TEST(DriverList, LiveDriversNotYetListedAreShownOnTheCd) {
   DriverRig rig;
   rig.write("livedriver.xml", kLiveDriver);
   webagent::Driver_List_Build(rig.a);
-  const auto root = Load("driver_g.xml").root();
+  const auto doc = Load("driver_g.xml");
+  const auto root = doc.root();
   EXPECT_EQ(child_names(root),
             (Names{"OS", "LANG", "IMGLANG", "INST_PATH", "LAN", "CHIPSET", "POOLENTRY", "CARDREADER"}));
   const auto reader = root.child("CARDREADER");
@@ -140,7 +141,8 @@ TEST(DriverMerge, NewestRecordWithALocationRewritesTheEntry) {
                            }));
   rig.write("update\\C9\\chip.exe", "abcd");
   webagent::Driver_List_Build(rig.a);
-  const auto root = Load("driver_g.xml").root();
+  const auto doc = Load("driver_g.xml");
+  const auto root = doc.root();
   const auto lan = root.child("LAN");
   EXPECT_EQ(child_names(lan),
             (Names{"VER", "DRIVERDATE", "STATUS", "NAME", "PROVIDER", "DETECTS", "DESC", "BTN", "OS", "SETUP_SW"}));

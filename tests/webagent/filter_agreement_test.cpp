@@ -33,6 +33,11 @@ std::string replace_all(std::string s, const std::string& what, const std::strin
   return s;
 }
 
+// The notebook's device list as its hardware scan writes it (the devices of its profile).
+constexpr const char* kNotebookDevices = R"XML(<?xml version="1.0" encoding="utf-8"?>
+<DRIVER_LIST><OS>XP-HOME-SP2</OS><LANG>kor</LANG><HWTYPE>n</HWTYPE><INST_PATH>C:\Program Files\Norvik\update\</INST_PATH><MODEL>NT-R560</MODEL><MAKER>Norvik</MAKER><SUBMODEL>NT-R560</SUBMODEL><SUBSYSNO>C0371179</SUBSYSNO><CHIPSET><VER>8.3.0.1013</VER><DRIVERDATE>4-12-2007</DRIVERDATE><STATUS>0</STATUS><NAME>Mobile Intel(R) PM965 Express Processor to DRAM Controller</NAME><PROVIDER>Intel</PROVIDER><DETECTS><DETECT>PCI\VEN_8086&amp;DEV_2A00&amp;SUBSYS_C0371179&amp;REV_0C</DETECT></DETECTS></CHIPSET><VIDEO><VER>6.14.10.4926</VER><DRIVERDATE>2-6-2008</DRIVERDATE><STATUS>0</STATUS><NAME>Mobile Intel(R) 965 Express Chipset Family</NAME><PROVIDER>Intel Corporation</PROVIDER><DETECTS><DETECT>PCI\VEN_8086&amp;DEV_2A02&amp;SUBSYS_C0371179&amp;REV_0C</DETECT></DETECTS></VIDEO><LAN><VER>5.688.423.2007</VER><DRIVERDATE>4-23-2007</DRIVERDATE><STATUS>0</STATUS><NAME>Realtek RTL8102E Family PCI-E Fast Ethernet NIC</NAME><PROVIDER>Realtek</PROVIDER><DETECTS><DETECT>PCI\VEN_10EC&amp;DEV_8136&amp;SUBSYS_C0371179&amp;REV_02</DETECT></DETECTS></LAN></DRIVER_LIST>
+)XML";
+
 // The desktop's device list as its hardware scan would write it, with a Realtek LAN adapter.
 constexpr const char* kDesktopDevices = R"XML(<?xml version="1.0" encoding="utf-8"?>
 <DRIVER_LIST><OS>XP-PRO-SP2</OS><LANG>eng</LANG><HWTYPE>d</HWTYPE><INST_PATH>C:\Program Files\Norvik\update\</INST_PATH><MODEL>DM-Z40</MODEL><MAKER>Norvik</MAKER><SUBMODEL></SUBMODEL><SUBSYSNO>80F01043</SUBSYSNO><LAN><VER>8.0</VER><DRIVERDATE>1-2-2007</DRIVERDATE><STATUS>0</STATUS><NAME>Realtek LAN</NAME><PROVIDER>Realtek</PROVIDER><DETECTS><DETECT>PCI\VEN_10EC&amp;DEV_8136&amp;SUBSYS_80F81043&amp;REV_02</DETECT></DETECTS></LAN><VGA><VER>6.14.10.4926</VER><DRIVERDATE>2-6-2008</DRIVERDATE><STATUS>0</STATUS><NAME>Intel graphics</NAME><PROVIDER>Intel</PROVIDER><DETECTS><DETECT>PCI\VEN_8086&amp;DEV_2A02&amp;SUBSYS_80F01043&amp;REV_0C</DETECT></DETECTS></VGA></DRIVER_LIST>
@@ -54,7 +59,7 @@ std::set<std::string> ids_of(const plat::XmlDoc& doc, const std::string& query, 
 
 TEST(FilterAgreement, SampleCatalogueOnBothProfiles) {
   const std::vector<Profile> profiles = {
-      {"korean-notebook", source_file("tests/webagent/notebook_driver.xml"), "18"},
+      {"korean-notebook", kNotebookDevices, "18"},
       {"english-desktop", kDesktopDevices, "9"},
   };
   // The sample records carry the serial of locally made records, which the merges never

@@ -97,7 +97,8 @@ TEST(SoftwareList, LiveListAddsOnlyWhatIsNotListed) {
   rig.write("livesoftware.xml", kLiveSoftware);
   webagent::Software_List_Build(rig.a);
   webagent::Live_Software_Merge(rig.a);
-  const auto root = Load("software.xml").root();
+  const auto doc = Load("software.xml");
+  const auto root = doc.root();
   EXPECT_EQ(child_names(root), (Names{"OS", "LANG", "IMGLANG", "INST_PATH", "TOOL", "LANTOOL", "APPHW", "LIVEONLY"}));
   const auto setup = root.child("LIVEONLY").child("OS").child("SETUP");
   EXPECT_EQ(plat::xml_attr(setup, "EXISTS"), "1");

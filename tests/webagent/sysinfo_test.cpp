@@ -43,7 +43,8 @@ constexpr const char* kRegistry = R"REG(
 
 std::vector<std::pair<std::string, std::string>> elements() {
   std::vector<std::pair<std::string, std::string>> out;
-  for (auto c : Load("sysinfo.xml").root().children()) out.emplace_back(c.name(), plat::xml_text(c));
+  const auto doc = Load("sysinfo.xml");
+  for (auto c : doc.root().children()) out.emplace_back(c.name(), plat::xml_text(c));
   return out;
 }
 

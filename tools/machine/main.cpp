@@ -33,6 +33,7 @@
 // install folder that the settings file's [autoplay] inst_path names.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -59,6 +60,7 @@
 #include "platform/ini_lines.h"
 #include "platform/machine.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/pci.h"
@@ -78,13 +80,17 @@ struct Program {
   const char* built;
   Folder folder;
   const char* win_name;
+  bool page_library = false;  // registered with regsvr32 after the install
 };
 const std::vector<Program> kPrograms = {
     {"extrac32", Folder::System, "extrac32.exe"},
     {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
     {"langprobe", Folder::Install, "langprobe.exe"},
+    {"regsvr32", Folder::System, "regsvr32.exe"},
     {"taskend", Folder::Install, "taskend.exe"},
     {"traywatch", Folder::Install, "traywatch.exe"},
+    {"updcenter", Folder::Install, "updcenter.exe"},
+    {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
     {"hwscan", Folder::Install, "hwscan.exe"},
     {"check", Folder::Install, "check.exe"},
     {"devprobe.dll", Folder::Install, "devprobe.dll"},
@@ -276,8 +282,44 @@ int cmd_events() {
   return 0;
 }
 
+// Our pages, from the source tree, into <inst_path>html\ (files of ours there are replaced,
+// others stay).
+int install_pages() {
+  const fs::path from = NCU_PAGES_DIR;
+  const std::string html = install_dir() + "html\\";
+  int copied = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string rel = fs::relative(it->path(), from).string();
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    const std::string win = html + rel;
+    if (!plat::make_dirs(plat::win_parent(win))) return -1;
+    std::error_code copy_ec;
+    fs::copy_file(it->path(), plat::host_path(win), fs::copy_options::overwrite_existing, copy_ec);
+    if (copy_ec) return -1;
+    ++copied;
+  }
+  return ec ? -1 : copied;
+}
+
+// How long one registration may take before the install gives up on it.
+constexpr int kRegisterWaitMs = 30000;
+
+// Registers a page library as an administrator would: regsvr32 /s from the system folder, in
+// a process that has the administrator's rights.
+bool register_library(const std::string& win) {
+  ::setenv("NCU_ELEVATED", "1", 1);
+  const std::string regsvr = plat::win_join(system_dir(), "regsvr32.exe");
+  plat::Process p = plat::start_process("\"" + regsvr + "\" /s \"" + win + "\"", 0);
+  ::unsetenv("NCU_ELEVATED");
+  if (!p.valid() || !p.wait(kRegisterWaitMs)) return false;
+  return p.exit_code() == 0;
+}
+
 int cmd_install(const fs::path& bin) {
   int installed = 0;
+  std::vector<std::string> to_register;
   for (const auto& p : kPrograms) {
     const fs::path from = bin / p.built;
     if (!fs::exists(from)) {
@@ -299,8 +341,17 @@ int cmd_install(const fs::path& bin) {
     if (ec) return fail("cannot install " + win + ": " + ec.message());
     std::cout << win << "\n";
     ++installed;
+    if (p.page_library) to_register.push_back(win);
   }
   std::cout << installed << " program(s) installed\n";
+  if (install_dir().empty()) return fail("the settings file names no install folder ([autoplay] inst_path)");
+  const int pages = install_pages();
+  if (pages < 0) return fail("cannot install the pages into " + install_dir() + "html\\");
+  std::cout << pages << " page file(s) installed in " << install_dir() << "html\\\n";
+  for (const auto& win : to_register) {
+    if (!register_library(win)) return fail("cannot register " + win);
+    std::cout << "registered " << win << "\n";
+  }
   return 0;
 }
 

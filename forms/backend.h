@@ -1,0 +1,51 @@
+#pragma once
+// The display backend: what shows the forms to a person. Without one (the headless backend,
+// the default) forms are state only: every property readable, every event triggerable,
+// nothing drawn, dialogs answered by the test or the machine's answer file. A display
+// backend (forms/qt) draws the same forms as real windows; the toolkit calls it at the few
+// places where a window appears, goes or waits, and the backend reads everything else from
+// the forms themselves. Logic never asks which backend runs.
+
+#include <optional>
+
+namespace forms {
+
+class Form;
+class Menu;
+struct MsgBoxRequest;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // A form was shown or hidden; its window follows at once.
+  virtual void window_changed(Form& form) = 0;
+  // A form is unloaded or destroyed: its window goes, and nothing of the backend may keep
+  // the form afterwards.
+  virtual void window_destroyed(Form& form) = 0;
+  // Do_Events: lets the display's own events run (input, painting) and brings every shown
+  // window up to date with its form.
+  virtual void pump() = 0;
+  // The idle wait on the real clock: blocks at most ms milliseconds, ending early on input
+  // or on a message from another process.
+  virtual void wait(int ms) = 0;
+  // A message box for a person: the answer, or nullopt when none can be shown.
+  virtual std::optional<int> message_box(const MsgBoxRequest& request) = 0;
+  // A form shown modally, for a person to answer (the modal loop runs meanwhile).
+  virtual void modal_shown(Form& form) = 0;
+  // A popup menu at the mouse: returns when it closed (an item chosen is clicked); false
+  // when none can be shown.
+  virtual bool popup_menu(Form& form, Menu& menu) = 0;
+  // A caption drag with the mouse: returns when the button is released; false when none
+  // can be done.
+  virtual bool caption_drag(Form& form) = 0;
+  // The program's tray icons changed (forms::tray() holds them).
+  virtual void tray_changed() = 0;
+};
+
+// The backend in use; nullptr: headless.
+Backend* backend();
+// Installs a backend (nullptr: back to headless). The caller keeps it alive.
+void set_backend(Backend* b);
+
+}  // namespace forms

@@ -1,0 +1,151 @@
+#pragma once
+// The headless page runtime behind WebBrowser: one page's document, its script engine, its
+// objects and timers. Private to the toolkit.
+
+#include <QJSEngine>
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+#include <map>
+#include <optional>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "forms/WebBrowser.h"
+#include "forms/controls.h"
+#include "forms/loop.h"
+#include "objhost/object.h"
+
+namespace forms {
+
+// What the page's script calls: the document, timers, navigation and the host requests.
+// Nodes are named by small integers that stay valid for the life of the page.
+class PageBridge : public QObject {
+  Q_OBJECT
+ public:
+  explicit PageBridge(WebBrowser::Page& page) : page_(page) {}
+
+  Q_INVOKABLE int byId(const QString& id);
+  Q_INVOKABLE int createElement(const QString& tag);
+  Q_INVOKABLE int parentOf(int node);
+  Q_INVOKABLE QJSValue childrenOf(int node);
+  Q_INVOKABLE QString tagName(int node);
+  Q_INVOKABLE QString text(int node);
+  Q_INVOKABLE void setText(int node, const QString& text);
+  Q_INVOKABLE QString inner(int node);
+  Q_INVOKABLE bool setInner(int node, const QString& markup);
+  Q_INVOKABLE bool hasAttr(int node, const QString& name);
+  Q_INVOKABLE QString attr(int node, const QString& name);
+  Q_INVOKABLE void setAttr(int node, const QString& name, const QString& value);
+  Q_INVOKABLE void removeAttr(int node, const QString& name);
+  Q_INVOKABLE bool append(int parent, int child);
+  Q_INVOKABLE bool remove(int parent, int child);
+  Q_INVOKABLE int setTimer(const QJSValue& fn, int ms, bool repeat);
+  Q_INVOKABLE void clearTimer(int id);
+  Q_INVOKABLE void navigate(const QString& url);
+  Q_INVOKABLE QString location();
+  Q_INVOKABLE void request(const QJSValue& req, const QJSValue& callback);
+  Q_INVOKABLE void reportError(const QString& message);
+
+ private:
+  WebBrowser::Page& page_;
+};
+
+// The site of one control on the page.
+class PageSite : public objhost::Site {
+ public:
+  PageSite(WebBrowser::Page& page, pugi::xml_node element) : page_(page), element_(element) {}
+  void navigate(std::string_view url) override;
+  Box box() const override;
+  plat::Hwnd main_window() const override;
+  std::string document_path() const override;
+
+ private:
+  WebBrowser::Page& page_;
+  pugi::xml_node element_;
+};
+
+class WebBrowser::Page {
+ public:
+  Page(WebBrowser& browser, std::string path, const std::string& html);
+  ~Page();
+
+  // The load: objects and scripts in document order, then onload. False when the page was
+  // replaced or ended on the way.
+  bool load();
+  // Hides and terminates the controls, stops the timers; objects are released with the page.
+  void end();
+  bool ended() const { return ended_; }
+
+  // Runs script; the result as text, an error as "Error: ...".
+  std::string eval(std::string_view js, std::string_view file = "eval");
+  // Calls a page function of the prelude by name with arguments.
+  QJSValue call_prelude(const char* name, const QJSValueList& args);
+  int element(std::string_view id);
+
+  WebBrowser& browser;
+  const std::string path;  // Windows path of the document
+
+ private:
+  friend class PageBridge;
+  friend class PageSite;
+  struct HostObject {
+    std::unique_ptr<objhost::Object> object;
+    std::unique_ptr<PageSite> site;
+    std::string element_id;
+  };
+  struct PageTimer {
+    std::unique_ptr<Timer> timer;
+    QJSValue fn;
+    bool repeat = false;
+  };
+
+  int node_id(pugi::xml_node n);
+  pugi::xml_node node(int id) const;
+  void to_limbo(pugi::xml_node parent);
+  bool inside_page(pugi::xml_node n) const;
+  void create_object(pugi::xml_node element);
+  void run_script(pugi::xml_node element);
+  void fire_timer(int id);
+  void drop_spent_timers();
+  void report(const std::string& message);
+  // The end of the program, caught where a member raised it inside the script engine, is
+  // raised again once the engine has returned.
+  void raise_end();
+  void request(const QJSValue& req, const QJSValue& callback);
+  // Host requests: the answer as a script object {ok, value, refs} or {ok: false, number, description}.
+  QJSValue answer(const QJSValue& req);
+  QJSValue fail(objhost::HRESULT hr, const std::string& description);
+  QJSValue to_script(const objhost::Value& v);
+  objhost::Value from_script(const QJSValue& v, bool& ok);
+  void deliver(int pending_id);
+
+  pugi::xml_document doc_;
+  bool parsed_ = false;
+  pugi::xml_node limbo_;  // nodes taken out of the page, kept so that scripts may hold them
+  std::vector<pugi::xml_node> nodes_;
+  std::unordered_map<pugi::xml_node_struct*, int> node_ids_;
+  std::unique_ptr<QJSEngine> engine_;
+  std::unique_ptr<PageBridge> bridge_;
+  std::map<int, HostObject> objects_;
+  std::map<int, PageTimer> timers_;
+  std::vector<int> spent_;  // timers that fired for good or were cleared
+  int next_timer_ = 1;
+  std::optional<ProgramEnd> end_;
+  struct Pending {
+    QJSValue req, callback;
+  };
+  std::map<int, Pending> pending_;
+  int next_pending_ = 1;
+  bool allowed_ = false;
+  bool ended_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The script that gives a page its window, document and elements over PageBridge.
+extern const char* const kPagePrelude;
+
+}  // namespace forms

@@ -1,0 +1,370 @@
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
+
+#include "forms/loop.h"
+#include "forms/qt/internal.h"
+
+namespace forms::qt {
+
+namespace {
+
+// MousePointer of a control that shows a pointer of its own (vbCustom).
+constexpr int kCustomPointer = 99;
+
+int shift_state(Qt::KeyboardModifiers m) {
+  int s = 0;
+  if (m & Qt::ShiftModifier) s |= vbShiftMask;
+  if (m & Qt::ControlModifier) s |= vbCtrlMask;
+  if (m & Qt::AltModifier) s |= vbAltMask;
+  return s;
+}
+
+int button_of(Qt::MouseButton b) {
+  if (b == Qt::LeftButton) return vbLeftButton;
+  if (b == Qt::RightButton) return vbRightButton;
+  if (b == Qt::MiddleButton) return 4;
+  return 0;
+}
+
+int buttons_of(Qt::MouseButtons b) {
+  int v = 0;
+  if (b & Qt::LeftButton) v |= vbLeftButton;
+  if (b & Qt::RightButton) v |= vbRightButton;
+  if (b & Qt::MiddleButton) v |= 4;
+  return v;
+}
+
+// Takes the keyboard: a control a person can type into or press.
+bool focusable(const Control* c) {
+  return dynamic_cast<const TextBox*>(c) || dynamic_cast<const RichTextBox*>(c) ||
+         dynamic_cast<const CommandButton*>(c) || dynamic_cast<const CheckBox*>(c) ||
+         dynamic_cast<const OptionButton*>(c) || dynamic_cast<const ListControl*>(c);
+}
+
+// Drops the last character of a UTF-8 text.
+std::string drop_last(std::string s) {
+  while (!s.empty()) {
+    const unsigned char c = static_cast<unsigned char>(s.back());
+    s.pop_back();
+    if ((c & 0xC0) != 0x80) break;
+  }
+  return s;
+}
+
+// The item row of a list box under a point (pixels from its top).
+int list_row(const ListBox& l, int y) {
+  const int h = std::max(1, QFontMetrics(to_qfont(l.Font)).height());
+  return l.TopIndex + std::max(0, y - 2) / h;
+}
+
+// The pointer over a control: the hand over the skins' picture buttons and over a custom
+// pointer (the skinned windows' hand cursor), the text cursor over text boxes.
+Qt::CursorShape cursor_over(const Control& c) {
+  if (dynamic_cast<const Image*>(&c) || c.MousePointer == kCustomPointer) return Qt::PointingHandCursor;
+  if (dynamic_cast<const TextBox*>(&c)) return Qt::IBeamCursor;
+  return Qt::ArrowCursor;
+}
+
+}  // namespace
+
+FormWidget::FormWidget(Form& form) : QWidget(nullptr, Qt::Window), form_(&form) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  flags_ = windowFlags();
+}
+
+void FormWidget::sync() {
+  if (!form_) return;
+  const Form& f = *form_;
+  Qt::WindowFlags want = Qt::Window;
+  if (f.BorderStyle == vbBSNone) want |= Qt::FramelessWindowHint;
+  if (f.TopMost) want |= Qt::WindowStaysOnTopHint;
+  if (!f.ShowInTaskbar) want |= Qt::Tool;
+  if (f.BorderStyle == vbFixedDialog || f.BorderStyle == vbFixedSingle) want |= Qt::MSWindowsFixedSizeDialogHint;
+  if (want != flags_) {
+    flags_ = want;
+    const bool shown = isVisible();
+    setWindowFlags(want);
+    if (shown) show();
+  }
+  const int w = std::max(1, px(f.BorderStyle == vbBSNone ? f.Width : f.ScaleWidth()));
+  const int h = std::max(1, px(f.BorderStyle == vbBSNone ? f.Height : f.ScaleHeight()));
+  if (size() != QSize(w, h)) resize(w, h);
+  if (pos() != QPoint(px(f.Left), px(f.Top))) {
+    placing_ = true;
+    move(px(f.Left), px(f.Top));
+    placing_ = false;
+  }
+  const QString title = qtext(f.Caption.get());
+  if (windowTitle() != title) setWindowTitle(title);
+  const double opacity = f.Layered ? f.Alpha / 255.0 : 1.0;
+  if (windowOpacity() != opacity) setWindowOpacity(opacity);
+  const bool region = f.WindowRegion.has_value();
+  const bool region_changed = region != has_region_ ||
+                              (region && (f.WindowRegion->width != region_.width || f.WindowRegion->height != region_.height ||
+                                          f.WindowRegion->removed != region_.removed));
+  if (region_changed) {
+    has_region_ = region;
+    if (region) {
+      region_ = *f.WindowRegion;
+      QRegion r(0, 0, region_.width, region_.height);
+      for (const auto& [x, y] : region_.removed) r -= QRegion(x, y, 1, 1);
+      setMask(r);
+    } else {
+      region_ = Region{};
+      clearMask();
+    }
+  }
+  const bool showing = !isVisible();
+  if (showing) show();
+  // An owned window stays above its owner (the window manager keeps it there where one
+  // runs; without one, raising does).
+  if (f.Owner() != owner_ || showing) {
+    owner_ = f.Owner();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* other = dynamic_cast<FormWidget*>(top);
+      if (!other || other == this || !other->form()) continue;
+      if (owner_ && other->form() == owner_ && other->windowHandle() && windowHandle()) {
+        windowHandle()->setTransientParent(other->windowHandle());
+        raise();
+      }
+      if (showing && other->form()->Owner() == form_ && other->isVisible()) other->raise();
+    }
+  }
+}
+
+void FormWidget::paintEvent(QPaintEvent*) {
+  if (!form_) return;
+  QPainter p(this);
+  Control* focus = form_->ActiveControl();
+  paint_form(*this, *form_, p, pressed_, focus ? focus->hWnd() : 0);
+}
+
+void FormWidget::press_on(Control* c, QPoint at, int button, int shift) {
+  const QRect r = control_rect(*c);
+  const float x = static_cast<float>((at.x() - r.x()) * TwipsPerPixel);
+  const float y = static_cast<float>((at.y() - r.y()) * TwipsPerPixel);
+  if (focusable(c) && c->Enabled) c->SetFocus();
+  c->mouse_down(button, shift, x, y);
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* e) {
+  if (!form_) return;
+  const QPoint at = e->position().toPoint();
+  const int button = button_of(e->button());
+  const int shift = shift_state(e->modifiers());
+  guarded([&] {
+    if (Control* c = control_at(*form_, at)) {
+      capture_ = c->hWnd();
+      form_captured_ = false;
+      if (button == vbLeftButton) pressed_ = c->hWnd();
+      press_on(c, at, button, shift);
+    } else {
+      capture_ = 0;
+      form_captured_ = true;
+      form_->mouse_down(button, shift, static_cast<float>(at.x() * TwipsPerPixel), static_cast<float>(at.y() * TwipsPerPixel));
+    }
+  });
+  update();
+}
+
+void FormWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!form_) return;
+  const QPoint at = e->position().toPoint();
+  const int buttons = buttons_of(e->buttons());
+  const int shift = shift_state(e->modifiers());
+  guarded([&] {
+    Control* c = capture_ ? Control_From_Hwnd(capture_) : nullptr;
+    if (!c && !form_captured_) c = control_at(*form_, at);
+    if (c) {
+      const QRect r = control_rect(*c);
+      c->mouse_move(buttons, shift, static_cast<float>((at.x() - r.x()) * TwipsPerPixel),
+                    static_cast<float>((at.y() - r.y()) * TwipsPerPixel));
+      setCursor(cursor_over(*c));
+    } else if (form_) {
+      form_->mouse_move(buttons, shift, static_cast<float>(at.x() * TwipsPerPixel), static_cast<float>(at.y() * TwipsPerPixel));
+      setCursor(Qt::ArrowCursor);
+    }
+  });
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (!form_) return;
+  const QPoint at = e->position().toPoint();
+  const int button = button_of(e->button());
+  const int shift = shift_state(e->modifiers());
+  const plat::Hwnd captured = capture_;
+  const bool form_captured = form_captured_;
+  capture_ = 0;
+  form_captured_ = false;
+  pressed_ = 0;
+  guarded([&] {
+    if (Control* c = captured ? Control_From_Hwnd(captured) : nullptr) {
+      const QRect r = control_rect(*c);
+      c->mouse_up(button, shift, static_cast<float>((at.x() - r.x()) * TwipsPerPixel),
+                  static_cast<float>((at.y() - r.y()) * TwipsPerPixel));
+      if (button != vbLeftButton || !form_ || !r.contains(at) || Control_From_Hwnd(captured) != c) return;
+      // What a click on each kind of control does.
+      if (auto* check = dynamic_cast<CheckBox*>(c)) {
+        check->toggle();
+      } else if (auto* option = dynamic_cast<OptionButton*>(c)) {
+        option->choose();
+      } else if (auto* list = dynamic_cast<ListBox*>(c)) {
+        const int row = list_row(*list, at.y() - r.y());
+        if (row < list->ListCount()) {
+          if (list->MultiSelect) {
+            list->set_Selected(row, !list->Selected(row));
+            list->click();
+          } else {
+            list->pick(row);
+          }
+        }
+      } else if (auto* combo = dynamic_cast<ComboBox*>(c)) {
+        QMenu menu;
+        for (int i = 0; i < combo->ListCount(); ++i) menu.addAction(qtext(combo->List(i)))->setData(i);
+        menu.setMinimumWidth(r.width());
+        if (QAction* a = menu.exec(mapToGlobal(r.bottomLeft()))) combo->pick(a->data().toInt());
+      } else if (auto* bar = dynamic_cast<VScrollBar*>(c)) {
+        bar->Value = bar->Value + (at.y() - r.y() < r.height() / 2 ? -bar->SmallChange : bar->SmallChange);
+      } else {
+        c->click();
+      }
+    } else if (form_captured && form_) {
+      form_->mouse_up(button, shift, static_cast<float>(at.x() * TwipsPerPixel), static_cast<float>(at.y() * TwipsPerPixel));
+      if (button == vbLeftButton && form_ && rect().contains(at)) form_->click();
+    }
+  });
+  update();
+}
+
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!form_) return;
+  const QPoint at = e->position().toPoint();
+  guarded([&] {
+    if (Control* c = control_at(*form_, at)) {
+      c->dbl_click();
+    } else {
+      form_->dbl_click();
+    }
+  });
+}
+
+void FormWidget::wheelEvent(QWheelEvent* e) {
+  if (!form_) return;
+  if (auto* list = dynamic_cast<ListBox*>(control_at(*form_, e->position().toPoint()))) {
+    const int step = e->angleDelta().y() > 0 ? -1 : 1;
+    list->TopIndex = std::clamp(list->TopIndex + step, 0, std::max(0, list->ListCount() - 1));
+    update();
+  }
+}
+
+void FormWidget::type_into(Control* c, QKeyEvent* e) {
+  auto* box = dynamic_cast<TextBox*>(c);
+  auto* combo = dynamic_cast<ComboBox*>(c);
+  if ((!box || box->Locked) && (!combo || combo->Style == 2)) return;
+  if (!c->Enabled) return;
+  Prop<std::string>& text = box ? box->Text : combo->Text;
+  if (e->key() == Qt::Key_Backspace) {
+    text = drop_last(text.get());
+  } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && box && box->MultiLine) {
+    text = text.get() + "\r\n";
+  } else if (!e->text().isEmpty() && e->text().at(0).isPrint()) {
+    const std::string add = e->text().toStdString();
+    if (box && box->MaxLength > 0 && static_cast<int>(QString::fromStdString(text.get()).size()) >= box->MaxLength) return;
+    text = text.get() + add;
+  }
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* e) {
+  if (!form_) return;
+  const int code = key_code(e->key());
+  const int shift = shift_state(e->modifiers());
+  guarded([&] {
+    if (code) form_->key_down(code, shift);
+    if (!form_) return;
+    if (!e->text().isEmpty()) {
+      const QChar ch = e->text().at(0);
+      if (ch.unicode() < 128) form_->key_press(ch.unicode());
+    }
+    if (!form_) return;
+    Control* focus = form_->ActiveControl();
+    if (focus) type_into(focus, e);
+    // Enter and Escape press the default and cancel buttons.
+    if (code == vbKeyReturn || code == vbKeyEscape) {
+      for (Control* c : form_->AllControls()) {
+        auto* b = dynamic_cast<CommandButton*>(c);
+        if (b && control_shown(*b) && (code == vbKeyReturn ? b->Default : b->Cancel)) {
+          b->click();
+          break;
+        }
+      }
+    } else if (code == 32 && focus && (dynamic_cast<CommandButton*>(focus) || dynamic_cast<CheckBox*>(focus))) {
+      if (auto* check = dynamic_cast<CheckBox*>(focus)) {
+        check->toggle();
+      } else {
+        focus->click();
+      }
+    }
+  });
+  update();
+}
+
+void FormWidget::keyReleaseEvent(QKeyEvent* e) {
+  if (!form_ || e->isAutoRepeat()) return;
+  const int code = key_code(e->key());
+  const int shift = shift_state(e->modifiers());
+  if (code) guarded([&] { form_->key_up(code, shift); });
+}
+
+void FormWidget::closeEvent(QCloseEvent* e) {
+  // The window manager's close (Alt+F4, the close box): the form decides in QueryUnload.
+  e->ignore();
+  if (form_) guarded([&] { form_->close(); });
+}
+
+void FormWidget::moveEvent(QMoveEvent* e) {
+  // A move by the window manager is the user's: the form learns its new place.
+  if (form_ && !placing_ && isVisible()) {
+    form_->Left = e->pos().x() * TwipsPerPixel;
+    form_->Top = e->pos().y() * TwipsPerPixel;
+  }
+}
+
+int key_code(int k) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return '0' + (k - Qt::Key_0);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+  }
+}
+
+}  // namespace forms::qt

@@ -1,0 +1,89 @@
+#pragma once
+// What the Qt backend's files share: the window of a form, colours, fonts and pictures in Qt
+// terms, and the guard that keeps the forms' exceptions (End above all) from crossing Qt's
+// event dispatch.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <exception>
+#include <functional>
+
+#include "forms/controls.h"
+#include "forms/form.h"
+
+namespace forms::qt {
+
+// Pixels of twips.
+inline int px(int twips) { return twips / TwipsPerPixel; }
+
+QColor to_qcolor(Color c);
+// The font of a form or control: its name first, then the Korean font of the machine's
+// fonts for what it lacks; the size in points at 96 pixels to the inch.
+QFont to_qfont(const forms::Font& f);
+// The picture as an image (decoded bitmaps pixel for pixel; other formats from their file);
+// a null image for the empty picture or a file that does not load.
+QImage to_qimage(const Picture& p);
+QString qtext(const std::string& s);
+
+// Runs an event of the forms from inside Qt's dispatch: an exception (End, or a fault) is
+// kept and raised again once Qt has returned to the pump.
+void guarded(const std::function<void()>& event);
+
+// Where a control lies on its form, in pixels, with the places of its containers added.
+QRect control_rect(const Control& c);
+// Visible, and every container it sits in visible.
+bool control_shown(const Control& c);
+// Drawn below the controls with windows of their own (labels, images, lines, shapes).
+bool lightweight(const Control& c);
+// Holds other controls (frames and picture boxes).
+bool container(const Control& c);
+
+// Paints the form's surface and its controls.
+void paint_form(QWidget& widget, const Form& form, QPainter& painter, plat::Hwnd pressed, plat::Hwnd focused);
+
+// The topmost control under a point of the form (pixels), or nullptr.
+Control* control_at(const Form& form, QPoint p);
+
+// Forms' key codes for Qt keys (0 for keys the forms do not name).
+int key_code(int qt_key);
+
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(Form& form);
+  Form* form() const { return form_; }
+  // The form goes: nothing of it is touched again.
+  void forget() { form_ = nullptr; }
+  // Brings the window up to date with its form.
+  void sync();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  void keyReleaseEvent(QKeyEvent*) override;
+  void closeEvent(QCloseEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+
+ private:
+  void press_on(Control* c, QPoint at, int button, int shift);
+  void type_into(Control* c, QKeyEvent* e);
+
+  Form* form_;
+  plat::Hwnd capture_ = 0;   // control that got the button press (0: the form, when pressed)
+  bool form_captured_ = false;
+  plat::Hwnd pressed_ = 0;   // drawn pressed
+  Qt::WindowFlags flags_;
+  bool has_region_ = false;
+  Region region_;
+  bool placing_ = false;     // a move of ours, not the user's
+  Form* owner_ = nullptr;    // the owner the window stacks above
+};
+
+}  // namespace forms::qt

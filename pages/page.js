@@ -1,0 +1,117 @@
+// page.js: what our pages share besides the host bridge: reading XML texts (the data files
+// come through ncu.read), element texts and visibility, and list rendering with escaping.
+var page = (function () {
+  'use strict';
+
+  var named = { lt: '<', gt: '>', amp: '&', quot: '"', apos: "'" };
+
+  function decode(s) {
+    return s.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);/g, function (m, e) {
+      if (e.charAt(0) === '#') {
+        var code = e.charAt(1) === 'x' ? parseInt(e.slice(2), 16) : parseInt(e.slice(1), 10);
+        return String.fromCodePoint(code);
+      }
+      if (!(e in named)) throw new Error('unknown entity &' + e + ';');
+      return named[e];
+    });
+  }
+
+  // Parses an XML text into nodes {name, attrs, children, parent}; text nodes are
+  // {text}. Throws an Error when the text is not well-formed.
+  function xml(src) {
+    var doc = { name: '#document', attrs: {}, children: [], parent: null };
+    var cur = doc, i = src.charCodeAt(0) === 0xfeff ? 1 : 0, n = src.length, e;
+    var tag = /<([^\s\/>!?]+)((?:\s+[^\s=\/>]+\s*=\s*(?:"[^"]*"|'[^']*'))*)\s*(\/?)>/g;
+    function fail(what) { throw new Error('XML: ' + what + ' at ' + i); }
+    function ends(at, token) { var k = src.indexOf(token, at); if (k < 0) fail('unterminated'); return k; }
+    while (i < n) {
+      var lt = src.indexOf('<', i);
+      if (lt < 0) lt = n;
+      if (lt > i) {
+        var t = src.slice(i, lt);
+        if (cur === doc) { if (t.trim()) fail('text outside the root'); }
+        else cur.children.push({ text: decode(t) });
+      }
+      if (lt >= n) break;
+      i = lt;
+      if (src.startsWith('<!--', i)) { i = ends(i + 4, '-->') + 3; continue; }
+      if (src.startsWith('<![CDATA[', i)) { e = ends(i, ']]>'); cur.children.push({ text: src.slice(i + 9, e) }); i = e + 3; continue; }
+      if (src.startsWith('<?', i)) { i = ends(i, '?>') + 2; continue; }
+      if (src.startsWith('<!', i)) { i = ends(i, '>') + 1; continue; }
+      if (src.charAt(i + 1) === '/') {
+        e = ends(i, '>');
+        if (src.slice(i + 2, e).trim() !== cur.name) fail('</' + src.slice(i + 2, e).trim() + '> closes <' + cur.name + '>');
+        cur = cur.parent;
+        i = e + 1;
+        continue;
+      }
+      tag.lastIndex = i;
+      var m = tag.exec(src);
+      if (!m || m.index !== i) fail('bad tag');
+      if (cur === doc && doc.children.length) fail('a second root');
+      var node = { name: m[1], attrs: {}, children: [], parent: cur };
+      m[2].replace(/([^\s=\/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g, function (all, k, v1, v2) {
+        node.attrs[k] = decode(v1 !== undefined ? v1 : v2);
+        return all;
+      });
+      cur.children.push(node);
+      if (!m[3]) cur = node;
+      i = tag.lastIndex;
+    }
+    if (cur !== doc || !doc.children.length) fail('unclosed or empty document');
+    return doc;
+  }
+
+  function elements(node) {
+    return node.children.filter(function (c) { return c.name !== undefined; });
+  }
+
+  // Every descendant element of that name, in document order.
+  function all(node, name) {
+    var out = [];
+    (function walk(n) {
+      elements(n).forEach(function (c) { if (c.name === name) out.push(c); walk(c); });
+    })(node);
+    return out;
+  }
+
+  function first(node, name) {
+    var found = all(node, name);
+    return found.length ? found[0] : null;
+  }
+
+  function text(node) {
+    if (!node) return '';
+    if (node.text !== undefined) return node.text;
+    return node.children.map(text).join('');
+  }
+
+  function attr(node, name) {
+    return node && Object.prototype.hasOwnProperty.call(node.attrs, name) ? node.attrs[name] : '';
+  }
+
+  // A text made safe to place in markup.
+  function escape(s) {
+    return String(s === undefined || s === null ? '' : s)
+      .replace(/&/g, '&#38;').replace(/</g, '&#60;').replace(/>/g, '&#62;').replace(/"/g, '&#34;').replace(/'/g, '&#39;');
+  }
+
+  function setText(id, s) {
+    var el = document.getElementById(id);
+    if (el) el.textContent = s;
+  }
+
+  function show(id, on) {
+    var el = document.getElementById(id);
+    if (el) el.style.display = on ? '' : 'none';
+  }
+
+  // Renders rows into an element: row(item, index) gives each row's markup, built with
+  // escape() for every text that comes from data.
+  function render(id, items, row) {
+    var el = document.getElementById(id);
+    if (el) el.innerHTML = items.map(row).join('');
+  }
+
+  return { xml: xml, all: all, first: first, text: text, attr: attr, escape: escape, setText: setText, show: show, render: render };
+})();

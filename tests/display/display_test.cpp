@@ -1,0 +1,501 @@
+// Real windows under a display (xvfb-run in ctest, label "display"): each form of the system
+// shown by the Qt backend and checked on the screen (size, a corner cut out of its region,
+// the alpha of a layered window, a pixel of its picture, ink where a label writes), input
+// from the window system reaching the forms' events, and the tray icon in a tray host.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QThread>
+#include <QWindow>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "common/trans.h"
+#include "forms/qt/display.h"
+#include "temp_machine.h"
+#include "tools/gallery/gallery.h"
+#include "tools/skins/skins.h"
+
+extern char** environ;
+
+// Colours in failure messages by their name (#rrggbb).
+void PrintTo(const QColor& c, std::ostream* os) { *os << c.name().toStdString(); }
+
+namespace {
+
+using gallery::Samples;
+
+// Where the forms go on the screen, in pixels.
+constexpr int kLeft = 100, kTop = 100;
+const QColor kKey(255, 0, 255);
+const QColor kBody(skins::kBodyRed, skins::kBodyGreen, skins::kBodyBlue);
+const QColor kShadow(skins::kShadowRed, skins::kShadowGreen, skins::kShadowBlue);
+
+class DisplayEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { forms::qt::stop_display(); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// Skips the test, with the reason, when no display can be had.
+#define NEED_DISPLAY()                                                                 \
+  do {                                                                                 \
+    if (!forms::qt::start_display(forms::qt::Display_Mode::Display)) {                 \
+      GTEST_SKIP() << "no display for real windows: " << forms::qt::display_refusal(); \
+    }                                                                                  \
+  } while (0)
+
+QImage screen_of(QWidget* w) {
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  return forms::qt::grab_screen(at.x(), at.y(), w->width(), w->height());
+}
+
+// Pixels in a rectangle that stand out from the given background: a label's text.
+int ink(const QImage& img, const QRect& r, const QColor& background) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (!img.rect().contains(x, y)) continue;
+      const QColor c = img.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) > 150) {
+        ++n;
+      }
+    }
+  }
+  return n;
+}
+
+// The window's _NET_WM_WINDOW_OPACITY as 0-255, -1 when it has none, -2 when xprop is missing.
+int window_alpha(QWidget* w) {
+  if (std::system("command -v xprop >/dev/null 2>&1") != 0) return -2;
+  const std::string cmd = "xprop -id " + std::to_string(w->winId()) + " _NET_WM_WINDOW_OPACITY 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char line[256] = {};
+  if (!p || !fgets(line, sizeof line, p.get())) return -1;
+  const char* eq = std::strchr(line, '=');
+  if (!eq) return -1;
+  const double v = std::strtod(eq + 1, nullptr);
+  return static_cast<int>(v * 255.0 / 4294967295.0 + 0.5);
+}
+
+struct Form_Case {
+  const char* name;
+  // Shows the form and calls check with its window once it is on the screen; a modal form
+  // or box is answered by check.
+  std::function<void(Samples&, const std::function<void(QWidget*)>& check)> run;
+  QSize size;               // exact, or the least size when at_least
+  bool at_least;
+  bool corner_cut;          // the top-left pixel is cut out of the region
+  int alpha;                // layered alpha, -1 for an opaque window
+  QPoint picture_at;        // a pixel of the picture, when picture is valid
+  QColor picture;
+  std::function<QRect(QWidget*)> label;  // where a label writes, with the background
+  QColor label_background;
+};
+
+void show_modeless(forms::Form& f, const std::function<void(QWidget*)>& check) {
+  QWidget* w = forms::qt::window_of(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+  check(w);
+}
+
+QRect rect_of(const forms::Control& c) {
+  return QRect(c.Left / forms::TwipsPerPixel, c.Top / forms::TwipsPerPixel, c.Width / forms::TwipsPerPixel,
+               c.Height / forms::TwipsPerPixel);
+}
+
+class Display : public ::testing::Test {
+ protected:
+  void TearDown() override { forms::reset_all(); }
+  ncutest::TempMachine machine{ncutest::kKoreanNotebook};
+};
+
+TEST_F(Display, EveryFormOnTheScreen) {
+  NEED_DISPLAY();
+  const std::vector<Form_Case> cases = {
+      {"progress window",
+       [](Samples& g, const auto& check) { show_modeless(g.show_progress(kLeft, kTop), check); },
+       {472, 322}, false, true, -1, {460, 300}, kBody,
+       [](QWidget*) { return QRect(62, 52, 393, 20); }, kBody},
+      {"backdrop of the progress window",
+       [](Samples& g, const auto& check) {
+         g.show_progress(kLeft, kTop);
+         show_modeless(g.show_backdrop(), check);
+       },
+       {484, 335}, false, true, 180, {2, 160}, kShadow, nullptr, {}},
+      {"driver-install dialog",
+       [](Samples& g, const auto& check) { show_modeless(g.show_driver(kLeft, kTop), check); },
+       {357, 85}, false, false, -1, {0, 0}, QColor(0, 5, 112),
+       [](QWidget*) { return QRect(52, 20, 290, 45); },
+       kBody},
+      {"message box",
+       [](Samples& g, const auto& check) {
+         forms::qt::when_shown(forms::qt::message_box_shown, [&](QWidget* box) {
+           check(box);
+           QAbstractButton* no = qobject_cast<QMessageBox*>(box)->buttons().at(1);
+           forms::qt::click_at(no, no->width() / 2, no->height() / 2);
+         });
+         EXPECT_EQ(g.ask_message_box(), forms::vbNo);
+         ASSERT_FALSE(forms::dialogs().shown().empty());
+         EXPECT_EQ(forms::dialogs().shown().back().by, "user");
+       },
+       {200, 80}, true, false, -1, {}, {},
+       [](QWidget* box) {
+         for (QLabel* l : box->findChildren<QLabel*>()) {
+           if (l->text().contains("Norvik")) return QRect(l->mapTo(box, QPoint(0, 0)), l->size());
+         }
+         return QRect();
+       },
+       QApplication::palette().color(QPalette::Window)},
+      {"skinned question",
+       [](Samples& g, const auto& check) {
+         forms::qt::when_shown(
+             [&]() -> QWidget* { return g.question ? forms::qt::window_of(*g.question) : nullptr; },
+             [&](QWidget* w) {
+               check(w);
+               // A person's click on the yes button answers it.
+               const QRect yes = rect_of(g.question->img_Yes);
+               forms::qt::click_at(w, yes.center().x(), yes.center().y());
+             });
+         EXPECT_EQ(g.ask_question(kLeft, kTop), 1);
+       },
+       {323, 190}, false, true, -1, {300, 150}, kBody,
+       [](QWidget*) { return QRect(14, 56, 295, 20); }, kBody},
+  };
+  for (const Form_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Samples g;
+    ASSERT_TRUE(g.ready()) << g.error();
+    bool checked = false;
+    c.run(g, [&](QWidget* w) {
+      checked = true;
+      const QImage img = screen_of(w);
+      if (c.at_least) {
+        EXPECT_GE(w->width(), c.size.width());
+        EXPECT_GE(w->height(), c.size.height());
+      } else {
+        EXPECT_EQ(w->size(), c.size);
+      }
+      if (c.corner_cut) {
+        EXPECT_FALSE(w->mask().contains(QPoint(0, 0)));
+        EXPECT_NE(img.pixelColor(0, 0), kKey) << "the key colour of the corner is on the screen";
+      }
+      const int alpha = window_alpha(w);
+      if (alpha == -2) {
+        std::printf("[ SKIPPED  ] alpha of %s: xprop is not installed\n", c.name);
+      } else {
+        EXPECT_EQ(alpha, c.alpha);
+      }
+      if (c.picture.isValid()) {
+        EXPECT_EQ(img.pixelColor(c.picture_at), c.picture);
+      }
+      if (c.label) {
+        const QRect r = c.label(w);
+        EXPECT_GT(ink(img, r, c.label_background), 20) << "no text where the label writes";
+      }
+    });
+    EXPECT_TRUE(checked) << "the window never came on the screen";
+    forms::reset_all();
+  }
+}
+
+// A form whose controls record what reaches them.
+class frmInput : public forms::Form {
+ public:
+  frmInput() : Form("frmInput") {
+    BorderStyle = forms::vbBSNone;
+    Width = 4500;
+    Height = 3000;
+    KeyPreview = true;
+    Check1.Move(150, 150, 2000, 300);
+    Check1.Caption = "Check";
+    Command1.Move(150, 600, 1500, 450);
+    Command1.Caption = "OK";
+    Command1.Click = [this] { ++clicks; };
+    Text1.Move(150, 1200, 2500, 330);
+    List1.Move(2400, 150, 1800, 900);
+    for (const char* s : {"one", "two", "three"}) List1.AddItem(s);
+  }
+  forms::CheckBox Check1{this, "Check1"};
+  forms::CommandButton Command1{this, "Command1"};
+  forms::TextBox Text1{this, "Text1"};
+  forms::ListBox List1{this, "List1"};
+  int clicks = 0;
+  int query_mode = -1;
+  std::vector<std::pair<int, int>> keys_up;
+
+ protected:
+  void Form_KeyUp(int& KeyCode, int Shift) override { keys_up.emplace_back(KeyCode, Shift); }
+  void Form_QueryUnload(int& Cancel, int UnloadMode) override {
+    query_mode = UnloadMode;
+    Cancel = 1;
+  }
+};
+
+TEST_F(Display, InputReachesTheEvents) {
+  NEED_DISPLAY();
+  frmInput f;
+  f.Left = kLeft * forms::TwipsPerPixel;
+  f.Top = kTop * forms::TwipsPerPixel;
+  f.Show();
+  QWidget* w = forms::qt::window_of(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+  auto click = [&](const forms::Control& c, int dy = 0) {
+    const QRect r = rect_of(c);
+    forms::qt::click_at(w, r.left() + 8, r.top() + 5 + dy);
+    forms::Do_Events();
+  };
+  auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers m, const QString& text = {}) {
+    QKeyEvent e(type, k, m, text);
+    QCoreApplication::sendEvent(w, &e);
+    forms::Do_Events();
+  };
+
+  click(f.Check1);
+  EXPECT_EQ(f.Check1.Value, 1);
+  click(f.Command1);
+  EXPECT_EQ(f.clicks, 1);
+  click(f.List1, 20);  // the second or third row, below the first
+  EXPECT_GE(f.List1.ListIndex, 1);
+  click(f.Text1);
+  EXPECT_EQ(f.ActiveControl(), &f.Text1);
+  key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+  key(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  EXPECT_EQ(f.Text1.Text, "a");
+  key(QEvent::KeyRelease, Qt::Key_F4, Qt::AltModifier);
+  ASSERT_FALSE(f.keys_up.empty());
+  EXPECT_EQ(f.keys_up.back(), std::make_pair(forms::vbKeyF4, forms::vbAltMask));
+  // The window system's close (Alt+F4 where a window manager runs) reaches QueryUnload.
+  w->close();
+  forms::Do_Events();
+  EXPECT_EQ(f.query_mode, forms::vbFormControlMenu);
+  EXPECT_TRUE(f.Loaded());
+}
+
+// End from inside an event that Qt dispatched unwinds to the program's main, as headless.
+TEST_F(Display, EndFromAWindowUnwindsToMain) {
+  NEED_DISPLAY();
+  frmInput f;
+  bool after_end = false;
+  f.Command1.Click = [&] {
+    forms::End(7);
+    after_end = true;
+  };
+  const int code = forms::Program_Main([&] {
+    f.Show();
+    forms::qt::when_shown([&]() -> QWidget* { return forms::qt::window_of(f); },
+                          [&](QWidget* w) {
+                            const QRect r = rect_of(f.Command1);
+                            forms::qt::click_at(w, r.center().x(), r.center().y());
+                          });
+  });
+  EXPECT_EQ(code, 7);
+  EXPECT_FALSE(after_end);
+  EXPECT_FALSE(f.Loaded());
+  EXPECT_EQ(forms::qt::window_of(f), nullptr);
+}
+
+// A popup menu is a real menu at the mouse: hidden and separator items as the form has them,
+// and the item a person clicks runs its Click.
+TEST_F(Display, PopupMenuRunsTheChosenItem) {
+  NEED_DISPLAY();
+  forms::Form f("frmMain");
+  forms::Menu mnuMain(&f, "mnuMain");
+  forms::Menu mnu_Prg_Info(&f, "mnu_Prg_Info", &mnuMain);
+  forms::Menu mnu_Line(&f, "mnu_Line", &mnuMain);
+  forms::Menu mnu_Tsl_Run(&f, "mnu_Tsl_Run", &mnuMain);
+  forms::Menu mnu_Exit(&f, "mnu_Exit", &mnuMain);
+  mnu_Prg_Info.Caption = "Program information";
+  mnu_Line.Caption = "-";
+  mnu_Tsl_Run.Caption = "Run";
+  mnu_Tsl_Run.Visible = false;
+  mnu_Exit.Caption = "종료";
+  std::string clicked;
+  mnu_Prg_Info.Click = [&] { clicked = "info"; };
+  mnu_Exit.Click = [&] { clicked = "exit"; };
+  f.Load();
+  QStringList shown;
+  forms::qt::when_shown(QApplication::activePopupWidget, [&](QWidget* w) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    const QRect at = menu->actionGeometry(menu->actions().back());
+    forms::qt::click_at(menu, at.center().x(), at.center().y());
+  });
+  f.PopupMenu(mnuMain);
+  EXPECT_EQ(shown, QStringList({"Program information", "-", "종료"}));
+  EXPECT_EQ(clicked, "exit");
+}
+
+// A press on a skinned window's body drags it with the mouse until the button is released.
+TEST_F(Display, CaptionDragMovesTheWindow) {
+  NEED_DISPLAY();
+  Samples g;
+  ASSERT_TRUE(g.ready()) << g.error();
+  gallery::frmQuestion f(g.skin_folder());
+  f.Left = kLeft * forms::TwipsPerPixel;
+  f.Top = kTop * forms::TwipsPerPixel;
+  f.Show();
+  QWidget* w = forms::qt::window_of(f);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+  const QPoint body(20, 170);  // left of the yes button, on no control
+  QCursor::setPos(w->mapToGlobal(body));
+  QTimer::singleShot(50, [] { QCursor::setPos(QCursor::pos() + QPoint(40, 30)); });
+  QTimer::singleShot(300, [&] { QTest::mouseRelease(w->windowHandle(), Qt::LeftButton, {}, body + QPoint(40, 30)); });
+  QTest::mousePress(w->windowHandle(), Qt::LeftButton, {}, body);
+  // The press returns when the drag ended.
+  EXPECT_EQ(f.Left, (kLeft + 40) * forms::TwipsPerPixel);
+  EXPECT_EQ(f.Top, (kTop + 30) * forms::TwipsPerPixel);
+  forms::Do_Events();
+  EXPECT_EQ(w->pos(), QPoint(kLeft + 40, kTop + 30));
+}
+
+// A tray host under the display (trayer, or stalonetray where the system has it), started
+// and stopped by its pid.
+class TrayHost {
+ public:
+  TrayHost() {
+    const char* trayer[] = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "120",
+                            "--height", "24", "--SetDockType", "false", nullptr};
+    const char* stalonetray[] = {"stalonetray", "--geometry", "1x1+0+0", "--icon-size", "24", nullptr};
+    const char* const* argv = nullptr;
+    if (std::system("command -v trayer >/dev/null 2>&1") == 0) {
+      argv = trayer;
+    } else if (std::system("command -v stalonetray >/dev/null 2>&1") == 0) {
+      argv = stalonetray;
+    } else {
+      why_ = "neither trayer nor stalonetray is installed";
+      return;
+    }
+    if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+      pid_ = -1;
+      why_ = std::string(argv[0]) + " did not start";
+    }
+  }
+  ~TrayHost() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& why() const { return why_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string why_;
+};
+
+bool pump_until(const std::function<bool()>& done, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    forms::Do_Events();
+    if (done()) return true;
+    QThread::msleep(10);
+  }
+  return done();
+}
+
+TEST_F(Display, TrayIconInATrayHost) {
+  NEED_DISPLAY();
+  TrayHost host;
+  if (!host.why().empty()) GTEST_SKIP() << "no tray host: " << host.why();
+  if (!pump_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000)) {
+    GTEST_SKIP() << "no tray host: none took the system tray of the display";
+  }
+  // The main form's picture box receives the icon's messages as mouse moves.
+  forms::Form main("frmMain");
+  forms::PictureBox picTemp(&main, "picTemp");
+  std::vector<int> messages;
+  picTemp.MouseMove = [&](int, int, float x, float) { messages.push_back(static_cast<int>(x) / forms::TwipsPerPixel); };
+  main.Load();
+  const QColor red(220, 0, 0);
+  main.Icon = forms::Picture::from_pixels(16, 16, std::vector<forms::Color>(256, forms::RGB(220, 0, 0)));
+  forms::NOTIFYICONDATA d;
+  d.hWnd = picTemp.hWnd();
+  d.uID = 1;
+  d.uFlags = forms::NIF_MESSAGE | forms::NIF_ICON | forms::NIF_TIP;
+  d.uCallbackMessage = forms::WM_MOUSEMOVE;
+  d.hIcon = main.Icon.Handle();
+  d.szTip = "업데이트를 다운로드하고 있습니다. 남은 시간 12분 30초, 전체 42%가 끝났습니다 - Norvik";
+  ASSERT_TRUE(forms::Shell_NotifyIcon(forms::NIM_ADD, d));
+  QSystemTrayIcon* icon = forms::qt::tray_icon_of(picTemp.hWnd(), 1);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->toolTip().toStdString(), forms::tray().icons().front().tip);
+  EXPECT_LE(forms::tray().icons().front().tip_ansi.size(), 63u);
+  ASSERT_TRUE(pump_until([&] { return icon->geometry().width() > 0; }, 5000)) << "the host never embedded the icon";
+  QWidget* sys = nullptr;
+  ASSERT_TRUE(pump_until(
+      [&] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+          if (qstrcmp(t->metaObject()->className(), "QSystemTrayIconSys") == 0 && t->isVisible()) sys = t;
+        return sys != nullptr;
+      },
+      3000));
+  forms::qt::wait_painted(sys);
+  const QRect g = icon->geometry();
+  const QImage shot = forms::qt::grab_screen(g.x(), g.y(), g.width(), g.height());
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), red) << "the icon's picture is not in the tray";
+
+  // The mouse over the icon, a left click, a double click and a right click: the program
+  // hears 512, 514, 515 and 517, as its tray handler expects.
+  const QPointF mid(sys->width() / 2.0, sys->height() / 2.0);
+  const QPointF global = sys->mapToGlobal(mid);
+  struct Act {
+    std::function<void()> send;
+    int message;
+  };
+  const std::vector<Act> acts = {
+      {[&] {
+         QEnterEvent e(mid, mid, global);
+         QCoreApplication::sendEvent(sys, &e);
+       },
+       forms::WM_MOUSEMOVE},
+      {[&] {
+         QMouseEvent e(QEvent::MouseButtonPress, mid, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &e);
+         QMouseEvent r(QEvent::MouseButtonRelease, mid, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &r);
+       },
+       forms::WM_LBUTTONUP},
+      {[&] {
+         QMouseEvent e(QEvent::MouseButtonDblClick, mid, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &e);
+       },
+       forms::WM_LBUTTONDBLCLK},
+      {[&] {
+         QMouseEvent e(QEvent::MouseButtonPress, mid, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &e);
+         QMouseEvent r(QEvent::MouseButtonRelease, mid, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+         QCoreApplication::sendEvent(sys, &r);
+       },
+       forms::WM_RBUTTONUP},
+  };
+  for (const Act& a : acts) {
+    SCOPED_TRACE(a.message);
+    messages.clear();
+    a.send();
+    pump_until([&] { return !messages.empty(); }, 1000);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), a.message), messages.end());
+  }
+
+  ASSERT_TRUE(forms::Shell_NotifyIcon(forms::NIM_DELETE, d));
+  EXPECT_EQ(forms::qt::tray_icon_of(picTemp.hWnd(), 1), nullptr);
+}
+
+}  // namespace

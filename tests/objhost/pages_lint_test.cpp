@@ -1,0 +1,146 @@
+// Our pages: every page is well-formed XHTML without named entities, every script it names
+// exists, every script compiles and uses nothing that only one of the two page runtimes
+// has, and every page loads headless without a script error.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "forms/WebBrowser.h"
+#include "forms/forms.h"
+#include "page_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPages = fs::path(NCU_SOURCE_DIR) / "pages";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<fs::path> files_with(const std::string& ext) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::recursive_directory_iterator(kPages))
+    if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// Whether a word stands in the code on its own.
+bool has_word(const std::string& code, const std::string& word) {
+  for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+    const bool starts = at == 0 || !word_char(code[at - 1]);
+    const bool ends = at + word.size() >= code.size() || !word_char(code[at + word.size()]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// Named entities other than XML's own five ("&nbsp;" is not XML).
+bool has_named_entity(const std::string& text) {
+  for (size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
+    size_t end = at + 1;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == at + 1 || end >= text.size() || text[end] != ';') continue;
+    const std::string name = text.substr(at + 1, end - at - 1);
+    if (name != "lt" && name != "gt" && name != "amp" && name != "quot" && name != "apos") return true;
+  }
+  return false;
+}
+
+// What QJSEngine 6.4 lacks or runs differently from the browser view.
+void expect_portable(const std::string& code, const std::string& where) {
+  for (const char* word : {"async", "await", "Promise"})
+    EXPECT_FALSE(has_word(code, word)) << where << ": " << word << " does not run alike in both runtimes";
+  EXPECT_EQ(forms::script_syntax_error(code), "") << where;
+}
+
+TEST(PagesLint, EveryPageParsesAndEveryScriptCompiles) {
+  // The compile check itself finds a broken script and runs nothing.
+  EXPECT_NE(forms::script_syntax_error("function ("), "");
+  EXPECT_EQ(forms::script_syntax_error("function* g() { yield 1; } throw new Error('ran');"), "");
+  EXPECT_TRUE(has_named_entity("a&nbsp;b"));
+  EXPECT_FALSE(has_named_entity("a &amp; b &#160; c & d"));
+  EXPECT_TRUE(has_word("x = await y;", "await"));
+  EXPECT_FALSE(has_word("var awaited = 1;", "await"));
+  const auto pages = files_with(".htm");
+  ASSERT_FALSE(pages.empty());
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.string());
+    const std::string text = slurp(p);
+    EXPECT_FALSE(has_named_entity(text)) << "named entities are not XML";
+    pugi::xml_document doc;
+    const auto r = doc.load_string(text.c_str());
+    ASSERT_TRUE(r) << r.description() << " at byte " << r.offset;
+    for (const auto& x : doc.select_nodes("//script")) {
+      const pugi::xml_node s = x.node();
+      const std::string src = s.attribute("src").value();
+      if (src.empty()) {
+        expect_portable(s.child_value(), p.string() + " (inline script)");
+      } else {
+        EXPECT_TRUE(fs::exists(p.parent_path() / src)) << src;
+      }
+    }
+  }
+  for (const auto& js : files_with(".js")) expect_portable(slurp(js), js.string());
+}
+
+TEST(PagesLint, EveryPageLoadsHeadlessWithoutScriptErrors) {
+  pagetest::PageHost host;
+  for (const auto& e : fs::recursive_directory_iterator(kPages))
+    if (e.is_regular_file()) host.our_file(fs::relative(e.path(), kPages).string());
+  forms::Form frm("frmLint");
+  forms::WebBrowser WB(&frm, "WB");
+  int completed = 0;
+  WB.DocumentComplete = [&](bool top, const std::string&) { completed += top ? 1 : 0; };
+  const auto pages = files_with(".htm");
+  for (const auto& p : pages) {
+    std::string rel = fs::relative(p, kPages).string();
+    for (auto& c : rel)
+      if (c == '/') c = '\\';
+    WB.Navigate(std::string(pagetest::kHtml) + rel);
+    forms::advance(100);
+    EXPECT_EQ(WB.eval("typeof ncu.page + typeof page.xml"), "functionfunction") << rel;
+  }
+  EXPECT_EQ(completed, static_cast<int>(pages.size()));
+  EXPECT_TRUE(WB.script_errors().empty()) << WB.script_errors().front();
+}
+
+// page.js reads the data files' XML and escapes what goes into markup.
+TEST(PagesLint, PageScriptXmlAndEscaping) {
+  pagetest::PageHost host;
+  host.our_file("ncu.js");
+  host.our_file("page.js");
+  host.page("t.htm", "<html><head><script src=\"ncu.js\"></script><script src=\"page.js\"></script></head><body/></html>");
+  forms::Form frm("frmT");
+  forms::WebBrowser WB(&frm, "WB");
+  WB.Navigate(std::string(pagetest::kHtml) + "t.htm");
+  forms::advance(50);
+  struct Case {
+    const char* js;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"var d = page.xml('<?xml version=\"1.0\"?><list><item id=\"a&amp;b\">x &lt; y</item><item id=\"2\"><![CDATA[<c>]]></item></list>');"
+       "page.all(d, 'item').map(function (i) { return page.attr(i, 'id') + '=' + page.text(i); }).join('|')",
+       "a&b=x < y|2=<c>"},
+      {"page.text(page.first(page.xml('<a><b>1<c>2</c></b><!-- x --></a>'), 'b'))", "12"},
+      {"try { page.xml('<a><b></a>'); 'parsed' } catch (e) { 'error' }", "error"},
+      {"try { page.xml('<a/><b/>'); 'parsed' } catch (e) { 'error' }", "error"},
+      {"page.escape('<b x=\"1\">&\\'')", "&#60;b x=&#34;1&#34;&#62;&#38;&#39;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WB.eval(c.js), c.result) << c.js;
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The tray program's roads on the virtual clock against the local update server: the start
+// paths, the start sequence, the dispatcher by state and option, the hourly retries, the
+// close from another program, pause and cancel.
+
+#include "platform/events.h"
+#include "tray_fixture.h"
+
+namespace {
+
+using traytest::Tray;
+
+TEST_F(Tray, OptionOffEndsAtOnceAfterDroppingThePendingInstallMode) {
+  common::Center_Ini_Write("userinfo", "opt", "4");
+  common::Center_Ini_Write("userinfo", "batchsetup", "7");
+  Start();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(Ini("batchsetup"), "");
+  EXPECT_FALSE(plat::file_exists(std::string(traytest::kInst) + "up_down.xml"));
+  EXPECT_FALSE(p->Main_Form.Loaded());
+  EXPECT_TRUE(ncutest::events_of("tray").empty());
+}
+
+TEST_F(Tray, TheOptionRoadShowsTheDialogAloneAndLeavesThePendingInstallMode) {
+  common::Center_Ini_Write("userinfo", "batchsetup", "7");
+  Start("-opt");
+  EXPECT_FALSE(ended);
+  EXPECT_FALSE(p->Main_Form.Loaded());
+  EXPECT_TRUE(p->Option.Loaded());
+  EXPECT_FALSE(p->Option.Visible);
+  Run(100);
+  EXPECT_TRUE(p->Option.Visible);
+  // Only a normal start drops a pending batch install.
+  EXPECT_EQ(Ini("batchsetup"), "7");
+  EXPECT_FALSE(Act([&] { p->Option.cmd_Cancle.click(); }));
+}
+
+TEST_F(Tray, ALogonStartWithOptionTwoFetchesDownloadsAndOffersTheInstall) {
+  common::Center_Ini_Write("userinfo", "batchsetup", "7");
+  common::Center_Ini_Write("userinfo", "tessaly_job", "33");
+  Start();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(Ini("batchsetup"), "");
+  EXPECT_EQ(p->Main_Form.Caption.get(), "Tessaly Main Tray");
+  for (const char* f : {"up_down.xml", "up_list_1.xml", "up_temp.xml", "up_his.xml", "html\\down\\down_down.xml",
+                        "html\\down\\down_list.xml"})
+    EXPECT_TRUE(plat::file_exists(std::string(traytest::kInst) + f)) << f;
+  EXPECT_TRUE(p->Main_Form.Timer_FStart.Enabled);
+  // The start sequence, the dispatcher and the background download, then the popup's slide.
+  ASSERT_TRUE(Run_Until([&] { return p->Popup.Visible.get(); }, 10 * 60 * 1000));
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(Count(traytest::kCab), 1u);
+  EXPECT_EQ(Ini("tessaly_job"), "33");
+  EXPECT_EQ(Ini("current"), "downloaded");
+  EXPECT_EQ(Ini("opt_tmp"), "2");
+  const auto items = Items();
+  for (const auto& u : updates) {
+    EXPECT_EQ(items.at(u.id).at("download"), "1") << u.id;
+    EXPECT_TRUE(plat::read_file(Path(u)).value_or("") == u.bytes) << u.id;
+  }
+  const auto popups = ncutest::events_of("popup");
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(plat::event_field(popups[0], "key"), "opt2_msg1");
+  EXPECT_EQ(p->st.Popup_Kind, "down_end");
+  EXPECT_TRUE(p->icon.Tray_Icon_Shown);
+  EXPECT_TRUE(p->Popup.Visible);
+  EXPECT_EQ(p->Popup.Top, p->Popup.Rest_Top());
+}
+
+// Offline at logon with new updates known: no test before the hour is full, one at minute
+// 60, and a successful one fetches the catalogue once before the dispatcher runs.
+TEST_F(Tray, OfflineTheServerIsTestedOnceAnHour) {
+  server.set_fault(traytest::kCheck, "404");
+  common::Center_Ini_Write("userinfo", "opt", "1");
+  Items_Write({{"070101_W_KB900001", "0", "0", "1"}});
+  Start();
+  ASSERT_TRUE(Run_Until([&] { return p->Main_Form.Timer_Start.Enabled.get(); }, 5 * 60 * 1000));
+  EXPECT_EQ(Ini("current"), "start");
+  EXPECT_EQ(Count(traytest::kCab), 0u);
+  server.clear_log();
+  // The 60th minute tick of the retry timer tests the server.
+  const int64_t hour = p->Main_Form.Timer_Start.due() + 59 * 60 * 1000;
+  Run_To(hour - 1);
+  EXPECT_EQ(Count(traytest::kCheck), 0u);
+  Run_To(hour);
+  EXPECT_EQ(Count(traytest::kCheck), 1u);
+  EXPECT_EQ(Count(traytest::kCab), 0u);
+  // Still offline: the next test an hour later; then online.
+  server.set_fault(traytest::kCheck, "");
+  const int64_t next = p->Main_Form.Timer_Start.due() + 59 * 60 * 1000;
+  Run_To(next - 1);
+  EXPECT_EQ(Count(traytest::kCheck), 1u);
+  Run_To(next + 500);
+  EXPECT_EQ(Count(traytest::kCheck), 2u);
+  EXPECT_TRUE(Run_Until([&] { return p->Popup.Loaded(); }, 5 * 60 * 1000));
+  EXPECT_EQ(Count(traytest::kCab), 1u);
+  EXPECT_EQ(ncutest::events_of("popup", "key", "opt1_msg1").size(), 1u);
+}
+
+// Another program closes the main window in the middle of a download: the program ends
+// there, no later file request reaches the server, and the state stays "downloading" so
+// that the next start resumes.
+TEST_F(Tray, WmCloseDuringADownloadEndsTheProgramCleanly) {
+  server.set_fault("/drvdata/files/kb900001.exe", "slow=5");
+  Start();
+  forms::Form probe("probe");
+  forms::Timer closer(&probe, "closer");
+  closer.Interval = 1;
+  closer.Tick = [&] {
+    if (p->down.Down_Bytes > 5000) {
+      closer.Enabled = false;
+      p->Main_Form.close();
+    }
+  };
+  probe.Load();
+  closer.Enabled = true;
+  common::Center_Ini_Write("userinfo", "pri", "1");
+  Run(10 * 60 * 1000);
+  EXPECT_TRUE(ended);
+  const size_t requests = server.requests().size();
+  EXPECT_EQ(Ini("pri"), "");
+  EXPECT_EQ(Ini("current"), "downloading");
+  EXPECT_FALSE(p->icon.Tray_Icon_Shown);
+  EXPECT_TRUE(server.requests("/drvdata/files/kb900002.exe").empty());
+  EXPECT_EQ(server.requests().size(), requests);
+}
+
+// A hidden page that never reports its load holds the start sequence only up to its bound.
+TEST_F(Tray, APageThatNeverLoadsHoldsTheStartForItsBoundOnly) {
+  p->Pool.WB.DocumentComplete = [](bool, const std::string&) {};
+  Start();
+  ASSERT_TRUE(Run_Until([&] { return Count(traytest::kCab) == 1; }, 10 * 60 * 1000));
+  EXPECT_GE(session.now(), traycenter::kPageWaitLimitMs);
+}
+
+// Urgent items while the server is silent: the cycle waits for the hourly test; once the
+// server answers, the urgent check runs (from the catalogue already known).
+TEST_F(Tray, UrgentItemsOfflineWaitForTheHourlyTest) {
+  server.set_fault(traytest::kCheck, "404");
+  Items_Write({{updates[0].id, "0", "0", "1", "4"}});
+  Start();
+  ASSERT_TRUE(Run_Until([&] { return p->Main_Form.Timer_Pri.Enabled.get(); }, 5 * 60 * 1000));
+  EXPECT_FALSE(p->Main_Form.Timer1.Enabled);
+  EXPECT_FALSE(p->st.Urgent_Run_Active);
+  server.set_fault(traytest::kCheck, "");
+  const int64_t hour = p->Main_Form.Timer_Pri.due() + 59 * 60 * 1000;
+  ASSERT_TRUE(Run_Until([&] { return p->st.Urgent_Run_Active; }, hour + 60 * 1000 - session.now()));
+  EXPECT_GE(session.now(), hour);
+  EXPECT_EQ(Ini("pri"), "1");
+  EXPECT_EQ(Count(traytest::kCab), 0u);
+}
+
+// The dispatcher after the start's reconciliation: an unknown option offers nothing and the
+// program waits without an icon; a state left by an install turns to "start" when the
+// catalogue brings new updates, which option 2 downloads and option 1 offers.
+TEST_F(Tray, TheDispatcherActsOnTheHeldStateAndOption) {
+  struct Case {
+    const char* current;
+    const char* opt;
+    bool offered;  // a popup was shown
+    const char* after;
+  } cases[] = {
+      {"start", "5", false, "start"},
+      {"installed", "2", true, "downloaded"},
+      {"", "1", true, "start"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.current) + " opt " + c.opt);
+    forms::reset_all();
+    std::filesystem::remove(machine.root() / "run" / "events.jsonl");
+    p = std::make_unique<traycenter::Tray_Program>();
+    ended = false;
+    Items_Write({{updates[0].id, "0", "0", "1"}});
+    common::Center_Ini_Write("userinfo", "current", c.current);
+    common::Center_Ini_Write("userinfo", "opt", c.opt);
+    Start();
+    Run_Until([&] { return p->Popup.Loaded(); }, 10 * 60 * 1000);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(p->Popup.Loaded(), c.offered);
+    EXPECT_EQ(p->icon.Tray_Icon_Shown, c.offered);
+    EXPECT_EQ(Ini("current"), c.after);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// ncuskins: draws the skins of the tray program's windows.
+//   ncuskins OUTDIR [TABLE]   writes OUTDIR/kor/ and OUTDIR/eng/ (for a machine: its install
+//                             folder's html/img)
+#include <cstdio>
+#include <string>
+
+#include "tools/skins/skins.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: ncuskins OUTDIR [TABLE]\n");
+    return 2;
+  }
+  std::string error;
+  if (!skins::write_skins(argv[1], error, argc == 3 ? argv[2] : "")) {
+    std::fprintf(stderr, "ncuskins: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
