@@ -183,3 +183,34 @@ TEST(Linkmaker, WaitsForTheRunningUpdaterBeforeTheSwap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinkmakerProgram, SwapsAfterTheOldUpdaterEnded) {
+  TempMachine m;
+  ncutest::ProcessReaper reaper;
+  ncutest::install_program(m, "linkmaker", at("linkmaker.exe"));
+  ncutest::install_program(m, "traywatch", at("tslautoup.exe"));  // the old updater: runs until ended
+  ncutest::install_program(m, kNewBin, at("tslautoup.new"));
+  ncutest::install_program(m, kNewBin, "C:\\Program.exe");  // planted where an unquoted path would look
+  plat::Process old_updater = plat::start_process("\"" + at("tslautoup.exe") + "\" updcenter", plat::kShowHide);
+  ASSERT_TRUE(old_updater.valid());
+  plat::Process maker = plat::start_process("\"" + at("linkmaker.exe") + "\" updcenter", plat::kShowHide);
+  ASSERT_TRUE(maker.valid());
+  // Past its two seconds linkmaker still waits: the old updater runs.
+  EXPECT_FALSE(maker.wait(3000));
+  EXPECT_TRUE(plat::file_exists(at("tslautoup.new")));
+  ASSERT_TRUE(old_updater.terminate(0));
+  ASSERT_TRUE(maker.wait(10000));
+  EXPECT_EQ(bin_of(m, at("tslautoup.exe")), "new");
+  EXPECT_FALSE(plat::file_exists(at("tslautoup.new")));
+  EXPECT_EQ(run_value(), "\"" + at("tslautoup.exe") + "\" updcenter");
+  // The new updater runs with the caller argument.
+  EXPECT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traystub", "args", "updcenter").empty(); }));
+  for (const auto& e : ncutest::events_of("process_start"))
+    EXPECT_NE(plat::event_field(e, "program"), "C:\\Program.exe");
+  EXPECT_TRUE(plat::load_shell_link(plat::shell_special_folder("Programs") +
+                                    "\\Norvik Corvane Update\\Norvik Corvane Update.lnk"));
+}
+
+}  // namespace
