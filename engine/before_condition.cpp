@@ -58,12 +58,12 @@ bool installed_test(const Engine& e, std::string_view id, std::string_view type,
 Before_Result of(bool b) { return b ? Before_Result::Holds : Before_Result::Fails; }
 
 Before_Result evaluate(Engine& e, const pugi::xml_node& rec) {
-  const std::string id = rec.attribute("up_listid").value();
-  const std::string type = rec.attribute("up_type").value();
-  const std::string detect = rec.attribute("up_typevds").value();
-  const std::string kind = vb_trim(rec.attribute("up_before_con").value());
-  const std::string operand = rec.attribute("up_before_str").value();
-  const std::string value = rec.attribute("up_before_value").value();
+  const std::string id = up_value(rec, up_listid);
+  const std::string type = up_value(rec, up_type);
+  const std::string detect = up_value(rec, up_typevds);
+  const std::string kind = vb_trim(up_value(rec, up_before_con));
+  const std::string operand = up_value(rec, up_before_str);
+  const std::string value = up_value(rec, up_before_value);
 
   if (kind.empty() || kind == "0") return Before_Result::Holds;
 
@@ -98,7 +98,7 @@ Before_Result evaluate(Engine& e, const pugi::xml_node& rec) {
       return Before_Result::Fails;
     }
     if (is_type(type, "S") || is_type(type, "W")) {
-      const std::string value_path = Comma_Parts(rec.attribute("up_install_str").value())[0];
+      const std::string value_path = Comma_Parts(up_value(rec, up_install_str))[0];
       return Verfield_Test(operand, Reg_Value_Read(value_path));
     }
     return Before_Result::Fails;

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/frmDownTmp.h"
 #include "forms/forms.h"
+#include "forms/pace.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/file_writer.h"
@@ -147,13 +148,15 @@ struct Attempt {
   plat::InetTransfer& inet;
   std::string url, path;
   int64_t catalogue_size = kSizeUnknown;
-  int64_t announced = 0;   // the file's length by the probe
-  int64_t len = 0;         // the partial file, the resume point
-  int64_t counted = 0;     // bytes this attempt added to Down_Bytes
-  bool whole = false;      // a whole file answers a ranged request: written from the start
-  int64_t write_pos = 0;   // where the next piece goes
-  double start = 0;        // when the transfer request went out (seconds since midnight)
-  plat::FileWriter file;
+  int64_t announced = 0;     // the file's length by the probe
+  int64_t len = 0;           // the partial file, the resume point
+  int64_t counted = 0;       // bytes this attempt added to Down_Bytes
+  bool whole = false;        // a whole file answers a ranged request: written from the start
+  int64_t write_pos = 0;     // where the next write goes
+  double start = 0;          // when the transfer request went out (seconds since midnight)
+  plat::FileWriter file;     // open from the first piece to the end of the body
+  forms::Pacer pacer;        // the pause after each piece
+  int64_t labels_tick = -1;  // when the labels last changed (the clock's milliseconds)
 };
 
 // Whether the attempt goes on to its next step, or has ended without an error (a stop
@@ -230,27 +233,34 @@ Step Transfer_Request(Attempt& a) {
   return Step::Go_On;
 }
 
+// A piece goes to the file as it arrives, so what was received is on disk whenever the
+// program stops: a pause, a cancel, or an end from inside an event.
 void Piece_Write(Attempt& a, const std::string& piece) {
   if (piece.empty()) return;
   if (!a.file.write_at(a.write_pos, piece)) throw Item_Error(Write_Failure_Text(a.file.error()));
   a.write_pos += static_cast<int64_t>(piece.size());
 }
 
-// The labels after a piece: percentage, remaining time, sizes and bar.
-void Piece_Progress_Show(Attempt& a, int64_t counted) {
+// The labels after a piece: percentage, remaining time, sizes and bar. Pieces that arrive
+// within the same millisecond change the labels once: nobody sees them in between.
+void Piece_Progress_Show(Attempt& a, int64_t counted, bool last) {
   Down_State& s = a.r.s;
   frmDownTmp& f = a.r.form;
+  s.Down_Percent = Percent_Of(s);
+  const int64_t tick = forms::GetTickCount();
+  if (tick == a.labels_tick && !last) return;
+  a.labels_tick = tick;
   Percent_Update(a.r);
   const float rate = static_cast<float>(counted) / static_cast<float>(forms::Timer_Seconds() - a.start + 1);
   const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
   f.lbl_RemainTime.Caption = Remain_Time_Text(remaining, a.r.korean) + " " + f.lbl_Remain.Caption.get();
   if (s.Down_Bytes >= s.Down_Total) {
-    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " +
-                             Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.lbl_Downsize.Caption =
+        Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " + Size_Text_Make(static_cast<double>(s.Down_Total));
     f.Pic_PicPrg.Width = frmDownTmp::kBarPixels * forms::TwipsPerPixel;
   } else {
-    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " +
-                             Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.lbl_Downsize.Caption =
+        Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " + Size_Text_Make(static_cast<double>(s.Down_Total));
     Bar_Set(f, s.Down_Percent);
   }
 }
@@ -276,9 +286,9 @@ void Body_Receive(Attempt& a) {
     piece = a.inet.get_chunk(kPieceBytes);
     Bytes_Count(a, static_cast<int64_t>(piece.size()));
     counted += static_cast<int64_t>(kPieceBytes);
-    Piece_Progress_Show(a, counted);
+    Piece_Progress_Show(a, counted, piece.empty());
     forms::Do_Events();
-    forms::Sleep(kPiecePauseMs);
+    a.pacer.pause(kPiecePauseMs);
   }
   Piece_Write(a, piece);  // the piece a stop request left pending
   if (!a.file.close()) throw Item_Error(Write_Failure_Text(a.file.error()));
@@ -347,7 +357,7 @@ void Down_Progress_Show(Download_Run& r) {
 }
 
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
-  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}};
+  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, -1};
   try {
     if (Size_Probe(a) == Step::Ended || Partial_Check(a) == Step::Ended || Transfer_Request(a) == Step::Ended)
       return Attempt_End(a, "");

@@ -75,8 +75,7 @@ inline constexpr int64_t kSizeUnknown = -1;
 // One attempt; results only through the shared state and the window's labels. A file is
 // complete only at the length the server announced and, when it is known, the catalogue's
 // size (catalogue_size).
-void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path,
-                   int64_t catalogue_size = kSizeUnknown);
+void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size = kSizeUnknown);
 
 // The file with retries while the server stays reachable and attempts bring new bytes. May
 // end the program (give-up). An item that cannot be fetched leaves a "download_failed"
@@ -102,8 +101,7 @@ inline constexpr int kServerWaitTests = 29;
 // Failed attempts in a row that brought no new byte of the file, after which the item fails.
 inline constexpr int kAttemptsWithoutProgress = 5;
 
-// The body is read in pieces of this size, with a pause after each; nothing more of it is
-// held in memory.
+// The body is read in pieces of this size, with a pause after each.
 inline constexpr size_t kPieceBytes = 1024;
 inline constexpr int kPiecePauseMs = 1;
 // The poll while paused, and the poll of a request's headers.

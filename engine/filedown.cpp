@@ -33,7 +33,7 @@ int64_t Size_Of(std::string_view text) {
 // The first user_update of up_down.xml whose up_listid equals the id without regard to case.
 pugi::xml_node Down_Record_Find(const plat::XmlDoc& doc, std::string_view id) {
   for (auto rec : doc.root().children(kUpdateElement.data()))
-    if (plat::iequals(rec.attribute("up_listid").value(), id)) return rec;
+    if (plat::iequals(up_value(rec, up_listid), id)) return rec;
   return {};
 }
 
@@ -73,7 +73,7 @@ int64_t Down_Total_Size(const Engine& e, std::string_view listid) {
   if (!doc.load(Data_File_Path(e, kUpDownXml))) return 0;
   int64_t size = 0;
   for (auto rec : doc.root().children(kUpdateElement.data()))
-    if (plat::iequals(rec.attribute("up_listid").value(), listid)) size = Size_Of(rec.attribute("up_filesize").value());
+    if (plat::iequals(up_value(rec, up_listid), listid)) size = Size_Of(up_value(rec, up_filesize));
   return size;
 }
 
@@ -92,23 +92,24 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
   doc.load(Data_File_Path(e, kUpDownXml));
   const auto rec = Down_Record_Find(doc, listid);
   if (!rec) return;
-  const auto attr = [&](const char* n) { return std::string(rec.attribute(n).value()); };
-  const std::string id = attr("up_listid");
-  const std::string url = r.server.Server_Site + "/drvdata/" + attr("up_filepath") + "/" + attr("up_filename");
+  const std::string id = up_value(rec, up_listid);
+  const std::string url =
+      r.server.Server_Site + "/drvdata/" + up_value(rec, up_filepath) + "/" + up_value(rec, up_filename);
   // The file lands in the item's folder only when the id and file name are plain names.
-  const std::string dest = Download_File(e, id, attr("up_filename"));
+  const std::string dest = Download_File(e, id, up_value(rec, up_filename));
 
   r.form.lbl_downPro.Caption = common::Lang_Msg_Get("web_down_ins_msg3") + " ( " + std::to_string(r.s.Down_Item_No) +
                                " / " + std::to_string(r.s.Down_Item_Max + 1) + " => " +
-                               Size_Text_Make(static_cast<double>(Size_Of(attr("up_filesize")))) + " )";
+                               Size_Text_Make(static_cast<double>(Size_Of(up_value(rec, up_filesize)))) + " )";
 
-  const bool from_pool = plat::trim(common::Center_Ini_Read("userinfo", "pri")) != "1" && attr("up_patch") == "0" &&
-                         !HDD_Item_Exists(e, id) &&
-                         Pool_Item_Find(e, attr("up_typevds"), attr("up_type"), attr("up_typever"), "0");
+  const bool from_pool = plat::trim(common::Center_Ini_Read("userinfo", "pri")) != "1" &&
+                         up_value(rec, up_patch) == "0" && !HDD_Item_Exists(e, id) &&
+                         Pool_Item_Find(e, up_value(rec, up_typevds), up_value(rec, up_type), up_value(rec, up_typever),
+                                        Pool_Mode::Download);
   if (from_pool) {
     r.s.Down_Total = Size_Of(common::Center_Ini_Read("userinfo", "totalsize"));
     r.s.Down_Done_Flag = true;
-    r.s.Down_Bytes += Size_Of(attr("up_filesize"));
+    r.s.Down_Bytes += Size_Of(up_value(rec, up_filesize));
     Down_Progress_Show(r);
     r.tray.Tray_Tip_Set("downloading_msg1", std::to_string(r.s.Down_Percent) + "%");
     return;
@@ -117,11 +118,12 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
     // A file name that is not a plain name would land outside the item's folder: refused,
     // and not tried again.
     r.s.Down_Done_Flag = false;
-    plat::log_event("download_failed",
-                    {{"url", url}, {"file", attr("up_filename")}, {"reason", "The file name is not a plain name"}});
+    plat::log_event(
+        "download_failed",
+        {{"url", url}, {"file", up_value(rec, up_filename)}, {"reason", "The file name is not a plain name"}});
     return;
   }
-  const int64_t size = Size_Of(attr("up_filesize"));
+  const int64_t size = Size_Of(up_value(rec, up_filesize));
   File_Download_Run(r, url, dest, size > 0 ? size : kSizeUnknown);
 }
 

@@ -19,8 +19,6 @@ namespace {
 
 std::string Trim(std::string_view s) { return plat::trim(s, " "); }
 
-std::string Attr(const pugi::xml_node& n, const char* name) { return n.attribute(name).value(); }
-
 // "re": the wanted version is newer than the installed one; "del": it is older, or the same
 // while the update is not one to install again.
 bool Version_Mode(std::string_view mode, std::string_view wanted, std::string_view installed,
@@ -50,15 +48,16 @@ bool Driver_Item_Recheck(const Engine& e, std::string_view detect, std::string_v
   if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
   pugi::xml_node rec;
   for (const auto& x : down.select_all("//user_update")) {
-    if (plat::iequals(Attr(x.node(), "up_typevds"), detect)) {
+    if (plat::iequals(up_value(x.node(), up_typevds), detect)) {
       rec = x.node();
       break;
     }
   }
   if (!rec) return false;
-  const Detect_Key key(Attr(rec, "up_typevds"));
+  const Detect_Key key(up_value(rec, up_typevds));
   for (const auto& dev : e.Devices) {
-    if (Device_Detect_Match(dev, key) && Version_Mode(mode, Attr(rec, "up_typever"), dev.Version, Attr(rec, "up_patch")))
+    if (Device_Detect_Match(dev, key) &&
+        Version_Mode(mode, up_value(rec, up_typever), dev.Version, up_value(rec, up_patch)))
       return true;
   }
   return false;
@@ -69,10 +68,10 @@ bool Software_Item_Recheck(const Engine& e, std::string_view id, std::string_vie
   if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
   const auto rec = Update_Record_Find(down.doc(), id);
   if (!rec) return false;
-  const std::string con = Attr(rec, "up_install_con");
-  const std::string str = Attr(rec, "up_install_str");
-  const std::string value = Attr(rec, "up_install_value");
-  const std::string patch = Attr(rec, "up_patch");
+  const std::string con = up_value(rec, up_install_con);
+  const std::string str = up_value(rec, up_install_str);
+  const std::string value = up_value(rec, up_install_value);
+  const std::string patch = up_value(rec, up_patch);
 
   if (plat::iequals(con, "reg")) {
     if (str.find(',') == std::string::npos) {
@@ -111,11 +110,11 @@ void Item_List_Recheck(const Engine& e) {
   std::vector<pugi::xml_node> gone;
   for (const auto& x : list.select_all("//item")) {
     auto item = x.node();
-    const std::string id = Attr(item, "id");
-    const std::string detect = Attr(item, "detect");
+    const std::string id = plat::xml_attr(item, "id");
+    const std::string detect = plat::xml_attr(item, "detect");
     if (detect.empty()) continue;
-    const std::string setup = Attr(item, "setup");
-    const std::string runsetup = Attr(item, "runsetup");
+    const std::string setup = plat::xml_attr(item, "setup");
+    const std::string runsetup = plat::xml_attr(item, "runsetup");
     const std::string type = plat::ascii_upper(Id_Part(id, 1));
     bool removed = false;
 

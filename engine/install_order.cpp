@@ -65,7 +65,7 @@ std::string Condition_Get(const Engine& e, std::string_view id) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return {};
   const auto rec = Update_Record_Find(down.doc(), id);
   if (!rec) return {};
-  return plat::trim(plat::xml_attr(rec, "up_condition"));
+  return plat::trim(up_value(rec, up_condition));
 }
 
 std::string Dependent_Ids_Get(const Engine& e, std::string_view id) {
@@ -74,10 +74,10 @@ std::string Dependent_Ids_Get(const Engine& e, std::string_view id) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return {};
   std::string out;
   for (const auto& x : down.select_all("//user_update")) {
-    const std::string cond = plat::trim(plat::xml_attr(x.node(), "up_condition"));
+    const std::string cond = plat::trim(up_value(x.node(), up_condition));
     if (cond.find(id) == std::string::npos) continue;
     if (!out.empty()) out += ",";
-    out += plat::trim(plat::xml_attr(x.node(), "up_listid"));
+    out += plat::trim(up_value(x.node(), up_listid));
   }
   return out;
 }

@@ -21,8 +21,6 @@ namespace {
 
 std::string Trim(std::string_view s) { return plat::trim(s, " "); }
 
-std::string Attr(const pugi::xml_node& n, const char* name) { return n.attribute(name).value(); }
-
 // A version equal to the installed one makes a new item only for these patch kinds.
 bool Patch_Reoffers(std::string_view patch) { return patch == "1" || patch == "2"; }
 
@@ -34,21 +32,21 @@ bool Newer_Or_Reoffered(std::string_view update_version, std::string_view instal
 // Whether a record of the applicable list applies to the machine again, for the new-item
 // pass: the filter's tests without the version field.
 bool Record_Applies_Again(const Engine& e, const pugi::xml_node& rec) {
-  const std::string type = plat::ascii_upper(Trim(Attr(rec, "up_type")));
-  const std::string patch = Attr(rec, "up_patch");
-  const std::string version = Attr(rec, "up_typever");
+  const std::string type = plat::ascii_upper(Trim(up_value(rec, up_type)));
+  const std::string patch = up_value(rec, up_patch);
+  const std::string version = up_value(rec, up_typever);
   if (type == "D") {
-    const Detect_Key detect(Attr(rec, "up_typevds"));
+    const Detect_Key detect(up_value(rec, up_typevds));
     for (const auto& dev : e.Devices)
       if (Device_Detect_Match(dev, detect) && Newer_Or_Reoffered(version, dev.Version, patch)) return true;
     return false;
   }
   if (type != "S" && type != "W") return false;
-  const std::string str = Attr(rec, "up_install_str");
-  if (type == "W" && str.empty()) return !Hotfix_Installed(e, Trim(Attr(rec, "up_typevds")));
+  const std::string str = up_value(rec, up_install_str);
+  if (type == "W" && str.empty()) return !Hotfix_Installed(e, Trim(up_value(rec, up_typevds)));
 
-  const std::string con = Attr(rec, "up_install_con");
-  const std::string value = Attr(rec, "up_install_value");
+  const std::string con = up_value(rec, up_install_con);
+  const std::string value = up_value(rec, up_install_value);
   if (plat::iequals(con, "reg")) {
     if (str.find(',') == std::string::npos) {
       if (plat::ascii_upper(str).find("DEVICETYPE") != std::string::npos) return !DeviceType_Check("1", Trim(value));
@@ -61,7 +59,7 @@ bool Record_Applies_Again(const Engine& e, const pugi::xml_node& rec) {
   }
   if (plat::iequals(con, "file")) {
     const std::string word = plat::ascii_lower(Trim(str));
-    const std::string path = Install_File_Path(e, Attr(rec, "up_listid"), word, value);
+    const std::string path = Install_File_Path(e, up_value(rec, up_listid), word, value);
     if (word == "find") return !common::FileExists(path) || Patch_Reoffers(patch);
     if (word != "ver" && word != "date") return false;
     const std::string found = word == "ver" ? File_Version_Get(path) : File_Date_Get(path);
@@ -74,7 +72,7 @@ bool Record_Applies_Again(const Engine& e, const pugi::xml_node& rec) {
 // The first record of the document whose up_listid equals the id without regard to case.
 pugi::xml_node Update_Record_Find_NoCase(const pugi::xml_node& doc, std::string_view id) {
   for (const auto& x : plat::xml_select_all(doc, "//user_update"))
-    if (plat::iequals(Attr(x.node(), "up_listid"), id)) return x.node();
+    if (plat::iequals(up_value(x.node(), up_listid), id)) return x.node();
   return {};
 }
 
@@ -89,11 +87,11 @@ void New_Item_Check(Engine& e) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return;
   for (const auto& x : down.select_all("//user_update")) {
     const auto rec = x.node();
-    const std::string id = Attr(rec, "up_listid");
-    if (id.empty() || Item_Patch_Find(e, id, Attr(rec, "up_patch")) || Attr(rec, "up_typemodel").empty()) continue;
+    const std::string id = up_value(rec, up_listid);
+    if (id.empty() || Item_Patch_Find(e, id, up_value(rec, up_patch)) || up_value(rec, up_typemodel).empty()) continue;
     if (!Record_Applies_Again(e, rec)) continue;
-    Item_List_Add(e, id, Attr(rec, "up_date"), Attr(rec, "up_typevds"), Attr(rec, "up_patch"), Attr(rec, "up_type"),
-                  Attr(rec, "up_typever"));
+    Item_List_Add(e, id, up_value(rec, up_date), up_value(rec, up_typevds), up_value(rec, up_patch),
+                  up_value(rec, up_type), up_value(rec, up_typever));
   }
 }
 
@@ -103,15 +101,15 @@ void Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std
   plat::XmlDoc list;
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {
-    if (!plat::iequals(Attr(x.node(), "id"), id)) continue;
+    if (!plat::iequals(plat::xml_attr(x.node(), "id"), id)) continue;
     // Only the same patch stops the add; the same id with another patch is added beside it.
-    if (Attr(x.node(), "patch") == patch) return;
+    if (plat::xml_attr(x.node(), "patch") == patch) return;
     break;
   }
 
   const bool windows_update = plat::iequals(Trim(type), "W");
   if (!windows_update && (patch == "0" || patch == "1")) {
-    if (!Pool_Item_Find(e, detect, type, version, "2")) return;
+    if (!Pool_Item_Find(e, detect, type, version, Pool_Mode::No_Newer)) return;
     if (Item_Installed_Check(e, id) == "1") return;
   }
   if (!Before_Condition_Check(e, id, "")) return;
@@ -124,8 +122,8 @@ bool Item_Patch_Find(const Engine& e, std::string_view id, std::string_view patc
   plat::XmlDoc list;
   if (!list.load(Data_File_Path(e, kUpList1Xml))) return false;
   for (const auto& x : list.select_all("//item")) {
-    const std::string item_id = Attr(x.node(), "id");
-    if (!item_id.empty() && plat::iequals(item_id, id) && Attr(x.node(), "patch") == patch) return true;
+    const std::string item_id = plat::xml_attr(x.node(), "id");
+    if (!item_id.empty() && plat::iequals(item_id, id) && plat::xml_attr(x.node(), "patch") == patch) return true;
   }
   return false;
 }
@@ -135,8 +133,8 @@ bool Down_File_Check(const Engine& e, std::string_view id) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
   const auto rec = Update_Record_Find(down.doc(), id);
   if (!rec) return false;
-  const std::string file = Download_File(e, id, Attr(rec, "up_filename"));
-  return !file.empty() && File_Length_Is(file, Attr(rec, "up_filesize"));
+  const std::string file = Download_File(e, id, up_value(rec, up_filename));
+  return !file.empty() && File_Length_Is(file, up_value(rec, up_filesize));
 }
 
 void Download_State_Check(const Engine& e) {
@@ -145,12 +143,12 @@ void Download_State_Check(const Engine& e) {
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {
     auto item = x.node();
-    const std::string id = Attr(item, "id");
+    const std::string id = plat::xml_attr(item, "id");
     if (Item_Priority_Read(e, id) == "0") continue;
-    if (Attr(item, "detect").empty()) continue;
+    if (plat::xml_attr(item, "detect").empty()) continue;
     if (Down_File_Check(e, id))
       plat::xml_set_attr(item, "download", "1");
-    else if (Attr(item, "setup") == "0")
+    else if (plat::xml_attr(item, "setup") == "0")
       plat::xml_set_attr(item, "download", "0");
   }
   list.save(path);
@@ -163,7 +161,7 @@ void Item_List_Clean(Engine& e) {
   std::vector<pugi::xml_node> gone;
   for (const auto& x : list.select_all("//item")) {
     auto item = x.node();
-    const std::string id = Attr(item, "id");
+    const std::string id = plat::xml_attr(item, "id");
     e.Before_Condition_Failed = false;
     if (!Update_Entry_Exists(e, id)) {
       gone.push_back(item);
@@ -212,18 +210,18 @@ void Install_History_Save(Engine& e, std::string_view id, std::string_view insta
   }
   plat::xml_set_attr(rec, "up_install_date", install_date);
 
-  const std::string type = plat::ascii_upper(Trim(Attr(rec, "up_type")));
-  const std::string vds = Attr(rec, "up_typevds");
-  const std::string ver = Attr(rec, "up_typever");
-  const std::string con = Attr(rec, "up_install_con");
-  const std::string str = Attr(rec, "up_install_str");
-  const std::string value = Attr(rec, "up_install_value");
+  const std::string type = plat::ascii_upper(Trim(up_value(rec, up_type)));
+  const std::string vds = up_value(rec, up_typevds);
+  const std::string ver = up_value(rec, up_typever);
+  const std::string con = up_value(rec, up_install_con);
+  const std::string str = up_value(rec, up_install_str);
+  const std::string value = up_value(rec, up_install_value);
   std::string recorded = ver;
   std::string result = "0";
   if (source == "1" && (type == "D" || type == "S")) {
     // Installed from the pool: the pool entry's version and install condition decide.
     e.Items.Pool_Condition = {};
-    Pool_Item_Find(e, vds, type, ver, "3");
+    Pool_Item_Find(e, vds, type, ver, Pool_Mode::Install_Condition);
     const auto& pool = e.Items.Pool_Condition;
     recorded = pool.Version;
     result = type == "D" ? Driver_Install_Check(e, id, vds, pool.Kind, pool.Str, pool.Value, "1", "")
@@ -254,7 +252,8 @@ bool WebSelect_Network_Set(const Engine& e) {
   plat::XmlDoc list;
   if (!list.load(Data_File_Path(e, kUpList1Xml))) return false;
   for (const auto& x : list.select_all("//item"))
-    if (Attr(x.node(), "webselect") == "1" && plat::iequals(Attr(x.node(), "filesrc"), "NETWORK")) return true;
+    if (plat::xml_attr(x.node(), "webselect") == "1" && plat::iequals(plat::xml_attr(x.node(), "filesrc"), "NETWORK"))
+      return true;
   return false;
 }
 

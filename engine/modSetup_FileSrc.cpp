@@ -59,8 +59,8 @@ bool HDD_Item_Exists(const Engine& e, std::string_view id) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
   const auto rec = Update_Record_Find(down.doc(), id);
   if (!rec) return false;
-  const std::string file = Download_File(e, id, plat::xml_attr(rec, "up_filename"));
-  return !file.empty() && File_Length_Is(file, plat::xml_attr(rec, "up_filesize"));
+  const std::string file = Download_File(e, id, up_value(rec, up_filename));
+  return !file.empty() && File_Length_Is(file, up_value(rec, up_filesize));
 }
 
 bool CD_Item_Exists(Engine& e, std::string_view id) {
@@ -71,8 +71,8 @@ bool CD_Item_Exists(Engine& e, std::string_view id) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
   const auto rec = Update_Record_Find(down.doc(), id);
   if (!rec) return false;
-  return Pool_Item_Find(e, plat::xml_attr(rec, "up_typevds"), plat::xml_attr(rec, "up_type"),
-                        plat::xml_attr(rec, "up_typever"), "1");
+  return Pool_Item_Find(e, up_value(rec, up_typevds), up_value(rec, up_type), up_value(rec, up_typever),
+                        Pool_Mode::File_Source);
 }
 
 }  // namespace engine

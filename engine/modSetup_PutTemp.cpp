@@ -28,9 +28,9 @@ void Temp_Matches(const Engine& e, std::string_view detect, std::string_view typ
   const std::string want = plat::ascii_upper(t == "D" ? std::string(detect) : plat::trim(detect));
   for (const auto& x : temp.select_all("//user_update")) {
     const auto rec = x.node();
-    if (plat::xml_attr(rec, "up_listid").empty()) continue;
-    if (plat::ascii_upper(plat::trim(plat::xml_attr(rec, "up_type"))) != t) continue;
-    const std::string vds = plat::ascii_upper(plat::trim(plat::xml_attr(rec, "up_typevds")));
+    if (up_value(rec, up_listid).empty()) continue;
+    if (plat::ascii_upper(plat::trim(up_value(rec, up_type))) != t) continue;
+    const std::string vds = plat::ascii_upper(plat::trim(up_value(rec, up_typevds)));
     const bool named = t == "D" ? vds.find(want) != std::string::npos : vds == want;
     if (named) visit(rec);
   }
@@ -83,7 +83,7 @@ bool Temp_List_Check(const Engine& e) {
   plat::XmlDoc temp;
   if (!temp.load(Data_File_Path(e, kUpTempXml))) return false;
   for (const auto& x : temp.select_all("//user_update"))
-    if (!plat::xml_attr(x.node(), "up_listid").empty()) return true;
+    if (!up_value(x.node(), up_listid).empty()) return true;
   return false;
 }
 
@@ -97,7 +97,7 @@ bool Temp_Item_Newer(const Engine& e, std::string_view detect, std::string_view 
                      std::string_view type) {
   std::string highest;
   Temp_Matches(e, detect, type, [&](const pugi::xml_node& rec) {
-    const std::string v = plat::xml_attr(rec, "up_typever");
+    const std::string v = up_value(rec, up_typever);
     if (common::Version_Compare(v, highest) == 1) highest = v;
   });
   return common::Version_Compare(local_version, highest) == 1;

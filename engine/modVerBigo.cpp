@@ -17,8 +17,6 @@ namespace {
 
 std::string Trim(std::string_view s) { return plat::trim(s, " "); }
 
-std::string Attr(const pugi::xml_node& n, const char* name) { return n.attribute(name).value(); }
-
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
 // "1" when the catalogue version is newer than an installed one that was found.
@@ -153,12 +151,12 @@ std::string Web_Upgrade_Check(const Engine& e, std::string_view id) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return "0";
   for (const auto& x : down.select_all("//user_update")) {
     const auto rec = x.node();
-    if (!plat::iequals(Attr(rec, "up_listid"), id)) continue;
-    const std::string type = plat::ascii_upper(Attr(rec, "up_type"));
-    const std::string con = Attr(rec, "up_install_con");
-    const std::string str = Attr(rec, "up_install_str");
-    const std::string value = Attr(rec, "up_install_value");
-    if (type == "D") return Flag(Driver_Older_Check(e, id, Attr(rec, "up_typevds"), con, str, value) == "1");
+    if (!plat::iequals(up_value(rec, up_listid), id)) continue;
+    const std::string type = plat::ascii_upper(up_value(rec, up_type));
+    const std::string con = up_value(rec, up_install_con);
+    const std::string str = up_value(rec, up_install_str);
+    const std::string value = up_value(rec, up_install_value);
+    if (type == "D") return Flag(Driver_Older_Check(e, id, up_value(rec, up_typevds), con, str, value) == "1");
     if (type == "S") return Flag(Software_Older_Check(e, id, con, str, value) == "1");
     return "0";
   }
@@ -171,7 +169,7 @@ void Upgrade_Flag_Set(const Engine& e) {
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {
     auto item = x.node();
-    const std::string id = Attr(item, "id");
+    const std::string id = plat::xml_attr(item, "id");
     std::string flag;
     if (plat::iequals(Id_Part(id, 1), "W"))
       flag = "0";

@@ -98,11 +98,11 @@ bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode) {
 }
 
 bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, std::string_view version,
-                    std::string_view mode) {
+                    Pool_Mode mode) {
   auto& r = e.Items.Local_Setup;
   r.Setup_Path.clear();
   r.Setup_Type.clear();
-  if (mode == "3") e.Items.Pool_Condition = {};
+  if (mode == Pool_Mode::Install_Condition) e.Items.Pool_Condition = {};
 
   const std::string t = plat::ascii_upper(plat::trim(type));
   if (t == "W") return Detect_Item_Check(e, detect);
@@ -119,8 +119,8 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
   }
   if (!list) return false;
 
-  // Every DETECT passed over before the one that names the item means, in mode "2", that the
-  // pool does not hold a newer setup for it.
+  // Every DETECT passed over before the one that names the item means, in the no-newer mode,
+  // that the pool does not hold a newer setup for it.
   bool answer = false;
   pugi::xml_node found;
   const std::string wanted = plat::ascii_upper(detect);
@@ -130,7 +130,7 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
       found = d.node();
       break;
     }
-    if (mode == "2") answer = true;
+    if (mode == Pool_Mode::No_Newer) answer = true;
   }
   if (!found) return answer;
 
@@ -138,10 +138,10 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
   const auto section = entry.child(Pool_Os_Section(e.Os_Code).c_str());
   const auto setup = section.child("SETUP");
   const auto ver = section.child("VER");
-  if (!setup || !ver) return mode == "2" ? true : answer;
+  if (!setup || !ver) return mode == Pool_Mode::No_Newer ? true : answer;
   const std::string pool_version = plat::trim(plat::xml_text(ver));
 
-  if (mode == "3") {
+  if (mode == Pool_Mode::Install_Condition) {
     auto& c = e.Items.Pool_Condition;
     const auto install = section.child("INSTALL_SW");
     const std::string text = Backslash_Undouble(plat::trim(plat::xml_text(install)));
@@ -156,7 +156,7 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
     }
     return false;
   }
-  if (mode == "2") return common::Version_Compare(plat::trim(version), pool_version) >= 0;
+  if (mode == Pool_Mode::No_Newer) return common::Version_Compare(plat::trim(version), pool_version) >= 0;
 
   if (common::Version_Compare(plat::trim(version), pool_version) == 1) return false;
   const std::string relative = Backslash_Undouble(plat::xml_text(setup));

@@ -16,12 +16,17 @@ struct Engine;
 // matched by NAME.
 bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode);
 
-// The pool lookup. Modes "0" and "1": true with the record filled when the pool has a setup
-// for this OS and model not older than the item; "2": true when the pool holds no newer
-// setup for the item (also when it does not list it); "3": fills the Pool_Install_Condition
-// and answers false. Windows updates are answered by Detect_Item_Check.
+// The modes of the pool lookup.
+enum class Pool_Mode {
+  Download,           // true with the record filled when the pool has a setup for this OS and
+  File_Source,        // model not older than the item (the download run asks; the file sources)
+  No_Newer,           // true when the pool holds no newer setup (also when it does not list it)
+  Install_Condition,  // fills the pool entry's version and install condition; answers false
+};
+
+// The pool lookup by mode. Windows updates are answered by Detect_Item_Check.
 bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, std::string_view version,
-                    std::string_view mode);
+                    Pool_Mode mode);
 
 // Whether the first item of the item list whose detect equals the text (any case) is found
 // in the local lists, in the full-setup folder or else the setup folder.

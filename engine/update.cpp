@@ -99,9 +99,8 @@ std::string Item_Installed_Check(const Engine& e, std::string_view list_id) {
   if (!doc.load(Data_File_Path(e, kUpDownXml))) return "0";
   const auto rec = Update_Record_Find(doc.doc(), list_id);
   if (!rec) return "0";
-  return Driver_Install_Check(e, list_id, rec.attribute("up_typevds").value(), rec.attribute("up_install_con").value(),
-                              rec.attribute("up_install_str").value(), rec.attribute("up_install_value").value(), "0",
-                              "1");
+  return Driver_Install_Check(e, list_id, up_value(rec, up_typevds), up_value(rec, up_install_con),
+                              up_value(rec, up_install_str), up_value(rec, up_install_value), "0", "1");
 }
 
 }  // namespace engine

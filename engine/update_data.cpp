@@ -69,6 +69,8 @@ Update_Values Update_Record_Local() {
   return v;
 }
 
+std::string up_value(const pugi::xml_node& rec, Up_Attr a) { return rec.attribute(kUpdateAttrs[a].data()).value(); }
+
 Update_Values Update_Record_Read(const pugi::xml_node& rec) {
   Update_Values v;
   for (size_t i = 0; i < kUpdateAttrs.size(); ++i) v[i] = rec.attribute(kUpdateAttrs[i].data()).value();
@@ -164,8 +166,8 @@ bool Record_Display_Lang(const pugi::xml_node& rec) {
       }
     }
   }
-  const bool one = plat::trim(rec.attribute("up_devlang").value(), " ") == "1";
-  const std::string_view type = rec.attribute("up_type").value();
+  const bool one = plat::trim(up_value(rec, up_devlang), " ") == "1";
+  const std::string type = up_value(rec, up_type);
   if (plat::iequals(type, "W")) return !carries || one;
   if (plat::iequals(type, "D") || plat::iequals(type, "S")) return carries && one;
   return false;
@@ -223,7 +225,7 @@ std::string Item_Priority_Read(const Engine& e, std::string_view id) {
   if (!doc.load(Data_File_Path(e, kUpDownXml))) return "0";
   const auto rec = Update_Record_Find(doc.doc(), id);
   if (!rec) return "0";
-  return plat::trim(rec.attribute("up_priority").value(), " ");
+  return plat::trim(up_value(rec, up_priority), " ");
 }
 
 }  // namespace engine

@@ -8,10 +8,9 @@
 // Every program of the system reads these two forms, so their attributes and order are
 // fixed here.
 
-#include <pugixml.hpp>
-
 #include <array>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +81,9 @@ int Update_Attr_Index(std::string_view name);
 // A record whose attributes carry the neutral values of records made from the local lists
 // (up_sn "0000", up_model_sysid "0", up_modelver "0.0", ...); the others are empty.
 Update_Values Update_Record_Local();
+
+// One attribute of a user_update element; a missing attribute reads as empty.
+std::string up_value(const pugi::xml_node& rec, Up_Attr a);
 
 // The values of a user_update element; a missing attribute reads as empty.
 Update_Values Update_Record_Read(const pugi::xml_node& rec);

@@ -133,7 +133,9 @@ bool json_read_string(const std::string& s, size_t& i, std::string& out) {
       case 't': out += '\t'; break;
       case 'b': out += '\b'; break;
       case 'f': out += '\f'; break;
-      case '"': case '\\': case '/': out += s[i]; break;
+      case '"':
+      case '\\':
+      case '/': out += s[i]; break;
       case 'u': {
         if (i + 4 >= s.size()) return false;
         unsigned cp = 0;

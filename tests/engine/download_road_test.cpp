@@ -9,6 +9,7 @@
 #include <random>
 
 #include "common/get_userinfo.h"
+#include "download_fixtures.h"
 #include "engine/fileDownloading.h"
 #include "engine/filedown.h"
 #include "engine/frmDownTmp.h"
@@ -16,7 +17,6 @@
 #include "engine/modSetup_FileSrc.h"
 #include "engine/server_update.h"
 #include "engine/update_data.h"
-#include "download_fixtures.h"
 #include "forms/testing.h"
 #include "gcab.h"
 #include "platform/file.h"

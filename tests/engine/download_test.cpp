@@ -6,12 +6,12 @@
 #include <random>
 
 #include "common/get_userinfo.h"
+#include "download_fixtures.h"
 #include "engine/fileDownloading.h"
 #include "engine/filedown.h"
 #include "engine/frmDownTmp.h"
 #include "engine/item_list.h"
 #include "engine/server_update.h"
-#include "download_fixtures.h"
 #include "forms/testing.h"
 #include "platform/file.h"
 #include "platform/machine.h"
@@ -214,8 +214,8 @@ TEST_F(Transfer, AnswersThatAreNotTheFile) {
   struct Case {
     const char* what;
     const char* fault;
-    size_t partial;     // bytes on disk before (kNone: no file)
-    int64_t size;       // the catalogue's size
+    size_t partial;  // bytes on disk before (kNone: no file)
+    int64_t size;    // the catalogue's size
     bool done;
     const char* after;  // the file afterwards: "body", "partial", "none"
     bool failed;        // a download_failed event
@@ -287,8 +287,9 @@ TEST_F(Transfer, LocalFailuresAndRefusedAddressesAreNotRetried) {
   // A catalogue file name with a folder part.
   server.clear_log();
   for (const char* name : {"sub/a.exe", "sub\\a.exe", ".."}) {
-    rig.write("up_down.xml", enginetest::Catalogue_Xml({Record({{"up_listid", "A"}, {"up_filepath", "files"},
-                                                                {"up_filename", name}, {"up_patch", "2"}})}));
+    rig.write("up_down.xml",
+              enginetest::Catalogue_Xml(
+                  {Record({{"up_listid", "A"}, {"up_filepath", "files"}, {"up_filename", name}, {"up_patch", "2"}})}));
     s = {};
     engine::Update_File_Download(r, "A");
     EXPECT_FALSE(s.Down_Done_Flag) << name;
@@ -309,6 +310,41 @@ TEST_F(Transfer, CountsBeyondTwoGigabytes) {
   EXPECT_EQ(s.Down_Bytes, 3000000000LL);
   EXPECT_EQ(s.Down_Percent, 60);
   EXPECT_EQ(form.lbl_Downsize.Caption.get(), "2.79 GB / 4.66 GB");
+}
+
+TEST_F(Transfer, APauseWritesWhatArrivedAndNothingMore) {
+  const std::string body = Bytes(200 * 1024, 8);
+  server.put("/drvdata/files/a.exe", body);
+  s.Down_Total = static_cast<int64_t>(body.size());
+  // A timer of another window pauses the transfer once 20 KiB arrived, looks at the file
+  // twice while it is paused, and resumes it.
+  forms::Form host("host");
+  host.Load();
+  forms::Timer watch{&host, "watch"};
+  int64_t paused_at = -1, during = -1;
+  bool still = true;
+  watch.Interval = 1;
+  watch.Tick = [&] {
+    const int64_t now = session.now();
+    if (paused_at < 0) {
+      if (s.Down_Bytes < 20 * 1024) return;
+      s.Down_Pause_Flag = true;
+      paused_at = now;
+    } else if (during < 0 && now - paused_at >= 20) {
+      during = plat::file_length(Dest()).value_or(0);
+    } else if (during >= 0 && now - paused_at >= 40) {
+      still = plat::file_length(Dest()).value_or(0) == during;
+      s.Down_Pause_Flag = false;
+      watch.Enabled = false;
+    }
+  };
+  watch.Enabled = true;
+  engine::Http_File_Get(r, Url(), Dest());
+  EXPECT_GE(during, 16 * 1024);  // the pieces received before the pause are on disk
+  EXPECT_TRUE(still);
+  EXPECT_TRUE(s.Down_Done_Flag);
+  EXPECT_TRUE(*plat::read_file(Dest()) == body);
+  host.Unload();
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ TEST_F(LocalSources, PoolOsSections) {
 }
 
 TEST_F(LocalSources, PoolAnswersByMode) {
+  using engine::Pool_Mode;
   rig.machine.write("D:\\fullsetup\\driver\\lan\\setup.exe", "s");
   const std::string lan = "PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043";
   Pool_Os no_ver, no_setup_type, other_os;
@@ -202,22 +203,43 @@ TEST_F(LocalSources, PoolAnswersByMode) {
   struct Case {
     const char* what;
     std::vector<Pool_List> pool;
-    std::string detect, version, mode;
+    std::string detect, version;
+    engine::Pool_Mode mode;
     bool answer;
   } cases[] = {
-      {"mode 2: pool not newer", {Lan_Pool("2.0")}, lan, "2.0", "2", true},
-      {"mode 2: pool newer", {Lan_Pool("2.10")}, lan, "2.9", "2", false},
-      {"mode 2: other model", {{"NT-X10", Lan_Pool().entries}}, lan, "1.0", "2", false},
-      {"mode 2: other device passed over", {{"NT-R560", {{{"PCI\\\\VEN_1111"}, {Pool_Os{}}}}}}, lan, "1.0", "2", true},
-      {"mode 2: no DETECT at all", {{"NT-R560", {}}}, lan, "1.0", "2", false},
-      {"mode 2: no VER for this OS", {{"NT-R560", {{{"PCI\\\\VEN_10EC"}, {no_ver}}}}}, lan, "1.0", "2", true},
-      {"mode 2: no section for this OS", {{"NT-R560", {{{"PCI\\\\VEN_10EC"}, {other_os}}}}}, lan, "1.0", "2", true},
-      {"mode 1: found in the full-setup folder", {Lan_Pool("2.0")}, lan, "2.0", "1", true},
-      {"mode 1: item newer than the pool", {Lan_Pool("2.0")}, lan, "2.1", "1", false},
-      {"mode 0: older item", {Lan_Pool("2.0")}, lan, "1.9", "0", true},
-      {"mode 1: no setup type", {{"NT-R560", {{{"PCI\\\\VEN_10EC"}, {no_setup_type}}}}}, lan, "1.0", "1", false},
-      {"mode 1: other model", {{"NT-X10", Lan_Pool().entries}}, lan, "1.0", "1", false},
-      {"mode 3 answers false", {Lan_Pool("2.0")}, lan, "2.0", "3", false},
+      {"no newer: pool not newer", {Lan_Pool("2.0")}, lan, "2.0", Pool_Mode::No_Newer, true},
+      {"no newer: pool newer", {Lan_Pool("2.10")}, lan, "2.9", Pool_Mode::No_Newer, false},
+      {"no newer: other model", {{"NT-X10", Lan_Pool().entries}}, lan, "1.0", Pool_Mode::No_Newer, false},
+      {"no newer: other device passed over",
+       {{"NT-R560", {{{"PCI\\\\VEN_1111"}, {Pool_Os{}}}}}},
+       lan,
+       "1.0",
+       Pool_Mode::No_Newer,
+       true},
+      {"no newer: no DETECT at all", {{"NT-R560", {}}}, lan, "1.0", Pool_Mode::No_Newer, false},
+      {"no newer: no VER for this OS",
+       {{"NT-R560", {{{"PCI\\\\VEN_10EC"}, {no_ver}}}}},
+       lan,
+       "1.0",
+       Pool_Mode::No_Newer,
+       true},
+      {"no newer: no section for this OS",
+       {{"NT-R560", {{{"PCI\\\\VEN_10EC"}, {other_os}}}}},
+       lan,
+       "1.0",
+       Pool_Mode::No_Newer,
+       true},
+      {"file source: found in the full-setup folder", {Lan_Pool("2.0")}, lan, "2.0", Pool_Mode::File_Source, true},
+      {"file source: item newer than the pool", {Lan_Pool("2.0")}, lan, "2.1", Pool_Mode::File_Source, false},
+      {"download: older item", {Lan_Pool("2.0")}, lan, "1.9", Pool_Mode::Download, true},
+      {"file source: no setup type",
+       {{"NT-R560", {{{"PCI\\\\VEN_10EC"}, {no_setup_type}}}}},
+       lan,
+       "1.0",
+       Pool_Mode::File_Source,
+       false},
+      {"file source: other model", {{"NT-X10", Lan_Pool().entries}}, lan, "1.0", Pool_Mode::File_Source, false},
+      {"install condition answers false", {Lan_Pool("2.0")}, lan, "2.0", Pool_Mode::Install_Condition, false},
   };
   for (const auto& c : cases) {
     Pool(c.pool);
@@ -227,17 +249,17 @@ TEST_F(LocalSources, PoolAnswersByMode) {
   }
 
   Pool({Lan_Pool("2.0")});
-  ASSERT_TRUE(engine::Pool_Item_Find(e, lan, "d", "1.0", "1"));
+  ASSERT_TRUE(engine::Pool_Item_Find(e, lan, "d", "1.0", engine::Pool_Mode::File_Source));
   const auto& r = e.Items.Local_Setup;
   EXPECT_EQ(r.Setup_Path, "D:\\fullsetup\\driver\\lan\\setup.exe");
   EXPECT_EQ(r.Detect, lan);
   EXPECT_EQ(r.Silent_Par, "/p");
   // Found in the setup folder when the full-setup folder lacks it.
   Settings("C:\\empty\\", "D:\\fullsetup\\");
-  ASSERT_TRUE(engine::Pool_Item_Find(e, lan, "D", "1.0", "0"));
+  ASSERT_TRUE(engine::Pool_Item_Find(e, lan, "D", "1.0", engine::Pool_Mode::Download));
   EXPECT_EQ(r.Setup_Path, "D:\\fullsetup\\driver\\lan\\setup.exe");
   // A failed lookup clears the path and type.
-  EXPECT_FALSE(engine::Pool_Item_Find(e, "PCI\\VEN_9999", "D", "1.0", "0"));
+  EXPECT_FALSE(engine::Pool_Item_Find(e, "PCI\\VEN_9999", "D", "1.0", engine::Pool_Mode::Download));
   EXPECT_EQ(r.Setup_Path, "");
   EXPECT_EQ(r.Setup_Type, "");
 }
@@ -260,7 +282,7 @@ TEST_F(LocalSources, PoolInstallConditionForTheHistory) {
   for (const auto& c : cases) {
     Pool({{"NT-R560", {{{"PCI\\\\VEN_10EC"}, {c.os}}}}});
     e.Items.Pool_Condition = {"x", "x", "x", "x"};
-    EXPECT_FALSE(engine::Pool_Item_Find(e, "PCI\\VEN_10EC&DEV_8136", "D", "", "3"));
+    EXPECT_FALSE(engine::Pool_Item_Find(e, "PCI\\VEN_10EC&DEV_8136", "D", "", engine::Pool_Mode::Install_Condition));
     const auto& p = e.Items.Pool_Condition;
     EXPECT_EQ(p.Version, c.version);
     EXPECT_EQ(p.Kind, c.kind);
@@ -278,9 +300,9 @@ TEST_F(LocalSources, WindowsUpdatesAskTheItemList) {
   Items({"<item id='CD_W_Other' detect='KB1'/>", "<item id='CD_W_Fix' detect='kb1'/>"});
   rig.machine.write("D:\\hotfix\\kb1.exe", "x");
   // Only the first item with that detect decides.
-  EXPECT_FALSE(engine::Pool_Item_Find(e, "kb1", "W", "", "1"));
+  EXPECT_FALSE(engine::Pool_Item_Find(e, "kb1", "W", "", engine::Pool_Mode::File_Source));
   Items({"<item id='CD_W_Fix' detect='kb1'/>", "<item id='CD_W_Other' detect='KB1'/>"});
-  EXPECT_TRUE(engine::Pool_Item_Find(e, "KB1", "w", "", "2"));
+  EXPECT_TRUE(engine::Pool_Item_Find(e, "KB1", "w", "", engine::Pool_Mode::No_Newer));
   EXPECT_TRUE(engine::Detect_Item_Check(e, "KB1"));
   EXPECT_FALSE(engine::Detect_Item_Check(e, "KB2"));
 }

@@ -28,15 +28,17 @@ TEST(NestedRecords, LeaveWithTheirParentOnce) {
 
   // Windows updates without up_devlang belong to the display-language catalogue; the
   // driver stays.
-  const std::string w = "<user_update up_listid='W1' up_type='W'><user_update up_listid='W2' up_type='W'>"
-                        "<user_update up_listid='W3' up_type='W'/></user_update></user_update>";
+  const std::string w =
+      "<user_update up_listid='W1' up_type='W'><user_update up_listid='W2' up_type='W'>"
+      "<user_update up_listid='W3' up_type='W'/></user_update></user_update>";
   rig.write("up_temp.xml", "<root>" + w + "<user_update up_listid='D1' up_type='D'/></root>");
   engine::DevLang_Items_Remove(rig.path("up_temp.xml"));
   EXPECT_EQ(Ids(rig.path("up_temp.xml"), "user_update", "up_listid"), (std::vector<std::string>{"D1"}));
 
   // Items of updates that left the catalogue, one inside the other.
-  const std::string items = "<root><item id='GONE_D_1'><item id='GONE_D_2'><item id='GONE_D_3'/></item></item>"
-                            "<item id='KEEP_D_1'/></root>";
+  const std::string items =
+      "<root><item id='GONE_D_1'><item id='GONE_D_2'><item id='GONE_D_3'/></item></item>"
+      "<item id='KEEP_D_1'/></root>";
   rig.write("up_list_1.xml", items);
   engine::Item_List_Clean(rig.e);
   EXPECT_EQ(Ids(rig.path("up_list_1.xml"), "item", "id"), (std::vector<std::string>{"KEEP_D_1"}));

@@ -50,9 +50,7 @@ TEST(EventLog, TheReaderSkipsDamagedLines) {
   plat::log_event("first", {{"text", "tab\there, quote \" and \x01"}});
   const std::string damaged[] = {
       "{\"kind\":\"cut\",\"text\":\"ab\\u",  // cut inside an escape
-      "{\"kind\":\"cut\",\"text\":\"ab\\u00zz\"}",
-      "{\"kind\":\"cut\",\"te",
-      "garbage",
+      "{\"kind\":\"cut\",\"text\":\"ab\\u00zz\"}",  "{\"kind\":\"cut\",\"te", "garbage",
       "{\"kind\":\"cut\",\"text\":\"x\"} trailing",
   };
   for (const auto& line : damaged) {

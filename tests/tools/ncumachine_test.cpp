@@ -231,9 +231,7 @@ TEST(MachineTool, ShowsTheEventLog) {
   ncutest::TempMachine m;
   plat::log_event("message_box", {{"text", "Restart now?"}, {"answer", "yes"}});
   // A line cut by a crash inside an escape is passed over.
-  {
-    std::ofstream(m.root() / "run" / "events.jsonl", std::ios::app) << "{\"kind\":\"cut\",\"text\":\"a\\u\n";
-  }
+  std::ofstream(m.root() / "run" / "events.jsonl", std::ios::app) << "{\"kind\":\"cut\",\"text\":\"a\\u\n";
   plat::log_event("tray_icon", {{"action", "add"}});
   const ToolRun r = tool({"-m", m.root().string(), "events"});
   ASSERT_EQ(r.rc, 0) << r.out;

@@ -38,9 +38,9 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -299,23 +299,26 @@ void serve(const Options& o, RequestLog& log, const httplib::Request& req, httpl
   });
   const size_t block = f.slow_ms > 0 ? 1024 : 64 * 1024;
   if (f.chunked) {
-    res.set_chunked_content_provider(content_type(file), [handle, first, length, block](size_t offset, httplib::DataSink& sink) {
-      if (static_cast<long long>(offset) >= length) {
-        sink.done();
-        return true;
-      }
-      std::vector<char> buf(std::min<size_t>(block, static_cast<size_t>(length - static_cast<long long>(offset))));
-      const ssize_t got = ::pread(*handle, buf.data(), buf.size(), static_cast<off_t>(first + static_cast<long long>(offset)));
-      return got > 0 && sink.write(buf.data(), static_cast<size_t>(got));
-    });
+    res.set_chunked_content_provider(
+        content_type(file), [handle, first, length, block](size_t offset, httplib::DataSink& sink) {
+          if (static_cast<long long>(offset) >= length) {
+            sink.done();
+            return true;
+          }
+          std::vector<char> buf(std::min<size_t>(block, static_cast<size_t>(length - static_cast<long long>(offset))));
+          const ssize_t got =
+              ::pread(*handle, buf.data(), buf.size(), static_cast<off_t>(first + static_cast<long long>(offset)));
+          return got > 0 && sink.write(buf.data(), static_cast<size_t>(got));
+        });
     return;
   }
   // With a length of its own the answer announces it, and sends no more than it and no
   // more than the file holds.
   const size_t announced = f.has_length ? static_cast<size_t>(f.length) : static_cast<size_t>(length);
   const long long available =
-      f.has_length ? static_cast<long long>(std::min<unsigned long long>(f.length, static_cast<unsigned long long>(length)))
-                   : length;
+      f.has_length
+          ? static_cast<long long>(std::min<unsigned long long>(f.length, static_cast<unsigned long long>(length)))
+          : length;
   res.set_content_provider(
       announced, content_type(file),
       [handle, first, block, f, available](size_t offset, size_t remaining, httplib::DataSink& sink) {

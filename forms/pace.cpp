@@ -1,0 +1,26 @@
+#include "forms/pace.h"
+
+#include "forms/clock.h"
+
+namespace forms {
+
+void Pacer::pause(int64_t ms) {
+  if (ms <= 0) return;
+  Clock& c = clock();
+  if (c.is_virtual()) {
+    c.sleep_ms(ms);
+    return;
+  }
+  const int64_t now = c.ticks_ms();
+  if (start_ < 0) start_ = now;
+  owed_ += ms;
+  const int64_t ahead = owed_ - (now - start_);
+  if (ahead >= kPaceQuantumMs) {
+    c.sleep_ms(ahead);
+  } else if (ahead < -kPaceQuantumMs) {
+    start_ = now;
+    owed_ = 0;
+  }
+}
+
+}  // namespace forms
