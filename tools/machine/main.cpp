@@ -99,6 +99,9 @@ const std::vector<Program> kPrograms = {
     {"hw_list.ini", Folder::Install, "hw_list.ini"},
     {"hwrules.ini", Folder::Install, "hwrules.ini"},
     {"modellist.xml", Folder::Install, "modellist.xml"},
+    {"linkmaker", Folder::Install, "linkmaker.exe"},
+    {"cleanstop", Folder::Install, "cleanstop.exe"},
+    {"discrun", Folder::Install, "discrun.exe"},
 };
 
 int usage() {
