@@ -12,7 +12,7 @@ namespace {
 // Class names and titles are read into 260 characters with the terminator.
 constexpr size_t kWindowTextBuffer = 260;
 
-std::string Window_Text_Cut(const std::string& text) {
+std::string window_text_cut(const std::string& text) {
   std::string ansi(plat::ansi_prefix(plat::to_ansi(text), kWindowTextBuffer - 1));
   if (const auto nul = ansi.find('\0'); nul != std::string::npos) ansi.resize(nul);
   return plat::from_ansi(ansi);
@@ -31,8 +31,8 @@ uint32_t Window_Process_Wait(std::string_view class_name, std::string_view title
 }
 
 int32_t NewHw_Window_Enum(plat::Hwnd window, uint32_t wizard_pid) {
-  const std::string class_name = Window_Text_Cut(plat::get_class_name(window));
-  const std::string title = Window_Text_Cut(plat::get_window_text(window));
+  const std::string class_name = window_text_cut(plat::get_class_name(window));
+  const std::string title = window_text_cut(plat::get_window_text(window));
   if (title.empty()) return 1;
   if (static_cast<uint32_t>(plat::window_process_id(window)) == wizard_pid) plat::send_message(window, plat::WM_CLOSE);
   return 1;

@@ -32,7 +32,7 @@ std::string format_percent(double v) {
 
 }  // namespace
 
-std::string Group_Digits(uint64_t value) {
+std::string group_digits(uint64_t value) {
   std::string digits = std::to_string(value);
   std::string out;
   const size_t n = digits.size();
@@ -216,7 +216,7 @@ bool System::Win95_Query(std::string& drive_text, bool free_space, std::string& 
     const uint64_t cluster = uint64_t{c->sectors_per_cluster} * c->bytes_per_sector;
     bytes = cluster * (free_space ? c->free_clusters : c->total_clusters) / 1024;
   }
-  out = Group_Digits(bytes) + " bytes";
+  out = group_digits(bytes) + " bytes";
   return true;
 }
 
@@ -224,14 +224,14 @@ std::string System::Full(std::string& drive_text) {
   std::string out;
   if (Win95_Query(drive_text, false, out)) return out;
   Disk_Query(drive_text);
-  return Group_Digits(total_bytes_) + " bytes";
+  return group_digits(total_bytes_) + " bytes";
 }
 
 std::string System::Free(std::string& drive_text) {
   std::string out;
   if (Win95_Query(drive_text, true, out)) return out;
   Disk_Query(drive_text);
-  return Group_Digits(free_to_caller_) + " bytes";
+  return group_digits(free_to_caller_) + " bytes";
 }
 
 std::string System::Used(std::string& drive_text) {

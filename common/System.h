@@ -72,6 +72,6 @@ class System {
 };
 
 // The text of a count formatted "###,###,###,##0" (groups of three digits).
-std::string Group_Digits(uint64_t value);
+std::string group_digits(uint64_t value);
 
 }  // namespace common

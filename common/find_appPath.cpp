@@ -16,7 +16,7 @@ constexpr size_t kFirstIdCount = 24;
 // Module paths are read into 260 characters with the terminator.
 constexpr size_t kModulePathBuffer = 260;
 
-std::string Module_Path_Read(int pid) {
+std::string module_path_read(int pid) {
   const std::string ansi = plat::to_ansi(plat::process_module_path(pid));
   std::string cut(plat::ansi_prefix(ansi, kModulePathBuffer - 1));
   if (const auto nul = cut.find('\0'); nul != std::string::npos) cut.resize(nul);
@@ -47,7 +47,7 @@ bool App_Running_Check(std::string_view path_text, int16_t mode) {
     if (!plat::enum_processes(ids.data(), ids.size() * sizeof(uint32_t), &bytes)) return false;
   }
   for (size_t i = 0; i < bytes / sizeof(uint32_t); ++i) {
-    const std::string path = Module_Path_Read(static_cast<int>(ids[i]));
+    const std::string path = module_path_read(static_cast<int>(ids[i]));
     if (!path.empty() && plat::ascii_upper(path).find(fragment) != std::string::npos) return true;
     forms::Do_Events();
     forms::Sleep(1);

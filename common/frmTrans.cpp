@@ -40,7 +40,7 @@ void step(F f) {
 
 }  // namespace
 
-const Trans_Look* Trans_Look_Of(std::string_view owner_name) {
+const Trans_Look* trans_look_of(std::string_view owner_name) {
   for (const Trans_Look& l : kLooks) {
     if (plat::iequals(owner_name, l.owner)) return &l;
   }
@@ -60,13 +60,13 @@ frmTrans::frmTrans(Trans_Env env) : Form("frmTrans"), env_(env) {
 }
 
 forms::Form* frmTrans::Owner_Dialog() const {
-  const Trans_Look* look = Trans_Look_Of(env_.Trans_Owner_Name);
+  const Trans_Look* look = trans_look_of(env_.Trans_Owner_Name);
   return look ? forms::Find_Form(look->dialog) : nullptr;
 }
 
 void frmTrans::Form_Load() {
   const std::string folder = env_.Inst_Path + (env_.Lang_Name == "Korean" ? "html\\img\\kor\\" : "html\\img\\eng\\");
-  if (const Trans_Look* look = Trans_Look_Of(env_.Trans_Owner_Name)) {
+  if (const Trans_Look* look = trans_look_of(env_.Trans_Owner_Name)) {
     Layered_Style_Set(hWnd());
     Layered_Alpha_Set(hWnd(), static_cast<uint8_t>(look->alpha));
     Picture = forms::LoadPicture(folder + look->picture);
@@ -81,7 +81,7 @@ void frmTrans::Form_Load() {
 void frmTrans::Timer1_Timer() { Timer1.Enabled = false; }
 
 void frmTrans::Backdrop_Place() {
-  const Trans_Look* look = Trans_Look_Of(env_.Trans_Owner_Name);
+  const Trans_Look* look = trans_look_of(env_.Trans_Owner_Name);
   forms::Form* dialog = Owner_Dialog();
   if (!look || !dialog) return;
   Left = dialog->Left - Trans_Left_Offset;

@@ -37,7 +37,7 @@ struct Trans_Look {
 };
 
 // The look for an owner name (any case); nullptr for an owner not in the table.
-const Trans_Look* Trans_Look_Of(std::string_view owner_name);
+const Trans_Look* trans_look_of(std::string_view owner_name);
 
 // Twips the backdrop sits left of its dialog.
 constexpr int Trans_Left_Offset = 90;

@@ -13,19 +13,19 @@ constexpr size_t kIniReadBuffer = 128;
 
 }  // namespace
 
-std::string Settings_File_Path() { return Windows_Dir_Get() + "\\norvikcenter.ini"; }
+std::string settings_file_path() { return Windows_Dir_Get() + "\\norvikcenter.ini"; }
 
 std::string Center_Ini_Read(std::string_view section, std::string_view key) {
   std::string value;
   // The platform copies at most 127 bytes of the ANSI form and gives them back as text; a
   // double-byte value comes back whole. The value ends at its first NUL.
-  plat::get_private_profile_string(section, key, "", value, kIniReadBuffer, Settings_File_Path());
+  plat::get_private_profile_string(section, key, "", value, kIniReadBuffer, settings_file_path());
   if (const auto nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
   return value;
 }
 
 bool Center_Ini_Write(std::string_view section, std::string_view key, std::string_view value) {
-  return plat::write_private_profile_string(section, key, value, Settings_File_Path());
+  return plat::write_private_profile_string(section, key, value, settings_file_path());
 }
 
 std::string Current_State_Get() { return Center_Ini_Read("userinfo", "current"); }

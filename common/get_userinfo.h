@@ -10,7 +10,7 @@
 namespace common {
 
 // <Windows folder>\norvikcenter.ini.
-std::string Settings_File_Path();
+std::string settings_file_path();
 
 // The value of [section] key, at most 127 bytes of its ANSI form, ended at its first NUL;
 // the empty text when the file, the section or the key is missing. Neither trims nor

@@ -8,7 +8,7 @@ namespace common {
 
 namespace {
 
-bool Exe_Name_Match(std::string_view exe, std::string_view name) {
+bool exe_name_match(std::string_view exe, std::string_view name) {
   return !name.empty() && plat::iends_with(exe, name);
 }
 
@@ -17,7 +17,7 @@ bool Exe_Name_Match(std::string_view exe, std::string_view name) {
 bool Process_Run_Check(std::string_view exe_name) {
   if (exe_name.empty()) return false;
   for (const auto& e : plat::process_snapshot()) {
-    if (Exe_Name_Match(e.exe_name, exe_name)) return true;
+    if (exe_name_match(e.exe_name, exe_name)) return true;
     forms::Do_Events();
     forms::Sleep(10);
   }
@@ -28,7 +28,7 @@ bool Process_Kill(std::string_view exe_name) {
   bool found = false;
   if (exe_name.empty()) return false;
   for (const auto& e : plat::process_snapshot()) {
-    if (Exe_Name_Match(e.exe_name, exe_name)) {
+    if (exe_name_match(e.exe_name, exe_name)) {
       found = true;
       plat::Process p = plat::open_process(e.pid);
       if (p.valid()) p.terminate(0);

@@ -11,7 +11,7 @@ void Layered_Alpha_Set(plat::Hwnd hwnd, uint8_t alpha) {
   if (f && f->Layered) f->Alpha = alpha;
 }
 
-std::vector<std::pair<int, int>> Corner_Pixels_Cut(const std::function<forms::Color(int, int)>& pixel,
+std::vector<std::pair<int, int>> corner_pixels_cut(const std::function<forms::Color(int, int)>& pixel,
                                                    forms::Color key, int width, int height) {
   std::vector<std::pair<int, int>> removed;
   const int columns[2][2] = {{0, 6}, {width - 6, width}};
@@ -34,7 +34,7 @@ void Corner_Region_Set(forms::Form& form, forms::Color key, int16_t width, int16
   forms::Region region;
   region.width = width;
   region.height = height;
-  for (const auto& p : Corner_Pixels_Cut([&form](int x, int y) { return form.GetPixel(x, y); }, key, width, height)) {
+  for (const auto& p : corner_pixels_cut([&form](int x, int y) { return form.GetPixel(x, y); }, key, width, height)) {
     region.removed.insert(p);
   }
   form.WindowRegion = std::move(region);

@@ -1,7 +1,6 @@
 #include "engine/fileDownloading.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,9 +39,10 @@ enum class Count_Read { Ok, Missing, Bad, Too_Large };
 Count_Read Byte_Count_Of(std::string_view text, int64_t& out) {
   const std::string t = plat::trim(text);
   if (t.empty()) return Count_Read::Missing;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-  if (r.ec == std::errc::result_out_of_range) return Count_Read::Too_Large;
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || out < 0) return Count_Read::Bad;
+  if (t.find_first_not_of("0123456789") != std::string::npos) return Count_Read::Bad;
+  const auto v = plat::parse_int(t);
+  if (!v) return Count_Read::Too_Large;  // digits only, more than the counters hold
+  out = *v;
   return Count_Read::Ok;
 }
 
@@ -155,7 +155,6 @@ struct Attempt {
   int64_t write_pos = 0;     // where the next write goes
   double start = 0;          // when the transfer request went out (seconds since midnight)
   plat::FileWriter file;     // open from the first piece to the end of the body
-  std::string unwritten;     // pieces received and not yet written, less than kWriteBytes
   forms::Pacer pacer;        // the pause after each piece
   int64_t labels_tick = -1;  // when the labels last changed (the clock's milliseconds)
 };
@@ -234,19 +233,12 @@ Step Transfer_Request(Attempt& a) {
   return Step::Go_On;
 }
 
-// Writes the pieces received so far.
-void Pieces_Flush(Attempt& a) {
-  if (a.unwritten.empty()) return;
-  if (!a.file.write_at(a.write_pos, a.unwritten)) throw Item_Error(Write_Failure_Text(a.file.error()));
-  a.write_pos += static_cast<int64_t>(a.unwritten.size());
-  a.unwritten.clear();
-}
-
-// A piece goes to the file with the pieces before it, once they fill kWriteBytes: one write
-// of the disk costs as much as several pieces.
+// A piece goes to the file as it arrives, so what was received is on disk whenever the
+// program stops: a pause, a cancel, or an end from inside an event.
 void Piece_Write(Attempt& a, const std::string& piece) {
-  a.unwritten += piece;
-  if (a.unwritten.size() >= kWriteBytes) Pieces_Flush(a);
+  if (piece.empty()) return;
+  if (!a.file.write_at(a.write_pos, piece)) throw Item_Error(Write_Failure_Text(a.file.error()));
+  a.write_pos += static_cast<int64_t>(piece.size());
 }
 
 // The labels after a piece: percentage, remaining time, sizes and bar. Pieces that arrive
@@ -286,7 +278,6 @@ void Body_Receive(Attempt& a) {
   int64_t counted = 0;
   while (!piece.empty() && !s.Down_End_Flag) {
     if (s.Down_Pause_Flag) {
-      Pieces_Flush(a);  // what arrived is on disk while the transfer waits
       forms::Do_Events();
       forms::Sleep(kPausePollMs);
       continue;
@@ -300,7 +291,6 @@ void Body_Receive(Attempt& a) {
     a.pacer.pause(kPiecePauseMs);
   }
   Piece_Write(a, piece);  // the piece a stop request left pending
-  Pieces_Flush(a);
   if (!a.file.close()) throw Item_Error(Write_Failure_Text(a.file.error()));
 }
 
@@ -367,7 +357,7 @@ void Down_Progress_Show(Download_Run& r) {
 }
 
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
-  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, {}, -1};
+  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, -1};
   try {
     if (Size_Probe(a) == Step::Ended || Partial_Check(a) == Step::Ended || Transfer_Request(a) == Step::Ended)
       return Attempt_End(a, "");

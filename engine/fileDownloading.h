@@ -104,9 +104,6 @@ inline constexpr int kAttemptsWithoutProgress = 5;
 // The body is read in pieces of this size, with a pause after each.
 inline constexpr size_t kPieceBytes = 1024;
 inline constexpr int kPiecePauseMs = 1;
-// Received pieces are written to the file together once they fill this much (and when the
-// transfer pauses, stops or ends), so memory use stays bounded whatever the file size.
-inline constexpr size_t kWriteBytes = 64 * 1024;
 // The poll while paused, and the poll of a request's headers.
 inline constexpr int kPausePollMs = 10;
 inline constexpr int kRequestPollMs = 1;

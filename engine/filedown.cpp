@@ -1,6 +1,5 @@
 #include "engine/filedown.h"
 
-#include <charconv>
 
 #include "common/get_userinfo.h"
 #include "common/user_Msg.h"
@@ -25,9 +24,8 @@ namespace {
 // A size text of the catalogue as a byte count; 0 when it is not a count.
 int64_t Size_Of(std::string_view text) {
   const std::string t = plat::trim(text);
-  int64_t v = 0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  return r.ec == std::errc() && r.ptr == t.data() + t.size() && v >= 0 ? v : 0;
+  if (t.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return plat::parse_int(t).value_or(0);
 }
 
 // The first user_update of up_down.xml whose up_listid equals the id without regard to case.

@@ -1,6 +1,5 @@
 #include "engine/item_ids.h"
 
-#include <charconv>
 
 #include "engine/engine.h"
 #include "engine/path_guard.h"
@@ -31,11 +30,10 @@ std::string Download_Folder(const Engine& e, std::string_view id) {
 
 bool File_Length_Is(std::string_view path, std::string_view size_text) {
   const std::string t = plat::trim(size_text, " ");
-  long long want = 0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), want);
-  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || want < 0) return false;
+  const auto want = t.find_first_not_of("0123456789") == std::string::npos ? plat::parse_int(t) : std::nullopt;
+  if (!want) return false;
   const auto len = plat::file_length(path);
-  return len && *len == want;
+  return len && *len == *want;
 }
 
 std::string Download_File(const Engine& e, std::string_view id, std::string_view file_name) {

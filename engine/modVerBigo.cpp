@@ -15,37 +15,37 @@ namespace engine {
 
 namespace {
 
-std::string Trim(std::string_view s) { return plat::trim(s, " "); }
+std::string trim_blanks(std::string_view s) { return plat::trim(s, " "); }
 
-std::string Flag(bool b) { return b ? "1" : "0"; }
+std::string flag_text(bool b) { return b ? "1" : "0"; }
 
 // "1" when the catalogue version is newer than an installed one that was found.
-std::string Older(std::string_view catalogue_version, std::string_view installed) {
+std::string older_flag(std::string_view catalogue_version, std::string_view installed) {
   if (installed == "0") return "0";
-  return Flag(common::Version_Compare(catalogue_version, installed) == 1);
+  return flag_text(common::Version_Compare(catalogue_version, installed) == 1);
 }
 
-std::string Reg_Older(std::string_view text) {
+std::string reg_older(std::string_view text) {
   if (text.find(',') == std::string_view::npos) return "0";
   const auto parts = Comma_Parts(text);
   const std::string installed = Reg_Value_Read(parts[0]);
   if (installed == "0") return "0";
-  return Flag(common::Version_Compare(Trim(parts[1]), Trim(installed)) == 1);
+  return flag_text(common::Version_Compare(trim_blanks(parts[1]), trim_blanks(installed)) == 1);
 }
 
-std::string File_Older(const Engine& e, std::string_view id, std::string_view text, std::string_view value) {
-  const std::string word = plat::ascii_lower(Trim(text));
+std::string file_older(const Engine& e, std::string_view id, std::string_view text, std::string_view value) {
+  const std::string word = plat::ascii_lower(trim_blanks(text));
   if (word != "ver" && word != "date") return "0";
   const std::string path = Install_File_Path(e, id, word, value);
   const std::string installed = word == "ver" ? File_Version_Get(path) : File_Date_Get(path);
   const auto parts = Comma_Parts(value);
-  return Older(parts.size() > 2 ? parts[2] : std::string(), installed);
+  return older_flag(parts.size() > 2 ? parts[2] : std::string(), installed);
 }
 
-// The value of a run of at most four digits (tested before with Digits).
+// The value of a run of at most four digits (tested before with all_digits).
 int number_of(std::string_view digits) { return static_cast<int>(plat::parse_int(digits).value_or(0)); }
 
-bool Digits(std::string_view s) {
+bool all_digits(std::string_view s) {
   if (s.empty()) return false;
   for (const char c : s)
     if (c < '0' || c > '9') return false;
@@ -55,13 +55,13 @@ bool Digits(std::string_view s) {
 }  // namespace
 
 std::string Date_Text_Stamp(std::string_view date) {
-  const std::string t = Trim(date);
+  const std::string t = trim_blanks(date);
   const size_t blank = t.find(' ');
   const std::string day_part = t.substr(0, blank);
-  const std::string time_part = blank == std::string::npos ? std::string() : Trim(t.substr(blank + 1));
+  const std::string time_part = blank == std::string::npos ? std::string() : trim_blanks(t.substr(blank + 1));
 
   int y = 0, m = 0, d = 0, hh = 0, mm = 0;
-  if (day_part.size() == 8 && Digits(day_part)) {
+  if (day_part.size() == 8 && all_digits(day_part)) {
     y = number_of(day_part.substr(0, 4));
     m = number_of(day_part.substr(4, 2));
     d = number_of(day_part.substr(6, 2));
@@ -75,7 +75,7 @@ std::string Date_Text_Stamp(std::string_view date) {
     }
     if (parts.size() != 3) return {};
     for (const auto& p : parts)
-      if (!Digits(p) || p.size() > 4) return {};
+      if (!all_digits(p) || p.size() > 4) return {};
     if (parts[0].size() == 4) {  // year first
       y = number_of(parts[0]);
       m = number_of(parts[1]);
@@ -91,7 +91,7 @@ std::string Date_Text_Stamp(std::string_view date) {
     const auto hm = plat::split(time_part, ':');
     if (hm.size() < 2 || hm.size() > 3) return {};
     for (const auto& p : hm)
-      if (!Digits(p) || p.size() > 2) return {};
+      if (!all_digits(p) || p.size() > 2) return {};
     hh = number_of(hm[0]);
     mm = number_of(hm[1]);
     if (hh > 23 || mm > 59) return {};
@@ -106,26 +106,26 @@ std::string Date_Text_Stamp(std::string_view date) {
 
 std::string Software_Older_Check(const Engine& e, std::string_view id, std::string_view kind,
                                  std::string_view text, std::string_view value) {
-  if (plat::iequals(kind, "reg")) return Reg_Older(text);
-  if (plat::iequals(kind, "file")) return File_Older(e, id, text, value);
+  if (plat::iequals(kind, "reg")) return reg_older(text);
+  if (plat::iequals(kind, "file")) return file_older(e, id, text, value);
   return "0";
 }
 
 std::string Driver_Older_Check(const Engine& e, std::string_view id, std::string_view hardware_ids,
                                std::string_view kind, std::string_view text, std::string_view value) {
-  if (plat::iequals(kind, "file")) return File_Older(e, id, text, value);
+  if (plat::iequals(kind, "file")) return file_older(e, id, text, value);
   if (!plat::iequals(kind, "reg")) return "0";
   const std::string upper = plat::ascii_upper(text);
-  if (plat::istarts_with(Trim(text), "HKEY")) return Reg_Older(text);
+  if (plat::istarts_with(trim_blanks(text), "HKEY")) return reg_older(text);
   if (upper.find("DRIVERVERSION") != std::string::npos)
-    return Older(value, Device_DriverInfo_Find(e, hardware_ids, "ver"));
+    return older_flag(value, Device_DriverInfo_Find(e, hardware_ids, "ver"));
   if (upper.find("DRIVERDATE") != std::string::npos) {
     const std::string installed = Device_DriverInfo_Find(e, hardware_ids, "date");
     if (installed == "0") return "0";
     const std::string wanted = Date_Text_Stamp(value);
     const std::string have = Date_Text_Stamp(installed);
     if (wanted.empty() || have.empty()) return "0";
-    return Flag(common::Version_Compare(wanted, have) == 1);
+    return flag_text(common::Version_Compare(wanted, have) == 1);
   }
   return "0";
 }
@@ -140,7 +140,7 @@ std::string CD_Upgrade_Check(const Engine& e, std::string_view id) {
   for (const auto& list : doc.select_all("//" + std::string(Detect_List_Root(job)))) {
     for (const auto& sw : plat::xml_select_all(list.node(), ".//SETUP_SW")) {
       const auto entry = sw.node().parent();
-      if (plat::iequals(name, Entry_Text(entry, ".//NAME"))) return Flag(plat::xml_text(sw.node()) == "1");
+      if (plat::iequals(name, Entry_Text(entry, ".//NAME"))) return flag_text(plat::xml_text(sw.node()) == "1");
     }
   }
   return "0";
@@ -156,8 +156,8 @@ std::string Web_Upgrade_Check(const Engine& e, std::string_view id) {
     const std::string con = up_value(rec, up_install_con);
     const std::string str = up_value(rec, up_install_str);
     const std::string value = up_value(rec, up_install_value);
-    if (type == "D") return Flag(Driver_Older_Check(e, id, up_value(rec, up_typevds), con, str, value) == "1");
-    if (type == "S") return Flag(Software_Older_Check(e, id, con, str, value) == "1");
+    if (type == "D") return flag_text(Driver_Older_Check(e, id, up_value(rec, up_typevds), con, str, value) == "1");
+    if (type == "S") return flag_text(Software_Older_Check(e, id, con, str, value) == "1");
     return "0";
   }
   return "0";

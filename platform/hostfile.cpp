@@ -50,7 +50,7 @@ void remove_orphan_temps(const fs::path& p) {
     if (rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
       continue;
     if (dot > 9) continue;  // not a pid
-    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+    const pid_t pid = static_cast<pid_t>(parse_int(rest.substr(0, dot)).value_or(0));
     if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
     ::unlink(it->path().c_str());
   }

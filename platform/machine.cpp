@@ -56,7 +56,7 @@ fs::path machine_root() {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::absolute(fs::path(v), ec), ec);
     if (ec) p = fs::absolute(fs::path(v)).lexically_normal();
-    if (p.has_filename() == false && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
     spelled = v;
     canonical = p;
   }

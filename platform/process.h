@@ -19,9 +19,11 @@
 // with the platform library, when NCU_MACHINE is set and the program's file lies inside the
 // machine.
 //
-// Exit codes are 32-bit as on Windows: STILL_ACTIVE (259) while a process runs; a code that
-// does not fit the host's 8-bit exit status (exit_process(259), terminate with any code) is
-// handed to the waiting parent through run/exit/.
+// Exit codes are 32-bit as on Windows: STILL_ACTIVE (259) while a process runs, then the
+// code it ended with, the same through every handle. The host hands a status to the parent
+// only, and only 8 bits of it, so every program of the machine leaves its whole code in
+// run/exit/ as it ends (exit_process, or a return from main), and terminate leaves the code
+// it gave; the codes stay there an hour.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-// Private-profile (INI) files with the Windows rules: sections and keys matched without
-// regard to case, a read copies at most buffer_size - 1 bytes of the ANSI form and never
+// Private-profile (INI) files with the Windows rules: sections and keys matched over
+// characters without regard to case, a read copies at most buffer_size - 1 bytes of the ANSI form and never
 // half a double-byte character, a missing file, section or key reads as the default and
 // creates nothing, the first write creates the file and the section, an empty value is
 // stored as "key=", nothing is ever deleted. Writes are locked across processes and

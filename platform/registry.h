@@ -14,6 +14,8 @@
 // Names: key and value names are UTF-8, matched without regard to (ASCII) case and stored
 // with the case they were created with. Subkeys enumerate in the order of their upper-cased
 // names, as on Windows. A subkey path has no leading backslash; a trailing one is ignored.
+// A key name holds printable characters only: a path with a control character in a name is
+// refused with ERROR_BAD_PATHNAME, so no name can reach into the hive file's key lines.
 //
 // Data: values are raw bytes with a type. Text values hold the machine's ANSI code page
 // (platform/ansi.h): a REG_SZ written by a program is its ANSI bytes and a terminating NUL,
@@ -28,8 +30,9 @@
 //                   KEY_WOW64_32KEY pick a view for one open or create; both flags at once
 //                   pick the view other than the one the handle (or the process) has, which
 //                   for our programs is the 64-bit view. A key opened in a view keeps it for
-//                   what is opened below it. On a 32-bit machine there is one view and the
-//                   flags are ignored.
+//                   what is opened below it. HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node is
+//                   always there, as on a 64-bit Windows. On a 32-bit machine there is one
+//                   view and the flags are ignored.
 //   [user] admin    1 (default) for an administrator, 0 for a standard user. A standard user
 //                   may read everything but may not change keys of HKEY_LOCAL_MACHINE (with
 //                   HKEY_CLASSES_ROOT and HKEY_CURRENT_CONFIG): an open of such a key that

@@ -8,8 +8,8 @@
 
 namespace plat {
 
-// ASCII case folding; names of files, INI sections, registry keys and exe names are
-// compared this way (non-ASCII bytes compare exactly).
+// ASCII case folding; names of files, registry keys and exe names are compared this way
+// (non-ASCII bytes compare exactly). INI names and window texts: text_iequals.
 std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);

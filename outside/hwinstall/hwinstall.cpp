@@ -13,6 +13,7 @@
 #include "platform/devices.h"
 #include "platform/events.h"
 #include "platform/file.h"
+#include "platform/ini_lines.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/sysinfo.h"
@@ -100,8 +101,8 @@ std::optional<Inf> load_inf(const std::string& win_path) {
   for (auto& raw : plat::split(plat::from_ansi(*bytes), '\n')) {
     const std::string line = trim(strip_comment(raw));
     if (line.empty()) continue;
-    if (line.front() == '[' && line.back() == ']') {
-      current = ascii_lower(trim(line.substr(1, line.size() - 2)));
+    if (auto name = plat::ini_section_name(line)) {
+      current = ascii_lower(*name);
       inf.sections[current];
       continue;
     }

@@ -17,9 +17,9 @@ constexpr const char* kIni = "C:\\WINDOWS\\norvikcenter.ini";
 
 TEST(SettingsFile, LivesInTheWindowsFolderOfTheFacts) {
   TempMachine m;
-  EXPECT_EQ(common::Settings_File_Path(), kIni);
+  EXPECT_EQ(common::settings_file_path(), kIni);
   m.set_fact("system", "windows_dir", "D:\\WINNT\\");
-  EXPECT_EQ(common::Settings_File_Path(), "D:\\WINNT\\norvikcenter.ini");
+  EXPECT_EQ(common::settings_file_path(), "D:\\WINNT\\norvikcenter.ini");
 }
 
 TEST(SettingsFile, ReadsBeforeTheFileExistsAreEmptyAndCreateNothing) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-using common::Corner_Pixels_Cut;
+using common::corner_pixels_cut;
 using common::Trans_Key_Color;
 using forms::Color;
 using forms::RGB;
@@ -56,7 +56,7 @@ TEST(CornerRegion, CutsOnlyKeyPixelsOfTheFourCornerSquares) {
       if (x < 0 || y < 0 || x >= w || y >= h) return forms::CLR_INVALID;
       return px[static_cast<size_t>(y) * w + x];
     };
-    EXPECT_EQ(Corner_Pixels_Cut(pixel, K, w, h), c.removed) << c.what;
+    EXPECT_EQ(corner_pixels_cut(pixel, K, w, h), c.removed) << c.what;
   }
 }
 
@@ -66,7 +66,7 @@ TEST(CornerRegion, PositionsOnTheFarEdgeAreNeverTested) {
     asked.emplace_back(x, y);
     return K;
   };
-  const auto removed = Corner_Pixels_Cut(pixel, K, 10, 8);
+  const auto removed = corner_pixels_cut(pixel, K, 10, 8);
   for (auto [x, y] : asked) {
     EXPECT_LT(x, 10);
     EXPECT_LT(y, 8);

@@ -46,8 +46,8 @@ TEST(MachineRoot, EverySpellingIsOneRoot) {
   const fs::path parent = root.parent_path();
   const std::string name = root.filename().string();
   fs::create_symlink(root, parent / (name + "-link"));
-  const std::string spellings[] = {root.string(), root.string() + "/", name, "./" + name + "/",
-                                   name + "/../" + name, name + "-link"};
+  const std::string spellings[] = {root.string(),     root.string() + "/",  name,
+                                   "./" + name + "/", name + "/../" + name, name + "-link"};
   for (const auto& s : spellings) {
     Spelling sp(parent, s);
     EXPECT_EQ(plat::machine_root(), fs::canonical(root)) << s;
@@ -172,8 +172,8 @@ TEST(StartProcessIn, TheChildsFolderLeavesOursAlone) {
   ASSERT_TRUE(plat::set_current_drive('C'));
   EXPECT_EQ(plat::current_dir(), "C:\\WINDOWS");
   uint32_t error = 0;
-  EXPECT_FALSE(plat::start_process_in("C:\\Program Files\\Tool\\probe.exe", plat::kShowHide, "C:\\nowhere", &error)
-                   .valid());
+  EXPECT_FALSE(
+      plat::start_process_in("C:\\Program Files\\Tool\\probe.exe", plat::kShowHide, "C:\\nowhere", &error).valid());
   EXPECT_EQ(error, plat::kErrorDirectory);
 }
 

@@ -97,11 +97,11 @@ TEST(IniNames, CompareOverCharactersWithoutRegardToCase) {
     const char* second;
     bool same;
   } cases[] = {
-      {ncutest::kKoreanNotebook, "갂", "갵", false},
-      {ncutest::kKoreanNotebook, "키A", "키a", true},
-      {ncutest::kEnglishDesktop, "Émile", "émile", true},
-      {ncutest::kEnglishDesktop, "Key", "KEY", true},
-      {ncutest::kEnglishDesktop, "Ä", "A", false},
+      {ncutest::kKoreanNotebook, "갂", "갵", false},       // 81 41 and 81 61
+      {ncutest::kKoreanNotebook, "키A", "키a", true},      // the ASCII letter after it still folds
+      {ncutest::kEnglishDesktop, "Émile", "émile", true},  // C9 and E9
+      {ncutest::kEnglishDesktop, "Key", "KEY", true},      // as before
+      {ncutest::kEnglishDesktop, "Ä", "A", false},         // no accent is dropped
   };
   const char* ini = "C:\\WINDOWS\\names.ini";
   for (const auto& c : cases) {
@@ -175,8 +175,8 @@ TEST(RegistryNames, TheThirtyTwoBitBranchOfA64BitMachineIsAlwaysThere) {
     if (k) {
       std::string name;
       EXPECT_EQ(plat::reg_enum_key(k, 0, name), c.sam & plat::KEY_WOW64_64KEY && std::string(c.path) == "SOFTWARE"
-                                                   ? plat::ERROR_SUCCESS
-                                                   : plat::ERROR_NO_MORE_ITEMS)
+                                                    ? plat::ERROR_SUCCESS
+                                                    : plat::ERROR_NO_MORE_ITEMS)
           << c.path;
       plat::reg_close_key(k);
     }

@@ -87,7 +87,7 @@ void UpdateServer::start() {
     stop();
     throw std::runtime_error("ncu-updserver did not start");
   }
-  port_ = std::atoi(line.c_str() + colon + 1);
+  port_ = static_cast<int>(plat::parse_int(plat::trim(line.substr(colon + 1))).value_or(0));
 }
 
 void UpdateServer::stop() {

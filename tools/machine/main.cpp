@@ -99,6 +99,9 @@ const std::vector<Program> kPrograms = {
     {"hw_list.ini", Folder::Install, "hw_list.ini"},
     {"hwrules.ini", Folder::Install, "hwrules.ini"},
     {"modellist.xml", Folder::Install, "modellist.xml"},
+    {"linkmaker", Folder::Install, "linkmaker.exe"},
+    {"cleanstop", Folder::Install, "cleanstop.exe"},
+    {"discrun", Folder::Install, "discrun.exe"},
 };
 
 int usage() {
@@ -212,7 +215,7 @@ int cmd_facts() {
             << "code page       " << plat::ansi_code_page() << "\n"
             << "Windows folder  " << common::Windows_Dir_Get() << "\n"
             << "system folder   " << system_dir() << "\n"
-            << "settings file   " << common::Settings_File_Path() << "\n"
+            << "settings file   " << common::settings_file_path() << "\n"
             << "install folder  " << install_dir() << "\n";
   std::string section;
   for (const auto& line : plat::split(*facts, '\n')) {
@@ -231,8 +234,8 @@ int cmd_facts() {
 
 int cmd_ini(const std::vector<std::string>& args) {
   if (args.empty()) {
-    const auto bytes = plat::read_file(common::Settings_File_Path());
-    if (!bytes) return fail(common::Settings_File_Path() + " does not exist");
+    const auto bytes = plat::read_file(common::settings_file_path());
+    if (!bytes) return fail(common::settings_file_path() + " does not exist");
     std::cout << plat::from_ansi(*bytes);
     return 0;
   }

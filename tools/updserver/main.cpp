@@ -59,6 +59,7 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -105,9 +106,9 @@ Fault fault_for(const Options& o, const std::string& path) {
       } else if (tok == "norange") {
         f.no_range = true;
       } else if (tok.rfind("cut=", 0) == 0) {
-        f.cut = std::atoll(tok.c_str() + 4);
+        f.cut = plat::parse_int(tok.substr(4)).value_or(0);
       } else if (tok.rfind("slow=", 0) == 0) {
-        f.slow_ms = std::atoi(tok.c_str() + 5);
+        f.slow_ms = static_cast<int>(plat::parse_int(tok.substr(5)).value_or(0));
       } else if (tok == "503") {
         f.unavailable = true;
       } else if (tok == "html") {
@@ -116,7 +117,7 @@ Fault fault_for(const Options& o, const std::string& path) {
         f.bad_range = true;
       } else if (tok.rfind("length=", 0) == 0) {
         f.has_length = true;
-        f.length = std::strtoull(tok.c_str() + 7, nullptr, 10);
+        f.length = static_cast<unsigned long long>(std::max(0LL, plat::parse_int(tok.substr(7)).value_or(0)));
       } else if (tok == "chunked") {
         f.chunked = true;
       } else if (tok == "nothttp") {
@@ -192,9 +193,12 @@ bool parse_range(const std::string& v, long long size, long long& first, long lo
   const std::string a = s.substr(0, dash), b = s.substr(dash + 1);
   for (char c : a + b)
     if (c < '0' || c > '9') return false;
-  first = std::stoll(a);
-  last = b.empty() ? size - 1 : std::min(std::stoll(b), size - 1);
-  return b.empty() || std::stoll(b) >= first;
+  const auto from = plat::parse_int(a);
+  const auto to = b.empty() ? std::optional<long long>(size - 1) : plat::parse_int(b);
+  if (!from || !to) return false;  // more digits than a count holds
+  first = *from;
+  last = std::min(*to, size - 1);
+  return b.empty() || *to >= first;
 }
 
 void sleep_ms(int ms) {
@@ -209,8 +213,8 @@ const char* const kPortalPage =
 
 // The socket of the request's connection, found by its two ports; -1 when there is none.
 int connection_socket(const httplib::Request& req) {
-  const int local = std::atoi(req.get_header_value("LOCAL_PORT").c_str());
-  const int remote = std::atoi(req.get_header_value("REMOTE_PORT").c_str());
+  const int local = static_cast<int>(plat::parse_int(req.get_header_value("LOCAL_PORT")).value_or(0));
+  const int remote = static_cast<int>(plat::parse_int(req.get_header_value("REMOTE_PORT")).value_or(0));
   for (int fd = 3; fd < 1024; ++fd) {
     sockaddr_in mine{}, peer{};
     socklen_t a = sizeof mine, b = sizeof peer;
@@ -367,7 +371,7 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return usage();
     const std::string v = argv[++i];
     if (a == "--root") o.root = v;
-    else if (a == "--port") o.port = std::atoi(v.c_str());
+    else if (a == "--port") o.port = static_cast<int>(plat::parse_int(v).value_or(0));
     else if (a == "--port-file") o.port_file = v;
     else if (a == "--log") o.log = v;
     else if (a == "--faults") o.faults = v;

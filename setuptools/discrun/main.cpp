@@ -1,0 +1,11 @@
+// discrun.exe: the product disc's start program that refreshes the installed
+// system.
+
+#include "forms/loop.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "setuptools/discrun_Main.h"
+
+int main() {
+  return forms::Program_Main([] { setuptools::Discrun_Main(plat::win_parent(plat::program_path())); });
+}
