@@ -155,8 +155,7 @@ std::vector<Device_Marks> marks_of(const Device_Table& devices) {
 // The driver rule. A device is put to the full rule only when the quick test says it may
 // match: its id or PCI vendor and device part may lie inside the detect string, or a comma
 // part of the detect string may lie inside its id; the rule itself decides.
-bool driver_applies(const Engine& e, const std::vector<Device_Marks>& marks, const Record_Attrs& r,
-                    std::string* key) {
+bool driver_applies(const Engine& e, const std::vector<Device_Marks>& marks, const Record_Attrs& r, std::string* key) {
   const std::string_view vds = r[up_typevds];
   const uint64_t whole = pair_marks(vds);
   // The marks of the detect string's comma parts; a detect string with more parts than
@@ -390,7 +389,8 @@ void discard(const std::string& path) {
 // before-condition that cannot be evaluated, a value that breaks a probe) leaves a trace, so
 // the catalogue can be mended; the other records are filtered as usual.
 void note_skipped(std::string_view id, std::string_view why) {
-  plat::log_event("record_skipped", {{"file", std::string(kUpTempXml)}, {"id", std::string(id)}, {"why", std::string(why)}});
+  plat::log_event("record_skipped",
+                  {{"file", std::string(kUpTempXml)}, {"id", std::string(id)}, {"why", std::string(why)}});
 }
 
 // The before-condition of a record, read from the catalogue record cond (the first of its

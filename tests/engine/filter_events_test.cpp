@@ -36,16 +36,24 @@ TEST(UpdateFilterEvents, AMalformedRecordLeftOutLeavesATrace) {
     all.insert(all.end(), over.begin(), over.end());
     return enginetest::Record(all);
   };
-  rig.write("up_temp.xml",
-            enginetest::Catalogue_Xml({
-                lan({{"up_listid", "GOOD_D_1"}, {"up_typevds", "USB\\VID_0A5C&PID_2110"}}),
-                // Two kinds joined, one operand: the condition cannot be evaluated.
-                lan({{"up_listid", "JOIN_D_1"}, {"up_typevds", "USB\\VID_0A5C&PID_2111"}, {"up_before_con", "hwkey&&hwkey"}, {"up_before_str", "USB"}}),
-                // A range without its high end.
-                lan({{"up_listid", "RANGE_D_1"}, {"up_typevds", "USB\\VID_0A5C&PID_2112"}, {"up_before_con", "verfield"}, {"up_before_str", "-,0.5"}}),
-                // A condition that is false is no fault: no trace.
-                lan({{"up_listid", "FALSE_D_1"}, {"up_typevds", "USB\\VID_0A5C&PID_2113"}, {"up_before_con", "hwkey"}, {"up_before_str", "PCI\\VEN_FFFF"}}),
-            }));
+  rig.write("up_temp.xml", enginetest::Catalogue_Xml({
+                               lan({{"up_listid", "GOOD_D_1"}, {"up_typevds", "USB\\VID_0A5C&PID_2110"}}),
+                               // Two kinds joined, one operand: the condition cannot be evaluated.
+                               lan({{"up_listid", "JOIN_D_1"},
+                                    {"up_typevds", "USB\\VID_0A5C&PID_2111"},
+                                    {"up_before_con", "hwkey&&hwkey"},
+                                    {"up_before_str", "USB"}}),
+                               // A range without its high end.
+                               lan({{"up_listid", "RANGE_D_1"},
+                                    {"up_typevds", "USB\\VID_0A5C&PID_2112"},
+                                    {"up_before_con", "verfield"},
+                                    {"up_before_str", "-,0.5"}}),
+                               // A condition that is false is no fault: no trace.
+                               lan({{"up_listid", "FALSE_D_1"},
+                                    {"up_typevds", "USB\\VID_0A5C&PID_2113"},
+                                    {"up_before_con", "hwkey"},
+                                    {"up_before_str", "PCI\\VEN_FFFF"}}),
+                           }));
   ASSERT_TRUE(Update_List_Filter(rig.e));
   EXPECT_EQ(enginetest::List_Ids(rig.path("up_down.xml")), std::vector<std::string>{"GOOD_D_1"});
   EXPECT_EQ(skipped_ids(), (std::vector<std::string>{"JOIN_D_1", "RANGE_D_1"}));
