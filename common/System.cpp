@@ -59,11 +59,16 @@ void System::Drives(int16_t& removable, int16_t& fixed, int16_t& cdrom, int16_t&
     const std::string root = roots.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (root.empty()) break;
     const std::string kind = DriveType(root);
-    if (kind == "Removable drive") ++removable;
-    else if (kind == "Fixed drive") ++fixed;
-    else if (kind == "CD-ROM drive") ++cdrom;
-    else if (kind == "RAM-disk") ++ramdisk;
-    else if (kind == "Network drive") ++network;
+    if (kind == "Removable drive")
+      ++removable;
+    else if (kind == "Fixed drive")
+      ++fixed;
+    else if (kind == "CD-ROM drive")
+      ++cdrom;
+    else if (kind == "RAM-disk")
+      ++ramdisk;
+    else if (kind == "Network drive")
+      ++network;
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -71,18 +76,12 @@ void System::Drives(int16_t& removable, int16_t& fixed, int16_t& cdrom, int16_t&
 
 std::string System::DriveType(const std::string& root) {
   switch (plat::get_drive_type(root)) {
-    case plat::DRIVE_REMOVABLE:
-      return "Removable drive";
-    case plat::DRIVE_FIXED:
-      return "Fixed drive";
-    case plat::DRIVE_REMOTE:
-      return "Network drive";
-    case plat::DRIVE_CDROM:
-      return "CD-ROM drive";
-    case plat::DRIVE_RAMDISK:
-      return "RAM-disk";
-    default:
-      return {};
+    case plat::DRIVE_REMOVABLE: return "Removable drive";
+    case plat::DRIVE_FIXED: return "Fixed drive";
+    case plat::DRIVE_REMOTE: return "Network drive";
+    case plat::DRIVE_CDROM: return "CD-ROM drive";
+    case plat::DRIVE_RAMDISK: return "RAM-disk";
+    default: return {};
   }
 }
 
@@ -112,22 +111,14 @@ uint8_t System::FunctionKeys() { return static_cast<uint8_t>(plat::get_keyboard_
 
 std::string System::KeyboardType() {
   switch (plat::get_keyboard_type(0)) {
-    case 1:
-      return "IBM PC/XT or compatible (83 key)";
-    case 2:
-      return "Olivetti \"ico\" (102 key)";
-    case 3:
-      return "IBM PC/AT or compatible (84 key)";
-    case 4:
-      return "IBM enhanced (101 or 102 key)";
-    case 5:
-      return "Nokia 1050 or compatible";
-    case 6:
-      return "Nokia 9140 or compatible";
-    case 8:
-      return "PC/AT 101키 호환 키보드";
-    default:
-      return {};
+    case 1: return "IBM PC/XT or compatible (83 key)";
+    case 2: return "Olivetti \"ico\" (102 key)";
+    case 3: return "IBM PC/AT or compatible (84 key)";
+    case 4: return "IBM enhanced (101 or 102 key)";
+    case 5: return "Nokia 1050 or compatible";
+    case 6: return "Nokia 9140 or compatible";
+    case 8: return "PC/AT 101키 호환 키보드";
+    default: return {};
   }
 }
 
@@ -167,21 +158,23 @@ std::string System::WinVer(int16_t& major, int16_t& minor, std::string& platform
   minor = static_cast<int16_t>(v->minor);
   const std::string ver = std::to_string(v->major) + "." + std::to_string(v->minor);
   switch (v->platform_id) {
-    case plat::VER_PLATFORM_WIN32s:
-      platform = "Windows " + ver;
-      break;
+    case plat::VER_PLATFORM_WIN32s: platform = "Windows " + ver; break;
     case plat::VER_PLATFORM_WIN32_WINDOWS:
       platform = ver == "4.10" ? "Windows 98" : ver == "4.90" ? "Windows ME" : "Windows 95";
       break;
     case plat::VER_PLATFORM_WIN32_NT:
-      if (v->major == 5 && v->minor > 1) platform = "Windows XP64";
-      else if (v->major == 6) platform = "Windows LH";
-      else if (ver == "5.0") platform = "Windows 2000";
-      else if (ver == "5.1") platform = "Windows XP";
-      else platform = "Windows NT";
+      if (v->major == 5 && v->minor > 1)
+        platform = "Windows XP64";
+      else if (v->major == 6)
+        platform = "Windows LH";
+      else if (ver == "5.0")
+        platform = "Windows 2000";
+      else if (ver == "5.1")
+        platform = "Windows XP";
+      else
+        platform = "Windows NT";
       break;
-    default:
-      break;
+    default: break;
   }
   return {};
 }
@@ -208,8 +201,10 @@ bool System::Win95_Query(std::string& drive_text, bool free_space, std::string& 
   std::string platform;
   WinVer(major, minor, platform);
   if (platform != "Windows 95") return false;
-  if (drive_text.size() == 1) drive_text += ":\\";
-  else if (drive_text.size() == 2) drive_text += "\\";
+  if (drive_text.size() == 1)
+    drive_text += ":\\";
+  else if (drive_text.size() == 2)
+    drive_text += "\\";
   auto c = plat::get_disk_free_space(drive_text);
   uint64_t bytes = 0;
   if (c) {

@@ -35,7 +35,6 @@ class System {
   static std::string Null_Cut(const std::string& text);
 
  public:
-
   // The user name; empty when the call fails (a name that needs more than 50 characters).
   std::string UserName();
 

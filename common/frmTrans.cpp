@@ -26,8 +26,8 @@ constexpr Trans_Look kLooks[] = {
 };
 
 // Dialogs that a confirmed Alt+F4 hides and unloads with the backdrop.
-constexpr const char* kClosedWithBackdrop[] = {"frmUpdate_End", "frmUpdate_Start", "frmDown",
-                                               "frmUpdate_Detail", "frmDownTmp", "frmPri"};
+constexpr const char* kClosedWithBackdrop[] = {"frmUpdate_End",    "frmUpdate_Start", "frmDown",
+                                               "frmUpdate_Detail", "frmDownTmp",      "frmPri"};
 
 // Runs one step of the Alt+F4 quit; a failing step does not stop the next.
 template <class F>
@@ -73,7 +73,8 @@ void frmTrans::Form_Load() {
     Width = look->width;
     Height = look->height;
     if (look->topmost) TopMost = true;
-    Corner_Region_Set(*this, Trans_Key_Color, static_cast<int16_t>(look->region_w), static_cast<int16_t>(look->region_h));
+    Corner_Region_Set(*this, Trans_Key_Color, static_cast<int16_t>(look->region_w),
+                      static_cast<int16_t>(look->region_h));
   }
   Timer1.Enabled = true;
 }

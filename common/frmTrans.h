@@ -15,25 +15,25 @@ namespace common {
 
 // What the backdrop shares with the tray program; the program holds the values.
 struct Trans_Env {
-  std::string& Trans_Owner_Name;    // set by the dialog before the backdrop loads
-  bool& Dialog_Drag_Flag;           // set while the user drags the dialog
-  const std::string& Pri_Phase;     // phase of the urgent-update window
-  const std::string& Lang_Name;     // "Korean" picks the Korean pictures
-  const std::string& Inst_Path;     // the install folder, ending with "\"
-  Tray_Icon_State& Tray_Icon;       // the program's tray icon
-  forms::Form& Main_Form;           // frmMain, whose picTemp holds the icon
+  std::string& Trans_Owner_Name;  // set by the dialog before the backdrop loads
+  bool& Dialog_Drag_Flag;         // set while the user drags the dialog
+  const std::string& Pri_Phase;   // phase of the urgent-update window
+  const std::string& Lang_Name;   // "Korean" picks the Korean pictures
+  const std::string& Inst_Path;   // the install folder, ending with "\"
+  Tray_Icon_State& Tray_Icon;     // the program's tray icon
+  forms::Form& Main_Form;         // frmMain, whose picTemp holds the icon
 };
 
 // The look of the backdrop for a dialog.
 struct Trans_Look {
-  const char* owner;      // Trans_Owner_Name, lower case
-  const char* dialog;     // the dialog's form name
+  const char* owner;   // Trans_Owner_Name, lower case
+  const char* dialog;  // the dialog's form name
   int alpha;
   const char* picture;
-  int width, height;      // twips
-  int region_w, region_h; // pixels
+  int width, height;       // twips
+  int region_w, region_h;  // pixels
   bool topmost;
-  int top_offset;         // twips above the dialog
+  int top_offset;  // twips above the dialog
 };
 
 // The look for an owner name (any case); nullptr for an owner not in the table.

@@ -18,9 +18,7 @@ int32_t Sort_Id(int32_t lcid) { return Shift_Right(lcid & 0xFFFFF, 16); }
 
 int32_t LangId_From_Lcid(int32_t lcid) { return lcid & 0xFFFF; }
 
-int32_t Make_Lcid(int32_t lang_id, int32_t sort_id) {
-  return Shift_Left(sort_id & 0xFFFF, 16) | (lang_id & 0xFFFF);
-}
+int32_t Make_Lcid(int32_t lang_id, int32_t sort_id) { return Shift_Left(sort_id & 0xFFFF, 16) | (lang_id & 0xFFFF); }
 
 int32_t Shift_Left(int32_t a, int32_t b) {
   if (b < 0 || b > 31) return 0;
@@ -44,8 +42,8 @@ int32_t Charset_From_Lcid(int32_t lcid) {
     int32_t charset;
   };
   static const Row rows[] = {
-      {{1078, 1030, 1031, 2055, 1033, 2057, 3081, 1034, 1035, 1036, 3084, 1040, 1043, 19, 1044, 2068, 1046, 2070, 1053,
-        1027, 1069, 1039, 1086},
+      {{1078, 1030, 1031, 2055, 1033, 2057, 3081, 1034, 1035, 1036, 3084, 1040,
+        1043, 19,   1044, 2068, 1046, 2070, 1053, 1027, 1069, 1039, 1086},
        0},
       {{1061, 1062, 1063}, 186},
       {{1025}, 178},
@@ -73,16 +71,28 @@ std::string Lang_Code_Of(int32_t lang_id) {
       if (lang_id == 1028 && Sub_LangId(LangId_From_Lcid(static_cast<int32_t>(plat::thread_locale()))) == 3)
         return "K404";
       return "0404";
-    case 22:
-      return lang_id == 2070 ? "0816" : "0416";
-    case 1: case 5: case 6: case 7: case 10: case 11: case 12: case 13: case 14:
-    case 16: case 18: case 20: case 21: case 25: case 29: case 31: {
+    case 22: return lang_id == 2070 ? "0816" : "0416";
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 16:
+    case 18:
+    case 20:
+    case 21:
+    case 25:
+    case 29:
+    case 31: {
       char buf[8];
       std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(Primary_LangId(lang_id)));
       return buf;
     }
-    default:
-      return "0009";
+    default: return "0009";
   }
 }
 
@@ -99,8 +109,8 @@ std::string Language_Info_Get(Sys_Facts& f) {
 void Logo_Image_Load(forms::Form& form, std::string_view Lang_Name, std::string_view install_folder) {
   auto* image = dynamic_cast<forms::Image*>(form.Controls("Image1"));
   if (!image) return;
-  const std::string path =
-      std::string(install_folder) + (Lang_Name == "Korean" ? "image\\kor\\logo.jpg" : "image\\eng\\logo.jpg");
+  const std::string path = std::string(install_folder) +
+                           (Lang_Name == "Korean" ? "image\\kor\\logo.jpg" : "image\\eng\\logo.jpg");
   forms::Picture pic = forms::LoadPicture(path);
   if (pic) image->Picture = pic;
 }

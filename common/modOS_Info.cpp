@@ -25,9 +25,12 @@ void Os_Edition_Text(Sys_Facts& f) {
   const bool home = (ex->suite_mask & plat::VER_SUITE_PERSONAL) != 0;
   std::string edition;
   if (plain->major == 5) {
-    if (plain->minor == 0) edition = "Windows 2000";
-    else if (plain->minor == 1) edition = home ? "Windows XP Home Edition" : "Windows XP Professional Edition";
-    else if (plain->minor == 2) edition = home ? "Windows XP Home 64 Edition" : "Windows XP Professional 64 Edition";
+    if (plain->minor == 0)
+      edition = "Windows 2000";
+    else if (plain->minor == 1)
+      edition = home ? "Windows XP Home Edition" : "Windows XP Professional Edition";
+    else if (plain->minor == 2)
+      edition = home ? "Windows XP Home 64 Edition" : "Windows XP Professional 64 Edition";
   } else {
     const bool x64 = !Wow64_Dir_Get().empty();
     edition = std::string("Windows LH ") + (home ? "Home" : "Pro") + (x64 ? " 64" : " 32") + " Edition";

@@ -22,16 +22,16 @@ NumberFormat user_number_format() {
   const int primary = static_cast<int>(lcid & 0x3FF);
   switch (primary) {
     // Decimal comma, point between digit groups.
-    case 0x03:  // Catalan
-    case 0x06:  // Danish
-    case 0x07:  // German
-    case 0x08:  // Greek
-    case 0x0A:  // Spanish
-    case 0x10:  // Italian
-    case 0x13:  // Dutch
-    case 0x16:  // Portuguese
-    case 0x1F:  // Turkish
-    case 0x21:  // Indonesian
+    case 0x03:                                // Catalan
+    case 0x06:                                // Danish
+    case 0x07:                                // German
+    case 0x08:                                // Greek
+    case 0x0A:                                // Spanish
+    case 0x10:                                // Italian
+    case 0x13:                                // Dutch
+    case 0x16:                                // Portuguese
+    case 0x1F:                                // Turkish
+    case 0x21:                                // Indonesian
       if (lcid == 0x0807) return {".", "'"};  // German (Switzerland)
       if (lcid == 0x0810) return {".", "'"};  // Italian (Switzerland)
       return {",", "."};
@@ -46,8 +46,7 @@ NumberFormat user_number_format() {
     case 0x1B:  // Slovak
     case 0x1D:  // Swedish
       return {",", "\xC2\xA0"};
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -18,8 +18,8 @@ namespace common {
 
 // The server test's program-wide state: one per program, held by the program.
 struct Server_State {
-  std::string Server_Host;  // [userinfo] ipname: host name or dotted address for the echo
-  std::string Server_Site;  // [userinfo] sitename: base address of the update site
+  std::string Server_Host;      // [userinfo] ipname: host name or dotted address for the echo
+  std::string Server_Site;      // [userinfo] sitename: base address of the update site
   bool Online_Flag = false;     // result of the last Server_Online_Check
   bool Http_Status_Ok = false;  // result of the last HTTP status test
 };

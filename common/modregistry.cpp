@@ -22,14 +22,18 @@ auto with_key(HKey root, std::string_view subkey, Step step) {
 // Reads a text value of the wanted type: its size first, then the data into a buffer of that
 // many blanks.
 std::string text_read(HKey root, std::string_view subkey, std::string_view name, uint32_t wanted) {
-  return with_key(root, subkey, [&](HKey key) -> std::optional<std::string> {
-    uint32_t type = 0, size = 0;
-    if (plat::reg_query_value(key, name, &type, nullptr, &size) != plat::ERROR_SUCCESS || type != wanted)
-      return std::nullopt;
-    std::string buf(size, ' ');
-    if (plat::reg_query_value(key, name, &type, buf.data(), &size) != plat::ERROR_SUCCESS) return std::nullopt;
-    return buf;
-  }).value_or("");
+  return with_key(root, subkey,
+                  [&](HKey key) -> std::optional<std::string> {
+                    uint32_t type = 0, size = 0;
+                    if (plat::reg_query_value(key, name, &type, nullptr, &size) != plat::ERROR_SUCCESS ||
+                        type != wanted)
+                      return std::nullopt;
+                    std::string buf(size, ' ');
+                    if (plat::reg_query_value(key, name, &type, buf.data(), &size) != plat::ERROR_SUCCESS)
+                      return std::nullopt;
+                    return buf;
+                  })
+      .value_or("");
 }
 
 int32_t number_read(HKey root, std::string_view subkey, std::string_view name, uint32_t wanted) {

@@ -11,8 +11,8 @@ void Layered_Alpha_Set(plat::Hwnd hwnd, uint8_t alpha) {
   if (f && f->Layered) f->Alpha = alpha;
 }
 
-std::vector<std::pair<int, int>> corner_pixels_cut(const std::function<forms::Color(int, int)>& pixel,
-                                                   forms::Color key, int width, int height) {
+std::vector<std::pair<int, int>> corner_pixels_cut(const std::function<forms::Color(int, int)>& pixel, forms::Color key,
+                                                   int width, int height) {
   std::vector<std::pair<int, int>> removed;
   const int columns[2][2] = {{0, 6}, {width - 6, width}};
   const int rows[2][2] = {{0, 6}, {height - 6, height}};

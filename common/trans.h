@@ -26,8 +26,8 @@ void Layered_Alpha_Set(plat::Hwnd hwnd, uint8_t alpha);
 // the squares top-left, bottom-left, top-right, bottom-right. A pixel is removed when its
 // colour is the key colour; positions at x = width or y = height lie outside the window and
 // never match.
-std::vector<std::pair<int, int>> corner_pixels_cut(const std::function<forms::Color(int, int)>& pixel,
-                                                   forms::Color key, int width, int height);
+std::vector<std::pair<int, int>> corner_pixels_cut(const std::function<forms::Color(int, int)>& pixel, forms::Color key,
+                                                   int width, int height);
 
 // Sets the form's window region: the rectangle (0, 0)-(width, height) in pixels less the
 // key-colour pixels of its corners, tested on the form's drawing surface.

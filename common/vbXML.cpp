@@ -39,12 +39,9 @@ std::string vbXML::XMLDocumentInfo(long diDesiredInfo) const {
 bool vbXML::OpenXML(std::string_view strSource, long oType) {
   doc_.doc().reset();
   switch (oType) {
-    case 0:
-      return doc_.load(strSource);
-    case 1:
-      return doc_.load_xml(strSource);
-    default:
-      return false;
+    case 0: return doc_.load(strSource);
+    case 1: return doc_.load_xml(strSource);
+    default: return false;
   }
 }
 

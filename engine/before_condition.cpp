@@ -112,8 +112,8 @@ Before_Result evaluate(Engine& e, const pugi::xml_node& rec) {
 Before_Result Verfield_Test(std::string_view operand, std::string_view installed) {
   const auto comma = operand.find(',');
   const std::string op = plat::ascii_upper(vb_trim(operand.substr(0, comma)));
-  const std::string values =
-      comma == std::string_view::npos ? std::string() : plat::ascii_upper(vb_trim(operand.substr(comma + 1)));
+  const std::string values = comma == std::string_view::npos ? std::string()
+                                                             : plat::ascii_upper(vb_trim(operand.substr(comma + 1)));
   const std::string_view inst = installed;
   auto left = [&](size_t n) { return std::string(inst.substr(0, n)); };
 

@@ -255,12 +255,12 @@ void Piece_Progress_Show(Attempt& a, int64_t counted, bool last) {
   const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
   f.lbl_RemainTime.Caption = Remain_Time_Text(remaining, a.r.korean) + " " + f.lbl_Remain.Caption.get();
   if (s.Down_Bytes >= s.Down_Total) {
-    f.lbl_Downsize.Caption =
-        Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " + Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " +
+                             Size_Text_Make(static_cast<double>(s.Down_Total));
     f.Pic_PicPrg.Width = frmDownTmp::kBarPixels * forms::TwipsPerPixel;
   } else {
-    f.lbl_Downsize.Caption =
-        Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " + Size_Text_Make(static_cast<double>(s.Down_Total));
+    f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Bytes)) + " / " +
+                             Size_Text_Make(static_cast<double>(s.Down_Total));
     Bar_Set(f, s.Down_Percent);
   }
 }
@@ -352,8 +352,8 @@ void Tray_Link::Timer_Option_Start() { plat::log_event("timer_option", {{"state"
 void Down_Progress_Show(Download_Run& r) {
   Percent_Update(r);
   Bar_Set(r.form, r.s.Down_Percent);
-  r.form.lbl_Downsize.Caption =
-      Size_Text_Make(static_cast<double>(r.s.Down_Bytes)) + " / " + Size_Text_Make(static_cast<double>(r.s.Down_Total));
+  r.form.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(r.s.Down_Bytes)) + " / " +
+                                Size_Text_Make(static_cast<double>(r.s.Down_Total));
 }
 
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {

@@ -1,6 +1,5 @@
 #include "engine/filedown.h"
 
-
 #include "common/get_userinfo.h"
 #include "common/user_Msg.h"
 #include "engine/engine.h"
@@ -91,8 +90,8 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
   const auto rec = Down_Record_Find(doc, listid);
   if (!rec) return;
   const std::string id = up_value(rec, up_listid);
-  const std::string url =
-      r.server.Server_Site + "/drvdata/" + up_value(rec, up_filepath) + "/" + up_value(rec, up_filename);
+  const std::string url = r.server.Server_Site + "/drvdata/" + up_value(rec, up_filepath) + "/" +
+                          up_value(rec, up_filename);
   // The file lands in the item's folder only when the id and file name are plain names.
   const std::string dest = Download_File(e, id, up_value(rec, up_filename));
 
@@ -116,9 +115,9 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
     // A file name that is not a plain name would land outside the item's folder: refused,
     // and not tried again.
     r.s.Down_Done_Flag = false;
-    plat::log_event(
-        "download_failed",
-        {{"url", url}, {"file", up_value(rec, up_filename)}, {"reason", "The file name is not a plain name"}});
+    plat::log_event("download_failed", {{"url", url},
+                                        {"file", up_value(rec, up_filename)},
+                                        {"reason", "The file name is not a plain name"}});
     return;
   }
   const int64_t size = Size_Of(up_value(rec, up_filesize));

@@ -104,8 +104,7 @@ void frmDownTmp::Hide_Window() { Hide(); }
 void frmDownTmp::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
   const std::string title = common::Lang_Msg_Get("title_msg1");
-  const std::string text =
-      title + " " + common::Lang_Msg_Get("altmsg1") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg2");
+  const std::string text = title + " " + common::Lang_Msg_Get("altmsg1") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg2");
   if (forms::MsgBox(text, forms::vbYesNo + forms::vbQuestion, title) != forms::vbYes) return;
   s_.Down_End_Flag = true;
   Hide();

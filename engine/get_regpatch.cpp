@@ -47,8 +47,7 @@ bool MCE_Hotfix_Installed(const Engine& e, std::string_view hotfix_id) {
 }
 
 bool Hotfix_Installed(const Engine& e, std::string_view hotfix_id) {
-  if (plat::ascii_upper(e.Os_Code).find("MCE") != std::string::npos && MCE_Hotfix_Installed(e, hotfix_id))
-    return true;
+  if (plat::ascii_upper(e.Os_Code).find("MCE") != std::string::npos && MCE_Hotfix_Installed(e, hotfix_id)) return true;
   return hotfix_listed(Hotfix_Key_Get(e.Os_Code, "Windows XP"), hotfix_id);
 }
 

@@ -16,9 +16,9 @@ struct Engine;
 inline constexpr size_t kPciVenDevLen = 21;
 
 struct Device_Entry {
-  std::string Id;       // hardware id cut before its revision part; "0" for no id
-  std::string Version;  // installed driver version; "0" when there is none
-  std::string Date;     // installed driver date as written; "0" when there is none
+  std::string Id;        // hardware id cut before its revision part; "0" for no id
+  std::string Version;   // installed driver version; "0" when there is none
+  std::string Date;      // installed driver date as written; "0" when there is none
   std::string Id_Upper;  // Id upper-cased, for matching
 };
 
@@ -33,8 +33,8 @@ class Detect_Key {
  private:
   friend bool Device_Detect_Match(const Device_Entry&, const Detect_Key&, std::string*);
   std::string upper_;
-  bool pci_ = false;     // holds "PCI\"
-  bool subsys_ = false;  // holds "SUBSYS"
+  bool pci_ = false;                // holds "PCI\"
+  bool subsys_ = false;             // holds "SUBSYS"
   std::vector<std::string> parts_;  // non-empty comma parts
 };
 

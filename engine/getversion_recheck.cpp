@@ -21,8 +21,7 @@ std::string Trim(std::string_view s) { return plat::trim(s, " "); }
 
 // "re": the wanted version is newer than the installed one; "del": it is older, or the same
 // while the update is not one to install again.
-bool Version_Mode(std::string_view mode, std::string_view wanted, std::string_view installed,
-                  std::string_view patch) {
+bool Version_Mode(std::string_view mode, std::string_view wanted, std::string_view installed, std::string_view patch) {
   const int v = common::Version_Compare(wanted, installed);
   if (mode == "re") return v == 1;
   if (mode == "del") return v == -1 || (v == 0 && patch == "0");

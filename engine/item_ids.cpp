@@ -1,6 +1,5 @@
 #include "engine/item_ids.h"
 
-
 #include "engine/engine.h"
 #include "engine/path_guard.h"
 #include "platform/file.h"

@@ -39,8 +39,7 @@ void Temp_Matches(const Engine& e, std::string_view detect, std::string_view typ
 std::string Date_Stamp() {
   const auto t = forms::Now();
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d", t.year % 100, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d", t.year % 100, t.month, t.day, t.hour, t.minute, t.second);
   return buf;
 }
 
@@ -93,8 +92,7 @@ bool Temp_Item_Exists(const Engine& e, std::string_view detect, std::string_view
   return found;
 }
 
-bool Temp_Item_Newer(const Engine& e, std::string_view detect, std::string_view local_version,
-                     std::string_view type) {
+bool Temp_Item_Newer(const Engine& e, std::string_view detect, std::string_view local_version, std::string_view type) {
   std::string highest;
   Temp_Matches(e, detect, type, [&](const pugi::xml_node& rec) {
     const std::string v = up_value(rec, up_typever);
@@ -194,9 +192,9 @@ void Local_List_Add(const Engine& e, std::string_view list_path, std::string_vie
       else
         v.insert(v.end(), {install_text.substr(0, comma), install_text.substr(comma + 1)});
     }
-    v.insert(v.end(), {plat::trim(plat::xml_attr(remove, "CONDITION")),
-                       Backslash_Undouble(plat::trim(plat::xml_text(remove))),
-                       plat::trim(plat::xml_attr(setup, "FIND")), "0", "0"});
+    v.insert(v.end(),
+             {plat::trim(plat::xml_attr(remove, "CONDITION")), Backslash_Undouble(plat::trim(plat::xml_text(remove))),
+              plat::trim(plat::xml_attr(setup, "FIND")), "0", "0"});
 
     std::string text;
     for (size_t i = 0; i < v.size(); ++i) {

@@ -28,8 +28,7 @@ void Local_List_Add(const Engine& e, std::string_view list_path, std::string_vie
 bool Temp_Item_Exists(const Engine& e, std::string_view detect, std::string_view type);
 
 // True when the local version is newer than every matching record of up_temp.xml.
-bool Temp_Item_Newer(const Engine& e, std::string_view detect, std::string_view local_version,
-                     std::string_view type);
+bool Temp_Item_Newer(const Engine& e, std::string_view detect, std::string_view local_version, std::string_view type);
 
 // Appends one user_update built from exactly 41 values joined by kLocalRecordSep, and saves.
 void Temp_Record_Write(const Engine& e, std::string_view local_record_text);

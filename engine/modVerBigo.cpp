@@ -104,8 +104,8 @@ std::string Date_Text_Stamp(std::string_view date) {
   return buf;
 }
 
-std::string Software_Older_Check(const Engine& e, std::string_view id, std::string_view kind,
-                                 std::string_view text, std::string_view value) {
+std::string Software_Older_Check(const Engine& e, std::string_view id, std::string_view kind, std::string_view text,
+                                 std::string_view value) {
   if (plat::iequals(kind, "reg")) return reg_older(text);
   if (plat::iequals(kind, "file")) return file_older(e, id, text, value);
   return "0";

@@ -22,8 +22,8 @@ std::string CD_Upgrade_Check(const Engine& e, std::string_view id);
 // "1" when the installed version named by the catalogue record's install condition is older.
 std::string Web_Upgrade_Check(const Engine& e, std::string_view id);
 
-std::string Software_Older_Check(const Engine& e, std::string_view id, std::string_view kind,
-                                 std::string_view text, std::string_view value);
+std::string Software_Older_Check(const Engine& e, std::string_view id, std::string_view kind, std::string_view text,
+                                 std::string_view value);
 std::string Driver_Older_Check(const Engine& e, std::string_view id, std::string_view hardware_ids,
                                std::string_view kind, std::string_view text, std::string_view value);
 

@@ -8,10 +8,16 @@ bool Plain_Name_Ok(std::string_view name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32) return false;
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return false;
-      default:
-        break;
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|': return false;
+      default: break;
     }
   }
   // Windows drops trailing dots and blanks, so "..." or ". ." would name the parent.

@@ -45,8 +45,8 @@ void Catalogue_Expand(const Engine& e, const std::string& cab_name, std::string_
   const std::string folder = plat::win_full_path(e.Inst_Path);
   if (const char drive = plat::drive_letter(folder)) plat::set_current_drive(drive);
   plat::set_current_dir(folder);
-  const std::string command =
-      "\"" + plat::win_join(e.System_Dir, "extrac32.exe") + "\" \"" + cab_name + "\" " + std::string(member);
+  const std::string command = "\"" + plat::win_join(e.System_Dir, "extrac32.exe") + "\" \"" + cab_name + "\" " +
+                              std::string(member);
   try {
     common::Shell_Run_Wait(command, kHidden);
   } catch (const std::runtime_error&) {

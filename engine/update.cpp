@@ -69,9 +69,8 @@ std::string Software_Install_Check(const Engine& e, std::string_view list_id, st
 }
 
 std::string Driver_Install_Check(const Engine& e, std::string_view list_id, std::string_view detect,
-                                 std::string_view kind, std::string_view install_str,
-                                 std::string_view install_value, std::string_view version_source,
-                                 std::string_view devicetype_reading) {
+                                 std::string_view kind, std::string_view install_str, std::string_view install_value,
+                                 std::string_view version_source, std::string_view devicetype_reading) {
   if (plat::iequals(kind, "reg")) {
     const std::string str = vb_trim(install_str);
     if (plat::istarts_with(str, "HKEY")) {

@@ -32,9 +32,8 @@ std::string Software_Install_Check(const Engine& e, std::string_view list_id, st
 // driver version or date from the install value, any other from the part after the comma of
 // the install string.
 std::string Driver_Install_Check(const Engine& e, std::string_view list_id, std::string_view detect,
-                                 std::string_view kind, std::string_view install_str,
-                                 std::string_view install_value, std::string_view version_source,
-                                 std::string_view devicetype_reading);
+                                 std::string_view kind, std::string_view install_str, std::string_view install_value,
+                                 std::string_view version_source, std::string_view devicetype_reading);
 
 // The driver test on the entry of up_down.xml with that up_listid (its own condition,
 // version source "0", the first DeviceType reading); "0" when there is no such entry.

@@ -121,9 +121,9 @@ pugi::xml_node Item_Record_Append(pugi::xml_node root, std::string_view id, std:
   // The same element, built attribute by attribute.
   auto item = root.append_child(kItemElement.data());
   const std::pair<std::string_view, std::string_view> attrs[] = {
-      {"id", id},           {"detect", detect},  {"webselect", "1"}, {"downselect", "1"},
-      {"curselect", "1"},   {"setupselect", "1"}, {"download", "0"},  {"runsetup", "0"},
-      {"setup", "0"},       {"setupsrc", "0"},    {"srvdate", srvdate}, {"patch", patch},
+      {"id", id},         {"detect", detect},   {"webselect", "1"},   {"downselect", "1"},
+      {"curselect", "1"}, {"setupselect", "1"}, {"download", "0"},    {"runsetup", "0"},
+      {"setup", "0"},     {"setupsrc", "0"},    {"srvdate", srvdate}, {"patch", patch},
   };
   for (const auto& [name, value] : attrs)
     item.append_attribute(std::string(name).c_str()).set_value(std::string(value).c_str());

@@ -34,8 +34,7 @@ inline constexpr std::string_view kUpTemp1Xml = "up_temp_1.xml";
 inline constexpr std::string_view kDriverXml = "driver.xml";
 
 // The empty data file: parsed and saved as it is, it holds no record.
-inline constexpr std::string_view kEmptyDataXml =
-    "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n   </root>\r\n";
+inline constexpr std::string_view kEmptyDataXml = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n   </root>\r\n";
 
 inline constexpr std::string_view kUpdateElement = "user_update";
 inline constexpr std::string_view kItemElement = "item";
@@ -43,33 +42,99 @@ inline constexpr std::string_view kItemElement = "item";
 // The 41 attributes of an update record, in the order they are always written.
 inline constexpr size_t kUpdateAttrCount = 41;
 enum Up_Attr : int {
-  up_sn, up_date, up_listid, up_model, up_model_sysid, up_modelver, up_type, up_typemodel,
-  up_typedesc, up_typever, up_typever_field, up_typevds, up_priority, up_condition, up_os,
-  up_lang, up_comtype, up_setuptype, up_setupinf, up_silent, up_silent_par, up_silent_uppar,
-  up_exename, up_filename, up_filepath, up_filesize, up_reasontitle, up_reasondesc,
-  up_reasondesc_up, up_reboot, up_before_con, up_before_str, up_before_value,
-  up_install_con, up_install_str, up_install_value, up_uninstall_con, up_uninstall_str,
-  up_excep, up_patch, up_devlang,
+  up_sn,
+  up_date,
+  up_listid,
+  up_model,
+  up_model_sysid,
+  up_modelver,
+  up_type,
+  up_typemodel,
+  up_typedesc,
+  up_typever,
+  up_typever_field,
+  up_typevds,
+  up_priority,
+  up_condition,
+  up_os,
+  up_lang,
+  up_comtype,
+  up_setuptype,
+  up_setupinf,
+  up_silent,
+  up_silent_par,
+  up_silent_uppar,
+  up_exename,
+  up_filename,
+  up_filepath,
+  up_filesize,
+  up_reasontitle,
+  up_reasondesc,
+  up_reasondesc_up,
+  up_reboot,
+  up_before_con,
+  up_before_str,
+  up_before_value,
+  up_install_con,
+  up_install_str,
+  up_install_value,
+  up_uninstall_con,
+  up_uninstall_str,
+  up_excep,
+  up_patch,
+  up_devlang,
 };
 inline constexpr std::array<std::string_view, kUpdateAttrCount> kUpdateAttrs = {
-    "up_sn", "up_date", "up_listid", "up_model", "up_model_sysid", "up_modelver", "up_type",
-    "up_typemodel", "up_typedesc", "up_typever", "up_typever_field", "up_typevds",
-    "up_priority", "up_condition", "up_os", "up_lang", "up_comtype", "up_setuptype",
-    "up_setupinf", "up_silent", "up_silent_par", "up_silent_uppar", "up_exename",
-    "up_filename", "up_filepath", "up_filesize", "up_reasontitle", "up_reasondesc",
-    "up_reasondesc_up", "up_reboot", "up_before_con", "up_before_str", "up_before_value",
-    "up_install_con", "up_install_str", "up_install_value", "up_uninstall_con",
-    "up_uninstall_str", "up_excep", "up_patch", "up_devlang",
+    "up_sn",
+    "up_date",
+    "up_listid",
+    "up_model",
+    "up_model_sysid",
+    "up_modelver",
+    "up_type",
+    "up_typemodel",
+    "up_typedesc",
+    "up_typever",
+    "up_typever_field",
+    "up_typevds",
+    "up_priority",
+    "up_condition",
+    "up_os",
+    "up_lang",
+    "up_comtype",
+    "up_setuptype",
+    "up_setupinf",
+    "up_silent",
+    "up_silent_par",
+    "up_silent_uppar",
+    "up_exename",
+    "up_filename",
+    "up_filepath",
+    "up_filesize",
+    "up_reasontitle",
+    "up_reasondesc",
+    "up_reasondesc_up",
+    "up_reboot",
+    "up_before_con",
+    "up_before_str",
+    "up_before_value",
+    "up_install_con",
+    "up_install_str",
+    "up_install_value",
+    "up_uninstall_con",
+    "up_uninstall_str",
+    "up_excep",
+    "up_patch",
+    "up_devlang",
 };
 
 // The three attributes a history record adds after the 41, in order.
-inline constexpr std::array<std::string_view, 3> kHistoryAttrs = {"up_install_date", "up_install_result",
-                                                                  "setupsrc"};
+inline constexpr std::array<std::string_view, 3> kHistoryAttrs = {"up_install_date", "up_install_result", "setupsrc"};
 
 // The attributes of an item record, in order; the last two are added later, not by a new item.
 inline constexpr std::array<std::string_view, 14> kItemAttrs = {
-    "id",       "detect",   "webselect", "downselect", "curselect", "setupselect", "download",
-    "runsetup", "setup",    "setupsrc",  "srvdate",    "patch",     "fileupchk",   "filesrc",
+    "id",       "detect", "webselect", "downselect", "curselect", "setupselect", "download",
+    "runsetup", "setup",  "setupsrc",  "srvdate",    "patch",     "fileupchk",   "filesrc",
 };
 
 // The values of one update record, in attribute order.

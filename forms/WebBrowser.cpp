@@ -33,7 +33,8 @@ std::vector<std::string> frame_sources(const std::string& html) {
     const size_t tag_end = lower.find('>', name_end);
     if (tag_end == std::string::npos) break;
     if (name == "frame" || name == "iframe") {
-      for (size_t a = lower.find("src", name_end); a != std::string::npos && a < tag_end; a = lower.find("src", a + 3)) {
+      for (size_t a = lower.find("src", name_end); a != std::string::npos && a < tag_end;
+           a = lower.find("src", a + 3)) {
         // "src" as an attribute name of its own, followed by "=".
         if (!std::isspace(static_cast<unsigned char>(lower[a - 1]))) continue;
         size_t v = a + 3;

@@ -72,7 +72,9 @@ VirtualClock::VirtualClock() : VirtualClock(plat::LocalTime{2008, 1, 7, 9, 0, 0}
 
 VirtualClock::VirtualClock(const plat::LocalTime& start) { local_base_ms_ = local_ms(start); }
 
-plat::LocalTime VirtualClock::local_now(int* millisecond) { return from_local_ms(local_base_ms_ + ticks_, millisecond); }
+plat::LocalTime VirtualClock::local_now(int* millisecond) {
+  return from_local_ms(local_base_ms_ + ticks_, millisecond);
+}
 
 void VirtualClock::sleep_ms(int64_t ms) {
   if (ms > 0) ticks_ += ms;
@@ -88,7 +90,9 @@ Clock& clock() { return installed ? *installed : real_clock(); }
 
 void set_clock(Clock* c) { installed = c; }
 
-VirtualClock* virtual_clock() { return installed && installed->is_virtual() ? static_cast<VirtualClock*>(installed) : nullptr; }
+VirtualClock* virtual_clock() {
+  return installed && installed->is_virtual() ? static_cast<VirtualClock*>(installed) : nullptr;
+}
 
 plat::LocalTime Now() { return clock().local_now(); }
 

@@ -179,7 +179,8 @@ char32_t fold(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
 
 }  // namespace
 
-RichTextBox::RichTextBox(Form* form, std::string name, Control* container) : Control(form, std::move(name), container) {}
+RichTextBox::RichTextBox(Form* form, std::string name, Control* container)
+    : Control(form, std::move(name), container) {}
 
 std::string RichTextBox::Text() const { return to_u8(chars_); }
 
@@ -230,10 +231,18 @@ Color RichTextBox::SelColor() const { return sel_length_ ? formats_[sel_start_].
 bool RichTextBox::SelBold() const { return sel_length_ ? formats_[sel_start_].bold : typing_.bold; }
 double RichTextBox::SelFontSize() const { return sel_length_ ? formats_[sel_start_].size : typing_.size; }
 int RichTextBox::SelIndent() const { return sel_length_ ? formats_[sel_start_].indent : typing_.indent; }
-void RichTextBox::set_SelColor(Color c) { apply([c](Format& f) { f.color = c; }); }
-void RichTextBox::set_SelBold(bool b) { apply([b](Format& f) { f.bold = b; }); }
-void RichTextBox::set_SelFontSize(double s) { apply([s](Format& f) { f.size = s; }); }
-void RichTextBox::set_SelIndent(int twips) { apply([twips](Format& f) { f.indent = twips; }); }
+void RichTextBox::set_SelColor(Color c) {
+  apply([c](Format& f) { f.color = c; });
+}
+void RichTextBox::set_SelBold(bool b) {
+  apply([b](Format& f) { f.bold = b; });
+}
+void RichTextBox::set_SelFontSize(double s) {
+  apply([s](Format& f) { f.size = s; });
+}
+void RichTextBox::set_SelIndent(int twips) {
+  apply([twips](Format& f) { f.indent = twips; });
+}
 
 int RichTextBox::Find(std::string_view text, int start) const {
   const std::u32string t = to_u32(text);
@@ -287,8 +296,7 @@ void OptionButton::choose() {
 
 // ---- list and combo boxes ----
 
-ListControl::ListControl(Form* form, std::string name, Control* container)
-    : Control(form, std::move(name), container) {
+ListControl::ListControl(Form* form, std::string name, Control* container) : Control(form, std::move(name), container) {
   ListIndex.on_set([this](const int& v) {
     if (v < -1 || v >= ListCount()) return;
     if (v == ListIndex.get()) return;
@@ -304,11 +312,10 @@ void ListControl::AddItem(std::string_view item, int index) {
     at = index;
   } else if (Sorted) {
     const std::string key = plat::ascii_lower(item);
-    at = static_cast<int>(std::upper_bound(items_.begin(), items_.end(), key,
-                                           [](const std::string& k, const std::string& e) {
-                                             return k < plat::ascii_lower(e);
-                                           }) -
-                          items_.begin());
+    at = static_cast<int>(
+        std::upper_bound(items_.begin(), items_.end(), key,
+                         [](const std::string& k, const std::string& e) { return k < plat::ascii_lower(e); }) -
+        items_.begin());
   }
   items_.insert(items_.begin() + at, std::string(item));
   data_.insert(data_.begin() + at, 0);

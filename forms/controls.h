@@ -316,7 +316,8 @@ class ControlArray {
 
   T& operator[](int index) {
     auto it = items_.find(index);
-    if (it == items_.end()) throw std::out_of_range("control array element " + name_ + "(" + std::to_string(index) + ") does not exist");
+    if (it == items_.end())
+      throw std::out_of_range("control array element " + name_ + "(" + std::to_string(index) + ") does not exist");
     return *it->second;
   }
   T& operator()(int index) { return (*this)[index]; }
@@ -348,27 +349,48 @@ class ControlArray {
   }
   // Unloads every element loaded at run time.
   void Unload_All() {
-    for (auto it = items_.begin(); it != items_.end();) it = design_.count(it->first) ? std::next(it) : items_.erase(it);
+    for (auto it = items_.begin(); it != items_.end();)
+      it = design_.count(it->first) ? std::next(it) : items_.erase(it);
   }
 
   std::function<void(int Index)> Click, DblClick, Change, Tick;
   std::function<void(int Index, int Button, int Shift, float X, float Y)> MouseDown, MouseMove, MouseUp;
-  std::function<void(int Index, int& KeyCode, int Shift)> KeyDown, KeyUp;
+  std::function<void(int Index, int&KeyCode, int Shift)> KeyDown, KeyUp;
 
  private:
   T& make(int index) {
     auto c = std::make_unique<T>(form_, name_, container_);
     c->Index = index;
     T* p = c.get();
-    p->Click = [this, index] { if (Click) Click(index); };
-    p->DblClick = [this, index] { if (DblClick) DblClick(index); };
-    p->MouseDown = [this, index](int b, int s, float x, float y) { if (MouseDown) MouseDown(index, b, s, x, y); };
-    p->MouseMove = [this, index](int b, int s, float x, float y) { if (MouseMove) MouseMove(index, b, s, x, y); };
-    p->MouseUp = [this, index](int b, int s, float x, float y) { if (MouseUp) MouseUp(index, b, s, x, y); };
-    p->KeyDown = [this, index](int& k, int s) { if (KeyDown) KeyDown(index, k, s); };
-    p->KeyUp = [this, index](int& k, int s) { if (KeyUp) KeyUp(index, k, s); };
-    if constexpr (requires { p->Change; }) p->Change = [this, index] { if (Change) Change(index); };
-    if constexpr (requires { p->Tick; }) p->Tick = [this, index] { if (Tick) Tick(index); };
+    p->Click = [this, index] {
+      if (Click) Click(index);
+    };
+    p->DblClick = [this, index] {
+      if (DblClick) DblClick(index);
+    };
+    p->MouseDown = [this, index](int b, int s, float x, float y) {
+      if (MouseDown) MouseDown(index, b, s, x, y);
+    };
+    p->MouseMove = [this, index](int b, int s, float x, float y) {
+      if (MouseMove) MouseMove(index, b, s, x, y);
+    };
+    p->MouseUp = [this, index](int b, int s, float x, float y) {
+      if (MouseUp) MouseUp(index, b, s, x, y);
+    };
+    p->KeyDown = [this, index](int& k, int s) {
+      if (KeyDown) KeyDown(index, k, s);
+    };
+    p->KeyUp = [this, index](int& k, int s) {
+      if (KeyUp) KeyUp(index, k, s);
+    };
+    if constexpr (requires { p->Change; })
+      p->Change = [this, index] {
+        if (Change) Change(index);
+      };
+    if constexpr (requires { p->Tick; })
+      p->Tick = [this, index] {
+        if (Tick) Tick(index);
+      };
     items_[index] = std::move(c);
     if (!constructed_) design_.insert(index);
     return *p;

@@ -228,7 +228,9 @@ void Dialogs::modal_shown(Form& f) {
     return;
   }
   const std::string answer = rule_for("form:", f.Name());
-  plat::log_event("form_modal", {{"form", f.Name()}, {"caption", f.Caption.get()}, {"answer", answer},
+  plat::log_event("form_modal", {{"form", f.Name()},
+                                 {"caption", f.Caption.get()},
+                                 {"answer", answer},
                                  {"by", answer.empty() ? "" : "file"}});
   if (answer.empty()) return;
   if (plat::iequals(answer, "close")) {

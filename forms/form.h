@@ -65,9 +65,7 @@ struct Font {
 struct Region {
   int width = 0, height = 0;
   std::set<std::pair<int, int>> removed;  // (x, y)
-  bool contains(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width && y < height && !removed.count({x, y});
-  }
+  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && !removed.count({x, y}); }
 };
 
 class Control {
@@ -109,7 +107,7 @@ class Control {
   std::function<void()> Click;
   std::function<void()> DblClick;
   std::function<void(int Button, int Shift, float X, float Y)> MouseDown, MouseMove, MouseUp;
-  std::function<void(int& KeyCode, int Shift)> KeyDown, KeyUp;
+  std::function<void(int&KeyCode, int Shift)> KeyDown, KeyUp;
   std::function<void(int& KeyAscii)> KeyPress;
   std::function<void()> GotFocus, LostFocus;
 
@@ -165,9 +163,9 @@ class Form {
   std::string Tag;
 
   // Window attributes that the skinned windows set through their window handle.
-  bool Layered = false;   // WS_EX_LAYERED
-  int Alpha = 255;        // layered alpha, 0 clear to 255 opaque
-  bool TopMost = false;   // HWND_TOPMOST
+  bool Layered = false;                // WS_EX_LAYERED
+  int Alpha = 255;                     // layered alpha, 0 clear to 255 opaque
+  bool TopMost = false;                // HWND_TOPMOST
   std::optional<Region> WindowRegion;  // none: the full window
 
   bool Loaded() const { return loaded_; }

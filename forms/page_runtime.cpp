@@ -89,7 +89,8 @@ std::string script_syntax_error(std::string_view code) {
   engine.globalObject().setProperty("__source", qs(code));
   // The Function constructor compiles its body without running it.
   const QJSValue r = engine.evaluate("new Function(__source); ''");
-  return r.isError() ? ss(r.toString()) + " (line " + std::to_string(r.property("lineNumber").toInt()) + ")" : std::string();
+  return r.isError() ? ss(r.toString()) + " (line " + std::to_string(r.property("lineNumber").toInt()) + ")"
+                     : std::string();
 }
 
 // ---------------------------------------------------------------- the page
@@ -97,8 +98,9 @@ std::string script_syntax_error(std::string_view code) {
 WebBrowser::Page::Page(WebBrowser& b, std::string p, const std::string& html) : browser(b), path(std::move(p)) {
   const auto result = doc_.load_buffer(html.data(), html.size(), pugi::parse_default, pugi::encoding_utf8);
   parsed_ = static_cast<bool>(result);
-  if (!parsed_) report(std::string("The page is not well-formed: ") + result.description() + " at byte " +
-                       std::to_string(result.offset));
+  if (!parsed_)
+    report(std::string("The page is not well-formed: ") + result.description() + " at byte " +
+           std::to_string(result.offset));
   limbo_ = doc_.append_child("ncu-limbo");
   allowed_ = objhost::page_allowed(path);
   ensure_application();
@@ -321,7 +323,8 @@ QJSValue WebBrowser::Page::fail(objhost::HRESULT hr, const std::string& descript
   QJSValue a = engine_->newObject();
   a.setProperty("ok", false);
   a.setProperty("number", static_cast<int>(hr));
-  a.setProperty("description", qs(description.empty() ? "Error " + hex_text(hr) : description + " (" + hex_text(hr) + ")"));
+  a.setProperty("description",
+                qs(description.empty() ? "Error " + hex_text(hr) : description + " (" + hex_text(hr) + ")"));
   return a;
 }
 
@@ -381,8 +384,10 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
     std::string rel = ss(req.property("path").toString());
     for (auto& c : rel)
       if (c == '/') c = '\\';
-    const std::string file = plat::drive_letter(rel) || (!rel.empty() && rel[0] == '\\') ? rel : plat::win_join(inst, rel);
-    if (inst.empty() || !path_below(inst, file)) return fail(E_ACCESSDENIED, "Only files of the install folder can be read");
+    const std::string file = plat::drive_letter(rel) || (!rel.empty() && rel[0] == '\\') ? rel
+                                                                                         : plat::win_join(inst, rel);
+    if (inst.empty() || !path_below(inst, file))
+      return fail(E_ACCESSDENIED, "Only files of the install folder can be read");
     const auto bytes = plat::read_file(file);
     if (!bytes) return fail(HRESULT_FILE_NOT_FOUND, "File not found: " + rel);
     a.setProperty("value", qs(*bytes));
@@ -399,7 +404,8 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
     return fail(E_INVALIDARG, "Unknown request " + op);
   const int id = req.property("id").toInt();
   auto it = objects_.find(id);
-  if (it == objects_.end() || !req.property("id").isNumber()) return fail(RPC_E_DISCONNECTED, "The object is no longer there");
+  if (it == objects_.end() || !req.property("id").isNumber())
+    return fail(RPC_E_DISCONNECTED, "The object is no longer there");
   const std::string name = ss(req.property("name").toString());
   const QJSValue in = req.property("args");
   const int count = in.isArray() ? in.property("length").toInt() : 0;
@@ -436,7 +442,8 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
   a.setProperty("value", to_script(result));
   QJSValue out = engine_->newArray(static_cast<uint>(count));
   for (int i = 0; i < count; ++i)
-    out.setProperty(static_cast<quint32>(i), refs[static_cast<size_t>(i)] ? to_script(args[static_cast<size_t>(i)]) : QJSValue());
+    out.setProperty(static_cast<quint32>(i),
+                    refs[static_cast<size_t>(i)] ? to_script(args[static_cast<size_t>(i)]) : QJSValue());
   a.setProperty("refs", out);
   return a;
 }
@@ -485,7 +492,8 @@ int PageBridge::byId(const QString& id) {
     pugi::xml_node body;
     for (pugi::xml_node top = page_.doc_.first_child(); top && !body; top = top.next_sibling())
       if (top != page_.limbo_)
-        body = top.find_node([](pugi::xml_node n) { return n.type() == pugi::node_element && plat::iequals(n.name(), "body"); });
+        body = top.find_node(
+            [](pugi::xml_node n) { return n.type() == pugi::node_element && plat::iequals(n.name(), "body"); });
     return page_.node_id(body);
   }
   return page_.element(ss(id));
@@ -526,8 +534,7 @@ void PageBridge::setText(int node, const QString& text) {
 
 QString PageBridge::inner(int node) {
   std::ostringstream out;
-  for (pugi::xml_node c = page_.node(node).first_child(); c; c = c.next_sibling())
-    c.print(out, "", pugi::format_raw);
+  for (pugi::xml_node c = page_.node(node).first_child(); c; c = c.next_sibling()) c.print(out, "", pugi::format_raw);
   return qs(out.str());
 }
 
@@ -543,7 +550,9 @@ bool PageBridge::setInner(int node, const QString& markup) {
   return true;
 }
 
-bool PageBridge::hasAttr(int node, const QString& name) { return static_cast<bool>(find_attr(page_.node(node), ss(name))); }
+bool PageBridge::hasAttr(int node, const QString& name) {
+  return static_cast<bool>(find_attr(page_.node(node), ss(name)));
+}
 
 QString PageBridge::attr(int node, const QString& name) { return qs(find_attr(page_.node(node), ss(name)).value()); }
 

@@ -29,8 +29,9 @@ class Prop {
     return *this;
   }
   template <class U>
-    requires(std::is_convertible_v<U, T> && !std::is_same_v<std::decay_t<U>, T> && !std::is_same_v<std::decay_t<U>, Prop>)
-  Prop& operator=(U&& v) {
+  requires(std::is_convertible_v<U, T> && !std::is_same_v<std::decay_t<U>, T> &&
+           !std::is_same_v<std::decay_t<U>, Prop>) Prop&
+  operator=(U&& v) {
     return *this = T(std::forward<U>(v));
   }
 

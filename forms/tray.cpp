@@ -32,7 +32,8 @@ std::optional<Tray::Icon> Tray::find(plat::Hwnd hwnd, int id) const {
 }
 
 bool Tray::notify(int message, const NOTIFYICONDATA& d) {
-  auto it = std::find_if(icons_.begin(), icons_.end(), [&](const Icon& i) { return i.hwnd == d.hWnd && i.id == d.uID; });
+  auto it = std::find_if(icons_.begin(), icons_.end(),
+                         [&](const Icon& i) { return i.hwnd == d.hWnd && i.id == d.uID; });
   const char* action = nullptr;
   if (message == NIM_ADD) {
     if (it != icons_.end()) return false;
@@ -81,7 +82,8 @@ bool Tray::send(plat::Hwnd hwnd, int id, int mouse_message) {
     } else if (msg == WM_LBUTTONUP) {
       c->mouse_up(vbLeftButton, 0, x, 0);
     } else if (c->Parent().Message_Hook) {
-      c->Parent().Message_Hook(plat::WindowMessage{hwnd, static_cast<uint32_t>(msg), static_cast<uint64_t>(id), mouse_message, {}, 0});
+      c->Parent().Message_Hook(
+          plat::WindowMessage{hwnd, static_cast<uint32_t>(msg), static_cast<uint64_t>(id), mouse_message, {}, 0});
     }
     return true;
   }
@@ -93,7 +95,8 @@ bool Tray::send(plat::Hwnd hwnd, int id, int mouse_message) {
     } else if (msg == WM_LBUTTONUP) {
       f->mouse_up(vbLeftButton, 0, x, 0);
     } else if (f->Message_Hook) {
-      f->Message_Hook(plat::WindowMessage{hwnd, static_cast<uint32_t>(msg), static_cast<uint64_t>(id), mouse_message, {}, 0});
+      f->Message_Hook(
+          plat::WindowMessage{hwnd, static_cast<uint32_t>(msg), static_cast<uint64_t>(id), mouse_message, {}, 0});
     }
   }
   return true;

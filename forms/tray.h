@@ -55,8 +55,8 @@ class Tray {
     int cb_size = 0;
     int callback_message = 0;
     int64_t icon = 0;
-    std::string tip;        // UTF-8 of the stored bytes
-    std::string tip_ansi;   // the stored bytes (at most 63)
+    std::string tip;       // UTF-8 of the stored bytes
+    std::string tip_ansi;  // the stored bytes (at most 63)
   };
 
   const std::vector<Icon>& icons() const { return icons_; }

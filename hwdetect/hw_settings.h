@@ -24,12 +24,12 @@ constexpr size_t kScrambleTextBytes = 50;
 
 // A row of the model family table.
 struct Family_Row {
-  int kind = 0;                     // 1 to 7
-  std::vector<std::string> texts;   // match texts (kind 6: first and fifth letter; kind 7: text and last letter)
-  int window = 0;                   // kind 5: 2 or 5 leading characters
-  std::string code;                 // plain code
-  std::string mce_code;             // kinds 3, 4, 6, 7
-  std::string code64;               // kinds 2, 3
+  int kind = 0;                    // 1 to 7
+  std::vector<std::string> texts;  // match texts (kind 6: first and fifth letter; kind 7: text and last letter)
+  int window = 0;                  // kind 5: 2 or 5 leading characters
+  std::string code;                // plain code
+  std::string mce_code;            // kinds 3, 4, 6, 7
+  std::string code64;              // kinds 2, 3
 };
 
 struct Hw_Rules {

@@ -19,7 +19,8 @@ std::string Scramble_Bytes(std::string_view content, std::string_view header_tex
 bool Unscramble_Bytes(std::string_view file_bytes, std::string& content) {
   content.clear();
   if (file_bytes.size() < kScrambleHeaderBytes || !file_bytes.starts_with(kScrambleMark)) return false;
-  for (char c : file_bytes.substr(kScrambleHeaderBytes)) content += static_cast<char>(static_cast<uint8_t>(c) ^ kScrambleKey);
+  for (char c : file_bytes.substr(kScrambleHeaderBytes))
+    content += static_cast<char>(static_cast<uint8_t>(c) ^ kScrambleKey);
   return true;
 }
 
@@ -27,7 +28,9 @@ std::string utf16le_to_utf8(std::string_view bytes) {
   size_t i = 0;
   if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) i = 2;
   std::string out;
-  auto unit = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8); };
+  auto unit = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+  };
   for (; i + 1 < bytes.size(); i += 2) {
     uint32_t cp = unit(i);
     if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size()) {
@@ -67,7 +70,8 @@ std::string Scrambled_File_Read(std::string_view path) {
   std::string content;
   if (!bytes || !Unscramble_Bytes(*bytes, content)) return {};
   const std::string first_line = content.substr(0, content.find('\n'));
-  std::string text = Unicode_Text_Check(plat::from_ansi(first_line)) ? utf16le_to_utf8(content) : plat::from_ansi(content);
+  std::string text = Unicode_Text_Check(plat::from_ansi(first_line)) ? utf16le_to_utf8(content)
+                                                                     : plat::from_ansi(content);
   if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
   return text;
 }

@@ -57,7 +57,8 @@ std::string Model_Family(const std::vector<Family_Row>& table, const std::string
         break;
       case 6:
         if (r.texts.size() >= 2 && model.size() >= 5 && !r.texts[0].empty() && !r.texts[1].empty() &&
-            plat::iequals(model.substr(0, 1), r.texts[0].substr(0, 1)) && plat::iequals(model.substr(4, 1), r.texts[1].substr(0, 1)))
+            plat::iequals(model.substr(0, 1), r.texts[0].substr(0, 1)) &&
+            plat::iequals(model.substr(4, 1), r.texts[1].substr(0, 1)))
           return pick(mce());
         break;
       case 7:
@@ -65,8 +66,7 @@ std::string Model_Family(const std::vector<Family_Row>& table, const std::string
             model.back() == r.texts[1][0])
           return pick(mce());
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return model;
@@ -81,8 +81,8 @@ void WriteModelFamily(const std::vector<Family_Row>& table, std::string_view set
   const std::string maker = wmi_property_text(first, "Manufacturer");
   const std::string model = wmi_property_text(first, "Model");
   plat::write_private_profile_string("userinfo", "cmaker", maker, settings_path);
-  const std::string family =
-      Model_Family(table, model, x64, [] { return plat::get_system_metrics(plat::SM_MEDIACENTER) != 0; });
+  const std::string family = Model_Family(table, model, x64,
+                                          [] { return plat::get_system_metrics(plat::SM_MEDIACENTER) != 0; });
   plat::write_private_profile_string("userinfo", "cmodel", family, settings_path);
 }
 

@@ -13,17 +13,28 @@ struct Class_Row {
   std::string_view word, section, tag;
 };
 constexpr Class_Row kDeviceClassTable[] = {
-    {"chipset", "Chipset", "CHIPSET"},    {"processor", "Processor", "PROCESSOR"},
-    {"video", "Video Card", "VIDEO"},     {"sound", "Sound Card", "SOUND"},
-    {"lan", "Network Card", "LAN"},       {"modem", "Modem Card", "MODEM"},
-    {"usb", "usb", "USB"},                {"pcmcia", "pcmcia", "DRIVER"},
-    {"cardbus", "cardbus", "CARDBUS"},    {"mouse", "mouse", "TPAD"},
-    {"hidclass", "hidclass", "DRIVER"},   {"Input", "Input Devices", "DRIVER"},
-    {"disk", "Mass IDE Device", "IDE"},   {"cdrom", "CDROM", "DRIVER"},
-    {"Docking", "Docking Station", "DRIVER"}, {"tv", "tv card", "TVCARD"},
-    {"agp", "chipset agp device", "AGP"}, {"vfd", "vfd", "VFD"},
-    {"DMBFW", "DMBFW", "DMBFW"},          {"unknown", "unknown", "DRIVER"},
-    {"system", "system", "DRIVER"},       {"BTOOTH", "Bluetooth", "DRIVER"},
+    {"chipset", "Chipset", "CHIPSET"},
+    {"processor", "Processor", "PROCESSOR"},
+    {"video", "Video Card", "VIDEO"},
+    {"sound", "Sound Card", "SOUND"},
+    {"lan", "Network Card", "LAN"},
+    {"modem", "Modem Card", "MODEM"},
+    {"usb", "usb", "USB"},
+    {"pcmcia", "pcmcia", "DRIVER"},
+    {"cardbus", "cardbus", "CARDBUS"},
+    {"mouse", "mouse", "TPAD"},
+    {"hidclass", "hidclass", "DRIVER"},
+    {"Input", "Input Devices", "DRIVER"},
+    {"disk", "Mass IDE Device", "IDE"},
+    {"cdrom", "CDROM", "DRIVER"},
+    {"Docking", "Docking Station", "DRIVER"},
+    {"tv", "tv card", "TVCARD"},
+    {"agp", "chipset agp device", "AGP"},
+    {"vfd", "vfd", "VFD"},
+    {"DMBFW", "DMBFW", "DMBFW"},
+    {"unknown", "unknown", "DRIVER"},
+    {"system", "system", "DRIVER"},
+    {"BTOOTH", "Bluetooth", "DRIVER"},
 };
 
 struct Generic_Name {
@@ -60,8 +71,12 @@ struct Class_Walk {
   long last_bus = 99, last_dev = 99;
 
   std::string ini() const { return s.Device_Ini(); }
-  std::string key(std::string_view k, int n) const { return Ini_File_Read(section, std::string(k) + std::to_string(n), ini()); }
-  std::string name_of(const std::string& id) const { return Ini_File_Read("hw_list", id, s.Program_File("hw_list.ini")); }
+  std::string key(std::string_view k, int n) const {
+    return Ini_File_Read(section, std::string(k) + std::to_string(n), ini());
+  }
+  std::string name_of(const std::string& id) const {
+    return Ini_File_Read("hw_list", id, s.Program_File("hw_list.ini"));
+  }
 
   enum class Step { Skip, Write, End };
   Step entry_rule(int n, const std::string& hwid);
@@ -87,7 +102,8 @@ Class_Walk::Step Class_Walk::entry_rule(int n, const std::string& hwid) {
   }
   if (tag == "USB") {
     if (status > 0) return Step::Write;
-    return contains(provider, "Microsoft") || contains(hwid, "ROOT_HUB") || contains(hwid, "PCI") ? Step::Skip : Step::Write;
+    return contains(provider, "Microsoft") || contains(hwid, "ROOT_HUB") || contains(hwid, "PCI") ? Step::Skip
+                                                                                                  : Step::Write;
   }
   if (tag == "DRIVER") {
     if (status > 0) return Step::Write;
@@ -129,8 +145,9 @@ bool Class_Walk::write(int n, const std::string& hwid) {
   auto child = [](pugi::xml_node p, const char* name, std::string_view text) {
     plat::xml_set_text(p.append_child(name), text);
   };
-  std::string ver = tag == "CHIPSET" && plat::iequals(plat::trim(provider), "intel") ? Reg_String_Read(kInfInstKey, "version")
-                                                                                    : key("Version", n);
+  std::string ver = tag == "CHIPSET" && plat::iequals(plat::trim(provider), "intel")
+                        ? Reg_String_Read(kInfInstKey, "version")
+                        : key("Version", n);
   if (tag != "PROCESSOR" && plat::iequals(plat::trim(provider), "microsoft")) ver = "0";
   if (wide && tag != "PROCESSOR" && contains(device_name, "(microsoft corporation)")) ver = "0";
   child(e, "VER", ver);
@@ -145,7 +162,8 @@ bool Class_Walk::write(int n, const std::string& hwid) {
 
 void Class_Walk::end_of_class(int n) {
   if ((tag == "CHIPSET" || tag == "VIDEO") && last_status > 0) {
-    if (pugi::xml_node st = s.Driver_Doc.root().child(tag.c_str()).child("STATUS")) plat::xml_set_text(st, std::to_string(last_status));
+    if (pugi::xml_node st = s.Driver_Doc.root().child(tag.c_str()).child("STATUS"))
+      plat::xml_set_text(st, std::to_string(last_status));
   }
   // The fixed entries stand for parts the machine has: without their section, nothing.
   const bool section_present = !plat::get_private_profile_keys(section, ini()).empty();

@@ -64,8 +64,10 @@ void HW_Scan_Run(Hw_Scan& s) {
   Model_Detect(s);
   const std::string type = plat::ascii_lower(plat::trim(s.Hw_Type));
   const bool notebook = type == "n" || type == "t";
-  std::vector<std::string_view> classes = {"chipset", notebook ? "processor" : "agp", "disk", "video", "sound",
-                                           "lan",     "modem",                         "usb"};
+  std::vector<std::string_view> classes = {"chipset", notebook ? "processor" : "agp",
+                                           "disk",    "video",
+                                           "sound",   "lan",
+                                           "modem",   "usb"};
   if (notebook)
     classes.insert(classes.end(), {"mouse", "pcmcia", "cardbus", "hidclass", "DMBFW", "BTOOTH"});
   else

@@ -99,7 +99,8 @@ void OS_Edition_Get(Hw_Scan& s) {
   if (!v) return;
   if (v->minor == 0) s.Os_Edition = "Windows 2000";
   if (v->minor == 1)
-    s.Os_Edition = (v->suite_mask & plat::VER_SUITE_PERSONAL) ? "Windows XP Home Edition" : "Windows XP Professional Edition";
+    s.Os_Edition = (v->suite_mask & plat::VER_SUITE_PERSONAL) ? "Windows XP Home Edition"
+                                                              : "Windows XP Professional Edition";
   s.Os_SP = std::to_string(v->sp_major);
 }
 

@@ -84,7 +84,8 @@ std::string Model_List_Code(const std::string& list_text, const std::string& mod
   for (const auto& n : models) {
     const std::string list = plat::ascii_upper(plat::trim(plat::xml_attr(n.node(), "string")));
     if (list.empty()) continue;
-    const bool hit = list.find('~') != std::string::npos ? prefix_form_matches(model, list) : List_Match_Check(model, list, 0);
+    const bool hit = list.find('~') != std::string::npos ? prefix_form_matches(model, list)
+                                                         : List_Match_Check(model, list, 0);
     if (hit) {
       matched = true;
       return plat::trim(plat::xml_attr(n.node(), "systype"));
@@ -103,7 +104,8 @@ std::string Model_Rewrite(const Hw_Rules& r, const std::string& code_in, const s
       code = "ETC_DESK";
       for (const auto& p : r.desktop) {
         if (model.size() != p.length || model.empty() || p.first.empty() || p.last.empty()) continue;
-        if (plat::iequals(model.substr(0, 1), p.first.substr(0, 1)) && plat::iequals(model.substr(model.size() - 1), p.last.substr(0, 1))) {
+        if (plat::iequals(model.substr(0, 1), p.first.substr(0, 1)) &&
+            plat::iequals(model.substr(model.size() - 1), p.last.substr(0, 1))) {
           code = plat::ascii_upper(p.code);
           break;
         }

@@ -161,7 +161,8 @@ HRESULT negotiate_safety(Object& obj, bool for_initialisation) {
   HRESULT hr = obj.GetInterfaceSafetyOptions(IID_IDispatch, supported, enabled);
   if (FAILED(hr)) return hr;
   if (!(supported & INTERFACESAFE_FOR_UNTRUSTED_CALLER)) return E_FAIL;
-  hr = obj.SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER, INTERFACESAFE_FOR_UNTRUSTED_CALLER);
+  hr = obj.SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                     INTERFACESAFE_FOR_UNTRUSTED_CALLER);
   if (FAILED(hr)) return hr;
   if (!for_initialisation) return S_OK;
   supported = enabled = 0;

@@ -34,9 +34,9 @@ HRESULT register_server(const ClassEntry* classes, size_t count, const void* lib
   for (size_t i = 0; i < count; ++i) {
     const ClassEntry& c = classes[i];
     const std::string key = clsid_key(c.clsid);
-    const bool ok = hkcr_write(c.progid, "", c.description) && hkcr_write(std::string(c.progid) + "\\CLSID", "", c.clsid) &&
-                    hkcr_write(key, "", c.description) && hkcr_write(key + "\\ProgID", "", c.progid) &&
-                    hkcr_write(key + "\\InprocServer32", "", win) &&
+    const bool ok = hkcr_write(c.progid, "", c.description) &&
+                    hkcr_write(std::string(c.progid) + "\\CLSID", "", c.clsid) && hkcr_write(key, "", c.description) &&
+                    hkcr_write(key + "\\ProgID", "", c.progid) && hkcr_write(key + "\\InprocServer32", "", win) &&
                     hkcr_write(key + "\\InprocServer32", "ThreadingModel", kThreadingModel) &&
                     (!c.control || hkcr_write(key + "\\Control", "", ""));
     if (!ok) return SELFREG_E_CLASS;

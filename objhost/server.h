@@ -40,15 +40,15 @@ using GetClassObjectFn = HRESULT (*)(const char* clsid, Object** out);
 
 }  // namespace objhost
 
-#define OBJHOST_SERVER(table)                                                                              \
-  extern "C" __attribute__((visibility("default"))) objhost::HRESULT DllRegisterServer() {                 \
-    return objhost::register_server(table, sizeof(table) / sizeof(table[0]),                               \
-                                    reinterpret_cast<const void*>(&DllRegisterServer));                    \
-  }                                                                                                        \
-  extern "C" __attribute__((visibility("default"))) objhost::HRESULT DllUnregisterServer() {               \
-    return objhost::unregister_server(table, sizeof(table) / sizeof(table[0]));                            \
-  }                                                                                                        \
-  extern "C" __attribute__((visibility("default"))) objhost::HRESULT DllGetClassObject(const char* clsid,  \
-                                                                                        objhost::Object** out) { \
-    return objhost::class_object(table, sizeof(table) / sizeof(table[0]), clsid, out);                     \
+#define OBJHOST_SERVER(table)                                                                                   \
+  extern "C" __attribute__((visibility("default"))) objhost::HRESULT DllRegisterServer() {                      \
+    return objhost::register_server(table, sizeof(table) / sizeof(table[0]),                                    \
+                                    reinterpret_cast<const void*>(&DllRegisterServer));                         \
+  }                                                                                                             \
+  extern "C" __attribute__((visibility("default"))) objhost::HRESULT DllUnregisterServer() {                    \
+    return objhost::unregister_server(table, sizeof(table) / sizeof(table[0]));                                 \
+  }                                                                                                             \
+  extern "C" __attribute__((visibility("default"))) objhost::HRESULT DllGetClassObject(const char* clsid,       \
+                                                                                       objhost::Object** out) { \
+    return objhost::class_object(table, sizeof(table) / sizeof(table[0]), clsid, out);                          \
   }

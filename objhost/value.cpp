@@ -97,9 +97,7 @@ std::string Value::debug_text() const {
 
 HRESULT coerce(const Value& v, VarType t, Value& out) {
   switch (t) {
-    case VarType::Empty:
-      out = Value();
-      return S_OK;
+    case VarType::Empty: out = Value(); return S_OK;
     case VarType::Bstr:
       switch (v.type()) {
         case VarType::Empty: out = Value::bstr(""); return S_OK;

@@ -72,9 +72,8 @@ std::vector<FindEntry> find_files(std::string_view win_pattern) {
     if (name.starts_with(".") && name.ends_with(".tmp")) continue;  // our own replace files
     if (wildcard_match(pattern, name)) out.push_back({name, it->is_directory(ec)});
   }
-  std::sort(out.begin(), out.end(), [](const FindEntry& a, const FindEntry& b) {
-    return ascii_lower(a.name) < ascii_lower(b.name);
-  });
+  std::sort(out.begin(), out.end(),
+            [](const FindEntry& a, const FindEntry& b) { return ascii_lower(a.name) < ascii_lower(b.name); });
   return out;
 }
 

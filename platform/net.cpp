@@ -44,8 +44,7 @@ std::optional<Ipv4> parse_ipv4(std::string_view text) {
 }
 
 std::string ipv4_text(const Ipv4& a) {
-  return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-         std::to_string(a[3]);
+  return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
 }
 
 std::vector<Ipv4> lookup_host(std::string_view name_in) {
@@ -71,8 +70,8 @@ std::vector<Ipv4> lookup_host(std::string_view name_in) {
 
 // ---- ICMP echo -------------------------------------------------------------------------
 
-int icmp_send_echo(const Ipv4& to, std::string_view payload, int ttl, size_t reply_buffer_size,
-                   uint32_t timeout_ms, EchoReply* reply) {
+int icmp_send_echo(const Ipv4& to, std::string_view payload, int ttl, size_t reply_buffer_size, uint32_t timeout_ms,
+                   EchoReply* reply) {
   EchoReply r;
   r.address = to;
   const std::string addr = ipv4_text(to);

@@ -61,8 +61,8 @@ struct EchoReply {
 
 // IcmpSendEcho: sends one echo request and gives the number of replies (0 or 1), the reply
 // in *reply. A reply buffer smaller than the payload plus kEchoReplyOverhead gives 0.
-int icmp_send_echo(const Ipv4& to, std::string_view payload, int ttl, size_t reply_buffer_size,
-                   uint32_t timeout_ms, EchoReply* reply);
+int icmp_send_echo(const Ipv4& to, std::string_view payload, int ttl, size_t reply_buffer_size, uint32_t timeout_ms,
+                   EchoReply* reply);
 
 // ---- HTTP --------------------------------------------------------------------------------
 

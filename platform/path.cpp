@@ -208,7 +208,8 @@ std::string win_full_path(std::string_view win) {
 }
 
 fs::path drive_root(char letter) {
-  return machine_root() / "drives" / std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+  return machine_root() / "drives" /
+         std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
 }
 
 fs::path host_path(std::string_view win) {

@@ -312,8 +312,10 @@ std::string quote_arg(std::string_view a) {
       ++backslashes;
       continue;
     }
-    if (c == '"') out.append(backslashes * 2 + 1, '\\');
-    else out.append(backslashes, '\\');
+    if (c == '"')
+      out.append(backslashes * 2 + 1, '\\');
+    else
+      out.append(backslashes, '\\');
     backslashes = 0;
     out += c;
   }
@@ -490,7 +492,8 @@ bool Process::wait(int timeout_ms) {
     if (ended()) return true;
     int slice = 10;
     if (timeout_ms != kInfinite) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left <= 0) return false;
       slice = static_cast<int>(std::min<long long>(left, slice));
     }

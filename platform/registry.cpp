@@ -37,7 +37,7 @@ struct Value {
 
 struct Key {
   std::string name;
-  std::vector<Value> values;                            // in the order they were added
+  std::vector<Value> values;                             // in the order they were added
   std::map<std::string, std::unique_ptr<Key>> children;  // by upper-cased name: Windows' order
 
   Key* child(std::string_view n) const {
@@ -99,7 +99,9 @@ const std::vector<Root>& roots() {
       {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", Hive::kLocalMachine, {}},
       {HKEY_USERS, "HKEY_USERS", Hive::kUsers, {}},
       {HKEY_PERFORMANCE_DATA, "HKEY_PERFORMANCE_DATA", Hive::kPerformanceData, {}},
-      {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG", Hive::kLocalMachine,
+      {HKEY_CURRENT_CONFIG,
+       "HKEY_CURRENT_CONFIG",
+       Hive::kLocalMachine,
        {"SYSTEM", "CurrentControlSet", "Hardware Profiles", "Current"}},
       {HKEY_DYN_DATA, "HKEY_DYN_DATA", Hive::kDynData, {}},
   };
@@ -231,7 +233,8 @@ std::string value_text(const Value& v) {
 void write_key(std::string& out, const Key& k, const std::string& path, bool always) {
   if (always || !k.values.empty()) {
     out += "\n[" + path + "]\n";
-    for (const auto& v : k.values) out += (v.name.empty() ? std::string("@") : quote(v.name)) + "=" + value_text(v) + "\n";
+    for (const auto& v : k.values)
+      out += (v.name.empty() ? std::string("@") : quote(v.name)) + "=" + value_text(v) + "\n";
   }
   for (const auto& [upper, child] : k.children) write_key(out, *child, path + "\\" + child->name, true);
 }
@@ -507,7 +510,7 @@ struct HiveState {
 struct Handle {
   fs::path file;  // the hive file the key lives in
   Hive hive = Hive::kLocalMachine;
-  Path path;      // actual names of the key inside the hive
+  Path path;  // actual names of the key inside the hive
   uint32_t granted = 0;
   bool wow64_32 = true;  // the view the handle was opened in
 };
@@ -907,7 +910,8 @@ bool reg_import(std::string_view text, std::string* error) {
   }
   std::lock_guard lock(reg().mu);
   for (Hive hive : {Hive::kLocalMachine, Hive::kCurrentUser, Hive::kUsers, Hive::kDynData, Hive::kPerformanceData}) {
-    if (std::none_of(sections.begin(), sections.end(), [&](const Section& s) { return s.root->hive == hive; })) continue;
+    if (std::none_of(sections.begin(), sections.end(), [&](const Section& s) { return s.root->hive == hive; }))
+      continue;
     const fs::path file = hive_file(m, hive);
     HostLock file_lock(file);
     Key* root = load_hive(file, hive);

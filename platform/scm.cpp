@@ -91,9 +91,7 @@ std::optional<std::map<std::string, std::string>> driver_facts(const std::string
   return out;
 }
 
-bool remove_key(std::string_view name) {
-  return reg_delete_key(HKEY_LOCAL_MACHINE, key_path(name)) == ERROR_SUCCESS;
-}
+bool remove_key(std::string_view name) { return reg_delete_key(HKEY_LOCAL_MACHINE, key_path(name)) == ERROR_SUCCESS; }
 
 // Consumes one failure of the fault switch; true when this start is to fail.
 bool start_fault() {
@@ -143,11 +141,13 @@ ScHandle create_service(ScHandle scm, std::string_view name, std::string_view di
                         uint32_t type, uint32_t start, uint32_t error_control, std::string_view image_path,
                         long* error) {
   if (!entry(scm, ScKind::Manager) || trim(name).empty() || name.find('\\') != std::string_view::npos) {
-    set_error(error, finish("create", name, entry(scm, ScKind::Manager) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE));
+    set_error(error,
+              finish("create", name, entry(scm, ScKind::Manager) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE));
     return 0;
   }
   if (service_exists(name)) {
-    set_error(error, finish("create", name, fs::exists(delete_mark(name)) ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS));
+    set_error(error, finish("create", name,
+                            fs::exists(delete_mark(name)) ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS));
     return 0;
   }
   HKey k = 0;
@@ -264,7 +264,8 @@ DeviceFile DeviceFile::open(std::string_view name, uint32_t share, long* error) 
     return f;
   }
   const std::string device(name.substr(kDevicePrefix.size()));
-  const fs::path running = device.empty() || device.find_first_of("\\/") != std::string::npos ? fs::path() : device_offered(device);
+  const fs::path running = device.empty() || device.find_first_of("\\/") != std::string::npos ? fs::path()
+                                                                                              : device_offered(device);
   if (running.empty()) {
     set_error(error, ERROR_FILE_NOT_FOUND);
     return f;
@@ -301,7 +302,7 @@ bool DeviceFile::io_control(uint32_t code, std::string_view in, size_t out_size,
   std::memcpy(&bus, in.data(), 4);
   std::memcpy(&slot, in.data() + 4, 4);
   const auto cs = pci_config_space_of(functions_, static_cast<int>(bus), static_cast<int>(slot & 0x1F),
-                                     static_cast<int>((slot >> 5) & 0x7));
+                                      static_cast<int>((slot >> 5) & 0x7));
   if (!cs) return true;
   const size_t n = std::min(out_size, cs->size());
   out.assign(reinterpret_cast<const char*>(cs->data()), n);

@@ -102,8 +102,8 @@ class DeviceFile {
 
  private:
   int fd_ = -1;
-  std::string running_;                  // host path of the serving driver's run file
-  std::vector<PciFunction> functions_;   // the bus as the driver found it at open
+  std::string running_;                 // host path of the serving driver's run file
+  std::vector<PciFunction> functions_;  // the bus as the driver found it at open
 };
 
 // The I/O driver's one request: input the bus number and the slot value (device number in

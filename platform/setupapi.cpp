@@ -52,8 +52,7 @@ long DevInfoSet::registry_property(uint32_t index, uint32_t property, uint32_t* 
       data = key + '\0';
       break;
     }
-    default:
-      return ERROR_INVALID_DATA;
+    default: return ERROR_INVALID_DATA;
   }
   if (type) *type = kind;
   if (required) *required = static_cast<uint32_t>(data.size());

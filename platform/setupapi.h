@@ -50,14 +50,14 @@ class DevInfoSet {
 
   // SetupDiGetDeviceRegistryProperty of the index-th device: ERROR_SUCCESS with the bytes in
   // buffer (buffer_size bytes at most) and *required the size needed; or an error code.
-  long registry_property(uint32_t index, uint32_t property, uint32_t* type, std::string& buffer,
-                         uint32_t buffer_size, uint32_t* required) const;
+  long registry_property(uint32_t index, uint32_t property, uint32_t* type, std::string& buffer, uint32_t buffer_size,
+                         uint32_t* required) const;
 
   size_t size() const { return devices_.size(); }
 
  private:
-  std::vector<PnpDevice> all_;      // the whole list, for driver key numbering
-  std::vector<size_t> devices_;     // indexes into all_
+  std::vector<PnpDevice> all_;   // the whole list, for driver key numbering
+  std::vector<size_t> devices_;  // indexes into all_
 };
 
 // CM_Get_DevNode_Status: CR_SUCCESS with the status bits and the problem number of a present

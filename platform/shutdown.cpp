@@ -31,7 +31,9 @@ bool exit_windows(uint32_t flags) {
   const auto v = get_version();
   const bool nt = !v || v->platform_id == VER_PLATFORM_WIN32_NT;
   const bool ok = !nt || enabled_in() == machine_root().string();
-  std::string action = (flags & EWX_REBOOT) ? "reboot" : (flags & (EWX_SHUTDOWN | EWX_POWEROFF)) ? "shutdown" : "logoff";
+  std::string action = (flags & EWX_REBOOT)                      ? "reboot"
+                       : (flags & (EWX_SHUTDOWN | EWX_POWEROFF)) ? "shutdown"
+                                                                 : "logoff";
   log_event("restart", {{"action", action}, {"flags", std::to_string(flags)}, {"accepted", ok ? "1" : "0"}});
   return ok;
 }

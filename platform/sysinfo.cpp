@@ -40,9 +40,7 @@ char root_letter(std::string_view root) {
   return 0;
 }
 
-std::string drive_type_text(char letter) {
-  return ascii_lower(trim(machine_fact("drives", std::string(1, letter))));
-}
+std::string drive_type_text(char letter) { return ascii_lower(trim(machine_fact("drives", std::string(1, letter)))); }
 
 bool drive_listed(char letter) { return !drive_type_text(letter).empty(); }
 
@@ -192,7 +190,8 @@ WmiValue derived_value(const ClassSpec& cls, std::string_view prop) {
     if (prop == "WindowsDirectory") return text_value(windows_dir());
     if (prop == "SystemDirectory") return text_value(system_dir());
     if (prop == "OSLanguage") return number_value(system_default_ui_language());
-    if (prop == "TotalVisibleMemorySize") return text_value(std::to_string(fact_u64("memory", "total", 512ull << 20) / 1024));
+    if (prop == "TotalVisibleMemorySize")
+      return text_value(std::to_string(fact_u64("memory", "total", 512ull << 20) / 1024));
     if (prop == "FreePhysicalMemory") {
       const uint64_t total = fact_u64("memory", "total", 512ull << 20);
       return text_value(std::to_string(fact_u64("memory", "available", total / 2) / 1024));
@@ -216,7 +215,8 @@ WmiObject make_object(const ClassSpec& cls, const IniLines& ini, const std::stri
     o.properties.emplace_back(p.name, raw ? typed_value(p.kind, *raw) : derived_value(cls, p.name));
   }
   for (const auto& key : ini.keys(section)) {
-    const bool known = std::any_of(cls.props.begin(), cls.props.end(), [&](const PropSpec& p) { return iequals(p.name, key); });
+    const bool known = std::any_of(cls.props.begin(), cls.props.end(),
+                                   [&](const PropSpec& p) { return iequals(p.name, key); });
     if (!known) o.properties.emplace_back(key, text_value(ini.get(section, key).value_or("")));
   }
   return o;
@@ -225,7 +225,8 @@ WmiObject make_object(const ClassSpec& cls, const IniLines& ini, const std::stri
 std::vector<WmiObject> class_instances(const ClassSpec& cls) {
   const IniLines ini(host_read(machine_root() / "machine.ini").value_or(""));
   std::vector<WmiObject> out;
-  if (cls.singleton || ini.has_section(cls.name)) out.push_back(make_object(cls, ini, cls.name, std::string(cls.name) + "=@"));
+  if (cls.singleton || ini.has_section(cls.name))
+    out.push_back(make_object(cls, ini, cls.name, std::string(cls.name) + "=@"));
   for (int n = 0;; ++n) {
     const std::string sec = std::string(cls.name) + "." + std::to_string(n);
     if (!ini.has_section(sec)) break;
@@ -291,20 +292,15 @@ std::optional<std::string> system_wow64_dir() {
 
 int get_system_metrics(int index) {
   switch (index) {
-    case SM_CXSCREEN:
-      return static_cast<int>(machine_fact_int("system", "screen_width", 1024));
-    case SM_CYSCREEN:
-      return static_cast<int>(machine_fact_int("system", "screen_height", 768));
+    case SM_CXSCREEN: return static_cast<int>(machine_fact_int("system", "screen_width", 1024));
+    case SM_CYSCREEN: return static_cast<int>(machine_fact_int("system", "screen_height", 768));
     case SM_CXMAXIMIZED:
       return static_cast<int>(machine_fact_int("system", "maximized_width", get_system_metrics(SM_CXSCREEN) + 8));
     case SM_CYMAXIMIZED:
       return static_cast<int>(machine_fact_int("system", "maximized_height", get_system_metrics(SM_CYSCREEN) - 22));
-    case SM_TABLETPC:
-      return machine_fact_flag("system", "tablet_pc") ? 1 : 0;
-    case SM_MEDIACENTER:
-      return machine_fact_flag("system", "media_center") ? 1 : 0;
-    default:
-      return 0;
+    case SM_TABLETPC: return machine_fact_flag("system", "tablet_pc") ? 1 : 0;
+    case SM_MEDIACENTER: return machine_fact_flag("system", "media_center") ? 1 : 0;
+    default: return 0;
   }
 }
 
@@ -342,14 +338,10 @@ MemoryStatus global_memory_status() {
 
 int get_keyboard_type(int which) {
   switch (which) {
-    case 0:
-      return static_cast<int>(machine_fact_int("system", "keyboard_type", 4));
-    case 1:
-      return static_cast<int>(machine_fact_int("system", "keyboard_subtype", 0));
-    case 2:
-      return static_cast<int>(machine_fact_int("system", "function_keys", 12));
-    default:
-      return 0;
+    case 0: return static_cast<int>(machine_fact_int("system", "keyboard_type", 4));
+    case 1: return static_cast<int>(machine_fact_int("system", "keyboard_subtype", 0));
+    case 2: return static_cast<int>(machine_fact_int("system", "function_keys", 12));
+    default: return 0;
   }
 }
 
@@ -386,7 +378,10 @@ std::optional<VolumeInfo> get_volume_information(std::string_view root) {
   VolumeInfo v;
   v.label = machine_fact(sec, "label");
   v.serial = fact_u32(sec, "serial", 0);
-  v.file_system = machine_fact(sec, "file_system", type == DRIVE_FIXED ? "NTFS" : type == DRIVE_CDROM ? "CDFS" : "FAT32");
+  v.file_system = machine_fact(sec, "file_system",
+                               type == DRIVE_FIXED   ? "NTFS"
+                               : type == DRIVE_CDROM ? "CDFS"
+                                                     : "FAT32");
   return v;
 }
 

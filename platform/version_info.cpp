@@ -179,8 +179,10 @@ std::optional<VersionInfo::Quad> parse_version_quad(std::string_view text) {
       ++i;
     }
     q[static_cast<size_t>(parts++)] = static_cast<uint16_t>(v);
-    if (i < text.size() && text[i] == '.' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') ++i;
-    else break;
+    if (i < text.size() && text[i] == '.' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9')
+      ++i;
+    else
+      break;
   }
   if (parts == 0) return std::nullopt;
   return q;
@@ -235,8 +237,10 @@ std::optional<VersionInfo> parse_version_info_text(std::string_view text) {
     if (iequals(section, "fixed")) {
       const auto q = parse_version_quad(*value);
       if (!q) return std::nullopt;
-      if (iequals(key, "FileVersion")) info.fixed_file_version = q;
-      else if (iequals(key, "ProductVersion")) info.fixed_product_version = q;
+      if (iequals(key, "FileVersion"))
+        info.fixed_file_version = q;
+      else if (iequals(key, "ProductVersion"))
+        info.fixed_product_version = q;
     } else if (iequals(section, "VarFileInfo")) {
       if (!iequals(key, "Translation")) continue;
       for (const auto& part : split(*value, ',')) {

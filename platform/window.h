@@ -47,7 +47,7 @@ struct WindowMessage {
   uint32_t msg = 0;
   uint64_t wparam = 0;
   int64_t lparam = 0;
-  std::string data;  // WM_COPYDATA: the bytes of the COPYDATASTRUCT's buffer
+  std::string data;          // WM_COPYDATA: the bytes of the COPYDATASTRUCT's buffer
   uint64_t copydata_id = 0;  // WM_COPYDATA: dwData
 };
 

@@ -255,9 +255,9 @@ bool Disc_Run::Cab_Update_Apply() {
   pause(10);
   show_status(kUpdating);
   pause(500);
-  const bool expanded =
-      run_and_wait(quoted_path(plat::win_join(f_.System_Dir, kExpanderName)) + " " + std::string(kCabName) + " *.*",
-                   f_.Work_Dir, kExpandWaitMs);
+  const bool expanded = run_and_wait(quoted_path(plat::win_join(f_.System_Dir, kExpanderName)) + " " +
+                                         std::string(kCabName) + " *.*",
+                                     f_.Work_Dir, kExpandWaitMs);
   pause(100);
   // The cabinet itself is no folder to copy out; without DATA the disc holds no
   // program.
@@ -285,8 +285,9 @@ bool Disc_Run::Pool_Refresh() {
 }
 
 void Disc_Run::write_disc_paths() {
-  const std::string disc_root =
-      f_.Own_Dir.size() >= kSetupFolderLen ? f_.Own_Dir.substr(0, f_.Own_Dir.size() - kSetupFolderLen) : "";
+  const std::string disc_root = f_.Own_Dir.size() >= kSetupFolderLen
+                                    ? f_.Own_Dir.substr(0, f_.Own_Dir.size() - kSetupFolderLen)
+                                    : "";
   const std::string last_src = plat::ascii_upper(plat::trim(common::Center_Ini_Read("autoplay", "src_path")));
   // Without an earlier run there is no earlier disc root to move.
   if (last_src.size() >= kSetupFolderLen + 1 && !disc_root.empty()) {

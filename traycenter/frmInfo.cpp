@@ -68,9 +68,9 @@ void Server_Notice_Read(Tray_Program& p) {
   for (const auto& x : in.select_all("//msg_user")) {
     const pugi::xml_node n = x.node();
     const auto a = [&](const char* name) { return plat::xml_attr(n, name); };
-    const bool applies =
-        a("msg_all") == "True" || (Contains(a("msg_lang"), p.st.Lang_Name) && Contains(a("msg_os"), p.e.Os_Code) &&
-                                   Contains(a("msg_deno"), p.e.Machine_Kind) && Version_Listed(a("msg_ver"), version));
+    const bool applies = a("msg_all") == "True" ||
+                         (Contains(a("msg_lang"), p.st.Lang_Name) && Contains(a("msg_os"), p.e.Os_Code) &&
+                          Contains(a("msg_deno"), p.e.Machine_Kind) && Version_Listed(a("msg_ver"), version));
     if (!applies) continue;
     pugi::xml_node add = ok.root().append_child("msg_user");
     for (const char* name : {"msg_msg", "msg_dt", "msg_ds"}) plat::xml_set_attr(add, name, a(name));

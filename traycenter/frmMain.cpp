@@ -469,8 +469,7 @@ void frmMain::Icon_Message(int message) {
       Menu_Items_Show();
       PopupMenu(mnuMain);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -200,8 +200,8 @@ void Xp_Home_Check(Agent& a) {
   if (plat::trim(Center_Ini_Read(a, "autoplay", "type"), " ") != "3") return;
   const Open_Key installations(plat::HKEY_LOCAL_MACHINE, kSideBySideKey);
   for (const auto& sub : installations.subkeys()) {
-    const std::string prompt =
-        Reg_String_Read("HKEY_LOCAL_MACHINE", std::string(kSideBySideKey) + sub + "\\Codebases\\OS\\", "Prompt");
+    const std::string prompt = Reg_String_Read("HKEY_LOCAL_MACHINE",
+                                               std::string(kSideBySideKey) + sub + "\\Codebases\\OS\\", "Prompt");
     if (instr_nocase(prompt, "home edition") && !prompt.empty()) {
       a.xp_home_flag = true;
       return;
@@ -314,8 +314,8 @@ std::string Device_Class_Value(std::string_view enum_path, std::string_view devi
   const Open_Key dev(plat::HKEY_LOCAL_MACHINE, base + "\\" + device + "\\");
   const auto instances = dev.subkeys();
   if (instances.empty()) return "not found";
-  const std::string driver =
-      Reg_String_Read("HKEY_LOCAL_MACHINE", base + "\\" + device + "\\" + instances.front() + "\\", "Driver");
+  const std::string driver = Reg_String_Read("HKEY_LOCAL_MACHINE",
+                                             base + "\\" + device + "\\" + instances.front() + "\\", "Driver");
   return Reg_String_Read("HKEY_LOCAL_MACHINE", std::string(kClassKey) + driver + "\\", value_name);
 }
 
@@ -440,8 +440,8 @@ void Device_Inf_Remove(const Agent& a, std::string_view hardware_id) {
   if (plat::trim(hardware_id, " ").empty()) return;
   const std::string id(hardware_id);
   const std::string enumerator = id.substr(0, id.find('\\'));
-  const std::string inf =
-      Device_Class_Value("System\\CurrentControlSet\\Enum\\" + enumerator, Path_Mid_Part(id), "InfPath");
+  const std::string inf = Device_Class_Value("System\\CurrentControlSet\\Enum\\" + enumerator, Path_Mid_Part(id),
+                                             "InfPath");
   forms::MsgBox(inf, forms::vbOKOnly, id);
   if (plat::trim(inf, " ").empty() || plat::iequals(inf, "not found")) return;
   // The registry names a file of the inf folder; anything else is not deleted.

@@ -80,8 +80,8 @@ void setup_marks(Agent& a, pugi::xml_node e, Marks marks) {
 int install_result(const Agent& a, const pugi::xml_node& e, std::string_view key, std::string_view third,
                    std::string_view hw) {
   const auto install = plat::xml_select_single(e, "OS/INSTALL_SW");
-  const std::string cond =
-      plat::xml_attr(install, "CONDITION") + "=" + plat::xml_text(install) + "=" + std::string(third);
+  const std::string cond = plat::xml_attr(install, "CONDITION") + "=" + plat::xml_text(install) + "=" +
+                           std::string(third);
   return Detect_Condition_Check(a, key, cond, hw);
 }
 

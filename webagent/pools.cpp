@@ -116,8 +116,8 @@ void locate(Agent& a, pugi::xml_node& entry, const pugi::xml_node& setup) {
       return;
     }
   }
-  const bool same =
-      plat::ascii_upper(plat::trim(a.setup_dir, " ")) == plat::ascii_upper(plat::trim(a.full_setup_dir, " "));
+  const bool same = plat::ascii_upper(plat::trim(a.setup_dir, " ")) ==
+                    plat::ascii_upper(plat::trim(a.full_setup_dir, " "));
   if (ok && File_Exist_Check(a.full_setup_dir + p)) {
     a.setup_found = true;
     a.setup_location = same ? "CD" : "HDD";
@@ -158,17 +158,37 @@ bool load(const std::string& path, plat::XmlDoc& doc) {
   return doc.load_xml(engine::Xml_File_Text(path)) && doc.root();
 }
 
-constexpr Lookup kPoolById{
-    List_Choice::Contains, Id_Match::Contains_Then_Prefix, Section_Choice::By_Os_Code, false, false, true};
-constexpr Lookup kPoolByHwid{
-    List_Choice::Member, Id_Match::Contains_Then_Strict_Prefix, Section_Choice::By_Os_Text, true, false, true};
-constexpr Lookup kLiveDriver{
-    List_Choice::Whole_File, Id_Match::Contains_Then_Prefix, Section_Choice::By_Os_Text, true, false, true};
-constexpr Lookup kLiveEntry{
-    List_Choice::Whole_File, Id_Match::Contains_Then_Prefix, Section_Choice::None, false, false, false};
+constexpr Lookup kPoolById{List_Choice::Contains,
+                           Id_Match::Contains_Then_Prefix,
+                           Section_Choice::By_Os_Code,
+                           false,
+                           false,
+                           true};
+constexpr Lookup kPoolByHwid{List_Choice::Member,
+                             Id_Match::Contains_Then_Strict_Prefix,
+                             Section_Choice::By_Os_Text,
+                             true,
+                             false,
+                             true};
+constexpr Lookup kLiveDriver{List_Choice::Whole_File,
+                             Id_Match::Contains_Then_Prefix,
+                             Section_Choice::By_Os_Text,
+                             true,
+                             false,
+                             true};
+constexpr Lookup kLiveEntry{List_Choice::Whole_File,
+                            Id_Match::Contains_Then_Prefix,
+                            Section_Choice::None,
+                            false,
+                            false,
+                            false};
 constexpr Lookup kPoolSoftware{List_Choice::Member, Id_Match::Key_Prefix, Section_Choice::By_Os_Text, true, true, true};
-constexpr Lookup kLiveSoftware{
-    List_Choice::Contains, Id_Match::Key_Prefix, Section_Choice::By_Os_Text, true, true, true};
+constexpr Lookup kLiveSoftware{List_Choice::Contains,
+                               Id_Match::Key_Prefix,
+                               Section_Choice::By_Os_Text,
+                               true,
+                               true,
+                               true};
 
 std::string by_hwid(Agent& a, const Lookup& how, std::string& hardware_id, const std::string& file) {
   plat::XmlDoc doc;

@@ -117,8 +117,8 @@ void wait_for_scan() {
 // Appends the entry with its install result to the list and saves it.
 void store(Agent& a, const pugi::xml_node& entry, const std::string& key) {
   const auto install = plat::xml_select_single(entry, "OS/INSTALL_SW");
-  const int result =
-      Detect_Condition_Check(a, key, plat::xml_attr(install, "CONDITION") + "=" + plat::xml_text(install), "");
+  const int result = Detect_Condition_Check(a, key,
+                                            plat::xml_attr(install, "CONDITION") + "=" + plat::xml_text(install), "");
   auto placed = a.job.list_doc().root().append_copy(entry);
   plat::xml_set_text(placed.append_child("SETUP_SW"), std::to_string(result));
   a.job.List_Doc_Save(a.list_file);

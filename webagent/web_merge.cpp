@@ -88,10 +88,10 @@ void walk_records(Agent& a, List_Kind kind, Entry_Walk& w, const std::vector<pug
     const bool versionless = common::Version_Compare(ver, "") == 0 && attr(rec, "up_patch") == "0";
     if (common::Version_Compare(w.running, ver) == 1 && !versionless) continue;
     auto before = [&] {
-      const std::string current =
-          kind == List_Kind::Driver
-              ? w.current
-              : attr(rec, "up_install_con") + "#" + attr(rec, "up_install_str") + "#" + attr(rec, "up_install_value");
+      const std::string current = kind == List_Kind::Driver
+                                      ? w.current
+                                      : attr(rec, "up_install_con") + "#" + attr(rec, "up_install_str") + "#" +
+                                            attr(rec, "up_install_value");
       // A condition that cannot be evaluated keeps the record.
       return Cond_Pair_Check(a, attr(rec, "up_before_con"), attr(rec, "up_before_str"), attr(rec, "up_before_value"),
                              current)
@@ -168,11 +168,12 @@ void rewrite_entry(Agent& a, List_Kind kind, pugi::xml_node entry, const Entry_W
       plat::xml_set_text(name, parts[2]);
     }
   }
-  const int result =
-      kind == List_Kind::Driver
-          ? Detect_Condition_Check(
-                a, "", attr(rec, "up_install_con") + "=" + text + "=" + plat::xml_text(entry.child("VER")), "")
-          : Detect_Condition_Check(a, attr(rec, "up_listid"), attr(rec, "up_install_con") + "=" + text, "");
+  const int result = kind == List_Kind::Driver ? Detect_Condition_Check(a, "",
+                                                                        attr(rec, "up_install_con") + "=" + text + "=" +
+                                                                            plat::xml_text(entry.child("VER")),
+                                                                        "")
+                                               : Detect_Condition_Check(a, attr(rec, "up_listid"),
+                                                                        attr(rec, "up_install_con") + "=" + text, "");
   plat::xml_set_text(entry.append_child("SETUP_SW"), std::to_string(result));
 }
 
@@ -191,8 +192,9 @@ void web_merge(Agent& a, List_Kind kind) {
     Entry_Walk w;
     const std::string ver = plat::xml_text(entry.child("VER"));
     w.current = trimmed(ver).empty() ? "0" : ver;
-    const std::string full = Cut_Before_Marker(
-        engine::Backslash_Undouble(plat::xml_text(plat::xml_select_single(entry, ".//DETECT"))), "rev");
+    const std::string full = Cut_Before_Marker(engine::Backslash_Undouble(
+                                                   plat::xml_text(plat::xml_select_single(entry, ".//DETECT"))),
+                                               "rev");
     if (trimmed(full).empty()) continue;
     const auto os_ver = plat::xml_select_single(entry, "OS/VER");
     w.running = os_ver ? plat::xml_text(os_ver) : kind == List_Kind::Driver ? ver : "0";

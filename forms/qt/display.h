@@ -24,8 +24,8 @@ class Form;
 namespace forms::qt {
 
 enum class Display_Mode {
-  Auto,      // a display when one exists and NCU_DISPLAY is not "headless"
-  Display,   // a display or nothing (tests of real windows)
+  Auto,     // a display when one exists and NCU_DISPLAY is not "headless"
+  Display,  // a display or nothing (tests of real windows)
 };
 
 // Starts the Qt backend; true when it runs (it stays for the life of the process, or until

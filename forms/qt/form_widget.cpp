@@ -109,9 +109,9 @@ void FormWidget::sync() {
   const double opacity = f.Layered ? f.Alpha / 255.0 : 1.0;
   if (windowOpacity() != opacity) setWindowOpacity(opacity);
   const bool region = f.WindowRegion.has_value();
-  const bool region_changed = region != has_region_ ||
-                              (region && (f.WindowRegion->width != region_.width || f.WindowRegion->height != region_.height ||
-                                          f.WindowRegion->removed != region_.removed));
+  const bool region_changed = region != has_region_ || (region && (f.WindowRegion->width != region_.width ||
+                                                                   f.WindowRegion->height != region_.height ||
+                                                                   f.WindowRegion->removed != region_.removed));
   if (region_changed) {
     has_region_ = region;
     if (region) {
@@ -171,7 +171,8 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
     } else {
       capture_ = 0;
       form_captured_ = true;
-      form_->mouse_down(button, shift, static_cast<float>(at.x() * TwipsPerPixel), static_cast<float>(at.y() * TwipsPerPixel));
+      form_->mouse_down(button, shift, static_cast<float>(at.x() * TwipsPerPixel),
+                        static_cast<float>(at.y() * TwipsPerPixel));
     }
   });
   update();
@@ -191,7 +192,8 @@ void FormWidget::mouseMoveEvent(QMouseEvent* e) {
                     static_cast<float>((at.y() - r.y()) * TwipsPerPixel));
       setCursor(cursor_over(*c));
     } else if (form_) {
-      form_->mouse_move(buttons, shift, static_cast<float>(at.x() * TwipsPerPixel), static_cast<float>(at.y() * TwipsPerPixel));
+      form_->mouse_move(buttons, shift, static_cast<float>(at.x() * TwipsPerPixel),
+                        static_cast<float>(at.y() * TwipsPerPixel));
       setCursor(Qt::ArrowCursor);
     }
   });
@@ -239,7 +241,8 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
         c->click();
       }
     } else if (form_captured && form_) {
-      form_->mouse_up(button, shift, static_cast<float>(at.x() * TwipsPerPixel), static_cast<float>(at.y() * TwipsPerPixel));
+      form_->mouse_up(button, shift, static_cast<float>(at.x() * TwipsPerPixel),
+                      static_cast<float>(at.y() * TwipsPerPixel));
       if (button == vbLeftButton && form_ && rect().contains(at)) form_->click();
     }
   });
@@ -279,7 +282,8 @@ void FormWidget::type_into(Control* c, QKeyEvent* e) {
     text = text.get() + "\r\n";
   } else if (!e->text().isEmpty() && e->text().at(0).isPrint()) {
     const std::string add = e->text().toStdString();
-    if (box && box->MaxLength > 0 && static_cast<int>(QString::fromStdString(text.get()).size()) >= box->MaxLength) return;
+    if (box && box->MaxLength > 0 && static_cast<int>(QString::fromStdString(text.get()).size()) >= box->MaxLength)
+      return;
     text = text.get() + add;
   }
 }

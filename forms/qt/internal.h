@@ -76,14 +76,14 @@ class FormWidget : public QWidget {
   void type_into(Control* c, QKeyEvent* e);
 
   Form* form_;
-  plat::Hwnd capture_ = 0;   // control that got the button press (0: the form, when pressed)
+  plat::Hwnd capture_ = 0;  // control that got the button press (0: the form, when pressed)
   bool form_captured_ = false;
-  plat::Hwnd pressed_ = 0;   // drawn pressed
+  plat::Hwnd pressed_ = 0;  // drawn pressed
   Qt::WindowFlags flags_;
   bool has_region_ = false;
   Region region_;
-  bool placing_ = false;     // a move of ours, not the user's
-  Form* owner_ = nullptr;    // the owner the window stacks above
+  bool placing_ = false;   // a move of ours, not the user's
+  Form* owner_ = nullptr;  // the owner the window stacks above
 };
 
 }  // namespace forms::qt

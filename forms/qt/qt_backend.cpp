@@ -192,8 +192,8 @@ class QtBackend : public Backend {
     std::map<QAbstractButton*, int> answers;
     for (const auto& [answer, text] : box_buttons(r.button_set())) {
       const QMessageBox::ButtonRole role = answer == vbCancel ? QMessageBox::RejectRole
-                                           : answer == vbNo    ? QMessageBox::NoRole
-                                                               : QMessageBox::AcceptRole;
+                                           : answer == vbNo   ? QMessageBox::NoRole
+                                                              : QMessageBox::AcceptRole;
       QAbstractButton* b = box.addButton(QString::fromUtf8(text), role);
       answers[b] = answer;
       if (answer == r.default_answer()) box.setDefaultButton(static_cast<QPushButton*>(b));
@@ -387,7 +387,8 @@ class QtBackend : public Backend {
     if (fd < 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     // Messages run also while Qt runs a loop of its own (a popup menu, a window being moved).
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] { guarded([] { plat::dispatch_window_messages(); }); });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated,
+                     [] { guarded([] { plat::dispatch_window_messages(); }); });
   }
 
   // The mouse resting over a tray icon (its WM_MOUSEMOVE): Qt reports no such signal, so the
@@ -509,11 +510,11 @@ QColor to_qcolor(Color c) {
   if (c & 0x80000000u) {
     // System colours: the few the forms use, as the classic scheme has them.
     switch (c & 0xFF) {
-      case 5: return QColor(255, 255, 255);    // window
-      case 8: return QColor(0, 0, 0);          // window text
-      case 13: return QColor(49, 106, 197);    // highlight
-      case 14: return QColor(255, 255, 255);   // highlight text
-      case 15: return QColor(236, 233, 216);   // button face
+      case 5: return QColor(255, 255, 255);   // window
+      case 8: return QColor(0, 0, 0);         // window text
+      case 13: return QColor(49, 106, 197);   // highlight
+      case 14: return QColor(255, 255, 255);  // highlight text
+      case 15: return QColor(236, 233, 216);  // button face
       default: return QColor(0, 0, 0);
     }
   }

@@ -80,11 +80,26 @@ bool is_hex(std::string_view s, size_t digits) {
 }  // namespace
 
 std::string_view Device_Category_Section(int base) {
-  static constexpr std::string_view kSections[] = {
-      "",           "Mass IDE Device", "Network Card",   "Video Card",  "Sound Card", "Memory",   "Chipset",
-      "Modem Card", "Chipset",         "Input Devices",  "Docking Station", "Processor", "Input Devices",
-      "Etc Devices", "USB",            "CardBus",        "PCMCIA",      "TV Card",    "Mass SCSI Device",
-      "Chipset AGP Device"};
+  static constexpr std::string_view kSections[] = {"",
+                                                   "Mass IDE Device",
+                                                   "Network Card",
+                                                   "Video Card",
+                                                   "Sound Card",
+                                                   "Memory",
+                                                   "Chipset",
+                                                   "Modem Card",
+                                                   "Chipset",
+                                                   "Input Devices",
+                                                   "Docking Station",
+                                                   "Processor",
+                                                   "Input Devices",
+                                                   "Etc Devices",
+                                                   "USB",
+                                                   "CardBus",
+                                                   "PCMCIA",
+                                                   "TV Card",
+                                                   "Mass SCSI Device",
+                                                   "Chipset AGP Device"};
   const int i = base / kBlockPlaces;
   return i >= 1 && i < static_cast<int>(std::size(kSections)) ? kSections[i] : std::string_view();
 }
@@ -142,11 +157,10 @@ bool Device_Probe::StartIoDriver() {
     plat::close_service_handle(old);
   }
   // The driver of the machine's own bitness, by its full path in the program folder.
-  const std::string file =
-      plat::win_join(folder_, plat::is_64bit_windows() ? kIoDriver64 : kIoDriver32);
-  const plat::ScHandle svc =
-      plat::create_service(scm, kIoServiceName, kIoServiceName, plat::SERVICE_ALL_ACCESS, plat::SERVICE_KERNEL_DRIVER,
-                           plat::SERVICE_DEMAND_START, plat::SERVICE_ERROR_NORMAL, file);
+  const std::string file = plat::win_join(folder_, plat::is_64bit_windows() ? kIoDriver64 : kIoDriver32);
+  const plat::ScHandle svc = plat::create_service(scm, kIoServiceName, kIoServiceName, plat::SERVICE_ALL_ACCESS,
+                                                  plat::SERVICE_KERNEL_DRIVER, plat::SERVICE_DEMAND_START,
+                                                  plat::SERVICE_ERROR_NORMAL, file);
   bool ok = false;
   if (svc) {
     const long rc = plat::start_service(svc);
@@ -214,10 +228,12 @@ std::string Device_Probe::LookupDeviceName(uint16_t vendor, uint16_t device, std
   if (vendor == 0 && device == 0) return {};
   const std::string list = plat::win_join(folder_, kNameList);
   std::string name;
-  plat::get_private_profile_string("hw_list", fmt("PCI\\VEN_%04x&DEV_%04x&SUBSYS_%s", vendor, device, std::string(subsys).c_str()),
+  plat::get_private_profile_string("hw_list",
+                                   fmt("PCI\\VEN_%04x&DEV_%04x&SUBSYS_%s", vendor, device, std::string(subsys).c_str()),
                                    "", name, kNameBuffer, list);
   if (name.empty())
-    plat::get_private_profile_string("hw_list", fmt("PCI\\VEN_%04x&DEV_%04x", vendor, device), "", name, kNameBuffer, list);
+    plat::get_private_profile_string("hw_list", fmt("PCI\\VEN_%04x&DEV_%04x", vendor, device), "", name, kNameBuffer,
+                                     list);
   return name;
 }
 
@@ -310,12 +326,14 @@ int32_t Device_Probe::Devprobe(std::string_view access) {
       continue;
     const std::string k = std::to_string(n);
     std::string subsys = d.subsys, revision = fmt("%02x", d.revision);
-    put(section, "HWID" + k, fmt("PCI\\VEN_%04X&DEV_%04X&SUBSYS_%s&REV_%02X", d.vendor, d.device, subsys.c_str(), d.revision));
+    put(section, "HWID" + k,
+        fmt("PCI\\VEN_%04X&DEV_%04X&SUBSYS_%s&REV_%02X", d.vendor, d.device, subsys.c_str(), d.revision));
     const bool chipset = plat::iequals(section, "Chipset");
     if (chipset || plat::iequals(section, "CardBus")) {
       if (chipset) put("SysInfo", "SubSysNo", d.subsys);
       ReadEnumSubsys(d.vendor, d.device, subsys, revision);
-      put(section, "HWID" + k, fmt("PCI\\VEN_%04X&DEV_%04X&SUBSYS_%s&REV_%s", d.vendor, d.device, subsys.c_str(), revision.c_str()));
+      put(section, "HWID" + k,
+          fmt("PCI\\VEN_%04X&DEV_%04X&SUBSYS_%s&REV_%s", d.vendor, d.device, subsys.c_str(), revision.c_str()));
     }
     std::string description, version, date, provider;
     const int code = ReadDriverInfo(d.vendor, d.device, subsys, revision, description, version, date, provider);

@@ -124,9 +124,9 @@ bool inside(const fs::path& folder, const fs::path& p) {
 }
 
 struct Target {
-  bool machine = false;     // the current folder is a folder of the machine
-  std::string win_folder;   // its Windows path
-  fs::path host_folder;     // and where it lies
+  bool machine = false;    // the current folder is a folder of the machine
+  std::string win_folder;  // its Windows path
+  fs::path host_folder;    // and where it lies
 };
 
 // Where a member goes: in a machine, through the Windows path (existing folders are found

@@ -194,7 +194,8 @@ std::vector<std::string> inf_files(const std::string& path) {
   std::vector<std::string> out;
   for (const auto& e : plat::find_files(plat::win_join(p, "*.inf")))
     if (!e.is_dir) out.push_back(plat::win_join(p, e.name));
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return ascii_lower(a) < ascii_lower(b); });
+  std::sort(out.begin(), out.end(),
+            [](const std::string& a, const std::string& b) { return ascii_lower(a) < ascii_lower(b); });
   return out;
 }
 
@@ -228,8 +229,12 @@ HWINSTALL_EXPORT int32_t UpdateDrv4PNPDevices(uint32_t owner, const char* hardwa
   if (restart) *restart = 0;
   const std::string hwid = utf8_of(hardware_id);
   const std::string path = utf8_of(inf_path);
-  plat::EventFields ev = {{"op", "UpdateDrv4PNPDevices"}, {"owner", std::to_string(owner)}, {"hardware_id", hwid},
-                          {"text", utf8_of(text)},         {"inf_path", path},                {"mode", std::to_string(mode)},
+  plat::EventFields ev = {{"op", "UpdateDrv4PNPDevices"},
+                          {"owner", std::to_string(owner)},
+                          {"hardware_id", hwid},
+                          {"text", utf8_of(text)},
+                          {"inf_path", path},
+                          {"mode", std::to_string(mode)},
                           {"flags", std::to_string(flags)}};
   auto finish = [&](int32_t result, std::string_view why) {
     ev.emplace_back("result", std::to_string(result));

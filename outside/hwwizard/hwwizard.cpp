@@ -26,14 +26,15 @@ std::set<plat::Hwnd> titled;
 
 plat::Hwnd open(const char* cls, const char* caption, bool visible, plat::Hwnd owner) {
   const std::string cap = caption;
-  const plat::Hwnd h = plat::create_window(cls, caption, visible, owner, [cap](const plat::WindowMessage& m) -> int64_t {
-    plat::log_event("hwwizard", {{"action", msg_name(m.msg)}, {"caption", cap}, {"hwnd", std::to_string(m.hwnd)}});
-    if (m.msg == plat::WM_CLOSE && !cap.empty()) {
-      plat::destroy_window(m.hwnd);
-      titled.erase(m.hwnd);
-    }
-    return 0;
-  });
+  const plat::Hwnd h =
+      plat::create_window(cls, caption, visible, owner, [cap](const plat::WindowMessage& m) -> int64_t {
+        plat::log_event("hwwizard", {{"action", msg_name(m.msg)}, {"caption", cap}, {"hwnd", std::to_string(m.hwnd)}});
+        if (m.msg == plat::WM_CLOSE && !cap.empty()) {
+          plat::destroy_window(m.hwnd);
+          titled.erase(m.hwnd);
+        }
+        return 0;
+      });
   if (!cap.empty()) titled.insert(h);
   return h;
 }

@@ -20,6 +20,7 @@ int main() {
   bool ok = plat::write_private_profile_string("OS", "UI_lang", std::to_string(ui & 0x3FF), ini);
   ok = plat::write_private_profile_string("OS", "lang", std::to_string(sys & 0x3FF), ini) && ok;
   if (admin) ok = plat::write_private_profile_string("LOGON", "GROUP", "ADMIN", ini) && ok;
-  plat::log_event("langprobe", {{"action", "probe"}, {"group", admin ? "ADMIN" : ""}, {"ui_lang", std::to_string(ui & 0x3FF)}});
+  plat::log_event("langprobe",
+                  {{"action", "probe"}, {"group", admin ? "ADMIN" : ""}, {"ui_lang", std::to_string(ui & 0x3FF)}});
   return ok ? 0 : 1;
 }

@@ -84,6 +84,7 @@ int main() {
   auto fn = reinterpret_cast<objhost::RegisterFn>(::dlsym(h, entry));
   if (!fn) return finish(kNoEntryPoint, file + " was loaded, but the " + entry + " entry point was not found.");
   const objhost::HRESULT hr = fn();
-  if (objhost::FAILED(hr)) return finish(kEntryFailed, std::string(entry) + " in " + file + " failed. Return code was: " + hex_text(hr));
+  if (objhost::FAILED(hr))
+    return finish(kEntryFailed, std::string(entry) + " in " + file + " failed. Return code was: " + hex_text(hr));
   return finish(kDone, std::string(entry) + " in " + file + " succeeded.");
 }

@@ -22,16 +22,18 @@ constexpr const char* kProg = "C:\\Program Files\\Norvik\\update";
 struct Main : forms::Form {
   Main() : Form("frmMain") {
     Caption = "Tessaly Main Tray";
-    picTemp.MouseMove = [this](int, int, float X, float) { mouse.push_back(static_cast<int>(X) / forms::TwipsPerPixel); };
+    picTemp.MouseMove = [this](int, int, float X, float) {
+      mouse.push_back(static_cast<int>(X) / forms::TwipsPerPixel);
+    };
   }
   forms::PictureBox picTemp{this, "picTemp"};
   std::vector<int> mouse;
 };
 
 void msg_table(const ncutest::TempMachine& m, const std::string& title) {
-  m.write(std::string(kProg) + "\\msg_lang.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><korean><title_msg1>" +
-                                                     title + "</title_msg1></korean><english><title_msg1>" + title +
-                                                     "</title_msg1></english></root>");
+  m.write(std::string(kProg) + "\\msg_lang.xml",
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><korean><title_msg1>" + title +
+              "</title_msg1></korean><english><title_msg1>" + title + "</title_msg1></english></root>");
 }
 
 struct ProgFolder {
@@ -158,7 +160,8 @@ TEST(ShellOpen, StartsAProgramInTheProgramFolderAndLeavesTheCurrentFoldersAlone)
   ASSERT_TRUE(plat::set_current_dir("D:\\work"));
   common::Shell_Open(std::string(kProg) + "\\tool.exe");
   std::vector<plat::EventFields> started;
-  ASSERT_TRUE(ncutest::wait_until([&] { return !(started = ncutest::events_of("winprobe", "action", "start")).empty(); }));
+  ASSERT_TRUE(
+      ncutest::wait_until([&] { return !(started = ncutest::events_of("winprobe", "action", "start")).empty(); }));
   EXPECT_EQ(plat::event_field(started[0], "cwd"), kProg);
   EXPECT_EQ(plat::current_dir(), "D:\\work");
   ASSERT_TRUE(plat::set_current_drive('C'));

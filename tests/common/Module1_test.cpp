@@ -20,7 +20,8 @@ TEST(FileExistsTest, FilesOfAnyAttributeAndWildcardsButNoFolders) {
   m.write("C:\\WINDOWS\\norvikcenter.ini", "[userinfo]\r\n");
   m.write("C:\\boot.ini", "x");
   m.write("C:\\WINDOWS\\hidden.dat", "x");
-  ASSERT_TRUE(plat::set_attributes("C:\\WINDOWS\\hidden.dat", plat::kAttrHidden | plat::kAttrSystem | plat::kAttrReadOnly));
+  ASSERT_TRUE(
+      plat::set_attributes("C:\\WINDOWS\\hidden.dat", plat::kAttrHidden | plat::kAttrSystem | plat::kAttrReadOnly));
   const std::pair<const char*, bool> cases[] = {
       {"C:\\WINDOWS\\norvikcenter.ini", true},
       {"c:\\windows\\NORVIKCENTER.INI", true},

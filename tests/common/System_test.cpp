@@ -30,8 +30,13 @@ TEST(SystemDrives, KindsCountedOntoTheCallersCounters) {
   EXPECT_EQ(network, 1);
 
   const std::pair<const char*, const char*> types[] = {
-      {"A:\\", "Removable drive"}, {"C:\\", "Fixed drive"},  {"D:\\", "CD-ROM drive"}, {"R:\\", "RAM-disk"},
-      {"Z:\\", "Network drive"},   {"Q:\\", ""},             {"K:\\", ""},
+      {"A:\\", "Removable drive"},
+      {"C:\\", "Fixed drive"},
+      {"D:\\", "CD-ROM drive"},
+      {"R:\\", "RAM-disk"},
+      {"Z:\\", "Network drive"},
+      {"Q:\\", ""},
+      {"K:\\", ""},
   };
   for (const auto& [root, text] : types) EXPECT_EQ(s.DriveType(root), text) << root;
 

@@ -22,8 +22,9 @@ constexpr const char* kDevices =
     "problem=28\n";
 
 std::string Inf(bool reboot) {
-  return std::string("[Version]\nProvider=Intel\nDriverVer=07/01/2004,6.14.10.4332\n[Manufacturer]\nIntel=M\n[M]\n"
-                     "Video=I, PCI\\VEN_8086&DEV_2562\n[I]\nCopyFiles=x\n") +
+  return std::string(
+             "[Version]\nProvider=Intel\nDriverVer=07/01/2004,6.14.10.4332\n[Manufacturer]\nIntel=M\n[M]\n"
+             "Video=I, PCI\\VEN_8086&DEV_2562\n[I]\nCopyFiles=x\n") +
          (reboot ? "Reboot\n" : "");
 }
 
@@ -70,18 +71,18 @@ TEST(frmwaitTest, SetupXpOutcomes) {
     std::string facts;
     const char* hwid;
     const char* folder;
-    int answer;             // answer to the box; 0: no box expected
-    const char* box;        // the box's text
+    int answer;       // answer to the box; 0: no box expected
+    const char* box;  // the box's text
     bool restart;
   };
   const Case cases[] = {
       {"installed, OK on XP", xp, "PCI\\VEN_8086&DEV_2562&SUBSYS_00021179&REV_01", "C:\\drv\\video", forms::vbOK,
        "Restart now?", true},
-      {"restart flag not set: still asked", xp, "PCI\\VEN_8086&DEV_2562", "C:\\drv\\plain", forms::vbOK,
-       "Restart now?", true},
+      {"restart flag not set: still asked", xp, "PCI\\VEN_8086&DEV_2562", "C:\\drv\\plain", forms::vbOK, "Restart now?",
+       true},
       {"Cancel", xp, "PCI\\VEN_8086&DEV_2562", "C:\\drv\\video", forms::vbCancel, "Restart now?", false},
-      {"OK on 64-bit XP restarts too", xp64, "PCI\\VEN_8086&DEV_2562", "C:\\drv\\video", forms::vbOK,
-       "Restart now?", true},
+      {"OK on 64-bit XP restarts too", xp64, "PCI\\VEN_8086&DEV_2562", "C:\\drv\\video", forms::vbOK, "Restart now?",
+       true},
       {"OK on LH restarts too", lh, "PCI\\VEN_8086&DEV_2562", "C:\\drv\\video", forms::vbOK, "Restart now?", true},
       {"OK on 2000", w2k, "PCI\\VEN_8086&DEV_2562", "C:\\drv\\video", forms::vbOK, "Restart now?", true},
       {"failed install", xp, "PCI\\VEN_8086&DEV_2562", "C:\\drv\\other", forms::vbOK,

@@ -232,7 +232,7 @@ TEST_F(HwInstallTest, UpdateDrvFailsWithoutDeviceOrFittingInf) {
       {"PCI\\VEN_8086&DEV_2562", "C:\\drivers\\other"},    // no INF names the device
       {"PCI\\VEN_8086&DEV_2562", "C:\\drivers\\missing"},  // no such folder
       {"PCI\\VEN_8086&DEV_2562", ""},
-      {"PCI\\VEN_10EC&DEV_8139", "C:\\drivers\\net"},       // the device is not present
+      {"PCI\\VEN_10EC&DEV_8139", "C:\\drivers\\net"},  // the device is not present
       {"not found", "C:\\drivers\\video"},
       {"", "C:\\drivers\\video"},
   };
@@ -250,8 +250,9 @@ TEST_F(HwInstallTest, UpdateDrvFailsWithoutDeviceOrFittingInf) {
 TEST_F(HwInstallTest, GetPresentAddsTypeAndClassSectionsAfterTheProbe) {
   const std::string ini = "C:\\WINDOWS\\norvik_up.ini";
   // What the device probe wrote before: a USB controller and the chipset's subsystem.
-  m_.write(ini, "[USB]\r\nHWID0=PCI\\VEN_8086&DEV_24C2&SUBSYS_00011179&REV_01\r\nStatus0=0\r\n"
-               "[SysInfo]\r\nSubSysNo=00011179\r\n");
+  m_.write(ini,
+           "[USB]\r\nHWID0=PCI\\VEN_8086&DEV_24C2&SUBSYS_00011179&REV_01\r\nStatus0=0\r\n"
+           "[SysInfo]\r\nSubSysNo=00011179\r\n");
   common::Get_Present("");
 
   auto get = [&](const char* sec, const std::string& key) {
@@ -293,8 +294,8 @@ TEST(HwInstallType, HwtypeOfDesktopNotebookTablet) {
     const char* hwtype;
     int32_t notebook;
   };
-  for (const auto& c : {Case{false, false, "d", 0}, Case{true, false, "n", 1}, Case{true, true, "t", 1},
-                        Case{false, true, "d", 0}}) {
+  for (const auto& c :
+       {Case{false, false, "d", 0}, Case{true, false, "n", 1}, Case{true, true, "t", 1}, Case{false, true, "d", 0}}) {
     TempMachine m;
     commontest::HwInstalled lib(m);
     commontest::Write_Devices(m, c.battery ? "[ACPI\\PNP0C0A\\1]\nclass=Battery\n" : "");
@@ -363,7 +364,8 @@ TEST(HwInstallProfiles, SampleDeviceLists) {
     SCOPED_TRACE(profile);
     TempMachine m;
     commontest::HwInstalled lib(m);
-    std::filesystem::copy_file(std::filesystem::path(NCU_SOURCE_DIR) / "data" / "profiles" / profile / "devices" / "pnp.ini",
+    std::filesystem::copy_file(std::filesystem::path(NCU_SOURCE_DIR) / "data" / "profiles" / profile / "devices" /
+                                   "pnp.ini",
                                m.root() / "devices" / "pnp.ini");
     EXPECT_GT(plat::pnp_devices().size(), 5u);
     EXPECT_EQ(common::Is_Notebook(), notebook);

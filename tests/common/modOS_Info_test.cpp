@@ -103,20 +103,13 @@ TEST(WinVerTest, PlatformTextOfEveryVersion) {
     const char* text;
   };
   const Case cases[] = {
-      {Version_Facts(0, 3, 11, 0, "0"), 3, 11, "Windows 3.11"},
-      {Version_Facts(1, 4, 10, 0, "0"), 4, 10, "Windows 98"},
-      {Version_Facts(1, 4, 90, 0, "0"), 4, 90, "Windows ME"},
-      {Version_Facts(1, 4, 0, 0, "0"), 4, 0, "Windows 95"},
-      {Version_Facts(1, 4, 1, 0, "0"), 4, 1, "Windows 95"},
-      {Version_Facts(2, 5, 2, 0, "0"), 5, 2, "Windows XP64"},
-      {Version_Facts(2, 5, 3, 0, "0"), 5, 3, "Windows XP64"},
-      {Version_Facts(2, 6, 0, 0, "0"), 6, 0, "Windows LH"},
-      {Version_Facts(2, 6, 1, 0, "0"), 6, 1, "Windows LH"},
-      {Version_Facts(2, 5, 0, 0, "0"), 5, 0, "Windows 2000"},
-      {Version_Facts(2, 5, 1, 0, "0"), 5, 1, "Windows XP"},
-      {Version_Facts(2, 4, 0, 0, "0"), 4, 0, "Windows NT"},
-      {Version_Facts(2, 7, 0, 0, "0"), 7, 0, "Windows NT"},
-      {"[system]\nversion_fails=1\n", 0, 0, ""},
+      {Version_Facts(0, 3, 11, 0, "0"), 3, 11, "Windows 3.11"}, {Version_Facts(1, 4, 10, 0, "0"), 4, 10, "Windows 98"},
+      {Version_Facts(1, 4, 90, 0, "0"), 4, 90, "Windows ME"},   {Version_Facts(1, 4, 0, 0, "0"), 4, 0, "Windows 95"},
+      {Version_Facts(1, 4, 1, 0, "0"), 4, 1, "Windows 95"},     {Version_Facts(2, 5, 2, 0, "0"), 5, 2, "Windows XP64"},
+      {Version_Facts(2, 5, 3, 0, "0"), 5, 3, "Windows XP64"},   {Version_Facts(2, 6, 0, 0, "0"), 6, 0, "Windows LH"},
+      {Version_Facts(2, 6, 1, 0, "0"), 6, 1, "Windows LH"},     {Version_Facts(2, 5, 0, 0, "0"), 5, 0, "Windows 2000"},
+      {Version_Facts(2, 5, 1, 0, "0"), 5, 1, "Windows XP"},     {Version_Facts(2, 4, 0, 0, "0"), 4, 0, "Windows NT"},
+      {Version_Facts(2, 7, 0, 0, "0"), 7, 0, "Windows NT"},     {"[system]\nversion_fails=1\n", 0, 0, ""},
   };
   TempMachine m;
   for (const auto& c : cases) {
@@ -155,8 +148,8 @@ TEST(MachineKind, TabletBeforeNotebookBeforeDesktop) {
   };
   const Case cases[] = {
       {kBattery, true, true, "T"},  // a tablet that also reports itself as a notebook
-      {"", true, true, "T"},        {kBattery, false, true, "N"}, {kGone, false, true, "D"},
-      {"", false, true, "D"},       {kBattery, false, false, "D"},  // no library: not a notebook
+      {"", true, true, "T"},       {kBattery, false, true, "N"},  {kGone, false, true, "D"},
+      {"", false, true, "D"},      {kBattery, false, false, "D"},  // no library: not a notebook
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.devices) + (c.tablet ? " tablet" : "") + (c.library ? "" : " no library"));

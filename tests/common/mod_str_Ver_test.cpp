@@ -69,7 +69,10 @@ TEST(VersionCompare, NumbersFollowTheUserLocale) {
   check_both_orders({{"2.1,5", "2.1,50", 0}, {"2.1,5", "2.2", -1}, {"2.1,5", "2.15", -1}});
   // French groups digits with a no-break space.
   m.set_fact("system", "user_lcid", "1036");
-  check_both_orders({{"3.1\xC2\xA0" "000", "3.1000", 0}, {"3.0,5", "3.0,25", 1}});
+  check_both_orders({{"3.1\xC2\xA0"
+                      "000",
+                      "3.1000", 0},
+                     {"3.0,5", "3.0,25", 1}});
 }
 
 }  // namespace

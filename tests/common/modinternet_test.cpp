@@ -49,9 +49,9 @@ class ServerTest : public ::testing::Test {
 TEST_F(ServerTest, EchoThenMarker) {
   struct Case {
     const char* name;
-    const char* echo;      // [network] echo of the machine
-    const char* ipname;    // [userinfo] ipname
-    const char* fault;     // of check.dat ("gone": no such file on the server)
+    const char* echo;    // [network] echo of the machine
+    const char* ipname;  // [userinfo] ipname
+    const char* fault;   // of check.dat ("gone": no such file on the server)
     bool server_up;
     bool online;
     int echoes;
@@ -144,10 +144,8 @@ TEST_F(ServerTest, StatusTestAlwaysEndsAndCancels) {
     bool ok;
   };
   const Case cases[] = {
-      {server_.url() + "/drvdata/check.dat", true},
-      {server_.url() + "/drvdata/none.dat", false},
-      {"ftp://127.0.0.1/drvdata/check.dat", false},
-      {"", false},
+      {server_.url() + "/drvdata/check.dat", true},    {server_.url() + "/drvdata/none.dat", false},
+      {"ftp://127.0.0.1/drvdata/check.dat", false},    {"", false},
       {"http://127.0.0.1:1/drvdata/check.dat", false},
   };
   for (const auto& c : cases) {

@@ -238,7 +238,8 @@ TEST(RegEnum, SubkeysByIndexUntilANonZeroResult) {
     names.push_back(name);
   }
   EXPECT_EQ(results, (std::vector<long>{0, 0, 0, plat::ERROR_NO_MORE_ITEMS}));
-  EXPECT_EQ(names, (std::vector<std::string>{"VEN_1002&DEV_4E50", "ven_10de&dev_0391", "VEN_8086&DEV_27C5&SUBSYS_00000000", ""}));
+  EXPECT_EQ(names, (std::vector<std::string>{"VEN_1002&DEV_4E50", "ven_10de&dev_0391",
+                                             "VEN_8086&DEV_27C5&SUBSYS_00000000", ""}));
   EXPECT_NE(Reg_Key_Enum(k, -1, name), 0);
   plat::reg_close_key(k);
   EXPECT_NE(Reg_Key_Enum(k, 0, name), 0);  // closed
@@ -247,11 +248,7 @@ TEST(RegEnum, SubkeysByIndexUntilANonZeroResult) {
 TEST(NullCut, CutsAtTheFirstNul) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       // text, Null_Cut, Before_Null
-      {"abc", "abc", ""},
-      {"ab\0cd\0"s, "ab", "ab"},
-      {"\0abc"s, "", ""},
-      {"", "", ""},
-      {"한글\0"s, "한글", "한글"},
+      {"abc", "abc", ""}, {"ab\0cd\0"s, "ab", "ab"}, {"\0abc"s, "", ""}, {"", "", ""}, {"한글\0"s, "한글", "한글"},
   };
   for (const auto& [text, cut, before] : cases) {
     EXPECT_EQ(Null_Cut(text), cut);
@@ -263,8 +260,8 @@ TEST(HwFindIni, ReadsTheFinderTitleFileOfTheInstallFolder) {
   TempMachine m(ncutest::kKoreanNotebook);
   const std::string inst = "C:\\Program Files\\Norvik\\update\\";
   EXPECT_EQ(HwFind_Ini_Read(inst, "hwfind", "0412"), "");  // no file
-  m.write(inst + "hwfind.ini",
-          plat::to_ansi("[HWFIND]\r\n0412=하드웨어 찾기\r\n0409=Hardware Finder\r\nlong=" + std::string(200, 'x') + "\r\n"));
+  m.write(inst + "hwfind.ini", plat::to_ansi("[HWFIND]\r\n0412=하드웨어 찾기\r\n0409=Hardware Finder\r\nlong=" +
+                                             std::string(200, 'x') + "\r\n"));
   const std::vector<std::tuple<const char*, const char*, std::string>> cases = {
       {"hwfind", "0412", "하드웨어 찾기"},
       {"HwFind", "0409", "Hardware Finder"},

@@ -47,7 +47,7 @@ TEST(ProcessRunCheck, MatchesTheEndOfTheExeNameAndStopsAtTheFirstMatch) {
     bool found;
     int64_t slept;  // 10 ms after each entry that does not match
   } cases[] = {
-      {"hwscan.exe", true, 10}, {"HWSCAN.EXE", true, 10}, {"scan.exe", true, 10}, {"traywatch.exe", true, 0},
+      {"hwscan.exe", true, 10}, {"HWSCAN.EXE", true, 10},   {"scan.exe", true, 10}, {"traywatch.exe", true, 0},
       {"hwscan", false, 20},    {"xhwscan.exe", false, 20}, {"", false, 0},
   };
   for (const auto& c : cases) {
@@ -152,9 +152,12 @@ TEST(PathSplitLast, SplitsAtTheLastSeparator) {
     bool before;
     const char* out;
   } cases[] = {
-      {"C:\\a\\b.exe", "\\", true, "C:\\a"}, {"C:\\a\\b.exe", "\\", false, "b.exe"},
-      {"C:\\a\\", "\\", false, ""},          {"b.exe", "\\", true, "b.exe"},
-      {"b.exe", "\\", false, "b.exe"},       {"a--b--c", "--", true, "a--b"},
+      {"C:\\a\\b.exe", "\\", true, "C:\\a"},
+      {"C:\\a\\b.exe", "\\", false, "b.exe"},
+      {"C:\\a\\", "\\", false, ""},
+      {"b.exe", "\\", true, "b.exe"},
+      {"b.exe", "\\", false, "b.exe"},
+      {"a--b--c", "--", true, "a--b"},
       {"", "\\", true, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(common::Path_Split_Last(c.text, c.sep, c.before), c.out) << c.text;

@@ -44,9 +44,11 @@ TEST(CornerRegion, CutsOnlyKeyPixelsOfTheFourCornerSquares) {
   };
   const std::vector<Case> cases = {
       {"no key pixels: the full rectangle", {}, {}},
-      {"each corner's outermost pixel, in corner order", {{19, 15}, {0, 0}, {19, 0}, {0, 15}},
+      {"each corner's outermost pixel, in corner order",
+       {{19, 15}, {0, 0}, {19, 0}, {0, 15}},
        {{0, 0}, {0, 15}, {19, 0}, {19, 15}}},
-      {"the squares reach 6 in and width-6 / height-6", {{6, 6}, {14, 10}, {6, 10}, {14, 6}},
+      {"the squares reach 6 in and width-6 / height-6",
+       {{6, 6}, {14, 10}, {6, 10}, {14, 6}},
        {{6, 6}, {6, 10}, {14, 6}, {14, 10}}},
       {"just outside the squares stays", {{7, 0}, {0, 7}, {13, 0}, {19, 9}, {10, 8}}, {}},
   };
@@ -131,7 +133,8 @@ struct TrayProgram {
   common::Tray_Icon_State tray;
   forms::Form frmMain{"frmMain"};
   forms::PictureBox picTemp{&frmMain, "picTemp"};
-  common::frmTrans backdrop{common::Trans_Env{Trans_Owner_Name, Dialog_Drag_Flag, Pri_Phase, Lang_Name, Inst_Path, tray, frmMain}};
+  common::frmTrans backdrop{
+      common::Trans_Env{Trans_Owner_Name, Dialog_Drag_Flag, Pri_Phase, Lang_Name, Inst_Path, tray, frmMain}};
 };
 
 struct Skins {
@@ -314,8 +317,10 @@ TEST(Backdrop, AltF4AsksByOwnerAndOnYesEndsTheProgram) {
       {"fmmsgshow", "", "Update Center Quit the update?", false},
       {"frmupdating", "", "Update Center Quit the update?", false},
   };
-  const std::map<std::string, std::string> dialog_of = {{"frmdowntmp", "frmDownTmp"}, {"frmpri", "frmPri"},
-                                                        {"frmDown", "frmDown"},       {"fmmsgshow", "msgShow"},
+  const std::map<std::string, std::string> dialog_of = {{"frmdowntmp", "frmDownTmp"},
+                                                        {"frmpri", "frmPri"},
+                                                        {"frmDown", "frmDown"},
+                                                        {"fmmsgshow", "msgShow"},
                                                         {"frmupdating", "frmUpdating"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.owner) + " " + c.phase);

@@ -17,8 +17,12 @@ TEST(TextScrambler, LineFormatAndRoundTrip) {
   ncutest::TempMachine m;
   std::string printable;
   for (int c = 32; c <= 126; ++c) printable += static_cast<char>(c);
-  const std::string texts[] = {"abc", "http://upd.norvik.example/ctr/", printable.substr(0, 32),
-                               printable.substr(63, 32), "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "a"};
+  const std::string texts[] = {"abc",
+                               "http://upd.norvik.example/ctr/",
+                               printable.substr(0, 32),
+                               printable.substr(63, 32),
+                               "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
+                               "a"};
   for (const auto& t : texts) {
     for (int round = 0; round < 20; ++round) {
       const std::string line = Text_Scramble(t);
@@ -34,7 +38,10 @@ TEST(TextScrambler, LineFormatAndRoundTrip) {
 
 TEST(TextScrambler, KnownLineAndKeyedValues) {
   // Key digits 0, F, 7: addends 23, (15 + 23) mod 31 = 7 and 30.
-  const std::string line = "V0F7" + std::string(29, 'X') + "79" "6B" "84";
+  const std::string line = "V0F7" + std::string(29, 'X') +
+                           "79"
+                           "6B"
+                           "84";
   EXPECT_EQ(Text_Unscramble(line), "abc");  // 0x79 = 'a' + 23 + 1, 0x6B = 'b' + 7 + 2, 0x84 = 'c' + 30 + 3
 }
 
@@ -54,7 +61,10 @@ TEST(TextScrambler, RefusedTextsAndDamagedLines) {
   EXPECT_EQ(Text_Unscramble("V" + std::string(32, 'X')), "");
   EXPECT_EQ(Text_Unscramble("V0F7"), "");
   // An odd trailing character is not read; a value that gives no code stops the reading.
-  const std::string line = "V0F7" + std::string(29, 'X') + "79" "6B" "84";
+  const std::string line = "V0F7" + std::string(29, 'X') +
+                           "79"
+                           "6B"
+                           "84";
   EXPECT_EQ(Text_Unscramble(line + "7"), "abc");
   EXPECT_EQ(Text_Unscramble(line.substr(0, 35) + "zz" + "84"), "a");
   EXPECT_EQ(Text_Unscramble(line.substr(0, 35) + "0B" + "84"), "a") << "\"0B\" is no value";
@@ -70,7 +80,7 @@ TEST(TextScrambler, RefusesCharactersWhoseValueExceeds255) {
 TEST(TextScrambler, AcceptsOrRefusesWhateverTheKey) {
   ncutest::TempMachine m;  // CP1252: one byte per letter below
   const std::pair<const char*, bool> cases[] = {
-      {"abc", true},  {"ÀÉ", true},  {"été", false}, {"café", false},
+      {"abc", true},    {"ÀÉ", true},   {"été", false},  {"café", false},
       {"\x01x", false}, {"\tx", false}, {"x\x0f", true}, {"ÿ", false},
   };
   for (const auto& [text, accepted] : cases) {
@@ -88,8 +98,8 @@ TEST(TextScrambler, AcceptsOrRefusesWhateverTheKey) {
 
 TEST(TextScrambler, HexDigitValueTakesOnlyTheWrittenForm) {
   const std::pair<const char*, int> cases[] = {
-      {"0", 0}, {"9", 9}, {"A", 10}, {"F", 15}, {"10", 16}, {"7B", 123}, {"FF", 255},
-      {"0A", 0}, {"a", 0}, {"ff", 0}, {"", 0}, {"100", 0}, {"G", 0}, {" A", 0},
+      {"0", 0},  {"9", 9}, {"A", 10}, {"F", 15}, {"10", 16}, {"7B", 123}, {"FF", 255},
+      {"0A", 0}, {"a", 0}, {"ff", 0}, {"", 0},   {"100", 0}, {"G", 0},    {" A", 0},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(Hex_Digit_Value(text), value) << text;
 }

@@ -34,9 +34,8 @@ TEST(LangMsg, LanguageNodeByTheUserLocaleOnly) {
     const char* title;
   };
   const Case cases[] = {
-      {"1042", "1042", "korean", "한국어 제목"},
-      {"1042", "1033", "korean", "한국어 제목"},
-      {"1033", "1042", "english", "English title"},  // a Korean UI with another user locale
+      {"1042", "1042", "korean", "한국어 제목"},       {"1042", "1033", "korean", "한국어 제목"},
+      {"1033", "1042", "english", "English title"},     // a Korean UI with another user locale
       {"0x10412", "1042", "english", "English title"},  // the whole locale id must be 1042
       {"1031", "1031", "english", "English title"},
   };
@@ -55,7 +54,7 @@ TEST(LangMsg, MissingPiecesGiveTheEmptyTextAndChangesCountAtOnce) {
   TempMachine m;
   EXPECT_EQ(common::Lang_Msg_Get("title_msg1"), "");  // no program folder, no table
   MsgTable t(m, kTable);
-  EXPECT_EQ(common::Lang_Msg_Get("only_kor"), "");      // not in the English part
+  EXPECT_EQ(common::Lang_Msg_Get("only_kor"), "");  // not in the English part
   EXPECT_EQ(common::Lang_Msg_Get("no_such_key"), "");
   EXPECT_EQ(common::Lang_Msg_Get(""), "");
   EXPECT_EQ(common::Lang_Msg_Get("title_msg1 | //korean/title_msg1"), "");  // not a key
@@ -74,19 +73,80 @@ TEST(LangMsg, ShippedTableHasEveryKeyInBothLanguages) {
   std::filesystem::copy_file(std::filesystem::path(NCU_SOURCE_DIR) / "data" / "msg_lang.xml",
                              m.host("C:\\t\\msg_lang.xml"), std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(doc.load("C:\\t\\msg_lang.xml"));
-  std::vector<std::string> keys = {
-      "title_msg1", "title_msg2", "opt1_msg1_title", "opt1_msg1_msg", "opt2_msg1_title", "opt2_msg1_msg",
-      "downloading_msg1", "downloading_msg2", "downloading_pause_msg1", "downloading_resume_msg1",
-      "downloading_pause_msg2", "downloading_cancel_msg1", "menu_tessalyrun", "menu_opt", "menu_exit",
-      "info_msg1", "info_msg2", "info_msg3", "pri_msg1", "pri_msg5", "pri_msg7", "web_setup_msg8",
-      "web_setup_msg11", "web_setup_msg12", "web_setup_msg16", "web_setup_msg17", "captitle_msg2",
-      "captitle_msg4", "shape_msg_d", "shape_msg_s", "shape_msg_w", "web_down_ins_msg1", "web_down_ins_msg2",
-      "web_down_ins_msg3", "web_down_ins_msg4", "new_down1", "down1_msg2", "update_detail_msg3",
-      "update_start_msg1", "update_start_msg2", "update_start_msg4", "update_start_msg5", "update_end_msg2",
-      "user_cd_msg1", "user_cd_msg2", "con_msg0", "con_msg1", "con_msg11", "con_msg2", "con_msg5", "con_msg6",
-      "con_msg61", "con_msg7", "check_all3", "check_all4", "check_all5", "check_all6", "altmsg1", "altmsg2",
-      "altmsg3", "altmsg4", "altmsg5", "altmsg6", "server_msg1", "server_msg2", "opt_title", "opt_opt1",
-      "opt_opt2", "opt_opt3", "opt_opt4", "opt_opt5", "opt_but_ok", "opt_but_cancel", "opt_time"};
+  std::vector<std::string> keys = {"title_msg1",
+                                   "title_msg2",
+                                   "opt1_msg1_title",
+                                   "opt1_msg1_msg",
+                                   "opt2_msg1_title",
+                                   "opt2_msg1_msg",
+                                   "downloading_msg1",
+                                   "downloading_msg2",
+                                   "downloading_pause_msg1",
+                                   "downloading_resume_msg1",
+                                   "downloading_pause_msg2",
+                                   "downloading_cancel_msg1",
+                                   "menu_tessalyrun",
+                                   "menu_opt",
+                                   "menu_exit",
+                                   "info_msg1",
+                                   "info_msg2",
+                                   "info_msg3",
+                                   "pri_msg1",
+                                   "pri_msg5",
+                                   "pri_msg7",
+                                   "web_setup_msg8",
+                                   "web_setup_msg11",
+                                   "web_setup_msg12",
+                                   "web_setup_msg16",
+                                   "web_setup_msg17",
+                                   "captitle_msg2",
+                                   "captitle_msg4",
+                                   "shape_msg_d",
+                                   "shape_msg_s",
+                                   "shape_msg_w",
+                                   "web_down_ins_msg1",
+                                   "web_down_ins_msg2",
+                                   "web_down_ins_msg3",
+                                   "web_down_ins_msg4",
+                                   "new_down1",
+                                   "down1_msg2",
+                                   "update_detail_msg3",
+                                   "update_start_msg1",
+                                   "update_start_msg2",
+                                   "update_start_msg4",
+                                   "update_start_msg5",
+                                   "update_end_msg2",
+                                   "user_cd_msg1",
+                                   "user_cd_msg2",
+                                   "con_msg0",
+                                   "con_msg1",
+                                   "con_msg11",
+                                   "con_msg2",
+                                   "con_msg5",
+                                   "con_msg6",
+                                   "con_msg61",
+                                   "con_msg7",
+                                   "check_all3",
+                                   "check_all4",
+                                   "check_all5",
+                                   "check_all6",
+                                   "altmsg1",
+                                   "altmsg2",
+                                   "altmsg3",
+                                   "altmsg4",
+                                   "altmsg5",
+                                   "altmsg6",
+                                   "server_msg1",
+                                   "server_msg2",
+                                   "opt_title",
+                                   "opt_opt1",
+                                   "opt_opt2",
+                                   "opt_opt3",
+                                   "opt_opt4",
+                                   "opt_opt5",
+                                   "opt_but_ok",
+                                   "opt_but_cancel",
+                                   "opt_time"};
   for (int i = 1; i <= 8; ++i) keys.push_back("opt_combo1_" + std::to_string(i));
   for (const char* lang : {"korean", "english"})
     for (const auto& k : keys) {

@@ -71,7 +71,8 @@ int ink(const QImage& img, const QRect& r, const QColor& background) {
       if (!img.rect().contains(x, y)) continue;
       const QColor c = img.pixelColor(x, y);
       if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-              std::abs(c.blue() - background.blue()) > 150) {
+              std::abs(c.blue() - background.blue()) >
+          150) {
         ++n;
       }
     }
@@ -97,11 +98,11 @@ struct Form_Case {
   // Shows the form and calls check with its window once it is on the screen; a modal form
   // or box is answered by check.
   std::function<void(Samples&, const std::function<void(QWidget*)>& check)> run;
-  QSize size;               // exact, or the least size when at_least
+  QSize size;  // exact, or the least size when at_least
   bool at_least;
-  bool corner_cut;          // the top-left pixel is cut out of the region
-  int alpha;                // layered alpha, -1 for an opaque window
-  QPoint picture_at;        // a pixel of the picture, when picture is valid
+  bool corner_cut;    // the top-left pixel is cut out of the region
+  int alpha;          // layered alpha, -1 for an opaque window
+  QPoint picture_at;  // a pixel of the picture, when picture is valid
   QColor picture;
   std::function<QRect(QWidget*)> label;  // where a label writes, with the background
   QColor label_background;
@@ -130,17 +131,35 @@ TEST_F(Display, EveryFormOnTheScreen) {
   const std::vector<Form_Case> cases = {
       {"progress window",
        [](Samples& g, const auto& check) { show_modeless(g.show_progress(kLeft, kTop), check); },
-       {472, 322}, false, true, -1, {460, 300}, kBody,
-       [](QWidget*) { return QRect(62, 52, 393, 20); }, kBody},
+       {472, 322},
+       false,
+       true,
+       -1,
+       {460, 300},
+       kBody,
+       [](QWidget*) { return QRect(62, 52, 393, 20); },
+       kBody},
       {"backdrop of the progress window",
        [](Samples& g, const auto& check) {
          g.show_progress(kLeft, kTop);
          show_modeless(g.show_backdrop(), check);
        },
-       {484, 335}, false, true, 180, {2, 160}, kShadow, nullptr, {}},
+       {484, 335},
+       false,
+       true,
+       180,
+       {2, 160},
+       kShadow,
+       nullptr,
+       {}},
       {"driver-install dialog",
        [](Samples& g, const auto& check) { show_modeless(g.show_driver(kLeft, kTop), check); },
-       {357, 85}, false, false, -1, {0, 0}, QColor(0, 5, 112),
+       {357, 85},
+       false,
+       false,
+       -1,
+       {0, 0},
+       QColor(0, 5, 112),
        [](QWidget*) { return QRect(52, 20, 290, 45); },
        kBody},
       {"message box",
@@ -154,7 +173,12 @@ TEST_F(Display, EveryFormOnTheScreen) {
          ASSERT_FALSE(forms::dialogs().shown().empty());
          EXPECT_EQ(forms::dialogs().shown().back().by, "user");
        },
-       {200, 80}, true, false, -1, {}, {},
+       {200, 80},
+       true,
+       false,
+       -1,
+       {},
+       {},
        [](QWidget* box) {
          for (QLabel* l : box->findChildren<QLabel*>()) {
            if (l->text().contains("Norvik")) return QRect(l->mapTo(box, QPoint(0, 0)), l->size());
@@ -164,18 +188,23 @@ TEST_F(Display, EveryFormOnTheScreen) {
        QApplication::palette().color(QPalette::Window)},
       {"skinned question",
        [](Samples& g, const auto& check) {
-         forms::qt::when_shown(
-             [&]() -> QWidget* { return g.question ? forms::qt::window_of(*g.question) : nullptr; },
-             [&](QWidget* w) {
-               check(w);
-               // A person's click on the yes button answers it.
-               const QRect yes = rect_of(g.question->img_Yes);
-               forms::qt::click_at(w, yes.center().x(), yes.center().y());
-             });
+         forms::qt::when_shown([&]() -> QWidget* { return g.question ? forms::qt::window_of(*g.question) : nullptr; },
+                               [&](QWidget* w) {
+                                 check(w);
+                                 // A person's click on the yes button answers it.
+                                 const QRect yes = rect_of(g.question->img_Yes);
+                                 forms::qt::click_at(w, yes.center().x(), yes.center().y());
+                               });
          EXPECT_EQ(g.ask_question(kLeft, kTop), 1);
        },
-       {323, 190}, false, true, -1, {300, 150}, kBody,
-       [](QWidget*) { return QRect(14, 56, 295, 20); }, kBody},
+       {323, 190},
+       false,
+       true,
+       -1,
+       {300, 150},
+       kBody,
+       [](QWidget*) { return QRect(14, 56, 295, 20); },
+       kBody},
   };
   for (const Form_Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,8 +401,8 @@ TEST_F(Display, CaptionDragMovesTheWindow) {
 class TrayHost {
  public:
   TrayHost() {
-    const char* trayer[] = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "120",
-                            "--height", "24", "--SetDockType", "false", nullptr};
+    const char* trayer[] = {"trayer",  "--edge", "top",      "--align", "left",          "--widthtype", "pixel",
+                            "--width", "120",    "--height", "24",      "--SetDockType", "false",       nullptr};
     const char* stalonetray[] = {"stalonetray", "--geometry", "1x1+0+0", "--icon-size", "24", nullptr};
     const char* const* argv = nullptr;
     if (std::system("command -v trayer >/dev/null 2>&1") == 0) {

@@ -34,7 +34,8 @@ TEST(BeforeCondition, VerfieldOperators) {
       {"?,1.0", "1.0", F},
       {"*", "1.0", H},  // an empty prefix: every version
   };
-  for (const auto& c : cases) EXPECT_EQ(Verfield_Test(c.operand, c.installed), c.want) << c.operand << " " << c.installed;
+  for (const auto& c : cases)
+    EXPECT_EQ(Verfield_Test(c.operand, c.installed), c.want) << c.operand << " " << c.installed;
 }
 
 struct BeforeRig : Rig {
@@ -118,8 +119,9 @@ TEST(BeforeCondition, KindsAndJoins) {
 
 TEST(BeforeCondition, SourceFileAndMissingRecords) {
   BeforeRig rig;
-  rig.write("up_down.xml", enginetest::Catalogue_Xml({Record({{"up_listid", "A_D_1"}, {"up_before_con", "hwkey"},
-                                                              {"up_before_str", "USB\\VID_FFFF"}})}));
+  rig.write("up_down.xml",
+            enginetest::Catalogue_Xml(
+                {Record({{"up_listid", "A_D_1"}, {"up_before_con", "hwkey"}, {"up_before_str", "USB\\VID_FFFF"}})}));
   rig.e.Before_Condition_Failed = true;
   EXPECT_FALSE(Before_Condition_Check(rig.e, "A_D_1", "1"));  // no up_temp.xml
   EXPECT_FALSE(Before_Condition_Check(rig.e, "B_D_1", ""));   // not in the list

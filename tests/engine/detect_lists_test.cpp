@@ -114,12 +114,19 @@ TEST(PathGuard, OnlyPlainNamesAndPathsBelowTheFolder) {
     bool plain;
     bool relative;
   } cases[] = {
-      {"060101120000_D_LAN", true, true}, {"setup.exe", true, true},
-      {"driver\\audio\\setup.exe", false, true}, {"\\driver\\setup.exe", false, true},
-      {"..", false, false}, {"..\\..\\WINDOWS\\x.exe", false, false},
-      {"a\\..\\..\\x", false, false}, {"C:\\x.exe", false, false},
-      {"a/../b", false, false}, {"...", false, false},
-      {"", false, false}, {"a*b", false, false}, {"\\", false, false},
+      {"060101120000_D_LAN", true, true},
+      {"setup.exe", true, true},
+      {"driver\\audio\\setup.exe", false, true},
+      {"\\driver\\setup.exe", false, true},
+      {"..", false, false},
+      {"..\\..\\WINDOWS\\x.exe", false, false},
+      {"a\\..\\..\\x", false, false},
+      {"C:\\x.exe", false, false},
+      {"a/../b", false, false},
+      {"...", false, false},
+      {"", false, false},
+      {"a*b", false, false},
+      {"\\", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(engine::Plain_Name_Ok(c.name), c.plain) << c.name;

@@ -51,7 +51,8 @@ struct Road : ::testing::Test, enginetest::Download_Rig {
     if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab is not installed";
     ncutest::install_program(rig.machine, "extrac32", "C:\\WINDOWS\\system32\\extrac32.exe");
     // The LAN device runs driver 6.0.0; no hotfix of the catalogue is installed.
-    rig.write("driver.xml", enginetest::Driver_Xml({{std::string(kLan) + "&SUBSYS_30871043&REV_02", "6.0.0", "1-1-2007"}}));
+    rig.write("driver.xml",
+              enginetest::Driver_Xml({{std::string(kLan) + "&SUBSYS_30871043&REV_02", "6.0.0", "1-1-2007"}}));
     engine::Device_List_Load(rig.e);
     rig.write("up_list_1.xml", engine::kEmptyDataXml);
 
@@ -71,18 +72,28 @@ struct Road : ::testing::Test, enginetest::Download_Rig {
         // A driver newer than the installed one, of the patch kind that needs no pool.
         over.insert(over.end(), {{"up_typevds", kLan}, {"up_typever", "9.0"}, {"up_patch", "2"}});
       } else {
-        over.insert(over.end(), {{"up_type", "W"}, {"up_typevds", f.id.substr(9)}, {"up_install_con", ""},
-                                 {"up_install_str", ""}, {"up_devlang", kAbsent}});
+        over.insert(over.end(), {{"up_type", "W"},
+                                 {"up_typevds", f.id.substr(9)},
+                                 {"up_install_con", ""},
+                                 {"up_install_str", ""},
+                                 {"up_devlang", kAbsent}});
       }
       recs.push_back(Record(over));
       if (!f.bytes.empty()) server.put("/drvdata/files/" + f.filename, f.bytes);
     }
     // Two records that do not apply here: another system, and a driver older than the
     // installed one.
-    recs.push_back(Record({{"up_listid", "070105_D_LAN"}, {"up_typevds", kLan}, {"up_typever", "9.0"},
-                           {"up_os", "2000-PRO"}, {"up_filename", "other.exe"}, {"up_filesize", "10"}}));
-    recs.push_back(Record({{"up_listid", "070106_D_LAN"}, {"up_typevds", kLan}, {"up_typever", "5.0"},
-                           {"up_filename", "old.exe"}, {"up_filesize", "10"}}));
+    recs.push_back(Record({{"up_listid", "070105_D_LAN"},
+                           {"up_typevds", kLan},
+                           {"up_typever", "9.0"},
+                           {"up_os", "2000-PRO"},
+                           {"up_filename", "other.exe"},
+                           {"up_filesize", "10"}}));
+    recs.push_back(Record({{"up_listid", "070106_D_LAN"},
+                           {"up_typevds", kLan},
+                           {"up_typever", "5.0"},
+                           {"up_filename", "old.exe"},
+                           {"up_filesize", "10"}}));
     ASSERT_TRUE(ncutest::make_cab(server.site() / "drvdata" / "xml" / rig.e.Lang_Code / (rig.e.Model_Name + ".cab"),
                                   {{"up_temp_tmp.xml", enginetest::Catalogue_Xml(recs)}},
                                   rig.machine.root() / "cab-src"));
@@ -106,9 +117,9 @@ struct Road : ::testing::Test, enginetest::Download_Rig {
     engine::Server_Update_Check(rig.e, srv, form.Inet1);
     EXPECT_EQ(common::Center_Ini_Read("userinfo", "getsrv"), "1");
     EXPECT_EQ(enginetest::List_Ids(rig.path("up_down.xml")),
-              (std::vector<std::string>{"070101_W_KB900001", "070102_D_LAN", "070103_W_KB900002", "070104_W_KB900404"}));
-    for (const char* gone : {"up_temp_tmp.xml", "NT-R560.cab"})
-      EXPECT_FALSE(plat::file_exists(rig.path(gone))) << gone;
+              (std::vector<std::string>{"070101_W_KB900001", "070102_D_LAN", "070103_W_KB900002",
+                                        "070104_W_KB900404"}));
+    for (const char* gone : {"up_temp_tmp.xml", "NT-R560.cab"}) EXPECT_FALSE(plat::file_exists(rig.path(gone))) << gone;
     const auto items = Items();
     ASSERT_EQ(items.size(), files.size());
     for (const auto& f : files) EXPECT_EQ(items.count(f.id), 1u) << f.id;

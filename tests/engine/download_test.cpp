@@ -27,10 +27,11 @@ TEST(DownloadTexts, SizesTimesAndSplits) {
   struct SizeCase {
     double bytes;
     const char* text;
-  } sizes[] = {{0, "0 bytes"},          {512, "512 bytes"},       {999, "999 bytes"},
-               {1000, "1.0 KB"},        {1023999, "1000.0 KB"},   {1024000, "0.98 MB"},
-               {1048576, "1.0 MB"},     {1500000, "1.43 MB"},     {1024000000, "0.95 GB"},
-               {-1, ""}};
+  } sizes[] = {{0, "0 bytes"},          {512, "512 bytes"},
+               {999, "999 bytes"},      {1000, "1.0 KB"},
+               {1023999, "1000.0 KB"},  {1024000, "0.98 MB"},
+               {1048576, "1.0 MB"},     {1500000, "1.43 MB"},
+               {1024000000, "0.95 GB"}, {-1, ""}};
   for (const auto& c : sizes) EXPECT_EQ(engine::Size_Text_Make(c.bytes), c.text) << c.bytes;
 
   struct TimeCase {
@@ -80,8 +81,8 @@ TEST_F(Transfer, ResumesPartialFilesWithTheRangeOfTheirLastByte) {
   const std::string body = Bytes(5000, 1);
   server.put("/drvdata/files/a.exe", body);
   struct Case {
-    size_t partial;       // bytes already on disk (npos: no file)
-    const char* range;    // the Range header of the second request ("" none)
+    size_t partial;     // bytes already on disk (npos: no file)
+    const char* range;  // the Range header of the second request ("" none)
   } cases[] = {{std::string::npos, ""}, {0, ""}, {1, "bytes=0-"}, {2345, "bytes=2344-"}};
   for (const auto& c : cases) {
     plat::delete_file(Dest());

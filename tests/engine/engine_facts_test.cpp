@@ -17,7 +17,8 @@ TEST(EngineFacts, LoadedAsTheTrayProgramLoadsThem) {
     m.set_fact("system", "service_pack", "1");
     m.set_fact("system", "tablet_pc", "1");
     ASSERT_TRUE(common::Center_Ini_Write("autoplay", "inst_path", "D:\\Norvik\\"));
-    m.write("D:\\Norvik\\driver.xml", enginetest::Driver_Xml({{"USB\\VID_0A5C&PID_2110", "1.0", ""}}, "NT-X10", "ABCD1234"));
+    m.write("D:\\Norvik\\driver.xml",
+            enginetest::Driver_Xml({{"USB\\VID_0A5C&PID_2110", "1.0", ""}}, "NT-X10", "ABCD1234"));
     Engine e;
     Engine_Facts_Load(e);
     EXPECT_EQ(e.Windows_Dir, "C:\\WINDOWS");

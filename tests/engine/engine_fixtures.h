@@ -31,8 +31,9 @@ struct Dev {
 // A device list in the hardware scan's form.
 inline std::string Driver_Xml(const std::vector<Dev>& devs, std::string_view model = "NT-R560",
                               std::string_view subsys = "30871043") {
-  std::string x = "<?xml version='1.0' encoding='utf-8'?>\r\n<DRIVER_LIST><OS>XP-PRO-SP2</OS><LANG>eng</LANG>"
-                  "<HWTYPE>n</HWTYPE><INST_PATH>C:\\Program Files\\Norvik\\update\\</INST_PATH><MODEL>";
+  std::string x =
+      "<?xml version='1.0' encoding='utf-8'?>\r\n<DRIVER_LIST><OS>XP-PRO-SP2</OS><LANG>eng</LANG>"
+      "<HWTYPE>n</HWTYPE><INST_PATH>C:\\Program Files\\Norvik\\update\\</INST_PATH><MODEL>";
   x += model;
   x += "</MODEL><MAKER>Norvik</MAKER><SUBMODEL></SUBMODEL><SUBSYSNO>";
   x += subsys;
@@ -71,7 +72,9 @@ inline engine::Update_Values Record(const Rec& over) {
 }
 
 // An attribute value that leaves the attribute out of the record.
-inline const std::string kAbsent = "\x01" "absent";
+inline const std::string kAbsent =
+    "\x01"
+    "absent";
 
 inline std::string Record_Markup(const engine::Update_Values& v) {
   plat::XmlDoc doc;
@@ -110,7 +113,9 @@ struct Rig {
     plat::make_dirs(kInst);
     Default_Facts(e);
   }
-  void write(std::string_view name, std::string_view text) const { machine.write(std::string(kInst) + std::string(name), text); }
+  void write(std::string_view name, std::string_view text) const {
+    machine.write(std::string(kInst) + std::string(name), text);
+  }
   std::string path(std::string_view name) const { return std::string(kInst) + std::string(name); }
 };
 

@@ -42,10 +42,11 @@ std::vector<std::string> reference_filter(Engine& e) {
     pugi::xml_node earlier;
     for (const auto& p : list.select_all("//user_update")) {
       const auto old = p.node();
-      const bool same = type == "D"   ? up(old, "up_typevds").find(key) != std::string::npos &&
+      const bool same = type == "D" ? up(old, "up_typevds").find(key) != std::string::npos &&
                                           up(rec, "up_typevds").find(key) != std::string::npos
                         : type == "S" ? up(old, "up_typevds") == up(rec, "up_typevds")
-                                      : up(old, "up_typevds") == up(rec, "up_typevds") && up(old, "up_listid") == up(rec, "up_listid");
+                                      : up(old, "up_typevds") == up(rec, "up_typevds") &&
+                                            up(old, "up_listid") == up(rec, "up_listid");
       if (same) {
         earlier = old;
         break;
@@ -53,7 +54,8 @@ std::vector<std::string> reference_filter(Engine& e) {
     }
     if (earlier) {
       if (type == "W") continue;
-      const int v = common::Version_Compare(rec.attribute("up_typever").value(), earlier.attribute("up_typever").value());
+      const int v = common::Version_Compare(rec.attribute("up_typever").value(),
+                                            earlier.attribute("up_typever").value());
       if (!reference_replaces(rec.attribute("up_patch").value(), earlier.attribute("up_patch").value(), v)) continue;
     }
     // The condition read by the lookup of the id in the catalogue (the file does not change

@@ -48,8 +48,8 @@ constexpr const char* kRegistry = R"REG(
 struct ProbeRig : Rig {
   ProbeRig() {
     EXPECT_TRUE(plat::reg_import(kRegistry));
-    write("driver.xml", enginetest::Driver_Xml({{"PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02", "5.10.0.1",
-                                                  "6-14-2006"}}));
+    write("driver.xml",
+          enginetest::Driver_Xml({{"PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02", "5.10.0.1", "6-14-2006"}}));
     Device_List_Load(e);
     machine.write("C:\\WINDOWS\\notepad.exe", "n");
     machine.write("C:\\WINDOWS\\system32\\drivers\\net.sys", "sys");
@@ -219,15 +219,12 @@ TEST(InstallProbes, HotfixKeysByOsCode) {
     bool installed;
   };
   const Case cases[] = {
-      {"XP-PRO-SP2", "KB896358", true},   // subkey name
-      {"XP-PRO-SP2", "kb900001", true},   // only in the Description
-      {"XP-PRO-SP2", "KB811111", false},  // listed under another level
-      {"XP-PRO-SP1", "KB811111", true},
-      {"XP-PRO-SP2", "KB925766", false},  // a Media Center hotfix on plain XP
-      {"MCE-PRO-SP2", "KB925766", true},
-      {"MCE-PRO-SP2", "KB896358", true},  // then the Windows XP key
-      {"XP-PRO64-SP1", "KB896358", false},
-      {"LH-PRO32-SP0", "KB896358", false},
+      {"XP-PRO-SP2", "KB896358", true},                                        // subkey name
+      {"XP-PRO-SP2", "kb900001", true},                                        // only in the Description
+      {"XP-PRO-SP2", "KB811111", false},                                       // listed under another level
+      {"XP-PRO-SP1", "KB811111", true},    {"XP-PRO-SP2", "KB925766", false},  // a Media Center hotfix on plain XP
+      {"MCE-PRO-SP2", "KB925766", true},   {"MCE-PRO-SP2", "KB896358", true},  // then the Windows XP key
+      {"XP-PRO64-SP1", "KB896358", false}, {"LH-PRO32-SP0", "KB896358", false},
   };
   for (const auto& c : cases) {
     rig.e.Os_Code = c.os;
@@ -240,10 +237,13 @@ TEST(InstallProbes, ItemInstalledUsesTheDriverTestOnTheApplicableList) {
   EXPECT_EQ(Item_Installed_Check(rig.e, "A_D_1"), "0");  // no list
   rig.write("up_down.xml",
             enginetest::Catalogue_Xml({
-                enginetest::Record({{"up_listid", "A_D_1"}, {"up_typevds", "PCI\\VEN_10EC&DEV_8136"},
+                enginetest::Record({{"up_listid", "A_D_1"},
+                                    {"up_typevds", "PCI\\VEN_10EC&DEV_8136"},
                                     {"up_install_value", "5.10.0.1"}}),
-                enginetest::Record({{"up_listid", "B_S_1"}, {"up_type", "S"}, {"up_install_str", "SOFTWARE\\Vendor\\Tool"}}),
-                enginetest::Record({{"up_listid", "C_S_1"}, {"up_type", "S"},
+                enginetest::Record(
+                    {{"up_listid", "B_S_1"}, {"up_type", "S"}, {"up_install_str", "SOFTWARE\\Vendor\\Tool"}}),
+                enginetest::Record({{"up_listid", "C_S_1"},
+                                    {"up_type", "S"},
                                     {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool"}}),
             }));
   EXPECT_EQ(Item_Installed_Check(rig.e, "A_D_1"), "1");

@@ -90,20 +90,20 @@ class SelectionLookups : public ::testing::Test {
  protected:
   void SetUp() override {
     rig.write("up_down.xml",
-            "<?xml version='1.0' encoding='utf-8'?><root>"
-            "<user_update up_listid='AB_D_1' up_condition='0'/>"
-            "<user_update up_listid=' XAB_D_2 ' up_condition=' XAB_D_12 '/>"
-            "<user_update up_listid='C_S_3' up_condition='AB_D_1,Q_W_1'/>"
-            "<user_update up_listid='E_S_4' up_condition=''/>"
-            "<user_update up_listid='ab_d_1' up_condition='Z'/>"
-            "</root>");
+              "<?xml version='1.0' encoding='utf-8'?><root>"
+              "<user_update up_listid='AB_D_1' up_condition='0'/>"
+              "<user_update up_listid=' XAB_D_2 ' up_condition=' XAB_D_12 '/>"
+              "<user_update up_listid='C_S_3' up_condition='AB_D_1,Q_W_1'/>"
+              "<user_update up_listid='E_S_4' up_condition=''/>"
+              "<user_update up_listid='ab_d_1' up_condition='Z'/>"
+              "</root>");
     rig.write("up_list_1.xml",
-            "<?xml version='1.0' encoding='utf-8'?><root>"
-            "<item id='I1' downselect='1' setupselect='0' setup='0'/>"
-            "<item id='I2' downselect='x' setupselect='1' setup='1'/>"
-            "<item id='I3' downselect='1' setupselect='1' setup=''/>"
-            "<item id='I4' downselect='' setupselect='1' setup='0'/>"
-            "</root>");
+              "<?xml version='1.0' encoding='utf-8'?><root>"
+              "<item id='I1' downselect='1' setupselect='0' setup='0'/>"
+              "<item id='I2' downselect='x' setupselect='1' setup='1'/>"
+              "<item id='I3' downselect='1' setupselect='1' setup=''/>"
+              "<item id='I4' downselect='' setupselect='1' setup='0'/>"
+              "</root>");
   }
   enginetest::Rig rig;
   const engine::Engine& e = rig.e;

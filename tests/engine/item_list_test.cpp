@@ -18,24 +18,29 @@ using enginetest::Rig;
 constexpr const char* kLan = "PCI\\VEN_10EC&DEV_8136";
 
 struct Item {
-  std::string id, detect, patch, flags;  // flags: webselect downselect curselect setupselect download runsetup setup setupsrc
+  std::string id, detect, patch,
+      flags;  // flags: webselect downselect curselect setupselect download runsetup setup setupsrc
 };
 
 struct ItemList : ::testing::Test {
   Rig rig;
   engine::Engine& e = rig.e;
   void SetUp() override {
-    rig.write("driver.xml", enginetest::Driver_Xml({{std::string(kLan) + "&SUBSYS_30871043&REV_02", "1.0", "6-14-2006"}}));
+    rig.write("driver.xml",
+              enginetest::Driver_Xml({{std::string(kLan) + "&SUBSYS_30871043&REV_02", "1.0", "6-14-2006"}}));
     engine::Device_List_Load(e);
     rig.write("up_list_1.xml", engine::kEmptyDataXml);
     common::Center_Ini_Write("autoplay", "fullsetupdir", "D:\\full\\");
     common::Center_Ini_Write("autoplay", "setupdir", "D:\\");
   }
-  void Down(const std::vector<engine::Update_Values>& recs) { rig.write("up_down.xml", enginetest::Catalogue_Xml(recs)); }
+  void Down(const std::vector<engine::Update_Values>& recs) {
+    rig.write("up_down.xml", enginetest::Catalogue_Xml(recs));
+  }
   void Pool(const std::string& sysname, const std::string& ver) {
     Pool_Os os;
     os.ver = ver;
-    rig.write("html\\pool\\eng\\DRIVERpool.xml", enginetest::Pool_Xml({{sysname, {{{"PCI\\\\VEN_10EC&DEV_8136"}, {os}}}}}));
+    rig.write("html\\pool\\eng\\DRIVERpool.xml",
+              enginetest::Pool_Xml({{sysname, {{{"PCI\\\\VEN_10EC&DEV_8136"}, {os}}}}}));
     rig.write("html\\pool\\eng\\softwarepool.xml", enginetest::Pool_Xml({{sysname, {{{"Tool"}, {os}}}}}));
   }
   std::vector<Item> Items() {
@@ -45,7 +50,8 @@ struct ItemList : ::testing::Test {
     for (const auto& x : doc.select_all("//item")) {
       const auto n = x.node();
       std::string flags;
-      for (const char* a : {"webselect", "downselect", "curselect", "setupselect", "download", "runsetup", "setup", "setupsrc"})
+      for (const char* a :
+           {"webselect", "downselect", "curselect", "setupselect", "download", "runsetup", "setup", "setupsrc"})
         flags += plat::xml_attr(n, a);
       out.push_back({plat::xml_attr(n, "id"), plat::xml_attr(n, "detect"), plat::xml_attr(n, "patch"), flags});
     }
@@ -62,8 +68,12 @@ struct ItemList : ::testing::Test {
 // driver version installed_ver.
 engine::Update_Values Lan(const std::string& id = "070101_D_LAN", const std::string& ver = "2.0",
                           const std::string& patch = "0", const std::string& installed_ver = "9.9") {
-  return Record({{"up_listid", id}, {"up_typevds", kLan}, {"up_typever", ver}, {"up_patch", patch},
-                 {"up_install_str", "DriverVersion"}, {"up_install_value", installed_ver}});
+  return Record({{"up_listid", id},
+                 {"up_typevds", kLan},
+                 {"up_typever", ver},
+                 {"up_patch", patch},
+                 {"up_install_str", "DriverVersion"},
+                 {"up_install_value", installed_ver}});
 }
 
 TEST_F(ItemList, NewDriverItemWhenThePoolHoldsNothingNewer) {
@@ -83,7 +93,11 @@ TEST_F(ItemList, NewDriverItemWhenThePoolHoldsNothingNewer) {
 
 TEST_F(ItemList, WhichUpdatesBecomeItems) {
   auto sw = [](const std::string& id, const std::string& ver, const std::string& patch = "0") {
-    return Record({{"up_listid", id}, {"up_type", "S"}, {"up_typevds", "Tool"}, {"up_typever", ver}, {"up_patch", patch},
+    return Record({{"up_listid", id},
+                   {"up_type", "S"},
+                   {"up_typevds", "Tool"},
+                   {"up_typever", ver},
+                   {"up_patch", patch},
                    {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool\\Version," + ver}});
   };
   ASSERT_TRUE(plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool]\n\"Version\"=\"1.9\"\n"));
@@ -100,16 +114,27 @@ TEST_F(ItemList, WhichUpdatesBecomeItems) {
       {"same version, patch 1", "NT-R560", "1.0", {Lan("070101_D_LAN", "1.0", "1")}, {"070101_D_LAN/1"}},
       {"same version, patch 1, installed", "NT-R560", "1.0", {Lan("070101_D_LAN", "1.0", "1", "1.0")}, {}},
       {"older than the installed driver", "NT-R560", "0.5", {Lan("070101_D_LAN", "0.9", "2")}, {}},
-      {"Windows update whatever the pool", "NT-X10", "9.0",
+      {"Windows update whatever the pool",
+       "NT-X10",
+       "9.0",
        {Record({{"up_listid", "070101_W_KB1"}, {"up_type", "W"}, {"up_typevds", "KB1"}, {"up_install_str", ""}})},
        {"070101_W_KB1/0"}},
-      {"no class", "NT-R560", "2.0", {Record({{"up_listid", "x_D_1"}, {"up_typevds", kLan}, {"up_typever", "2.0"}, {"up_typemodel", ""}})}, {}},
+      {"no class",
+       "NT-R560",
+       "2.0",
+       {Record({{"up_listid", "x_D_1"}, {"up_typevds", kLan}, {"up_typever", "2.0"}, {"up_typemodel", ""}})},
+       {}},
       // The registry value 1.9 against the wanted 1.10: newer, compared as versions.
       {"1.10 over 1.9", "NT-R560", "1.0", {sw("070101_S_TOOL", "1.10")}, {"070101_S_TOOL/0"}},
       {"1.9 over 1.9", "NT-R560", "1.0", {sw("070101_S_TOOL", "1.9")}, {}},
       {"1.9 over 1.9, patch 2", "NT-R560", "1.0", {sw("070101_S_TOOL", "1.9", "2")}, {"070101_S_TOOL/2"}},
-      {"before-condition fails", "NT-R560", "2.0",
-       {Record({{"up_listid", "070101_D_LAN"}, {"up_typevds", kLan}, {"up_typever", "2.0"}, {"up_before_con", "hwkey"},
+      {"before-condition fails",
+       "NT-R560",
+       "2.0",
+       {Record({{"up_listid", "070101_D_LAN"},
+                {"up_typevds", kLan},
+                {"up_typever", "2.0"},
+                {"up_before_con", "hwkey"},
                 {"up_before_str", "PCI\\VEN_FFFF"}})},
        {}},
   };
@@ -174,22 +199,24 @@ TEST_F(ItemList, CleanUpDropsItemsOfDroppedOrBlockedUpdates) {
 }
 
 TEST_F(ItemList, HistoryRecordsResultAndSource) {
-  ASSERT_TRUE(plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB1]\n"
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool]\n\"Version\"=\"3.0\"\n"));
+  ASSERT_TRUE(
+      plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB1]\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool]\n\"Version\"=\"3.0\"\n"));
   Pool("NT-R560", "1.0");
   Down({Lan("D_D_1", "1.0", "0", "1.0"), Lan("D_D_2", "2.0", "0", "2.0"),
         Record({{"up_listid", "W_W_1"}, {"up_type", "W"}, {"up_typevds", " KB1 "}, {"up_typever", "5"}}),
-        Record({{"up_listid", "S_S_1"}, {"up_type", "S"}, {"up_typevds", "Tool"}, {"up_typever", "3.0"},
+        Record({{"up_listid", "S_S_1"},
+                {"up_type", "S"},
+                {"up_typevds", "Tool"},
+                {"up_typever", "3.0"},
                 {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool\\Version,3.0"}}),
         Record({{"up_listid", "N_D_1"}, {"up_typevds", "PCI\\VEN_9999"}, {"up_typever", "4.0"}})});
   struct Case {
     const char *id, *source, *result, *setupsrc;
   } cases[] = {
-      {"D_D_1", "0", "1", "0,1.0"},  // the installed driver has the record's version
-      {"D_D_2", "0", "0", "0,2.0"},
-      {"W_W_1", "0", "1", "0,5"},    // the hotfix is listed
-      {"W_W_1", "1", "1", "1,5"},
-      {"S_S_1", "0", "1", "0,3.0"},
+      {"D_D_1", "0", "1", "0,1.0"},                              // the installed driver has the record's version
+      {"D_D_2", "0", "0", "0,2.0"}, {"W_W_1", "0", "1", "0,5"},  // the hotfix is listed
+      {"W_W_1", "1", "1", "1,5"},   {"S_S_1", "0", "1", "0,3.0"},
       {"D_D_1", "1", "0", "1,1.0"},  // from the pool: the pool's version and condition
       {"N_D_1", "1", "0", "1,"},     // the pool does not list the device
   };
@@ -233,7 +260,8 @@ TEST_F(ItemList, InstalledDriverVersionAgainstTheHistory) {
 }
 
 TEST_F(ItemList, NetworkSelection) {
-  rig.write("up_list_1.xml", "<root><item id='a' webselect='1' filesrc='HDD'/><item id='b' webselect='0' filesrc='NETWORK'/></root>");
+  rig.write("up_list_1.xml",
+            "<root><item id='a' webselect='1' filesrc='HDD'/><item id='b' webselect='0' filesrc='NETWORK'/></root>");
   EXPECT_FALSE(engine::WebSelect_Network_Set(e));
   rig.write("up_list_1.xml", "<root><item id='a' webselect='1' filesrc='network'/></root>");
   EXPECT_TRUE(engine::WebSelect_Network_Set(e));

@@ -45,13 +45,12 @@ struct Entry {
 };
 
 inline std::string Entry_Xml(const Entry& e) {
-  std::string x = "<" + e.tag + "><NAME>" + Esc(e.name) + "</NAME><DESC>" + Esc(e.desc) +
-                  "</DESC><DETECTS><DETECT>" + Esc(e.detect) + "</DETECT></DETECTS><OS" + e.os_attrs +
-                  "><SETUP_TYPE>" + e.setup_type + "</SETUP_TYPE><SETUP FIND='" + Esc(e.find) + "' SILENT='" +
-                  e.silent + "' SILENT_PAR='" + Esc(e.silent_par) + "' SILENT_UPPAR='" + Esc(e.silent_uppar) +
-                  "' EXISTS='" + e.exists + "' LOCATION='" + e.location + "'>" + Esc(e.setup) + "</SETUP><VER>" +
-                  e.ver + "</VER><INSTALL_SW CONDITION='" + e.install_con + "'>" + Esc(e.install_text) +
-                  "</INSTALL_SW>";
+  std::string x = "<" + e.tag + "><NAME>" + Esc(e.name) + "</NAME><DESC>" + Esc(e.desc) + "</DESC><DETECTS><DETECT>" +
+                  Esc(e.detect) + "</DETECT></DETECTS><OS" + e.os_attrs + "><SETUP_TYPE>" + e.setup_type +
+                  "</SETUP_TYPE><SETUP FIND='" + Esc(e.find) + "' SILENT='" + e.silent + "' SILENT_PAR='" +
+                  Esc(e.silent_par) + "' SILENT_UPPAR='" + Esc(e.silent_uppar) + "' EXISTS='" + e.exists +
+                  "' LOCATION='" + e.location + "'>" + Esc(e.setup) + "</SETUP><VER>" + e.ver +
+                  "</VER><INSTALL_SW CONDITION='" + e.install_con + "'>" + Esc(e.install_text) + "</INSTALL_SW>";
   if (!e.del_con.empty() || !e.del_text.empty())
     x += "<DEL_SW CONDITION='" + e.del_con + "'>" + Esc(e.del_text) + "</DEL_SW>";
   return x + "</OS><SETUP_SW>" + e.setup_sw + "</SETUP_SW></" + e.tag + ">";

@@ -115,16 +115,26 @@ TEST_F(LocalLists, WhichEntriesAreAdded) {
     en.location = std::move(location);
     return en;
   };
-  const std::string no_ids = "<?xml version='1.0' encoding='utf-8'?><root><user_update up_listid='' up_type='D'/></root>";
+  const std::string no_ids =
+      "<?xml version='1.0' encoding='utf-8'?><root><user_update up_listid='' up_type='D'/></root>";
   Case cases[] = {
       {"catalogue without list ids", no_ids, {entry("A", "9.0")}, {}},
       {"older than the server's", Server_Catalogue(), {entry("A", "1.5")}, {}},
       {"same as the server's", Server_Catalogue(), {entry("A", "2.0")}, {}},
       {"newer, then the same device again", Server_Catalogue(), {entry("A", "2.1"), entry("B", "2.1")}, {"A_D_LAN"}},
-      {"1.10 is newer than 1.9", Server_Catalogue("D", "PCI\\VEN_10EC&DEV_8136", "1.9"), {entry("A", "1.10")}, {"A_D_LAN"}},
-      {"network only", Server_Catalogue("S", "x"), {entry("A", "1", "1", "NETWORK"), entry("B", "1", "1", " network ")}, {}},
+      {"1.10 is newer than 1.9",
+       Server_Catalogue("D", "PCI\\VEN_10EC&DEV_8136", "1.9"),
+       {entry("A", "1.10")},
+       {"A_D_LAN"}},
+      {"network only",
+       Server_Catalogue("S", "x"),
+       {entry("A", "1", "1", "NETWORK"), entry("B", "1", "1", " network ")},
+       {}},
       {"not found locally", Server_Catalogue("S", "x"), {entry("A", "1", "0"), entry("B", "1", "1", "")}, {}},
-      {"hdd places", Server_Catalogue("S", "x"), {entry("A", "1", "1", "hdd2"), entry("B", "2", "1", "HDD")}, {"A_D_LAN", "B_D_LAN"}},
+      {"hdd places",
+       Server_Catalogue("S", "x"),
+       {entry("A", "1", "1", "hdd2"), entry("B", "2", "1", "HDD")},
+       {"A_D_LAN", "B_D_LAN"}},
   };
   for (auto& c : cases) {
     rig.write("up_temp.xml", c.catalogue);
@@ -139,9 +149,10 @@ TEST_F(LocalLists, WhichEntriesAreAdded) {
 }
 
 TEST_F(LocalLists, WindowsUpdatesAndSoftwareMatchTheDetectWhole) {
-  rig.write("up_temp.xml", enginetest::Catalogue_Xml(
-                               {Record({{"up_listid", "1_W_1"}, {"up_type", "w"}, {"up_typevds", " KB123 "}, {"up_typever", "1.0"}}),
-                                Record({{"up_listid", "1_S_1"}, {"up_type", "S"}, {"up_typevds", "Tool"}, {"up_typever", "3.0"}})}));
+  rig.write("up_temp.xml",
+            enginetest::Catalogue_Xml(
+                {Record({{"up_listid", "1_W_1"}, {"up_type", "w"}, {"up_typevds", " KB123 "}, {"up_typever", "1.0"}}),
+                 Record({{"up_listid", "1_S_1"}, {"up_type", "S"}, {"up_typevds", "Tool"}, {"up_typever", "3.0"}})}));
   Entry w1, w2, s1, s2;
   w1.tag = w2.tag = "SUPP";
   w1.name = "Hotfix1";
@@ -160,7 +171,8 @@ TEST_F(LocalLists, WindowsUpdatesAndSoftwareMatchTheDetectWhole) {
   rig.write("software.xml", enginetest::Local_List_Xml("SOFTWARE_LIST", {s1, s2}));
   engine::Local_Lists_Add(rig.e);
   std::vector<std::string> ids;
-  for (const auto& r : Records()) ids.push_back(r[engine::up_listid] + ":" + r[engine::up_typemodel] + ":" + r[engine::up_typever]);
+  for (const auto& r : Records())
+    ids.push_back(r[engine::up_listid] + ":" + r[engine::up_typemodel] + ":" + r[engine::up_typever]);
   // Software first, then Windows updates; the detect string is the class of both.
   EXPECT_EQ(ids, (std::vector<std::string>{"1_W_1:LAN:1.0", "1_S_1:LAN:3.0", "Tool_S_TOOL:tool:3.1",
                                            "ToolBox_S_TOOL:Tool Box:0.1", "Hotfix2_W_SUPP:KB12:0.0"}));
@@ -176,7 +188,8 @@ TEST_F(LocalLists, InstallConditionForms) {
   } cases[] = {
       {"reg", "HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Tool", true, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool", "0"},
       {"REG", " driverversion,5.1,x ", true, "driverversion", "5.1"},
-      {"reg", "HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Tool\\\\Version,2.0", true, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool\\Version,2.0", "0"},
+      {"reg", "HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Tool\\\\Version,2.0", true,
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool\\Version,2.0", "0"},
       {"file", "find", true, "find", "0"},
       {"File", "ver,%programfiles%,\\\\Tool\\\\t.exe,1.0", true, "ver", "%programfiles%,\\Tool\\t.exe,1.0"},
       {"", "x", false, "", ""},
@@ -237,7 +250,7 @@ TEST_F(LocalLists, RecordTextMustHoldFortyOneValues) {
   rig.write("up_temp.xml", Server_Catalogue());
   std::string text;
   for (int i = 0; i < 40; ++i) text += std::string(1, 'a') + engine::kLocalRecordSep;
-  engine::Temp_Record_Write(rig.e, text);  // 41 values, the last empty
+  engine::Temp_Record_Write(rig.e, text);                                  // 41 values, the last empty
   engine::Temp_Record_Write(rig.e, text + "x" + engine::kLocalRecordSep);  // 42
   engine::Temp_Record_Write(rig.e, "a");
   EXPECT_EQ(Records().size(), 2u);

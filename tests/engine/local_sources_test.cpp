@@ -42,7 +42,8 @@ struct LocalSources : ::testing::Test {
     return {item.attribute("filesrc") ? plat::xml_attr(item, "filesrc") : "(none)", plat::xml_attr(item, "download")};
   }
   void Pool(const std::vector<Pool_List>& lists, bool driver = true) {
-    rig.write(driver ? "html\\pool\\eng\\DRIVERpool.xml" : "html\\pool\\eng\\softwarepool.xml", enginetest::Pool_Xml(lists));
+    rig.write(driver ? "html\\pool\\eng\\DRIVERpool.xml" : "html\\pool\\eng\\softwarepool.xml",
+              enginetest::Pool_Xml(lists));
   }
 };
 
@@ -53,15 +54,22 @@ Pool_List Lan_Pool(const std::string& ver = "2.0") {
 }
 
 TEST_F(LocalSources, FileSourcesOfTheItems) {
-  rig.write("up_down.xml",
-            enginetest::Catalogue_Xml({
-                Record({{"up_listid", "1_D_HDD"}, {"up_filename", "x.exe"}, {"up_filesize", "3"},
-                        {"up_typevds", "PCI\\VEN_10EC&DEV_8136"}, {"up_typever", "2.0"}}),
-                Record({{"up_listid", "1_D_SHORT"}, {"up_filename", "x.exe"}, {"up_filesize", "3"},
-                        {"up_typevds", "PCI\\VEN_1111&DEV_2222"}}),
-                Record({{"up_listid", "1_D_POOL"}, {"up_filename", "y.exe"}, {"up_filesize", "3"},
-                        {"up_typevds", "PCI\\VEN_10EC&DEV_8136&SUBSYS_1"}, {"up_typever", "1.5"}}),
-            }));
+  rig.write("up_down.xml", enginetest::Catalogue_Xml({
+                               Record({{"up_listid", "1_D_HDD"},
+                                       {"up_filename", "x.exe"},
+                                       {"up_filesize", "3"},
+                                       {"up_typevds", "PCI\\VEN_10EC&DEV_8136"},
+                                       {"up_typever", "2.0"}}),
+                               Record({{"up_listid", "1_D_SHORT"},
+                                       {"up_filename", "x.exe"},
+                                       {"up_filesize", "3"},
+                                       {"up_typevds", "PCI\\VEN_1111&DEV_2222"}}),
+                               Record({{"up_listid", "1_D_POOL"},
+                                       {"up_filename", "y.exe"},
+                                       {"up_filesize", "3"},
+                                       {"up_typevds", "PCI\\VEN_10EC&DEV_8136&SUBSYS_1"},
+                                       {"up_typever", "1.5"}}),
+                           }));
   rig.write("update\\1_D_HDD\\x.exe", "abc");
   rig.write("update\\1_D_SHORT\\x.exe", "ab");
   Pool({Lan_Pool()});
@@ -87,12 +95,12 @@ TEST_F(LocalSources, FileSourcesOfTheItems) {
     const char* filesrc;
     const char* download;
   } cases[] = {
-      {"1_D_HDD", "HDD", "1"},       // downloaded in full, though the pool has it too
+      {"1_D_HDD", "HDD", "1"},  // downloaded in full, though the pool has it too
       {"1_D_SHORT", "NETWORK", "0"}, {"1_D_SHORT2", "NETWORK", "1"},
-      {"1_D_POOL", "CD", "1"},       // the pool's setup in a full-setup folder outside the install folder
-      {"CD_D_Lan", "HDD", "1"},      // the entry's location, HDD2 read as HDD
+      {"1_D_POOL", "CD", "1"},   // the pool's setup in a full-setup folder outside the install folder
+      {"CD_D_Lan", "HDD", "1"},  // the entry's location, HDD2 read as HDD
       {"CD_D_Gone", "", "0"},        {"CD_S_Tool", "CD", "1"},
-      {"Tool_S_TOOL", "CD", "1"},    // a local record found by its name
+      {"Tool_S_TOOL", "CD", "1"},  // a local record found by its name
   };
   for (const auto& c : cases) {
     const auto [src, down] = Source_Of(c.id);
@@ -186,9 +194,16 @@ TEST_F(LocalSources, PoolOsSections) {
   struct Case {
     const char* os;
     const char* section;
-  } cases[] = {{"2K", "OS_2K"},          {"2k", "OS_2K"},         {"LH-PRO32-SP0", "OS_LH32"}, {"LH-HOME64-SP1", "OS_LH64"},
-               {"MCE-LH-HOME-SP0", "OS_LH64"}, {"XP-PRO64-SP1", "OS_XP64"}, {"XP-PRO-SP2", "OS_XP"},
-               {"MCE-PRO-SP2", "OS_XP"}, {"ME", "OS_XP"},          {"98", "OS_XP"}};
+  } cases[] = {{"2K", "OS_2K"},
+               {"2k", "OS_2K"},
+               {"LH-PRO32-SP0", "OS_LH32"},
+               {"LH-HOME64-SP1", "OS_LH64"},
+               {"MCE-LH-HOME-SP0", "OS_LH64"},
+               {"XP-PRO64-SP1", "OS_XP64"},
+               {"XP-PRO-SP2", "OS_XP"},
+               {"MCE-PRO-SP2", "OS_XP"},
+               {"ME", "OS_XP"},
+               {"98", "OS_XP"}};
   for (const auto& c : cases) EXPECT_EQ(engine::Pool_Os_Section(c.os), c.section) << c.os;
 }
 

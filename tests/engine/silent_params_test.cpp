@@ -20,7 +20,8 @@ TEST(SilentParams, PlaceholdersExpandWithoutRegardToCase) {
   } cases[] = {
       {"  /s /f1%windir%\\setup.iss  ", "/s /f1C:\\WINDOWS\\Temp\\setup.iss"},
       {"%WinDir%;%WINDIR%", "C:\\WINDOWS\\Temp;C:\\WINDOWS\\Temp"},
-      {"/log=%InstPath%\\a.log /d=%instpath%", "/log=C:\\Program Files\\Norvik\\update\\a.log /d=C:\\Program Files\\Norvik\\update"},
+      {"/log=%InstPath%\\a.log /d=%instpath%",
+       "/log=C:\\Program Files\\Norvik\\update\\a.log /d=C:\\Program Files\\Norvik\\update"},
       {"%WINDIR", "%WINDIR"},
       {"   ", ""},
       {"", ""},
@@ -39,15 +40,15 @@ TEST(SilentParams, TempFolderIsMadeEvenWithoutPlaceholders) {
 TEST(SilentParams, UpgradeParametersOnlyForMarkedItems) {
   Rig rig;
   rig.write("up_list_1.xml",
-          "<root><item id='UP' fileupchk='1'/><item id='NO' fileupchk='0'/><item id='NONE'/>"
-          "<item id='TWICE' fileupchk='0'/><item id='TWICE' fileupchk='1'/></root>");
+            "<root><item id='UP' fileupchk='1'/><item id='NO' fileupchk='0'/><item id='NONE'/>"
+            "<item id='TWICE' fileupchk='0'/><item id='TWICE' fileupchk='1'/></root>");
   struct Case {
     const char* id;
     const char* uppar;
     const char* chosen;
   } cases[] = {
-      {"UP", "/upgrade", "/upgrade"}, {"UP", "", "/fresh"},       {"NO", "/upgrade", "/fresh"},
-      {"NONE", "/upgrade", "/fresh"}, {"up", "/upgrade", "/fresh"}, {"MISSING", "/upgrade", "/fresh"},
+      {"UP", "/upgrade", "/upgrade"},  {"UP", "", "/fresh"},         {"NO", "/upgrade", "/fresh"},
+      {"NONE", "/upgrade", "/fresh"},  {"up", "/upgrade", "/fresh"}, {"MISSING", "/upgrade", "/fresh"},
       {"TWICE", "/upgrade", "/fresh"},
   };
   for (const auto& c : cases) {
@@ -61,7 +62,8 @@ TEST(SilentParams, CommandLineQuotesTheSetupPath) {
   EXPECT_EQ(engine::Silent_Command_Line("C:\\Program Files\\Norvik\\update\\update\\X\\setup.exe", "/s"),
             "\"C:\\Program Files\\Norvik\\update\\update\\X\\setup.exe\" /s");
   // Parameters of blanks only: the path and one blank.
-  EXPECT_EQ(engine::Silent_Command_Line("D:\\setup.exe", engine::Silent_Param_Expand(rig.e, "  ")), "\"D:\\setup.exe\" ");
+  EXPECT_EQ(engine::Silent_Command_Line("D:\\setup.exe", engine::Silent_Param_Expand(rig.e, "  ")),
+            "\"D:\\setup.exe\" ");
   EXPECT_EQ(engine::Setup_Command_Line("D:\\a b\\setup.exe"), "\"D:\\a b\\setup.exe\"");
 }
 

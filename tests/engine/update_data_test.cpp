@@ -87,7 +87,7 @@ TEST(DataFiles, ResetCreatesMissingFilesAndReplacesOnlyThoseThatDoNotParse) {
   const std::string catalogue = enginetest::Catalogue_Xml({enginetest::Record({{"up_listid", "A_D_1"}})});
   rig.write("up_temp.xml", catalogue);
   rig.write("up_his.xml", "<?xml version='1.0'?><root><user_update up_listid='A_D_1'");  // cut off
-  rig.write("up_list_1.xml", "<list><item id='x'/></list>");  // parses, no root element
+  rig.write("up_list_1.xml", "<list><item id='x'/></list>");                             // parses, no root element
   Data_Files_Reset(rig.e);
 
   EXPECT_TRUE(is_empty_data_file(rig.path("up_down.xml")));

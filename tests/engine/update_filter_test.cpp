@@ -48,11 +48,12 @@ TEST(UpdateFilter, DriverVersionsAndTheReinstallRule) {
     const char* patch;
     bool applies;
   };
-  const Case cases[] = {
-      {"6.0.0", "0", true}, {"6.0.0", "7", true},  {"6.0.1", "0", true},  {"6.0.1", "1", true},
-      {"6.0.1", "2", true}, {"6.0.1", "3", false}, {"6.0.1", "", false},  {"6.0.2", "0", false},
-      {"6.0.10", "0", false},  // versions compare part by part: 6.0.10 is newer than 6.0.1
-  };
+  const Case cases[] =
+      {
+          {"6.0.0", "0", true},   {"6.0.0", "7", true},  {"6.0.1", "0", true}, {"6.0.1", "1", true},
+          {"6.0.1", "2", true},   {"6.0.1", "3", false}, {"6.0.1", "", false}, {"6.0.2", "0", false},
+          {"6.0.10", "0", false},  // versions compare part by part: 6.0.10 is newer than 6.0.1
+      };
   for (const auto& c : cases) {
     rig.set_devices({{"PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02", c.installed, ""}});
     const Ids got = rig.filter({lan({{"up_listid", "A_D_1"}, {"up_typever", "6.0.1"}, {"up_patch", c.patch}})});
@@ -78,10 +79,11 @@ TEST(UpdateFilter, EveryMatchingDeviceIsTriedAndTheOneThatAppliesGivesTheKey) {
   FilterRig rig;
   rig.set_devices({{"USB\\VID_0A5C&PID_2110", "3.0", ""}, {"USB\\VID_0A5C&PID_2111", "1.0", ""}});
   plat::XmlDoc doc;
-  ASSERT_TRUE(doc.load_xml("<root>" +
-                           enginetest::Record_Markup(Record(
-                               {{"up_typevds", "usb\\vid_0a5c&pid_2110,usb\\vid_0a5c&pid_2111"}, {"up_typever", "2.0"}})) +
-                           "</root>"));
+  ASSERT_TRUE(
+      doc.load_xml("<root>" +
+                   enginetest::Record_Markup(Record(
+                       {{"up_typevds", "usb\\vid_0a5c&pid_2110,usb\\vid_0a5c&pid_2111"}, {"up_typever", "2.0"}})) +
+                   "</root>"));
   std::string key;
   EXPECT_TRUE(Update_Record_Applies(rig.e, doc.root().first_child(), &key));
   EXPECT_EQ(key, "USB\\VID_0A5C&PID_2111");
@@ -131,14 +133,21 @@ TEST(UpdateFilter, DuplicatesKeepOneRecordPerDeviceInTheFirstPlace) {
 TEST(UpdateFilter, SoftwareAndHotfixDuplicates) {
   FilterRig rig;
   auto hotfix = [](const char* id, const char* kb) {
-    return Record({{"up_listid", id}, {"up_type", "W"}, {"up_typevds", kb}, {"up_install_con", ""}, {"up_install_str", ""},
+    return Record({{"up_listid", id},
+                   {"up_type", "W"},
+                   {"up_typevds", kb},
+                   {"up_install_con", ""},
+                   {"up_install_str", ""},
                    {"up_devlang", kAbsent}});
   };
   EXPECT_EQ(rig.filter({hotfix("A_W_1", "KB896358"), hotfix("B_W_1", "KB896358"), hotfix("a_w_1", "kb896358")}),
             (Ids{"A_W_1", "B_W_1"}));
 
   auto tool = [](const char* id, const char* ver) {
-    return Record({{"up_listid", id}, {"up_type", "S"}, {"up_typevds", "TOOL"}, {"up_typever", ver},
+    return Record({{"up_listid", id},
+                   {"up_type", "S"},
+                   {"up_typevds", "TOOL"},
+                   {"up_typever", ver},
                    {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool"}});
   };
   EXPECT_EQ(rig.filter({tool("A_S_1", "1.0"), tool("B_S_1", "1.1"), tool("C_S_1", "0.9")}), (Ids{"B_S_1"}));
@@ -182,16 +191,26 @@ TEST(UpdateFilter, LanguageOfEachRecord) {
   rig.e.Lang_Code = "0012";
   rig.e.Ui_Lang = "0009";
   auto rec = [](const char* id, const char* type, const char* lang, const std::string& devlang) {
-    return Record({{"up_listid", id}, {"up_type", type}, {"up_lang", lang}, {"up_devlang", devlang},
+    return Record({{"up_listid", id},
+                   {"up_type", type},
+                   {"up_lang", lang},
+                   {"up_devlang", devlang},
                    {"up_typevds", type == std::string("D") ? std::string("USB\\VID_000") + id[4] : std::string(id)},
-                   {"up_typever", "2.0"}, {"up_install_str", ""},
+                   {"up_typever", "2.0"},
+                   {"up_install_str", ""},
                    {"up_install_con", type == std::string("S") ? "reg" : ""}});
   };
   const Ids got = rig.filter({
-      rec("W_W_1", "W", "0009", kAbsent), rec("W_W_2", "W", "0012", kAbsent), rec("W_W_3", "W", "0009", " 1 "),
-      rec("W_W_4", "W", "0012", "0"), rec("W_W_5", "W", "0009", "0"),
-      rec("D_D_1", "D", "0012", kAbsent), rec("D_D_2", "D", "0009", "1"), rec("D_D_3", "D", "0009", kAbsent),
-      rec("S_S_1", "S", "0009", "1"), rec("S_S_2", "S", "0012", "2"),
+      rec("W_W_1", "W", "0009", kAbsent),
+      rec("W_W_2", "W", "0012", kAbsent),
+      rec("W_W_3", "W", "0009", " 1 "),
+      rec("W_W_4", "W", "0012", "0"),
+      rec("W_W_5", "W", "0009", "0"),
+      rec("D_D_1", "D", "0012", kAbsent),
+      rec("D_D_2", "D", "0009", "1"),
+      rec("D_D_3", "D", "0009", kAbsent),
+      rec("S_S_1", "S", "0009", "1"),
+      rec("S_S_2", "S", "0012", "2"),
   });
   EXPECT_EQ(got, (Ids{"W_W_1", "W_W_3", "W_W_4", "D_D_1", "D_D_2", "S_S_1", "S_S_2"}));
 }
@@ -237,10 +256,14 @@ TEST(UpdateFilter, SoftwareRulesOnTheInstallCondition) {
       {"S", "file", "find", "%reg%,\\tool.exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", false},
       {"S", "file", " Find ", "%reg%,\\gone.exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", true},
       {"S", "file", "find", "%nowhere%,\\tool.exe", "", "3", "0", true},
-      {"S", "file", "ver", "%reg%,\\tool.exe,2.0.1,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0", true},
-      {"S", "file", "ver", "%reg%,\\tool.exe,2.0,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0", false},
-      {"S", "file", "ver", "%reg%,\\gone.exe,0.1,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "1.0", true},
-      {"S", "file", "date", "%reg%,\\gone.exe,200701011200,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0", true},
+      {"S", "file", "ver", "%reg%,\\tool.exe,2.0.1,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0",
+       true},
+      {"S", "file", "ver", "%reg%,\\tool.exe,2.0,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0",
+       false},
+      {"S", "file", "ver", "%reg%,\\gone.exe,0.1,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "1.0",
+       true},
+      {"S", "file", "date", "%reg%,\\gone.exe,200701011200,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9",
+       "0", true},
       {"S", "file", "size", "%reg%,\\tool.exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "0", "0", false},
       {"S", "msi", "x", "", "", "0", "0", false},
       {"W", "", "", "", "", "0", "0", false},  // the hotfix is installed
@@ -266,7 +289,9 @@ TEST(UpdateFilter, BeforeConditionGate) {
   rig.set_devices({{"PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043", "1.0", ""}, {"USB\\VID_0A5C&PID_2110", "1.0", ""}});
   const Ids got = rig.filter({
       lan({{"up_listid", "A_D_1"}, {"up_before_con", "hwkey"}, {"up_before_str", "USB\\VID_0A5C"}}),
-      lan({{"up_listid", "B_D_1"}, {"up_typevds", "USB\\VID_0A5C"}, {"up_before_con", "hwkey"},
+      lan({{"up_listid", "B_D_1"},
+           {"up_typevds", "USB\\VID_0A5C"},
+           {"up_before_con", "hwkey"},
            {"up_before_str", "USB\\VID_FFFF"}}),
       // The failed condition left no record in its place, so this one is placed.
       lan({{"up_listid", "C_D_1"}, {"up_typevds", "USB\\VID_0A5C"}}),
@@ -275,7 +300,9 @@ TEST(UpdateFilter, BeforeConditionGate) {
   EXPECT_TRUE(rig.e.Before_Condition_Failed);
 
   // The condition of an id is the one of the first catalogue record with that id.
-  EXPECT_EQ(rig.filter({Record({{"up_listid", "X_D_1"}, {"up_typevds", "USB\\VID_FFFF"}, {"up_before_con", "hwkey"},
+  EXPECT_EQ(rig.filter({Record({{"up_listid", "X_D_1"},
+                                {"up_typevds", "USB\\VID_FFFF"},
+                                {"up_before_con", "hwkey"},
                                 {"up_before_str", "USB\\VID_FFFF"}}),
                         lan({{"up_listid", "X_D_1"}})}),
             Ids{});
@@ -287,9 +314,13 @@ TEST(UpdateFilter, AMalformedBeforeConditionLeavesOutOnlyItsRecord) {
   rig.write("up_down.xml", enginetest::Catalogue_Xml({lan({{"up_listid", "OLD_D_1"}})}));
   const Ids got = rig.filter({
       lan({{"up_listid", "A_D_1"}}),
-      lan({{"up_listid", "B_D_1"}, {"up_typevds", "USB\\VID_0A5C"}, {"up_before_con", "hwkey&&hwkey"},
+      lan({{"up_listid", "B_D_1"},
+           {"up_typevds", "USB\\VID_0A5C"},
+           {"up_before_con", "hwkey&&hwkey"},
            {"up_before_str", "USB\\VID_0A5C"}}),
-      lan({{"up_listid", "C_D_1"}, {"up_typevds", "USB\\VID_0A5C"}, {"up_before_con", "verfield"},
+      lan({{"up_listid", "C_D_1"},
+           {"up_typevds", "USB\\VID_0A5C"},
+           {"up_before_con", "verfield"},
            {"up_before_str", "-,0.5"}}),
       lan({{"up_listid", "D_D_1"}, {"up_typevds", "USB\\VID_0A5C"}}),
   });
@@ -326,8 +357,8 @@ TEST(UpdateFilter, TheListIsReplacedWholeOrNotAtAll) {
 
 TEST(UpdateFilter, RecordsAreCopiedUnchanged) {
   FilterRig rig;
-  const auto rec = lan({{"up_listid", "A_D_1"}, {"up_reasontitle", "Ein \"neuer\" Treiber & mehr"},
-                        {"up_reasondesc", "x@@@y"}});
+  const auto rec = lan(
+      {{"up_listid", "A_D_1"}, {"up_reasontitle", "Ein \"neuer\" Treiber & mehr"}, {"up_reasondesc", "x@@@y"}});
   rig.filter({rec});
   plat::XmlDoc doc;
   ASSERT_TRUE(doc.load(rig.path("up_down.xml")));

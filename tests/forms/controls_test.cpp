@@ -33,7 +33,7 @@ TEST(Controls, OptionButtonsAreExclusiveWithinTheirContainerAndValuesFireClick) 
   f.Other.Value = true;
   f.Option2.Value = true;
   f.Option3.choose();
-  f.Option3.choose();  // a user's click on the chosen one clicks again
+  f.Option3.choose();      // a user's click on the chosen one clicks again
   f.Option3.Value = true;  // no change from code: no Click
   EXPECT_FALSE(f.Option1.Value);
   EXPECT_FALSE(f.Option2.Value);
@@ -202,7 +202,8 @@ TEST(Controls, AutoSizeLabelsTakeTheSizeOfTheirText) {
 
 TEST(Pictures, BitmapsDecodeToTheirPixels) {
   ncutest::TempMachine m;
-  std::vector<Color> px = {RGB(255, 0, 255), RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(10, 11, 12), RGB(255, 0, 255)};
+  std::vector<Color> px = {RGB(255, 0, 255), RGB(1, 2, 3),    RGB(4, 5, 6),
+                           RGB(7, 8, 9),     RGB(10, 11, 12), RGB(255, 0, 255)};
   m.write("C:\\skin\\back.bmp", encode_bmp(3, 2, px));
   m.write("C:\\skin\\b_yes.jpg", "not decoded");
   const Picture p = LoadPicture("C:\\skin\\back.bmp");
@@ -223,16 +224,22 @@ TEST(Pictures, BitmapsDecodeToTheirPixels) {
   std::string b = encode_bmp(1, 1, {0});
   std::string pal(54 + 8 + 8, '\0');
   pal.replace(0, 54, b.substr(0, 54));
-  pal[10] = 54 + 8;                               // pixel data offset
-  pal[22] = static_cast<char>(0xFE);              // height -2: top-down
+  pal[10] = 54 + 8;                   // pixel data offset
+  pal[22] = static_cast<char>(0xFE);  // height -2: top-down
   pal[23] = pal[24] = pal[25] = static_cast<char>(0xFF);
-  pal[18] = 2;                                    // width 2
-  pal[28] = 8;                                    // 8 bits
-  pal[46] = 2;                                    // two colours
-  pal[54] = 0x30; pal[55] = 0x20; pal[56] = 0x10;  // colour 0: RGB(0x10,0x20,0x30)
-  pal[58] = 0x00; pal[59] = 0x00; pal[60] = static_cast<char>(0xFF);  // colour 1: red
-  pal[62] = 1; pal[63] = 0;                       // row 0: red, colour 0
-  pal[66] = 0; pal[67] = 1;                       // row 1
+  pal[18] = 2;  // width 2
+  pal[28] = 8;  // 8 bits
+  pal[46] = 2;  // two colours
+  pal[54] = 0x30;
+  pal[55] = 0x20;
+  pal[56] = 0x10;  // colour 0: RGB(0x10,0x20,0x30)
+  pal[58] = 0x00;
+  pal[59] = 0x00;
+  pal[60] = static_cast<char>(0xFF);  // colour 1: red
+  pal[62] = 1;
+  pal[63] = 0;  // row 0: red, colour 0
+  pal[66] = 0;
+  pal[67] = 1;  // row 1
   int w = 0, h = 0;
   std::vector<Color> out;
   ASSERT_TRUE(decode_bmp(pal, w, h, out));

@@ -29,10 +29,10 @@ TEST(Dialogs, AnswersComeFromTheTestThenTheFileThenTheDefaultButton) {
   std::ofstream(m.root() / "answers.txt") << "# answers\nform:frmX = img_Yes\nfree space = retry\ninsert the CD = no\n";
 
   dialogs().answer(vbNo);
-  EXPECT_EQ(MsgBox("Install now?", vbYesNo + vbQuestion, "Center"), vbNo);                    // test queue
-  EXPECT_EQ(MsgBox("Please insert the cd", vbYesNo + vbQuestion), vbNo);                      // file, any case
+  EXPECT_EQ(MsgBox("Install now?", vbYesNo + vbQuestion, "Center"), vbNo);                       // test queue
+  EXPECT_EQ(MsgBox("Please insert the cd", vbYesNo + vbQuestion), vbNo);                         // file, any case
   EXPECT_EQ(MsgBox("Not enough free space", vbAbortRetryIgnore + vbCritical, "Disk"), vbRetry);  // file
-  EXPECT_EQ(MsgBox("Restart now?", vbOKCancel + vbDefaultButton2), vbCancel);                 // default button
+  EXPECT_EQ(MsgBox("Restart now?", vbOKCancel + vbDefaultButton2), vbCancel);                    // default button
   EXPECT_EQ(MessageBox(0, "Done", "Center", vbOKOnly + vbInformation), vbOK);
   dialogs().handler = [](const MsgBoxRequest& r) -> std::optional<int> {
     if (r.prompt == "Quit?") return vbYes;
@@ -71,8 +71,14 @@ TEST(Dialogs, AnAnswerTheBoxDoesNotOfferIsRefused) {
 class YesNo : public Form {
  public:
   YesNo() : Form("frmMsgConShow") {
-    img_Yes.Click = [this] { answer = 1; Unload(); };
-    img_No.Click = [this] { answer = 0; Unload(); };
+    img_Yes.Click = [this] {
+      answer = 1;
+      Unload();
+    };
+    img_No.Click = [this] {
+      answer = 0;
+      Unload();
+    };
   }
   Image img_Yes{this, "img_Yes"};
   Image img_No{this, "img_No"};
@@ -159,7 +165,9 @@ TEST(Dialogs, ModalFormWaitsOnItsTimersAndFailsWhenNothingCanCloseIt) {
 
 class MenuForm : public Form {
  public:
-  MenuForm() : Form("frmMain") { mnu_Exit.Click = [this] { ++exits; }; }
+  MenuForm() : Form("frmMain") {
+    mnu_Exit.Click = [this] { ++exits; };
+  }
   Menu mnuMain{this, "mnuMain"};
   Menu mnu_Info{this, "mnu_Info", &mnuMain};
   Menu mnu_Exit{this, "mnu_Exit", &mnuMain};

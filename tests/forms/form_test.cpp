@@ -152,7 +152,8 @@ TEST(Form, FormsAreInTheWindowDirectoryWithCaptionAndVisibility) {
   EXPECT_FALSE(plat::is_window(h));
   bool shown_logged = false;
   for (const auto& e : plat::read_events()) {
-    shown_logged |= plat::event_field(e, "kind") == "form_shown" && plat::event_field(e, "caption") == "Tessaly Main Tray";
+    shown_logged |= plat::event_field(e, "kind") == "form_shown" &&
+                    plat::event_field(e, "caption") == "Tessaly Main Tray";
   }
   EXPECT_TRUE(shown_logged);
 }

@@ -251,7 +251,7 @@ TEST(Clock, VirtualLocalTimeAndWeekday) {
   forms::Sleep(45 * 1000 + 250);
   EXPECT_EQ(forms::Now(), (plat::LocalTime{2008, 2, 29, 0, 0, 15}));
   EXPECT_DOUBLE_EQ(forms::Timer_Seconds(), 15.25);
-  EXPECT_EQ(forms::Weekday(forms::Now()), 6);  // a Friday
+  EXPECT_EQ(forms::Weekday(forms::Now()), 6);                          // a Friday
   EXPECT_EQ(forms::Weekday(plat::LocalTime{2008, 1, 6, 0, 0, 0}), 1);  // a Sunday
   s.clock().set_local(plat::LocalTime{2008, 3, 3, 21, 59, 0});
   forms::Sleep(60000);

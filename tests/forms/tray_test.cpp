@@ -66,7 +66,8 @@ TEST(Tray, AddModifyDeleteKeepTheRecordAndLogEachChange) {
 
   std::vector<std::string> actions;
   for (const auto& e : plat::read_events())
-    if (plat::event_field(e, "kind") == "tray") actions.push_back(plat::event_field(e, "action") + ":" + plat::event_field(e, "tip"));
+    if (plat::event_field(e, "kind") == "tray")
+      actions.push_back(plat::event_field(e, "action") + ":" + plat::event_field(e, "tip"));
   EXPECT_EQ(actions, (std::vector<std::string>{"add:Norvik Update Center", "modify:Downloading 40%", "delete:"}));
 }
 

@@ -31,12 +31,24 @@ TEST(CheckFamily, FirstMatchingRowWins) {
     const char* family;
   };
   const Case cases[] = {
-      {"NT-R560", false, false, "NTR56"},   {"NT-R560", false, true, "NTR56MC"},   {"NT-R580", true, true, "NTR56X64"},
-      {"NT-R700", false, true, "NTR70"},    {"NT-R700", true, false, "NTR70X64"},  {"DM-Z40", false, true, "DMZ40MC"},
-      {"SENS-1", false, false, "SENS"},     {"XSENS", false, false, "SENS"},       {"XXXXXSENS", false, false, "XXXXXSENS"},
-      {"QX-1", false, false, "QX2"},        {"AQX", false, false, "AQX"},          {"t123x", false, true, "TBXMC"},
-      {"T123Y", false, false, "T123Y"},     {"Q3-A", false, false, "Q3A"},         {"Q3-a", false, false, "Q3-a"},
-      {"NT-X9", false, false, "NTETC"},     {"nt-r560", false, false, "nt-r560"},  {"", false, false, ""},
+      {"NT-R560", false, false, "NTR56"},
+      {"NT-R560", false, true, "NTR56MC"},
+      {"NT-R580", true, true, "NTR56X64"},
+      {"NT-R700", false, true, "NTR70"},
+      {"NT-R700", true, false, "NTR70X64"},
+      {"DM-Z40", false, true, "DMZ40MC"},
+      {"SENS-1", false, false, "SENS"},
+      {"XSENS", false, false, "SENS"},
+      {"XXXXXSENS", false, false, "XXXXXSENS"},
+      {"QX-1", false, false, "QX2"},
+      {"AQX", false, false, "AQX"},
+      {"t123x", false, true, "TBXMC"},
+      {"T123Y", false, false, "T123Y"},
+      {"Q3-A", false, false, "Q3A"},
+      {"Q3-a", false, false, "Q3-a"},
+      {"NT-X9", false, false, "NTETC"},
+      {"nt-r560", false, false, "nt-r560"},
+      {"", false, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);

@@ -23,7 +23,8 @@ std::string section(const std::string& name, const std::vector<Entry>& entries) 
     const auto& e = entries[n];
     const std::string k = std::to_string(n);
     out += "HWID" + k + "=" + e.hwid + "\r\nStatus" + k + "=" + e.status + "\r\nProvider" + k + "=" + e.provider +
-           "\r\nDeviceName" + k + "=" + e.name + "\r\nVersion" + k + "=" + e.version + "\r\nDriverDate" + k + "=1-1-2008\r\n";
+           "\r\nDeviceName" + k + "=" + e.name + "\r\nVersion" + k + "=" + e.version + "\r\nDriverDate" + k +
+           "=1-1-2008\r\n";
     if (!e.bus.empty()) out += "BusNo" + k + "=" + e.bus + "\r\nDevNo" + k + "=" + e.dev + "\r\n";
   }
   return out;
@@ -62,9 +63,10 @@ using Tags = std::vector<std::string>;
 
 TEST(ClassEntries, ChipsetRules) {
   {
-    ClassMachine m(section("Chipset", {{"PCI\\VEN_8086&DEV_2A00&SUBSYS_C0371179&REV_0C", "0", "Intel", "Processor to DRAM"},
-                                       {"PCI\\VEN_8086&DEV_2A10&SUBSYS_C0371179&REV_0C", "0", "Intel", "Bridge"},
-                                       {"PCI\\VEN_8086&DEV_2A03&SUBSYS_C0371179&REV_0C", "28", "Microsoft", "PCI bus"}}));
+    ClassMachine m(
+        section("Chipset", {{"PCI\\VEN_8086&DEV_2A00&SUBSYS_C0371179&REV_0C", "0", "Intel", "Processor to DRAM"},
+                            {"PCI\\VEN_8086&DEV_2A10&SUBSYS_C0371179&REV_0C", "0", "Intel", "Bridge"},
+                            {"PCI\\VEN_8086&DEV_2A03&SUBSYS_C0371179&REV_0C", "28", "Microsoft", "PCI bus"}}));
     plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\INTEL\\InfInst]\n\"version\"=\"8.9.9\"\n");
     EXPECT_EQ(m.run({"chipset"}), (Tags{"CHIPSET:28"}));
     EXPECT_EQ(m.text("//CHIPSET/VER"), "8.9.9");
@@ -84,28 +86,31 @@ TEST(ClassEntries, ChipsetRules) {
 }
 
 TEST(ClassEntries, FunctionsOfOnePciDevice) {
-  ClassMachine m(section("Sound Card", {{"PCI\\VEN_8086&DEV_284B&SUBSYS_1&REV_03", "0", "Realtek", "Audio", "1", "0", "27"},
-                                        {"PCI\\VEN_8086&DEV_284C&SUBSYS_1&REV_03", "0", "Realtek", "Audio 2", "1", "0", "27"},
-                                        {"PCI\\VEN_1002&DEV_AA01&SUBSYS_1&REV_00", "0", "ATI", "HDMI", "1", "1", "13"},
-                                        {"HDAUDIO\\FUNC_01", "0", "Realtek", "Codec"}}) +
-                 section("Mass IDE Device", {{"PCI\\VEN_8086&DEV_2850&SUBSYS_1&REV_03", "0", "Intel", "IDE", "1", "0", "31"},
-                                             {"PCI\\VEN_8086&DEV_2850&SUBSYS_1&REV_03", "0", "Intel", "IDE", "1", "0", "31"},
-                                             {"PCI\\VEN_8086&DEV_2828&SUBSYS_1&REV_03", "0", "Intel", "SATA", "1", "0", "31"}}) +
-                 section("TV Card", {{"PCI\\VEN_1002&DEV_AA00&SUBSYS_1&REV_00", "0", "ATI", "TV", "1", "1", "13"}}));
+  ClassMachine m(
+      section("Sound Card", {{"PCI\\VEN_8086&DEV_284B&SUBSYS_1&REV_03", "0", "Realtek", "Audio", "1", "0", "27"},
+                             {"PCI\\VEN_8086&DEV_284C&SUBSYS_1&REV_03", "0", "Realtek", "Audio 2", "1", "0", "27"},
+                             {"PCI\\VEN_1002&DEV_AA01&SUBSYS_1&REV_00", "0", "ATI", "HDMI", "1", "1", "13"},
+                             {"HDAUDIO\\FUNC_01", "0", "Realtek", "Codec"}}) +
+      section("Mass IDE Device", {{"PCI\\VEN_8086&DEV_2850&SUBSYS_1&REV_03", "0", "Intel", "IDE", "1", "0", "31"},
+                                  {"PCI\\VEN_8086&DEV_2850&SUBSYS_1&REV_03", "0", "Intel", "IDE", "1", "0", "31"},
+                                  {"PCI\\VEN_8086&DEV_2828&SUBSYS_1&REV_03", "0", "Intel", "SATA", "1", "0", "31"}}) +
+      section("TV Card", {{"PCI\\VEN_1002&DEV_AA00&SUBSYS_1&REV_00", "0", "ATI", "TV", "1", "1", "13"}}));
   // One SOUND for two functions; none on the TV card's place; none without VEN_. Two IDE
   // functions of one controller both count; an ID the name list does not know does not.
   EXPECT_EQ(m.run({"sound", "disk"}), (Tags{"SOUND:0", "IDE:0", "IDE:0"}));
 }
 
 TEST(ClassEntries, UsbTouchpadAndDriverRules) {
-  ClassMachine m(section("USB", {{"USB\\ROOT_HUB&VID8086", "0", "Microsoft", "Root hub"},
-                                 {"USB\\ROOT_HUB&VID8086", "22", "Microsoft", "Root hub off"},
-                                 {"PCI\\VEN_8086&DEV_2834&SUBSYS_1&REV_03", "0", "Acme", "Host controller"},
-                                 {"USB\\VID_0A5C&PID_2110", "0", "Acme", "Reader"}}) +
-                 section("Mouse", {{"ACPI\\SYN0100", "0", "Microsoft", "Touchpad"}, {"PS2\\MOUSE", "0", "Microsoft", "Mouse"}}) +
-                 section("HIDClass", {{"HID\\VID_1", "0", "Microsoft", "Keys"}, {"ACPI\\NVK0001", "0", "Norvik", "Hotkey"},
-                                      {"HID\\VID_2", "10", "Acme", "Broken"}}) +
-                 section("System", {{"ACPI\\NVK0001", "0", "Norvik", "Hotkey"}, {"ACPI\\PNP0C02", "0", "Microsoft", "Board"}}));
+  ClassMachine m(
+      section("USB", {{"USB\\ROOT_HUB&VID8086", "0", "Microsoft", "Root hub"},
+                      {"USB\\ROOT_HUB&VID8086", "22", "Microsoft", "Root hub off"},
+                      {"PCI\\VEN_8086&DEV_2834&SUBSYS_1&REV_03", "0", "Acme", "Host controller"},
+                      {"USB\\VID_0A5C&PID_2110", "0", "Acme", "Reader"}}) +
+      section("Mouse", {{"ACPI\\SYN0100", "0", "Microsoft", "Touchpad"}, {"PS2\\MOUSE", "0", "Microsoft", "Mouse"}}) +
+      section("HIDClass", {{"HID\\VID_1", "0", "Microsoft", "Keys"},
+                           {"ACPI\\NVK0001", "0", "Norvik", "Hotkey"},
+                           {"HID\\VID_2", "10", "Acme", "Broken"}}) +
+      section("System", {{"ACPI\\NVK0001", "0", "Norvik", "Hotkey"}, {"ACPI\\PNP0C02", "0", "Microsoft", "Board"}}));
   EXPECT_EQ(m.run({"usb", "mouse", "hidclass", "system"}),
             (Tags{"USB:22", "USB:0", "TPAD:0", "DRIVER:0", "DRIVER:10", "DRIVER:0"}));
   EXPECT_EQ(m.text("//TPAD/VER"), "0");  // a driver of the operating system's maker
@@ -124,7 +129,8 @@ TEST(ClassEntries, GenericNamesOnWidePlatforms) {
 
 TEST(ClassEntries, HundredEntriesAtMost) {
   std::vector<Entry> many;
-  for (int i = 0; i < 101; ++i) many.push_back({"PCI\\VEN_10DE&DEV_" + std::to_string(1000 + i), i == 0 ? "0" : "5", "Acme", "GPU"});
+  for (int i = 0; i < 101; ++i)
+    many.push_back({"PCI\\VEN_10DE&DEV_" + std::to_string(1000 + i), i == 0 ? "0" : "5", "Acme", "GPU"});
   ClassMachine m(section("Video Card", many));
   const Tags tags = m.run({"video"});
   EXPECT_EQ(tags.size(), 100u);
@@ -137,7 +143,8 @@ TEST(ClassEntries, HundredEntriesAtMost) {
 
 std::string dmb_version() {
   plat::HKey k = 0;
-  if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\NvDmbFw\\Parameters", plat::KEY_READ, k))
+  if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\NvDmbFw\\Parameters",
+                         plat::KEY_READ, k))
     return "<none>";
   char buf[64];
   uint32_t size = sizeof buf, type = 0;

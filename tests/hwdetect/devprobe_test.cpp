@@ -41,7 +41,7 @@ const Fn kFunctions[] = {
     {0, 5, 0, 0x1005, 0x00, 0x05, ""},
     {0, 6, 0, 0x1006, 0x01, 0x00, "Mass SCSI Device"},
     {0, 7, 0, 0x1007, 0x01, 0x01, "Mass IDE Device"},
-    {0, 8, 0, 0x1008, 0x01, 0x04, ""},  // RAID
+    {0, 8, 0, 0x1008, 0x01, 0x04, ""},                 // RAID
     {0, 9, 0, 0x1009, 0x01, 0x06, "Mass IDE Device"},  // SATA
     {0, 10, 0, 0x100A, 0x01, 0x80, "Mass IDE Device"},
     {0, 11, 0, 0x100B, 0x01, 0x05, ""},
@@ -77,7 +77,8 @@ std::string pci_ini() {
   };
   for (const auto& f : kFunctions)
     // The host bridge's configuration space names no subsystem; Windows' enumeration does.
-    add(f.bus, f.dev, f.func, f.device_id, f.cls, f.sub, f.device_id == 0x2A00 ? 0x0D : 0x01, f.device_id == 0x2A00 ? 0 : 0xC037);
+    add(f.bus, f.dev, f.func, f.device_id, f.cls, f.sub, f.device_id == 0x2A00 ? 0x0D : 0x01,
+        f.device_id == 0x2A00 ? 0 : 0xC037);
   // Eleven more network functions on bus 1: with the one on bus 0, two are too many.
   for (int d = 0; d < 11; ++d) add(1, d, 0, 0x1100 + d, 0x02, 0x00, 0x01, 0xC037);
   return out;
@@ -93,7 +94,8 @@ std::string pnp_ini() {
                     "description=Host bridge\nprovider=Intel\ndriver_version=8.3.0.1013\ndriver_date=4-12-2007");
   out += pnp_device("VEN_8086&DEV_2A02&SUBSYS_C0371179&REV_01", "3&1&0&10", "Display",
                     "description=Graphics\nproblem=22\nprovider=Intel Corporation\ndriver_version=6.14.10.4926");
-  out += pnp_device("VEN_8086&DEV_100C&SUBSYS_C0371179&REV_01", "3&1&0&60", "Net", "description=Network Controller\nproblem=28");
+  out += pnp_device("VEN_8086&DEV_100C&SUBSYS_C0371179&REV_01", "3&1&0&60", "Net",
+                    "description=Network Controller\nproblem=28");
   out += pnp_device("VEN_8086&DEV_100E&SUBSYS_C0371179&REV_01", "3&1&0&70", "MEDIA",
                     "description=HD Audio\nprovider=Realtek\ndriver_version=5.10.0.5618");
   out += pnp_device("VEN_8086&DEV_100F&SUBSYS_C0371179&REV_01", "3&1&0&71", "System",
@@ -114,7 +116,8 @@ struct ProbeMachine : ncutest::TempMachine {
     write(prog("UserIO64.sys"), "NCU-KERNEL-DRIVER\ndevice=UserIO\nbits=64\n");
     write(prog("hwrules.ini"), std::string("[probe]\naccess=") + hwtest::kAccess + "\n");
     write(prog("hw_list.ini"),
-          "[hw_list]\nPCI\\VEN_8086&DEV_2A01=Norvik PCI Bridge\nPCI\\VEN_8086&DEV_100C&SUBSYS_C0371179=Norvik Wireless\n");
+          "[hw_list]\nPCI\\VEN_8086&DEV_2A01=Norvik PCI Bridge\nPCI\\VEN_8086&DEV_100C&SUBSYS_C0371179=Norvik "
+          "Wireless\n");
   }
 };
 
@@ -171,10 +174,10 @@ TEST(Devprobe, StatesNamesAndTheChipsetSubsystem) {
   };
   const Case cases[] = {
       {"2A00", "0", "Intel", "Host bridge", "8.3.0.1013"},              // working, driver from its class key
-      {"2A01", "99", "Norvik", "Norvik PCI Bridge", ""},               // Windows lists no such device
-      {"2A02", "22", "Intel Corporation", "Graphics", "6.14.10.4926"}, // its problem number
-      {"100C", "28", "Norvik", "Norvik Wireless", ""},                 // no driver, named by the list
-      {"1100", "0", "Intel", "Wireless", "11.1.0.86"},                 // the present one, not its twin
+      {"2A01", "99", "Norvik", "Norvik PCI Bridge", ""},                // Windows lists no such device
+      {"2A02", "22", "Intel Corporation", "Graphics", "6.14.10.4926"},  // its problem number
+      {"100C", "28", "Norvik", "Norvik Wireless", ""},                  // no driver, named by the list
+      {"1100", "0", "Intel", "Wireless", "11.1.0.86"},                  // the present one, not its twin
       {"1004", "99", "", "", ""},
   };
   for (const auto& c : cases) {
@@ -191,7 +194,8 @@ TEST(Devprobe, StatesNamesAndTheChipsetSubsystem) {
   // SubSysNo is the last Chipset device's, from its configuration space.
   EXPECT_EQ(hwtest::ini_value(kIni, "SysInfo", "SubSysNo"), "C0371179");
   const auto [section, n] = where("2A00");
-  EXPECT_EQ(hwtest::ini_value(kIni, section, "HWID" + std::to_string(n)), "PCI\\VEN_8086&DEV_2A00&SUBSYS_C0371179&REV_0C");
+  EXPECT_EQ(hwtest::ini_value(kIni, section, "HWID" + std::to_string(n)),
+            "PCI\\VEN_8086&DEV_2A00&SUBSYS_C0371179&REV_0C");
   EXPECT_EQ(hwtest::ini_value(kIni, "Video Card", "HWID0"), "PCI\\VEN_8086&DEV_2A02&SUBSYS_C0371179&REV_01");
 }
 
@@ -202,7 +206,8 @@ TEST(Devprobe, OddEnumKeysAndLongDescriptions) {
   for (int i = 0; i < 50; ++i) korean += "\xEC\x9E\xA5";  // 50 Hangul syllables, 100 bytes in CP949
   // A CardBus bridge whose enumeration key holds no subsystem field, and a long Korean name.
   hwtest::write_host(m.root() / "devices" / "pnp.ini",
-                     pnp_ini() + "[PCI\\VEN_8086&DEV_1012&CC_0607\\1]\nhardware_ids=PCI\\VEN_8086&DEV_1012\nclass=PCMCIA\n" +
+                     pnp_ini() +
+                         "[PCI\\VEN_8086&DEV_1012&CC_0607\\1]\nhardware_ids=PCI\\VEN_8086&DEV_1012\nclass=PCMCIA\n" +
                          pnp_device("VEN_8086&DEV_1010&SUBSYS_C0371179&REV_01", "3&1&0&78", "System",
                                     ("description=" + korean + "\nprovider=Acme\ndriver_version=1.0").c_str()));
   plat::pnp_registry_sync();

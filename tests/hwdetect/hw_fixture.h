@@ -45,7 +45,8 @@ inline std::string shell_quote(const std::string& s) {
 
 // Runs the machine tool; its exit code.
 inline int machine_tool(const std::string& args) {
-  const std::string cmd = "env -u NCU_MACHINE " + shell_quote(ncutest::bin_path("ncumachine").string()) + " " + args + " >/dev/null 2>&1";
+  const std::string cmd = "env -u NCU_MACHINE " + shell_quote(ncutest::bin_path("ncumachine").string()) + " " + args +
+                          " >/dev/null 2>&1";
   const int st = std::system(cmd.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }

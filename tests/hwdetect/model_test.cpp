@@ -21,10 +21,10 @@ TEST(ScanHelpers, ListMatchCheck) {
     bool match;
   };
   const Case cases[] = {
-      {"CD34XY", "AB12,CD34", 4, true},  {"CD3", "AB12,CD34", 4, false},   {"ab12", "AB12,CD34", 0, true},
-      {"AB123", "AB12,CD34", 0, false},  {"AB12ZZ", "AB12QQ", 4, true},    {"A1", "A1, B2", 0, true},
-      {"B2", "A1, B2", 0, false},        {" B2", "A1, B2", 0, true},       {"", "C037,", 4, true},
-      {"", "C037", 4, false},            {"c0371179", "C0371179", 4, true},
+      {"CD34XY", "AB12,CD34", 4, true}, {"CD3", "AB12,CD34", 4, false},    {"ab12", "AB12,CD34", 0, true},
+      {"AB123", "AB12,CD34", 0, false}, {"AB12ZZ", "AB12QQ", 4, true},     {"A1", "A1, B2", 0, true},
+      {"B2", "A1, B2", 0, false},       {" B2", "A1, B2", 0, true},        {"", "C037,", 4, true},
+      {"", "C037", 4, false},           {"c0371179", "C0371179", 4, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.list);
@@ -96,10 +96,11 @@ TEST(ModelDetection, ListMatchOrder) {
     bool matched;
   };
   const Case cases[] = {
-      {"ABC", "", "PREFIX", true},           {"abc12", "", "PREFIX", true},    {"ABCD", "", "PREFIX", true},
-      {"AB", "", "AB", false},               {"A1", "", "LIST", true},         {"B2", "", "B2", false},
+      {"ABC", "", "PREFIX", true},        {"abc12", "", "PREFIX", true},
+      {"ABCD", "", "PREFIX", true},       {"AB", "", "AB", false},
+      {"A1", "", "LIST", true},           {"B2", "", "B2", false},
       {"ABC", "C0371179", "BYSYS", true},  // sysid beats string wherever it stands
-      {"", "c037xxxx", "BYSYS", true},       {"Z9", "99990000", "Z9", false},
+      {"", "c037xxxx", "BYSYS", true},    {"Z9", "99990000", "Z9", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.subsys);
@@ -157,7 +158,8 @@ TEST(ModelDetection, ElementsOfTheDeviceList) {
     const char* uuid_file;
     bool has_uuid;
   };
-  for (const Case& c : {Case{nullptr, false}, Case{"[model]\r\nuuid=\r\n", false}, Case{"[model]\r\nuuid= ab-12 \r\n", true}}) {
+  for (const Case& c :
+       {Case{nullptr, false}, Case{"[model]\r\nuuid=\r\n", false}, Case{"[model]\r\nuuid= ab-12 \r\n", true}}) {
     if (c.uuid_file) m.write("C:\\WINDOWS\\norvikpellamuid.ini", c.uuid_file);
     Hw_Scan s;
     s.Windows_Dir = "C:\\WINDOWS";

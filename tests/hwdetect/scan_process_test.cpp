@@ -51,7 +51,8 @@ std::vector<std::string> leaves_of_file(const std::string& win) {
 }
 
 std::vector<std::string> leaves_of_golden(const char* profile) {
-  const auto text = plat::host_read(fs::path(NCU_SOURCE_DIR) / "tests/hwdetect/golden" / (std::string(profile) + ".xml"));
+  const auto text = plat::host_read(fs::path(NCU_SOURCE_DIR) / "tests/hwdetect/golden" /
+                                    (std::string(profile) + ".xml"));
   plat::XmlDoc d;
   if (!text || !d.load_xml(*text)) return {"<no golden>"};
   return leaves(d.root());
@@ -191,7 +192,8 @@ TEST(HwScanProcess, EngineFilterOnTheScannedList) {
     plat::XmlDoc list;
     ASSERT_TRUE(list.load(prog("up_down.xml")));
     std::vector<std::string> drivers;
-    for (const auto& n : list.select_all("//user_update[@up_type='D']")) drivers.push_back(plat::xml_attr(n.node(), "up_listid"));
+    for (const auto& n : list.select_all("//user_update[@up_type='D']"))
+      drivers.push_back(plat::xml_attr(n.node(), "up_listid"));
     EXPECT_EQ(drivers, c.drivers);
   }
 }

@@ -160,8 +160,8 @@ TEST(ObjhostCreation, SafetyNegotiationDecidesWhatAPageGets) {
     HRESULT hr;
   };
   const Case cases[] = {
-      {"pagefixture.Args", S_OK},    // safe for scripting
-      {"pagefixture.Nav", S_OK},     // a control: also safe for initialisation
+      {"pagefixture.Args", S_OK},             // safe for scripting
+      {"pagefixture.Nav", S_OK},              // a control: also safe for initialisation
       {"pagefixture.Unsafe", E_NOINTERFACE},  // no answers at all
   };
   for (const auto& c : cases) {
@@ -196,19 +196,40 @@ TEST(ObjhostCall, ByNameWithCoercionOptionalAndByRefArguments) {
       {"TakeI2", Kind::Method, {Value::i4(40000)}, DISP_E_OVERFLOW, {}, {Value::i4(40000)}, 0},
       {"TakeI4", Kind::Method, {Value::bstr("x")}, DISP_E_TYPEMISMATCH, {}, {Value::bstr("x")}, 0},
       {"TakeI4", Kind::Method, {}, DISP_E_PARAMNOTOPTIONAL, {}, {}, -1},
-      {"TakeI4", Kind::Method, {Value::i4(1), Value::i4(2)}, DISP_E_BADPARAMCOUNT, {}, {Value::i4(1), Value::i4(2)}, -1},
+      {"TakeI4",
+       Kind::Method,
+       {Value::i4(1), Value::i4(2)},
+       DISP_E_BADPARAMCOUNT,
+       {},
+       {Value::i4(1), Value::i4(2)},
+       -1},
       {"Bump", Kind::Method, {Value::i4(5), Value::bstr("a")}, S_OK, {}, {Value::i2(6), Value::bstr("a!")}, -1},
       {"Bump", Kind::Method, {Value::bstr("9"), Value()}, S_OK, {}, {Value::i2(10), Value::bstr("!")}, -1},
       {"Opt", Kind::Method, {Value::bstr("a")}, S_OK, Value::bstr("a,-,-"), {Value::bstr("a")}, -1},
-      {"Opt", Kind::Method, {Value::bstr("a"), Value::bstr("5")}, S_OK, Value::bstr("a,I2(5),-"),
-       {Value::bstr("a"), Value::bstr("5")}, -1},
-      {"Opt", Kind::Method, {Value::bstr("a"), Value(), Value::bstr("x")}, S_OK, Value::bstr("a,-,Bstr(\"x\")"),
-       {Value::bstr("a"), Value(), Value::bstr("set")}, -1},
+      {"Opt",
+       Kind::Method,
+       {Value::bstr("a"), Value::bstr("5")},
+       S_OK,
+       Value::bstr("a,I2(5),-"),
+       {Value::bstr("a"), Value::bstr("5")},
+       -1},
+      {"Opt",
+       Kind::Method,
+       {Value::bstr("a"), Value(), Value::bstr("x")},
+       S_OK,
+       Value::bstr("a,-,Bstr(\"x\")"),
+       {Value::bstr("a"), Value(), Value::bstr("set")},
+       -1},
       {"Opt", Kind::Method, {}, DISP_E_PARAMNOTOPTIONAL, {}, {}, -1},
       {"Any", Kind::Method, {Value::i2(3)}, S_OK, Value::bstr("I2(3)"), {Value::i2(3)}, -1},
       {"Fail", Kind::Method, {}, E_FAIL, {}, {}, -1},
-      {"FailWith", Kind::Method, {Value::i4(static_cast<int32_t>(0x80070005u))}, E_ACCESSDENIED, {},
-       {Value::i4(static_cast<int32_t>(0x80070005u))}, -1},
+      {"FailWith",
+       Kind::Method,
+       {Value::i4(static_cast<int32_t>(0x80070005u))},
+       E_ACCESSDENIED,
+       {},
+       {Value::i4(static_cast<int32_t>(0x80070005u))},
+       -1},
       {"Nope", Kind::Method, {}, DISP_E_UNKNOWNNAME, {}, {}, -1},
       {"Name", Kind::Method, {}, DISP_E_UNKNOWNNAME, {}, {}, -1},  // a property is not a method
       {"Name", Kind::PropertyPut, {Value::i4(77)}, S_OK, {}, {Value::i4(77)}, -1},
@@ -239,7 +260,8 @@ TEST(ObjhostSiteLock, OnlyPagesBelowThePageRoot) {
   host.machine.write("C:\\Program Files\\Norvik\\update\\x.htm", "<html/>");
   host.machine.write("D:\\Program Files\\Norvik\\update\\html\\a.htm", "<html/>");
   host.machine.write("C:\\outside\\e.htm", "<html/>");
-  std::filesystem::create_symlink(host.machine.host("C:\\outside"), host.machine.host(std::string(pagetest::kHtml) + "linked"));
+  std::filesystem::create_symlink(host.machine.host("C:\\outside"),
+                                  host.machine.host(std::string(pagetest::kHtml) + "linked"));
   struct Case {
     const char* doc;
     bool allowed;

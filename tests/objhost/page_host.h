@@ -63,7 +63,9 @@ class PageHost {
   ~PageHost() { objhost::set_page_root(""); }
 
   // Writes a page (or any file) below html\.
-  void page(std::string_view name, std::string_view text) const { machine.write(std::string(kHtml) + std::string(name), text); }
+  void page(std::string_view name, std::string_view text) const {
+    machine.write(std::string(kHtml) + std::string(name), text);
+  }
   // Copies one of our page files (pages/<name>) into html\.
   void our_file(std::string_view name) const {
     const fs::path to = machine.host(std::string(kHtml) + std::string(name));

@@ -15,8 +15,8 @@ namespace {
 using pagetest::PageHost;
 
 std::string object_tag(const char* id, const char* clsid, const std::string& params = "") {
-  return std::string("<object id=\"") + id + "\" classid=\"clsid:" + std::string(clsid).substr(1, 36) + "\" width=\"120\">" +
-         params + "</object>";
+  return std::string("<object id=\"") + id + "\" classid=\"clsid:" + std::string(clsid).substr(1, 36) +
+         "\" width=\"120\">" + params + "</object>";
 }
 
 class PageRuntime : public ::testing::TestWithParam<bool> {
@@ -51,11 +51,13 @@ class PageRuntime : public ::testing::TestWithParam<bool> {
 TEST_P(PageRuntime, DocumentOrderThenOnloadThenDocumentComplete) {
   host.page("order.htm",
             page("<div id=\"out\"></div>"
-                 "<script>var seen = []; ncu.page(function* () { seen.push('A:' + ((yield ncu.object('nav')) !== null)); });</script>" +
+                 "<script>var seen = []; ncu.page(function* () { seen.push('A:' + ((yield ncu.object('nav')) !== "
+                 "null)); });</script>" +
                  object_tag("nav", pagetest::kNavClsid) +
                  "<script>ncu.page(function* () { var o = yield ncu.object('nav'); seen.push('B:' + (o !== null)); "
                  "seen.push('W:' + (yield ncu.get(o, 'Width'))); });"
-                 "window.onload = function () { seen.push('load'); document.getElementById('out').textContent = seen.join(' '); };"
+                 "window.onload = function () { seen.push('load'); document.getElementById('out').textContent = "
+                 "seen.join(' '); };"
                  "</script>"));
   open("order.htm");
   ASSERT_EQ(completed.size(), 1u);
@@ -72,25 +74,27 @@ TEST_P(PageRuntime, DocumentOrderThenOnloadThenDocumentComplete) {
 }
 
 TEST_P(PageRuntime, ArgumentsByRefOptionalAndFailuresAsExceptions) {
-  host.page("args.htm", page("<div id=\"out\"></div>" + object_tag("fx", pagetest::kArgsClsid) +
-                             "<script>ncu.page(function* () {"
-                             "  var fx = yield ncu.object('fx'); var r = [];"
-                             "  var n = ncu.ref(5), s = ncu.ref('a');"
-                             "  yield ncu.call(fx, 'Bump', n, s); r.push(n.value, s.value);"
-                             "  r.push(yield ncu.call(fx, 'Opt', 'x'));"
-                             "  r.push(yield ncu.call(fx, 'TakeI2', '17'));"
-                             "  r.push(yield ncu.call(fx, 'TakeBool', 1));"
-                             "  yield ncu.put(fx, 'Name', 'nm'); r.push(yield ncu.get(fx, 'name'));"
-                             "  try { yield ncu.call(fx, 'Fail'); } catch (e) { r.push('fail ' + e.number); }"
-                             "  try { yield ncu.call(fx, 'TakeI2', 99999); } catch (e) { r.push('overflow ' + e.number); }"
-                             "  try { yield ncu.call(fx, 'Missing'); } catch (e) { r.push('unknown ' + e.number); }"
-                             "  try { yield ncu.create('pagefixture.Unsafe'); } catch (e) { r.push('unsafe ' + e.number); }"
-                             "  var made = yield ncu.create('pagefixture.Args'); r.push(typeof made.id);"
-                             "  document.getElementById('out').textContent = r.join('|');"
-                             "});</script>"));
+  host.page("args.htm",
+            page("<div id=\"out\"></div>" + object_tag("fx", pagetest::kArgsClsid) +
+                 "<script>ncu.page(function* () {"
+                 "  var fx = yield ncu.object('fx'); var r = [];"
+                 "  var n = ncu.ref(5), s = ncu.ref('a');"
+                 "  yield ncu.call(fx, 'Bump', n, s); r.push(n.value, s.value);"
+                 "  r.push(yield ncu.call(fx, 'Opt', 'x'));"
+                 "  r.push(yield ncu.call(fx, 'TakeI2', '17'));"
+                 "  r.push(yield ncu.call(fx, 'TakeBool', 1));"
+                 "  yield ncu.put(fx, 'Name', 'nm'); r.push(yield ncu.get(fx, 'name'));"
+                 "  try { yield ncu.call(fx, 'Fail'); } catch (e) { r.push('fail ' + e.number); }"
+                 "  try { yield ncu.call(fx, 'TakeI2', 99999); } catch (e) { r.push('overflow ' + e.number); }"
+                 "  try { yield ncu.call(fx, 'Missing'); } catch (e) { r.push('unknown ' + e.number); }"
+                 "  try { yield ncu.create('pagefixture.Unsafe'); } catch (e) { r.push('unsafe ' + e.number); }"
+                 "  var made = yield ncu.create('pagefixture.Args'); r.push(typeof made.id);"
+                 "  document.getElementById('out').textContent = r.join('|');"
+                 "});</script>"));
   open("args.htm");
   EXPECT_EQ(WB.text("out"),
-            "6|a!|x,-,-|17|true|nm|fail -2147467259|overflow -2147352566|unknown -2147352570|unsafe -2147467262|number");
+            "6|a!|x,-,-|17|true|nm|fail -2147467259|overflow -2147352566|unknown -2147352570|unsafe "
+            "-2147467262|number");
   EXPECT_TRUE(WB.script_errors().empty());
 }
 
@@ -111,10 +115,11 @@ TEST_P(PageRuntime, PageTimerFiresInsideALibrarysWaitAndCallsBack) {
 }
 
 TEST_P(PageRuntime, ControlNavigatesAfterItsCallThenHideAndTerminate) {
-  host.page("first.htm", page("<div id=\"out\">first</div>" +
-                              object_tag("nav", pagetest::kNavClsid, "<param name=\"Target\" value=\"sub/second.htm\"/>") +
-                              "<script>ncu.page(function* () { window.fx = (yield ncu.create('pagefixture.Args')).id; });"
-                              "document.getElementById('out').textContent = 'first ran';</script>"));
+  host.page("first.htm",
+            page("<div id=\"out\">first</div>" +
+                 object_tag("nav", pagetest::kNavClsid, "<param name=\"Target\" value=\"sub/second.htm\"/>") +
+                 "<script>ncu.page(function* () { window.fx = (yield ncu.create('pagefixture.Args')).id; });"
+                 "document.getElementById('out').textContent = 'first ran';</script>"));
   host.page("sub\\second.htm", "<html><body><div id=\"out\">second</div></body></html>");
   WB.Navigate(page_path("first.htm"));
   forms::advance(500);
@@ -125,7 +130,8 @@ TEST_P(PageRuntime, ControlNavigatesAfterItsCallThenHideAndTerminate) {
   if (!GetParam()) {
     EXPECT_EQ(pagetest::fixture_events(),
               (std::vector<std::string>{"created:Nav", "show:sub/second.htm", "show end:sub/second.htm", "created:Args",
-                                        "hide:sub/second.htm", "terminate:sub/second.htm", "released:Nav", "released:Args"}));
+                                        "hide:sub/second.htm", "terminate:sub/second.htm", "released:Nav",
+                                        "released:Args"}));
   } else {
     // The page went before its request was answered: the request is dropped with it.
     EXPECT_EQ(pagetest::fixture_events(),
@@ -135,7 +141,8 @@ TEST_P(PageRuntime, ControlNavigatesAfterItsCallThenHideAndTerminate) {
 }
 
 TEST_P(PageRuntime, StaleObjectAfterNavigationIsAnErrorToTheScript) {
-  host.page("one.htm", page("<script>var id = 0; ncu.page(function* () { id = (yield ncu.create('pagefixture.Args')).id; });</script>"));
+  host.page("one.htm", page("<script>var id = 0; ncu.page(function* () { id = (yield "
+                            "ncu.create('pagefixture.Args')).id; });</script>"));
   host.page("two.htm", page("<div id=\"out\"></div>"));
   open("one.htm");
   const std::string id = WB.eval("id");
@@ -170,12 +177,13 @@ TEST_P(PageRuntime, PageOutsideTheRootLoadsButCreatesAndCallsNothing) {
 TEST_P(PageRuntime, ReadsFilesOfTheInstallFolderOnly) {
   host.machine.write(std::string(pagetest::kInst) + "up_list.xml", "<list/>");
   host.machine.write("C:\\Program Files\\Norvik\\secret.txt", "no");
-  host.page("read.htm", page("<div id=\"out\"></div><script>ncu.page(function* () { var r = [];"
-                             "  r.push(yield ncu.read('up_list.xml'));"
-                             "  for (var p of ['..\\\\secret.txt', 'C:\\\\Program Files\\\\Norvik\\\\secret.txt', 'none.xml']) {"
-                             "    try { r.push(yield ncu.read(p)); } catch (e) { r.push(e.number); } }"
-                             "  document.getElementById('out').textContent = r.join(' ');"
-                             "});</script>"));
+  host.page("read.htm",
+            page("<div id=\"out\"></div><script>ncu.page(function* () { var r = [];"
+                 "  r.push(yield ncu.read('up_list.xml'));"
+                 "  for (var p of ['..\\\\secret.txt', 'C:\\\\Program Files\\\\Norvik\\\\secret.txt', 'none.xml']) {"
+                 "    try { r.push(yield ncu.read(p)); } catch (e) { r.push(e.number); } }"
+                 "  document.getElementById('out').textContent = r.join(' ');"
+                 "});</script>"));
   open("read.htm");
   EXPECT_EQ(WB.text("out"), "<list/> -2147024891 -2147024891 -2147024894");
 }
@@ -224,7 +232,8 @@ TEST_P(PageRuntime, DomSubsetAndTimers) {
 }
 
 TEST_P(PageRuntime, LocationAssignmentNavigatesAndScriptErrorsAreKept) {
-  host.page("loc.htm", page("<script>setTimeout(function () { location = 'two.htm'; }, 100); undefinedFunction();</script>"));
+  host.page("loc.htm",
+            page("<script>setTimeout(function () { location = 'two.htm'; }, 100); undefinedFunction();</script>"));
   host.page("two.htm", "<html><body><p id=\"out\">two</p></body></html>");
   open("loc.htm");
   EXPECT_EQ(WB.text("out"), "two");
@@ -271,9 +280,8 @@ TEST_P(PageRuntime, HiddenPageLoaderRunsThePageFirst) {
     EXPECT_EQ(events, (std::vector<std::string>{"created:Nav", "show", "show end", "created:Args", "hide", "terminate",
                                                 "released:Nav", "released:Args"}));
   } else {
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"created:Nav", "show", "show end", "created:Args", "log:job", "hide", "terminate",
-                                        "released:Nav", "released:Args"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"created:Nav", "show", "show end", "created:Args", "log:job", "hide",
+                                                "terminate", "released:Nav", "released:Args"}));
   }
 }
 

@@ -122,7 +122,8 @@ TEST(PagesLint, PageScriptXmlAndEscaping) {
   pagetest::PageHost host;
   host.our_file("ncu.js");
   host.our_file("page.js");
-  host.page("t.htm", "<html><head><script src=\"ncu.js\"></script><script src=\"page.js\"></script></head><body/></html>");
+  host.page("t.htm",
+            "<html><head><script src=\"ncu.js\"></script><script src=\"page.js\"></script></head><body/></html>");
   forms::Form frm("frmT");
   forms::WebBrowser WB(&frm, "WB");
   WB.Navigate(std::string(pagetest::kHtml) + "t.htm");
@@ -132,7 +133,8 @@ TEST(PagesLint, PageScriptXmlAndEscaping) {
     const char* result;
   };
   const Case cases[] = {
-      {"var d = page.xml('<?xml version=\"1.0\"?><list><item id=\"a&amp;b\">x &lt; y</item><item id=\"2\"><![CDATA[<c>]]></item></list>');"
+      {"var d = page.xml('<?xml version=\"1.0\"?><list><item id=\"a&amp;b\">x &lt; y</item><item "
+       "id=\"2\"><![CDATA[<c>]]></item></list>');"
        "page.all(d, 'item').map(function (i) { return page.attr(i, 'id') + '=' + page.text(i); }).join('|')",
        "a&b=x < y|2=<c>"},
       {"page.text(page.first(page.xml('<a><b>1<c>2</c></b><!-- x --></a>'), 'b'))", "12"},

@@ -115,7 +115,9 @@ std::vector<std::string> all_paths(const fs::path& dir) {
   return out;
 }
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 class Extrac32Test : public ::testing::Test {
  protected:
@@ -137,8 +139,7 @@ class Extrac32Test : public ::testing::Test {
   void make_cab(const fs::path& cab, const std::map<std::string, std::string>& files, bool compress) {
     const fs::path src = machine_.root() / "gcab-src";
     fs::remove_all(src);
-    std::string cmd =
-        "cd '" + src.string() + "' && gcab -c " + (compress ? "-z " : "") + "'" + cab.string() + "'";
+    std::string cmd = "cd '" + src.string() + "' && gcab -c " + (compress ? "-z " : "") + "'" + cab.string() + "'";
     for (const auto& [rel, bytes] : files) {
       fs::create_directories((src / rel).parent_path());
       std::ofstream(src / rel, std::ios::binary) << bytes;
@@ -158,12 +159,14 @@ class Extrac32Test : public ::testing::Test {
 
 TEST_F(Extrac32Test, MembersOfGcabCabinets) {
   if (!have("gcab")) GTEST_SKIP() << "gcab is not installed";
-  const std::string catalogue = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>" + std::string(3000, 'u') + "</root>";
-  const std::map<std::string, std::string> files = {
-      {"up_temp_tmp.xml", catalogue}, {"DATA/tool.ini", "[a]\r\nb=1\r\n"}, {"SYSTEM/x.dll", std::string(70000, 'x')}};
+  const std::string catalogue = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>" + std::string(3000, 'u') +
+                                "</root>";
+  const std::map<std::string, std::string> files = {{"up_temp_tmp.xml", catalogue},
+                                                    {"DATA/tool.ini", "[a]\r\nb=1\r\n"},
+                                                    {"SYSTEM/x.dll", std::string(70000, 'x')}};
   struct Case {
     const char* name;
-    const char* cab;     // as given on the command line
+    const char* cab;  // as given on the command line
     const char* member;
     std::vector<std::string> expect;  // files written into the work folder
   };
@@ -225,7 +228,11 @@ TEST_F(Extrac32Test, RefusesDeviceNamesAndWritesProgramsThatStart) {
   std::stringstream program;
   program << probe.rdbuf();
   make_cab(work_host_ / "in.cab",
-           {{"CON", "c"}, {"nul.txt", "n"}, {"DATA/LPT1.log", "l"}, {"Com3 .txt", "3"}, {"ok.txt", "ok"},
+           {{"CON", "c"},
+            {"nul.txt", "n"},
+            {"DATA/LPT1.log", "l"},
+            {"Com3 .txt", "3"},
+            {"ok.txt", "ok"},
             {"setup.exe", program.str()}},
            true);
   const ProcessRun r = expand("in.cab", "*.*");

@@ -47,7 +47,8 @@ TEST(TaskEnd, EndsEveryListedNameByTheEndOfTheExeName) {
   for (const char* exe : programs) install_program(m, "traywatch", std::string("C:\\bin\\") + exe);
   install_program(m, "taskend", "C:\\bin\\taskend.exe");
   std::vector<plat::Process> running;
-  for (const char* exe : programs) running.push_back(plat::start_process(std::string("C:\\bin\\") + exe, plat::kShowHide));
+  for (const char* exe : programs)
+    running.push_back(plat::start_process(std::string("C:\\bin\\") + exe, plat::kShowHide));
   run_to_end("C:\\bin\\taskend.exe TESSALY.EXE,autopatch.exe-, autopatch.exe");
   EXPECT_TRUE(running[0].wait(10000));
   EXPECT_TRUE(running[1].wait(10000)) << "a name that merely ends with the given one";

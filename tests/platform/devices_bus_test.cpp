@@ -63,8 +63,9 @@ function=0
 )";
 
 // A function Windows does not list: a PCI-to-PCI bridge on bus 0, device 1.
-constexpr const char* kPciIni = "[0:1.0]\nvendor=8086\ndevice=2A01\nrevision=0C\nclass=06\nsubclass=04\n"
-                                "subsys_vendor=0x1179\nsubsys_id=C037\n";
+constexpr const char* kPciIni =
+    "[0:1.0]\nvendor=8086\ndevice=2A01\nrevision=0C\nclass=06\nsubclass=04\n"
+    "subsys_vendor=0x1179\nsubsys_id=C037\n";
 
 struct BusMachine : TempMachine {
   explicit BusMachine(std::string_view facts = ncutest::kEnglishDesktop) : TempMachine(facts) {
@@ -127,14 +128,16 @@ std::string sz(std::string_view key, std::string_view value) {
 TEST(PciBus, RegistryMirrorFollowsTheDeviceListAndDriverInstalls) {
   BusMachine m;
   ASSERT_TRUE(pnp_registry_sync());
-  const std::string host = "SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_2A00&SUBSYS_C0371179&REV_0C\\3&21436425&0&00";
+  const std::string host =
+      "SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_2A00&SUBSYS_C0371179&REV_0C\\3&21436425&0&00";
   EXPECT_EQ(sz(host, "Class"), "System");
   EXPECT_EQ(sz(host, "Driver"), "{4D36E97D-E325-11CE-BFC1-08002BE10318}\\0000");
   const std::string cls = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E97D-E325-11CE-BFC1-08002BE10318}\\0000";
   EXPECT_EQ(sz(cls, "DriverVersion"), "8.3.0.1013");
   EXPECT_EQ(sz(cls, "ProviderName"), "Intel");
   // No driver: no Driver value; a driver installed later gets the class key of its place.
-  const std::string nic = "SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_4229&SUBSYS_11118086&REV_61\\4&2C6D7E8F&0&00E3";
+  const std::string nic =
+      "SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_4229&SUBSYS_11118086&REV_61\\4&2C6D7E8F&0&00E3";
   EXPECT_EQ(sz(nic, "Driver"), "<no value>");
   auto devices = pnp_devices();
   PnpDevice d = devices[1];
@@ -144,10 +147,12 @@ TEST(PciBus, RegistryMirrorFollowsTheDeviceListAndDriverInstalls) {
   d.driver_date = "5-1-2008";
   ASSERT_TRUE(pnp_device_update(d));
   EXPECT_EQ(sz(nic, "Driver"), "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0000");
-  EXPECT_EQ(sz("SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0000", "DriverVersion"),
+  EXPECT_EQ(sz("SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\0000",
+               "DriverVersion"),
             "11.1.0.86");
   // The Realtek NIC keeps its number (third device of class Net).
-  EXPECT_EQ(sz("SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_10EC&DEV_8136&SUBSYS_C0371179&REV_02\\4&1A4B5C6D&0&00E1", "Driver"),
+  EXPECT_EQ(sz("SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_10EC&DEV_8136&SUBSYS_C0371179&REV_02\\4&1A4B5C6D&0&00E1",
+               "Driver"),
             "{4D36E972-E325-11CE-BFC1-08002BE10318}\\0002");
 }
 

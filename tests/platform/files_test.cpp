@@ -51,8 +51,10 @@ TEST(Files, FileExistsSeesFilesOnlyWithAnyAttributeAndWildcards) {
     const char* path;
     bool exists;
   } cases[] = {
-      {"C:\\boot.ini", true},   {"c:\\BOOT.INI", true},  {"C:\\hid.dat", true}, {"C:\\*.ini", true},
-      {"C:\\b??t.*", true},     {"C:\\*.xyz", false},    {"C:\\WINDOWS", false}, {"C:\\WIN*", false},
+      {"C:\\boot.ini", true},     {"c:\\BOOT.INI", true},
+      {"C:\\hid.dat", true},      {"C:\\*.ini", true},
+      {"C:\\b??t.*", true},       {"C:\\*.xyz", false},
+      {"C:\\WINDOWS", false},     {"C:\\WIN*", false},
       {"C:\\missing.ini", false}, {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(plat::file_exists(c.path), c.exists) << c.path;
@@ -101,7 +103,7 @@ TEST(Ansi, CodePageBytesAndCuts) {
   const std::string a = plat::to_ansi("a한글");
   EXPECT_EQ(plat::from_ansi(a), "a한글");
   EXPECT_EQ(plat::ansi_prefix(a, 4), a.substr(0, 3));  // never half of 글
-  EXPECT_EQ(plat::from_ansi(a.substr(0, 2)), "a?");     // a lone lead byte
+  EXPECT_EQ(plat::from_ansi(a.substr(0, 2)), "a?");    // a lone lead byte
   m.set_facts(ncutest::kEnglishDesktop);
   EXPECT_EQ(plat::ansi_code_page(), 1252);
   EXPECT_EQ(plat::to_ansi("café"), "caf\xe9");

@@ -128,8 +128,8 @@ TEST(NetEcho, AnsweredAsTheMachineSays) {
   for (const auto& e : plat::read_events())
     if (plat::event_field(e, "kind") == "icmp_echo")
       seen.push_back(plat::event_field(e, "address") + "=" + plat::event_field(e, "answered"));
-  EXPECT_EQ(seen, (std::vector<std::string>{"127.0.0.1=0", "127.0.0.1=1", "10.0.0.7=1", "127.0.0.1=0",
-                                            "127.0.0.1=0", "10.0.0.7=1", "10.0.0.7=1"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"127.0.0.1=0", "127.0.0.1=1", "10.0.0.7=1", "127.0.0.1=0", "127.0.0.1=0",
+                                            "10.0.0.7=1", "10.0.0.7=1"}));
 }
 
 // ---- the transfer control --------------------------------------------------------------------
@@ -327,8 +327,8 @@ TEST(InetTls, HttpsChecksTheServerCertificate) {
   char tmpl[] = "/tmp/ncu-tls-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
-  const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " +
-                           dir + "/key.pem -out " + dir + "/cert.pem -days 1 -subj /CN=127.0.0.1 >/dev/null 2>&1";
+  const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + dir +
+                           "/key.pem -out " + dir + "/cert.pem -days 1 -subj /CN=127.0.0.1 >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
@@ -351,8 +351,8 @@ TEST(InetTls, HttpsChecksTheServerCertificate) {
     ::close(fd);
   }
   const std::string accept = "127.0.0.1:" + std::to_string(port);
-  const char* argv[] = {"openssl", "s_server", "-www", "-accept", accept.c_str(), "-cert", cert.c_str(),
-                        "-key",    key.c_str(), nullptr};
+  const char* argv[] = {"openssl", "s_server",   "-www", "-accept",   accept.c_str(),
+                        "-cert",   cert.c_str(), "-key", key.c_str(), nullptr};
   pid_t pid = -1;
   ASSERT_EQ(::posix_spawnp(&pid, "openssl", &fa, nullptr, const_cast<char* const*>(argv), environ), 0);
   posix_spawn_file_actions_destroy(&fa);

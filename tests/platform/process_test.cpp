@@ -176,7 +176,8 @@ TEST(ProcessTable, SnapshotNamesPathsAndOrder) {
   install_program(m, "traywatch", "C:\\Program Files\\Norvik\\update\\traywatch.exe");
   install_program(m, "traywatch", "C:\\Program Files\\Norvik\\update\\hwscan.exe");
   plat::Process a = plat::start_process("\"C:\\Program Files\\Norvik\\update\\traywatch.exe\"", plat::kShowHide);
-  plat::Process b = plat::start_process("\"c:\\program files\\norvik\\update\\HWSCAN.EXE\" -model", plat::kShowNormalFocus);
+  plat::Process b = plat::start_process("\"c:\\program files\\norvik\\update\\HWSCAN.EXE\" -model",
+                                        plat::kShowNormalFocus);
   ASSERT_TRUE(a.valid() && b.valid());
   const auto snap = plat::process_snapshot();
   ASSERT_EQ(snap.size(), 2u);

@@ -90,7 +90,8 @@ TEST(Profile, TwoProcessesWritingDifferentKeysLoseNothing) {
   }
   for (int k = 0; k < 2; ++k)
     for (int j = 0; j < 50; ++j)
-      EXPECT_EQ(read("race", "key" + std::to_string(k) + "_" + std::to_string(j)), std::to_string(kWrites - 50 + (j == 0 ? 50 : j)));
+      EXPECT_EQ(read("race", "key" + std::to_string(k) + "_" + std::to_string(j)),
+                std::to_string(kWrites - 50 + (j == 0 ? 50 : j)));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void import(std::string_view text) {
 
 TEST(Registry, RootsByFullNameIgnoringCase) {
   const std::vector<std::pair<std::string, HKey>> cases = {
-      {"HKEY_CLASSES_ROOT", 0x80000000}, {"hkey_current_user", 0x80000001},  {"HKEY_Local_Machine", 0x80000002},
+      {"HKEY_CLASSES_ROOT", 0x80000000}, {"hkey_current_user", 0x80000001},     {"HKEY_Local_Machine", 0x80000002},
       {"HKEY_USERS", 0x80000003},        {"HKEY_PERFORMANCE_DATA", 0x80000004}, {"HKEY_CURRENT_CONFIG", 0x80000005},
       {"HKEY_DYN_DATA", 0x80000006},
   };
@@ -190,7 +190,8 @@ TEST(Registry, NamesIgnoreCaseKeepTheirCaseAndEnumerateInUpperCaseOrder) {
   EXPECT_EQ(end, ERROR_NO_MORE_ITEMS);
   EXPECT_EQ(subkeys(HKEY_CURRENT_USER, ""), (std::vector<std::string>{"Software"}));
   EXPECT_EQ(raw(HKEY_CURRENT_USER, "Software\\Norvik\\b", "value").data, "2\0"s);
-  EXPECT_EQ(reg_export("HKEY_CURRENT_USER\\software\\norvik\\B"), "[HKEY_CURRENT_USER\\Software\\Norvik\\b]\n\"Value\"=\"2\"\n");
+  EXPECT_EQ(reg_export("HKEY_CURRENT_USER\\software\\norvik\\B"),
+            "[HKEY_CURRENT_USER\\Software\\Norvik\\b]\n\"Value\"=\"2\"\n");
 }
 
 TEST(Registry, CreateMakesEveryKeyAboveAndDeleteKeepsKeysWithSubkeys) {

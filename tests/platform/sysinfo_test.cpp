@@ -139,10 +139,10 @@ TEST(SysInfoDrives, ListedDrivesFoldersAndMedia) {
     const char* root;
     uint32_t type;
   };
-  for (const auto& c : {TypeCase{"C:\\", plat::DRIVE_FIXED}, TypeCase{"c:", plat::DRIVE_FIXED},
-                        TypeCase{"D:\\", plat::DRIVE_CDROM}, TypeCase{"E:\\", plat::DRIVE_REMOTE},
-                        TypeCase{"F:\\", plat::DRIVE_NO_ROOT_DIR}, TypeCase{"C:\\WINDOWS", plat::DRIVE_NO_ROOT_DIR},
-                        TypeCase{"", plat::DRIVE_NO_ROOT_DIR}}) {
+  for (const auto& c :
+       {TypeCase{"C:\\", plat::DRIVE_FIXED}, TypeCase{"c:", plat::DRIVE_FIXED}, TypeCase{"D:\\", plat::DRIVE_CDROM},
+        TypeCase{"E:\\", plat::DRIVE_REMOTE}, TypeCase{"F:\\", plat::DRIVE_NO_ROOT_DIR},
+        TypeCase{"C:\\WINDOWS", plat::DRIVE_NO_ROOT_DIR}, TypeCase{"", plat::DRIVE_NO_ROOT_DIR}}) {
     SCOPED_TRACE(c.root);
     EXPECT_EQ(plat::get_drive_type(c.root), c.type);
   }

@@ -37,7 +37,9 @@ TEST(VersionInfo, TextRoundTripsEveryPart) {
 TEST(VersionInfo, EmbeddedResourceKeepsTheFileUsableAndIsReplaced) {
   ncutest::TempMachine m;
   const char* exe = "C:\\Program Files\\Tool\\tool.exe";
-  m.write(exe, std::string("\x7f" "ELF body", 9));
+  m.write(exe, std::string("\x7f"
+                           "ELF body",
+                           9));
   const auto host = m.host(exe);
   ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
   EXPECT_FALSE(plat::read_version_info(exe));
@@ -46,7 +48,9 @@ TEST(VersionInfo, EmbeddedResourceKeepsTheFileUsableAndIsReplaced) {
   ASSERT_TRUE(plat::embed_version_info(exe, rich()));  // replaces, does not stack
   EXPECT_EQ(plat::read_version_info(exe), rich());
   const auto bytes = *plat::read_file(exe);
-  EXPECT_EQ(bytes.substr(0, plat::version_content_size(bytes)), std::string("\x7f" "ELF body", 9));
+  EXPECT_EQ(bytes.substr(0, plat::version_content_size(bytes)), std::string("\x7f"
+                                                                            "ELF body",
+                                                                            9));
   struct stat st {};
   ASSERT_EQ(::stat(host.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);

@@ -55,14 +55,10 @@ TEST(WindowDirectory, FindsWindowsOfOtherProcesses) {
     std::optional<std::string> caption;
     plat::Hwnd expected;
   } cases[] = {
-      {"ProbeClass", "Probe One", one},
-      {"probeclass", std::nullopt, one},  // classes ignore case
-      {std::nullopt, "Probe One", one},
-      {std::nullopt, "PROBE ONE", one},   // captions ignore case, as on Windows
-      {std::nullopt, "Probe", 0},
-      {"ProbeClass", "", 0},              // an empty caption matches only an empty one
-      {"OtherClass", "", two},
-      {"NoSuchClass", std::nullopt, 0},
+      {"ProbeClass", "Probe One", one}, {"probeclass", std::nullopt, one},  // classes ignore case
+      {std::nullopt, "Probe One", one}, {std::nullopt, "PROBE ONE", one},   // captions ignore case, as on Windows
+      {std::nullopt, "Probe", 0},       {"ProbeClass", "", 0},  // an empty caption matches only an empty one
+      {"OtherClass", "", two},          {"NoSuchClass", std::nullopt, 0},
   };
   for (const auto& c : cases) {
     std::optional<std::string_view> cls, cap;

@@ -116,8 +116,8 @@ TEST(Linkmaker, SwapsStartsAndWritesEntryPoints) {
     const bool entry_points = c.after.count("tslautoup.exe") > 0;
     EXPECT_EQ(run_value(), entry_points ? ts + " updcenter" : "");
     const std::string desk = plat::shell_special_folder("Desktop") + "\\Norvik Corvane Update.lnk";
-    const std::string menu =
-        plat::shell_special_folder("Programs") + "\\Norvik Corvane Update\\Norvik Corvane Update.lnk";
+    const std::string menu = plat::shell_special_folder("Programs") +
+                             "\\Norvik Corvane Update\\Norvik Corvane Update.lnk";
     for (const auto& link : {desk, menu}) {
       const auto back = plat::load_shell_link(link);
       EXPECT_EQ(back.has_value(), entry_points) << link;

@@ -37,14 +37,15 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
 
   Generated_Machine g;
   struct Device {
-    std::string id;       // without the revision
-    std::string prefix;   // what a record may name instead of the whole id
+    std::string id;      // without the revision
+    std::string prefix;  // what a record may name instead of the whole id
     std::string version;
   };
   std::vector<Device> devs;
-  g.driver_xml = "<?xml version='1.0' encoding='utf-8'?>\r\n<DRIVER_LIST><OS>XP-PRO-SP2</OS><LANG>eng</LANG>"
-                 "<HWTYPE>n</HWTYPE><INST_PATH>C:\\Program Files\\Norvik\\update\\</INST_PATH><MODEL>NT-R560</MODEL>"
-                 "<MAKER>Norvik</MAKER><SUBMODEL/><SUBSYSNO>30871043</SUBSYSNO>";
+  g.driver_xml =
+      "<?xml version='1.0' encoding='utf-8'?>\r\n<DRIVER_LIST><OS>XP-PRO-SP2</OS><LANG>eng</LANG>"
+      "<HWTYPE>n</HWTYPE><INST_PATH>C:\\Program Files\\Norvik\\update\\</INST_PATH><MODEL>NT-R560</MODEL>"
+      "<MAKER>Norvik</MAKER><SUBMODEL/><SUBSYSNO>30871043</SUBSYSNO>";
   for (int i = 0; i < devices; ++i) {
     Device d;
     const int vendor = 0x1000 + pick(24);  // shared vendors: prefixes name several devices
@@ -64,7 +65,8 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
       detect = d.id;
     }
     d.version = chance(5) ? "" : version();
-    g.driver_xml += "<LAN><VER>" + d.version + "</VER><DRIVERDATE>1-1-2007</DRIVERDATE><STATUS>0</STATUS>"
+    g.driver_xml += "<LAN><VER>" + d.version +
+                    "</VER><DRIVERDATE>1-1-2007</DRIVERDATE><STATUS>0</STATUS>"
                     "<NAME>device</NAME><PROVIDER>p</PROVIDER><DETECTS><DETECT>" +
                     xml_escape(detect) + "</DETECT></DETECTS></LAN>";
     devs.push_back(d);
@@ -72,8 +74,10 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
   g.driver_xml += "</DRIVER_LIST>";
 
   g.registry = "";
-  for (int i = 0; i < 300; i += 2) g.registry += fmt("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Gen\\App%d]\n\"Version\"=\"%s\"\n", i, version().c_str());
-  for (int i = 0; i < hotfixes; i += 3) g.registry += fmt("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB%d]\n", 900000 + i);
+  for (int i = 0; i < 300; i += 2)
+    g.registry += fmt("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Gen\\App%d]\n\"Version\"=\"%s\"\n", i, version().c_str());
+  for (int i = 0; i < hotfixes; i += 3)
+    g.registry += fmt("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB%d]\n", 900000 + i);
 
   const char* patches[] = {"0", "0", "0", "1", "2", "3"};
   g.catalogue_xml = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n";
@@ -99,7 +103,8 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
         before_str = devs[static_cast<size_t>(pick(devices))].prefix;
       } else if (chance(4)) {
         before = "hwkey&&reg";
-        before_str = devs[static_cast<size_t>(pick(devices))].id + fmt("&&HKEY_LOCAL_MACHINE\\SOFTWARE\\Gen\\App%d", pick(300));
+        before_str = devs[static_cast<size_t>(pick(devices))].id +
+                     fmt("&&HKEY_LOCAL_MACHINE\\SOFTWARE\\Gen\\App%d", pick(300));
       } else if (chance(2)) {
         before = "hwkey&&hwkey";  // malformed: one operand for two kinds
         before_str = "USB";
@@ -134,14 +139,16 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
                        "' up_model='" + model + "' up_model_sysid='" + sysid + "' up_modelver='1.0' up_type='" + type +
                        "' up_typemodel='LAN' up_typedesc='generated' up_typever='" + ver + "' up_typever_field='" +
                        field + "' up_typevds='" + xml_escape(vds) + "' up_priority='2' up_condition='0' up_os='" + os +
-                       "' up_lang='" + lang + "' up_comtype='D,N,T' up_setuptype='1' up_setupinf='0' up_silent='0' "
+                       "' up_lang='" + lang +
+                       "' up_comtype='D,N,T' up_setuptype='1' up_setupinf='0' up_silent='0' "
                        "up_silent_par='' up_silent_uppar='' up_exename='0' up_filename='setup.exe' up_filepath='gen' "
                        "up_filesize='1000' up_reasontitle='Generated update' up_reasondesc='line@@@line' "
-                       "up_reasondesc_up='' up_reboot='0' up_before_con='" + before + "' up_before_str='" +
-                       xml_escape(before_str) + "' up_before_value='0' up_install_con='" + con +
-                       "' up_install_str='" + xml_escape(str) + "' up_install_value='" + xml_escape(value) +
-                       "' up_uninstall_con='' up_uninstall_str='' up_excep='' up_patch='" +
-                       patches[pick(6)] + "'" + devlang + " />\r\n";
+                       "up_reasondesc_up='' up_reboot='0' up_before_con='" +
+                       before + "' up_before_str='" + xml_escape(before_str) +
+                       "' up_before_value='0' up_install_con='" + con + "' up_install_str='" + xml_escape(str) +
+                       "' up_install_value='" + xml_escape(value) +
+                       "' up_uninstall_con='' up_uninstall_str='' up_excep='' up_patch='" + patches[pick(6)] + "'" +
+                       devlang + " />\r\n";
   }
   g.catalogue_xml += "</root>\r\n";
   return g;

@@ -88,9 +88,7 @@ void TempMachine::write(std::string_view win, std::string_view bytes) const {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-void TempMachine::set_facts(std::string_view facts) const {
-  plat::host_replace(root_ / "machine.ini", facts);
-}
+void TempMachine::set_facts(std::string_view facts) const { plat::host_replace(root_ / "machine.ini", facts); }
 
 void TempMachine::set_fact(std::string_view section, std::string_view key, std::string_view value) const {
   plat::IniLines ini(plat::host_read(root_ / "machine.ini").value_or(""));

@@ -61,8 +61,8 @@ void UpdateServer::start() {
   const std::string bin = bin_path("ncu-updserver").string();
   const std::string root = site_.string(), log = (dir_ / "requests.jsonl").string(),
                     faults = (dir_ / "faults").string(), port = std::to_string(port_);
-  std::vector<const char*> argv = {bin.c_str(),    "--root",   root.c_str(), "--log", log.c_str(),
-                                   "--faults",     faults.c_str(), "--port", port.c_str(), nullptr};
+  std::vector<const char*> argv = {bin.c_str(), "--root",       root.c_str(), "--log",      log.c_str(),
+                                   "--faults",  faults.c_str(), "--port",     port.c_str(), nullptr};
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, bin.c_str(), &fa, nullptr, const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&fa);
@@ -130,11 +130,16 @@ std::vector<ServerRequest> UpdateServer::requests() const {
       i = line.find('"', i);
       if (i == std::string::npos) break;
       std::string v = plat::json_read_string(line, i);
-      if (k == "method") r.method = v;
-      else if (k == "path") r.path = v;
-      else if (k == "status") r.status = v;
-      else if (k == "fault") r.fault = v;
-      else if (k.starts_with("h:")) r.headers.emplace_back(k.substr(2), v);
+      if (k == "method")
+        r.method = v;
+      else if (k == "path")
+        r.path = v;
+      else if (k == "status")
+        r.status = v;
+      else if (k == "fault")
+        r.fault = v;
+      else if (k.starts_with("h:"))
+        r.headers.emplace_back(k.substr(2), v);
     }
     if (!r.method.empty()) out.push_back(std::move(r));
   }

@@ -42,15 +42,20 @@ TEST(MachineTool, FiltersTheCatalogueWithTheMachinesFactsAndDevices) {
   };
   write("driver.xml", enginetest::Driver_Xml({{"PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02", "5.0", ""}}, "DM-Z40"));
   using enginetest::Record;
-  write("up_temp.xml", enginetest::Catalogue_Xml({
-                           Record({{"up_listid", "DM_D_LAN"}, {"up_typevds", "PCI\\VEN_10EC&DEV_8136"}, {"up_typever", "6.0"}}),
-                           Record({{"up_listid", "DM_D_OLD"}, {"up_typevds", "PCI\\VEN_10EC&DEV_8136"}, {"up_typever", "4.0"}}),
-                           Record({{"up_listid", "DM_D_NB"}, {"up_typevds", "PCI\\VEN_10EC&DEV_8136"}, {"up_typever", "7.0"},
-                                   {"up_comtype", "N,T"}}),
-                           Record({{"up_listid", "DM_S_TOOL"}, {"up_type", "S"}, {"up_typevds", "TOOL"},
-                                   {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool"}}),
-                           Record({{"up_listid", "DM_D_KOR"}, {"up_typevds", "X"}, {"up_lang", "0012"}}),
-                       }));
+  write("up_temp.xml",
+        enginetest::Catalogue_Xml({
+            Record({{"up_listid", "DM_D_LAN"}, {"up_typevds", "PCI\\VEN_10EC&DEV_8136"}, {"up_typever", "6.0"}}),
+            Record({{"up_listid", "DM_D_OLD"}, {"up_typevds", "PCI\\VEN_10EC&DEV_8136"}, {"up_typever", "4.0"}}),
+            Record({{"up_listid", "DM_D_NB"},
+                    {"up_typevds", "PCI\\VEN_10EC&DEV_8136"},
+                    {"up_typever", "7.0"},
+                    {"up_comtype", "N,T"}}),
+            Record({{"up_listid", "DM_S_TOOL"},
+                    {"up_type", "S"},
+                    {"up_typevds", "TOOL"},
+                    {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool"}}),
+            Record({{"up_listid", "DM_D_KOR"}, {"up_typevds", "X"}, {"up_lang", "0012"}}),
+        }));
   const std::string out = run(tool + " -m '" + dir.string() + "' filter", rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_EQ(out, "DM_D_LAN\nDM_S_TOOL\n");

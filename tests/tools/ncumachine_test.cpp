@@ -140,8 +140,7 @@ TEST(MachineTool, ReadsAndWritesTheSettingsFileInTheCodePage) {
   EXPECT_TRUE(contains(bytes, "[UserInfo]\r\ncurrent=" + plat::to_ansi("설치") + "\r\n")) << bytes;
   EXPECT_EQ(plat::to_ansi("설치").size(), 4u);
   const ToolRun whole = tool({"ini"}, env);
-  EXPECT_EQ(whole.out,
-            "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n[UserInfo]\r\ncurrent=설치\r\n");
+  EXPECT_EQ(whole.out, "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n[UserInfo]\r\ncurrent=설치\r\n");
 }
 
 TEST(MachineTool, ProfileSeedsAndOwnWindowsFolder) {
@@ -151,7 +150,8 @@ TEST(MachineTool, ProfileSeedsAndOwnWindowsFolder) {
   std::ofstream(prof / "machine.ini") << "[system]\ncodepage=1252\nwindows_dir=C:\\WINNT\n";
   std::ofstream(prof / "settings.ini") << "; seed\n[autoplay]\ninst_path = D:\\Norvik\\\n\n[userinfo]\nopt=2\n";
   std::ofstream(prof / "drives/d/SETUP/setup.xml") << "<root/>";
-  std::ofstream(prof / "registry.txt") << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\INTEL\\InfInst]\n\"version\"=\"6.3.0.1007\"\n";
+  std::ofstream(prof / "registry.txt")
+      << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\INTEL\\InfInst]\n\"version\"=\"6.3.0.1007\"\n";
   const fs::path dir = scratch.root() / "made";
   const ToolRun made = tool({"create", dir.string(), prof.string()});
   ASSERT_EQ(made.rc, 0) << made.out;
@@ -243,13 +243,13 @@ TEST(MachineTool, RefusesBadRequests) {
   ncutest::TempMachine m;
   const std::string root = m.root().string();
   const std::vector<std::string> bad[] = {
-      {"create", root, "korean-notebook"},                       // folder not empty
-      {"create", root + "/new", "no-such-profile"},              // no profile
-      {"facts"},                                                 // no machine
-      {"-m", root + "/nothing", "ini"},                          // no machine there
-      {"-m", root, "ini"},                                       // no settings file yet
-      {"-m", root, "ini", "a"},                                  // usage
-      {"-m", root, "frobnicate"},                                // usage
+      {"create", root, "korean-notebook"},           // folder not empty
+      {"create", root + "/new", "no-such-profile"},  // no profile
+      {"facts"},                                     // no machine
+      {"-m", root + "/nothing", "ini"},              // no machine there
+      {"-m", root, "ini"},                           // no settings file yet
+      {"-m", root, "ini", "a"},                      // usage
+      {"-m", root, "frobnicate"},                    // usage
       {},
   };
   for (const auto& args : bad) {

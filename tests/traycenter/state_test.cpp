@@ -170,18 +170,18 @@ TEST_F(Tray, OnlyItemsThatTestAsInstalledAreRecorded) {
   machine.write(std::string(traytest::kInst) + "up_list_1.xml", list);
   machine.write(std::string(traytest::kInst) + "up_his.xml", engine::kEmptyDataXml);
   // The hotfix has no test; the tool is installed (its key exists); the other never arrived.
-  machine.write(
-      std::string(traytest::kInst) + "up_down.xml",
-      enginetest::Catalogue_Xml(
-          {enginetest::Record({{"up_listid", kA}, {"up_type", "W"}, {"up_install_con", ""}, {"up_install_str", ""}}),
-           enginetest::Record({{"up_listid", "070102_S_Tool"},
-                               {"up_type", "S"},
-                               {"up_install_con", "reg"},
-                               {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool"}}),
-           enginetest::Record({{"up_listid", "070103_S_Gone"},
-                               {"up_type", "S"},
-                               {"up_install_con", "reg"},
-                               {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone"}})}));
+  machine.write(std::string(traytest::kInst) + "up_down.xml",
+                enginetest::Catalogue_Xml(
+                    {enginetest::Record(
+                         {{"up_listid", kA}, {"up_type", "W"}, {"up_install_con", ""}, {"up_install_str", ""}}),
+                     enginetest::Record({{"up_listid", "070102_S_Tool"},
+                                         {"up_type", "S"},
+                                         {"up_install_con", "reg"},
+                                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool"}}),
+                     enginetest::Record({{"up_listid", "070103_S_Gone"},
+                                         {"up_type", "S"},
+                                         {"up_install_con", "reg"},
+                                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone"}})}));
   // An administrator's machine: the install probe opens the key with write rights.
   machine.set_fact("user", "admin", "1");
   ASSERT_TRUE(plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool]\n"));

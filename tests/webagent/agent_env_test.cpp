@@ -64,8 +64,12 @@ TEST(AgentInit, FoldersLanguagesAndTheOsGate) {
 TEST(AgentInit, LanguageNumbersAndCodes) {
   Rig rig;
   Agent a;
-  for (const auto& [number, lang] : std::vector<std::pair<const char*, const char*>>{
-           {"18", "kor"}, {"9", "eng"}, {"17", "eng"}, {"", "etc"}, {"1042", "eng"}, {"x", "etc"}}) {
+  for (const auto& [number, lang] : std::vector<std::pair<const char*, const char*>>{{"18", "kor"},
+                                                                                     {"9", "eng"},
+                                                                                     {"17", "eng"},
+                                                                                     {"", "etc"},
+                                                                                     {"1042", "eng"},
+                                                                                     {"x", "etc"}}) {
     Img_Lang_Set(a, number);
     EXPECT_EQ(a.img_lang, lang) << number;
   }

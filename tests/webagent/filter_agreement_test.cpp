@@ -64,8 +64,8 @@ TEST(FilterAgreement, SampleCatalogueOnBothProfiles) {
   };
   // The sample records carry the serial of locally made records, which the merges never
   // write; the serial is not part of the questions compared here.
-  const std::string catalogue =
-      replace_all(source_file("data/server/catalogue.xml"), "up_sn=\"0000\"", "up_sn=\"0001\"");
+  const std::string catalogue = replace_all(source_file("data/server/catalogue.xml"), "up_sn=\"0000\"",
+                                            "up_sn=\"0001\"");
   for (const auto& p : profiles) {
     SCOPED_TRACE(p.name);
     Rig rig(source_file(std::string("data/profiles/") + p.name + "/machine.ini"));

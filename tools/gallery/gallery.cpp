@@ -202,7 +202,9 @@ Samples::~Samples() {
   common::App_Path_Set("");
 }
 
-std::string Samples::skin_folder() const { return std::string(kInst) + "html\\img\\" + (korean_ ? "kor" : "eng") + "\\"; }
+std::string Samples::skin_folder() const {
+  return std::string(kInst) + "html\\img\\" + (korean_ ? "kor" : "eng") + "\\";
+}
 
 engine::frmDownTmp& Samples::show_progress(int left, int top) {
   progress = std::make_unique<engine::frmDownTmp>(e, s);
@@ -213,7 +215,8 @@ engine::frmDownTmp& Samples::show_progress(int left, int top) {
   f.lbl_Remain.Caption = common::Lang_Msg_Get("new_down1");
   f.lbl_Per.Caption = "42%";
   f.lbl_Downsize.Caption = "4,301 KB / 10,240 KB";
-  f.lbl_RemainTime.Caption = korean_ ? "1분 12초 " + f.lbl_Remain.Caption.get() : "1 Minutes 12 Seconds " + f.lbl_Remain.Caption.get();
+  f.lbl_RemainTime.Caption = korean_ ? "1분 12초 " + f.lbl_Remain.Caption.get()
+                                     : "1 Minutes 12 Seconds " + f.lbl_Remain.Caption.get();
   const std::string current = korean_ ? "오디오 드라이버 5.10.1" : "Audio driver 5.10.1";
   f.Title_List.set_Text(korean_ ? "무선 랜 드라이버 1.2.0\r\n" + current + "\r\nBIOS 업데이트 03LV"
                                 : "Wireless LAN driver 1.2.0\r\n" + current + "\r\nBIOS update 03LV");
@@ -239,7 +242,7 @@ engine::frmDownTmp& Samples::show_progress(int left, int top) {
 common::frmTrans& Samples::show_backdrop() {
   Trans_Owner_Name_ = "frmdowntmp";
   backdrop = std::make_unique<common::frmTrans>(common::Trans_Env{Trans_Owner_Name_, Dialog_Drag_Flag_, Pri_Phase_,
-                                                                   Lang_Name_, Inst_Path_, Tray_Icon_, main_form});
+                                                                  Lang_Name_, Inst_Path_, Tray_Icon_, main_form});
   common::frmTrans& b = *backdrop;
   b.Load();
   b.Backdrop_Place();

@@ -91,10 +91,13 @@ int main(int argc, char** argv) {
       save(forms::qt::grab_window(driver), shots, "driver");
       forms::qt::wait_painted(forms::qt::window_of(controls));
       save(forms::qt::grab_window(controls), shots, "controls");
-      forms::qt::when_shown(forms::qt::message_box_shown, [&](QWidget* box) {
-        save(box->grab().toImage(), shots, "msgbox");
-        press_button(box, 1);
-      }, kShotTimeoutMs);
+      forms::qt::when_shown(
+          forms::qt::message_box_shown,
+          [&](QWidget* box) {
+            save(box->grab().toImage(), shots, "msgbox");
+            press_button(box, 1);
+          },
+          kShotTimeoutMs);
     } else {
       std::printf("The progress window is shown; its close button goes on.\n");
       forms::run_until([&] { return !progress.Visible; }, kPersonMs);
@@ -105,8 +108,10 @@ int main(int argc, char** argv) {
       forms::qt::when_shown([&]() -> QWidget* { return g.question ? forms::qt::window_of(*g.question) : nullptr; },
                             [&](QWidget* w) {
                               save(forms::qt::grab_window(*g.question), shots, "question");
-                              forms::qt::click_at(w, g.question->img_Yes.Left / 15 + 10, g.question->img_Yes.Top / 15 + 10);
-                            }, kShotTimeoutMs);
+                              forms::qt::click_at(w, g.question->img_Yes.Left / 15 + 10,
+                                                  g.question->img_Yes.Top / 15 + 10);
+                            },
+                            kShotTimeoutMs);
     }
     std::printf("question answered %d\n", g.ask_question(kLeft + 560, kTop + 150));
     forms::End(0);

@@ -83,24 +83,15 @@ struct Program {
   bool page_library = false;  // registered with regsvr32 after the install
 };
 const std::vector<Program> kPrograms = {
-    {"extrac32", Folder::System, "extrac32.exe"},
-    {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
-    {"langprobe", Folder::Install, "langprobe.exe"},
-    {"regsvr32", Folder::System, "regsvr32.exe"},
-    {"taskend", Folder::Install, "taskend.exe"},
-    {"traywatch", Folder::Install, "traywatch.exe"},
-    {"updcenter", Folder::Install, "updcenter.exe"},
-    {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
-    {"hwscan", Folder::Install, "hwscan.exe"},
-    {"check", Folder::Install, "check.exe"},
-    {"devprobe.dll", Folder::Install, "devprobe.dll"},
-    {"UserIO.sys", Folder::Install, "UserIO.sys"},
-    {"UserIO64.sys", Folder::Install, "UserIO64.sys"},
-    {"hw_list.ini", Folder::Install, "hw_list.ini"},
-    {"hwrules.ini", Folder::Install, "hwrules.ini"},
-    {"modellist.xml", Folder::Install, "modellist.xml"},
-    {"linkmaker", Folder::Install, "linkmaker.exe"},
-    {"cleanstop", Folder::Install, "cleanstop.exe"},
+    {"extrac32", Folder::System, "extrac32.exe"},      {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
+    {"langprobe", Folder::Install, "langprobe.exe"},   {"regsvr32", Folder::System, "regsvr32.exe"},
+    {"taskend", Folder::Install, "taskend.exe"},       {"traywatch", Folder::Install, "traywatch.exe"},
+    {"updcenter", Folder::Install, "updcenter.exe"},   {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
+    {"hwscan", Folder::Install, "hwscan.exe"},         {"check", Folder::Install, "check.exe"},
+    {"devprobe.dll", Folder::Install, "devprobe.dll"}, {"UserIO.sys", Folder::Install, "UserIO.sys"},
+    {"UserIO64.sys", Folder::Install, "UserIO64.sys"}, {"hw_list.ini", Folder::Install, "hw_list.ini"},
+    {"hwrules.ini", Folder::Install, "hwrules.ini"},   {"modellist.xml", Folder::Install, "modellist.xml"},
+    {"linkmaker", Folder::Install, "linkmaker.exe"},   {"cleanstop", Folder::Install, "cleanstop.exe"},
     {"discrun", Folder::Install, "discrun.exe"},
 };
 
@@ -161,7 +152,8 @@ int create_machine(const fs::path& dir, const std::string& profile) {
     if (ec) return fail("cannot copy the profile's drives: " + ec.message());
   }
   if (fs::is_directory(prof / "devices")) {
-    fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    fs::copy(prof / "devices", root / "devices", fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+             ec);
     if (ec) return fail("cannot copy the profile's devices: " + ec.message());
   }
   if (!plat::pnp_registry_sync()) return fail("cannot write the device keys of the registry");
@@ -289,7 +281,8 @@ int install_pages() {
   const std::string html = install_dir() + "html\\";
   int copied = 0;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     if (!it->is_regular_file()) continue;
     std::string rel = fs::relative(it->path(), from).string();
     std::replace(rel.begin(), rel.end(), '/', '\\');

@@ -138,8 +138,8 @@ bool read_table(const QString& path, std::vector<Entry>& out, std::string& error
       e.width = head[2].toInt(&ok_w);
       e.height = head[3].toInt(&ok_h);
     }
-    if (!ok_w || !ok_h || e.width <= 0 || e.height <= 0 || e.width > 4096 || e.height > 4096 ||
-        e.file.contains('/') || e.file.startsWith('.')) {
+    if (!ok_w || !ok_h || e.width <= 0 || e.height <= 0 || e.width > 4096 || e.height > 4096 || e.file.contains('/') ||
+        e.file.startsWith('.')) {
       error = path.toStdString() + ":" + std::to_string(line_no) + ": not a picture line";
       return false;
     }

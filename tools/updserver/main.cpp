@@ -136,8 +136,9 @@ class RequestLog {
 
   void write(const httplib::Request& req, int status, const Fault& f) {
     if (path_.empty()) return;
-    std::string line = "{\"method\":\"" + plat::json_escape(req.method) + "\",\"path\":\"" + plat::json_escape(req.path) +
-                       "\",\"status\":\"" + std::to_string(status) + "\",\"fault\":\"" + plat::json_escape(f.tokens) + "\"";
+    std::string line = "{\"method\":\"" + plat::json_escape(req.method) + "\",\"path\":\"" +
+                       plat::json_escape(req.path) + "\",\"status\":\"" + std::to_string(status) + "\",\"fault\":\"" +
+                       plat::json_escape(f.tokens) + "\"";
     for (const auto& [k, v] : req.headers) {
       if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
       line += ",\"h:" + plat::json_escape(k) + "\":\"" + plat::json_escape(v) + "\"";
@@ -303,26 +304,26 @@ void serve(const Options& o, RequestLog& log, const httplib::Request& req, httpl
   });
   const size_t block = f.slow_ms > 0 ? 1024 : 64 * 1024;
   if (f.chunked) {
-    res.set_chunked_content_provider(
-        content_type(file), [handle, first, length, block](size_t offset, httplib::DataSink& sink) {
-          if (static_cast<long long>(offset) >= length) {
-            sink.done();
-            return true;
-          }
-          std::vector<char> buf(std::min<size_t>(block, static_cast<size_t>(length - static_cast<long long>(offset))));
-          const ssize_t got =
-              ::pread(*handle, buf.data(), buf.size(), static_cast<off_t>(first + static_cast<long long>(offset)));
-          return got > 0 && sink.write(buf.data(), static_cast<size_t>(got));
-        });
+    res.set_chunked_content_provider(content_type(file), [handle, first, length, block](size_t offset,
+                                                                                        httplib::DataSink& sink) {
+      if (static_cast<long long>(offset) >= length) {
+        sink.done();
+        return true;
+      }
+      std::vector<char> buf(std::min<size_t>(block, static_cast<size_t>(length - static_cast<long long>(offset))));
+      const ssize_t got = ::pread(*handle, buf.data(), buf.size(),
+                                  static_cast<off_t>(first + static_cast<long long>(offset)));
+      return got > 0 && sink.write(buf.data(), static_cast<size_t>(got));
+    });
     return;
   }
   // With a length of its own the answer announces it, and sends no more than it and no
   // more than the file holds.
   const size_t announced = f.has_length ? static_cast<size_t>(f.length) : static_cast<size_t>(length);
-  const long long available =
-      f.has_length
-          ? static_cast<long long>(std::min<unsigned long long>(f.length, static_cast<unsigned long long>(length)))
-          : length;
+  const long long available = f.has_length
+                                  ? static_cast<long long>(
+                                        std::min<unsigned long long>(f.length, static_cast<unsigned long long>(length)))
+                                  : length;
   res.set_content_provider(
       announced, content_type(file),
       [handle, first, block, f, available](size_t offset, size_t remaining, httplib::DataSink& sink) {
@@ -370,12 +371,18 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
     const std::string v = argv[++i];
-    if (a == "--root") o.root = v;
-    else if (a == "--port") o.port = static_cast<int>(plat::parse_int(v).value_or(0));
-    else if (a == "--port-file") o.port_file = v;
-    else if (a == "--log") o.log = v;
-    else if (a == "--faults") o.faults = v;
-    else return usage();
+    if (a == "--root")
+      o.root = v;
+    else if (a == "--port")
+      o.port = static_cast<int>(plat::parse_int(v).value_or(0));
+    else if (a == "--port-file")
+      o.port_file = v;
+    else if (a == "--log")
+      o.log = v;
+    else if (a == "--faults")
+      o.faults = v;
+    else
+      return usage();
   }
   std::error_code ec;
   if (o.root.empty() || !fs::is_directory(o.root, ec)) return usage();

@@ -54,14 +54,22 @@ int main() {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const std::string next = i + 1 < args.size() ? args[i + 1] : "";
-    if (a == "-exit") exit_code = static_cast<uint32_t>(plat::parse_int(next).value_or(0)), ++i;
-    else if (a == "-sleep") sleep_ms = static_cast<int>(plat::parse_int(next).value_or(0)), ++i;
-    else if (a == "-class") cls = next, has_window = true, ++i;
-    else if (a == "-caption") caption = next, has_window = true, ++i;
-    else if (a == "-callback") callback = next, ++i;
-    else if (a == "-hang") hang = true;
-    else if (a == "-return") from_main = true;
-    else if (a == "-ignoreclose") ignore_close = true;
+    if (a == "-exit")
+      exit_code = static_cast<uint32_t>(plat::parse_int(next).value_or(0)), ++i;
+    else if (a == "-sleep")
+      sleep_ms = static_cast<int>(plat::parse_int(next).value_or(0)), ++i;
+    else if (a == "-class")
+      cls = next, has_window = true, ++i;
+    else if (a == "-caption")
+      caption = next, has_window = true, ++i;
+    else if (a == "-callback")
+      callback = next, ++i;
+    else if (a == "-hang")
+      hang = true;
+    else if (a == "-return")
+      from_main = true;
+    else if (a == "-ignoreclose")
+      ignore_close = true;
   }
   plat::log_event("winprobe", {{"action", "start"},
                                {"cmdline", plat::command_line()},
