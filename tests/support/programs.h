@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -17,6 +19,20 @@
 #include "temp_machine.h"
 
 namespace ncutest {
+
+// Runs a shell command to its end: what it printed (standard error with it) and its exit code.
+inline std::string run_command(const std::string& cmd, int& rc) {
+  std::string out;
+  rc = -1;
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int st = ::pclose(p);
+  rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
 
 // Installs build/bin/<bin> into the machine at a Windows path (a link to the built file).
 inline void install_program(const TempMachine& m, std::string_view bin, std::string_view win) {

@@ -1,35 +1,22 @@
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "../engine/engine_fixtures.h"
 #include "platform/machine.h"
+#include "programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& cmd, int& rc) {
-  std::string out;
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
 
 TEST(MachineTool, FiltersTheCatalogueWithTheMachinesFactsAndDevices) {
   ncutest::TempMachine scratch;
   const fs::path dir = scratch.root() / "made";
   const std::string tool = "env -u NCU_MACHINE '" + ncutest::bin_path("ncumachine").string() + "'";
   int rc = -1;
-  run(tool + " create '" + dir.string() + "' english-desktop", rc);
+  ncutest::run_command(tool + " create '" + dir.string() + "' english-desktop", rc);
   ASSERT_EQ(rc, 0);
 
   // The desktop: English XP Professional SP2, no device-install library, so a desktop ("D").
@@ -56,7 +43,7 @@ TEST(MachineTool, FiltersTheCatalogueWithTheMachinesFactsAndDevices) {
                     {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool"}}),
             Record({{"up_listid", "DM_D_KOR"}, {"up_typevds", "X"}, {"up_lang", "0012"}}),
         }));
-  const std::string out = run(tool + " -m '" + dir.string() + "' filter", rc);
+  const std::string out = ncutest::run_command(tool + " -m '" + dir.string() + "' filter", rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_EQ(out, "DM_D_LAN\nDM_S_TOOL\n");
   EXPECT_EQ(enginetest::List_Ids(inst + "up_down.xml"), (std::vector<std::string>{"DM_D_LAN", "DM_S_TOOL"}));

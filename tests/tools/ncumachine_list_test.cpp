@@ -1,28 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "programs.h"
 #include "temp_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& cmd, int& rc) {
-  std::string out;
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
 
 // The sample notebook with the sample CD's model catalogue and pools, as the demo sets it up.
 TEST(MachineTool, ListsOfTheSampleNotebook) {
@@ -31,9 +18,9 @@ TEST(MachineTool, ListsOfTheSampleNotebook) {
   const std::string tool = "env -u NCU_MACHINE '" + ncutest::bin_path("ncumachine").string() + "'";
   const std::string m = tool + " -m '" + dir.string() + "'";
   int rc = -1;
-  run(tool + " create '" + dir.string() + "' korean-notebook", rc);
+  ncutest::run_command(tool + " create '" + dir.string() + "' korean-notebook", rc);
   ASSERT_EQ(rc, 0);
-  run(m + " install '" + ncutest::bin_path("").string() + "'", rc);
+  ncutest::run_command(m + " install '" + ncutest::bin_path("").string() + "'", rc);
   ASSERT_EQ(rc, 0);
   const fs::path inst = dir / "drives/c/Program Files/Norvik/update";
   const fs::path demo = fs::path(NCU_SOURCE_DIR) / "data/demo";
@@ -49,13 +36,13 @@ TEST(MachineTool, ListsOfTheSampleNotebook) {
   ASSERT_NE(admin, std::string::npos);
   facts.replace(admin, 7, "admin=1");
   std::ofstream(dir / "machine.ini", std::ios::binary) << facts;
-  run("NCU_MACHINE='" + dir.string() + "' '" + (inst / "hwscan.exe").string() + "'", rc);
+  ncutest::run_command("NCU_MACHINE='" + dir.string() + "' '" + (inst / "hwscan.exe").string() + "'", rc);
   ASSERT_TRUE(fs::exists(inst / "driver.xml"));
   fs::copy_file(demo / "swlist.xml", inst / "swlist.xml");
   fs::create_directories(inst / "html/pool");
   fs::copy(demo / "pool", inst / "html/pool", fs::copy_options::recursive);
 
-  std::string out = run(m + " list drivers", rc);
+  std::string out = ncutest::run_command(m + " list drivers", rc);
   ASSERT_EQ(rc, 0) << out;
   EXPECT_EQ(out.substr(0, out.find('\n')), "C:\\Program Files\\Norvik\\update\\driver_g.xml");
   EXPECT_NE(out.find("<LANG>0012</LANG>"), std::string::npos) << out;
@@ -63,11 +50,11 @@ TEST(MachineTool, ListsOfTheSampleNotebook) {
   EXPECT_NE(out.find("<NAME>리얼텍 유선 랜 드라이버</NAME>"), std::string::npos) << out;
   EXPECT_NE(out.find("<NAME>인텔 무선 랜 드라이버</NAME>"), std::string::npos) << out;
   EXPECT_NE(out.find("<HOTKEY>"), std::string::npos) << out;
-  out = run(m + " list software", rc);
+  out = ncutest::run_command(m + " list software", rc);
   ASSERT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("<NORVIKTOOLS>"), std::string::npos) << out;
   EXPECT_NE(out.find("<GFXPANEL>"), std::string::npos) << out;
-  run(m + " list everything", rc);
+  ncutest::run_command(m + " list everything", rc);
   EXPECT_EQ(rc, 2);
 }
 

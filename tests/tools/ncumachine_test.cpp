@@ -1,8 +1,6 @@
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "programs.h"
 #include "temp_machine.h"
 
 namespace {
@@ -34,15 +33,8 @@ std::string quote(const std::string& s) {
 ToolRun tool(const std::vector<std::string>& args, const std::string& env = "env -u NCU_MACHINE") {
   std::string cmd = env + " " + quote(ncutest::bin_path("ncumachine").string());
   for (const auto& a : args) cmd += " " + quote(a);
-  cmd += " 2>&1";
   ToolRun r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = ::pclose(p);
-  r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.out = ncutest::run_command(cmd, r.rc);
   return r;
 }
 
