@@ -1,22 +1,21 @@
 #pragma once
 // The download checklist window that the popup's download offer and the icon's double
-// click open.
+// click open: every offered item not yet installed, ticked for download; its start button
+// runs the download. With nothing to offer it never shows and the download starts at once.
 
-#include "forms/forms.h"
+#include "traycenter/check_list_window.h"
 
 namespace traycenter {
 
-class Tray_Program;
-
-class frmDown : public forms::Form {
+class frmDown : public Check_List_Window {
  public:
   explicit frmDown(Tray_Program& p);
-  static constexpr int kWidth = 7080;
-  static constexpr int kHeight = 7020;
-  forms::Label Label2{this, "Label2"};
+  bool Download_List() const override { return true; }
+  void Select_Save(std::string_view id, std::string_view value) override;
+  std::string Select_Get(std::string_view id) override;
 
- private:
-  Tray_Program& p_;
+ protected:
+  void Start_Run() override;
 };
 
 }  // namespace traycenter
