@@ -43,8 +43,9 @@ struct Checklist : traytest::Tray {
     std::string list = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>";
     std::vector<engine::Update_Values> recs;
     for (const Row& r : rows) {
-      list += "<item id=\"" + r.id + "\" detect=\"x\" webselect=\"0\" downselect=\"0\" curselect=\"1\" setupselect=\"0\"" +
-              " download=\"" + r.download + "\" runsetup=\"0\" setup=\"" + r.setup +
+      list += "<item id=\"" + r.id +
+              "\" detect=\"x\" webselect=\"0\" downselect=\"0\" curselect=\"1\" setupselect=\"0\"" + " download=\"" +
+              r.download + "\" runsetup=\"0\" setup=\"" + r.setup +
               "\" setupsrc=\"\" srvdate=\"\" patch=\"2\" fileupchk=\"" + r.fileupchk + "\" filesrc=\"" + r.filesrc +
               "\"/>";
       recs.push_back(enginetest::Record({{"up_listid", r.id},
@@ -79,9 +80,11 @@ struct Checklist : traytest::Tray {
   static std::string Shown(Check_List_Window& f, const traycenter::Check_List_State& s) {
     std::vector<std::pair<int, std::string>> at;
     for (int g = 0; g < static_cast<int>(s.Group_First_Row.size()); ++g)
-      if (f.img_Dot(g).Visible) at.push_back({f.img_Dot(g).Top, "H" + std::to_string(g) + "@" + std::to_string(f.img_Dot(g).Top)});
+      if (f.img_Dot(g).Visible)
+        at.push_back({f.img_Dot(g).Top, "H" + std::to_string(g) + "@" + std::to_string(f.img_Dot(g).Top)});
     for (int n = 0; s.List_Filled && n <= s.List_Max; ++n)
-      if (f.Check1(n).Visible) at.push_back({f.Check1(n).Top, "R" + std::to_string(n) + "@" + std::to_string(f.Check1(n).Top)});
+      if (f.Check1(n).Visible)
+        at.push_back({f.Check1(n).Top, "R" + std::to_string(n) + "@" + std::to_string(f.Check1(n).Top)});
     std::stable_sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
     for (const auto& [y, t] : at) out += (out.empty() ? "" : " ") + t;
@@ -107,8 +110,13 @@ TEST_F(Checklist, RowsAndHeadersLieWhereTheTopRowPutsThem) {
        -1,
        "H0@0 R0@720 R1@2160 H1@3600 R2@4320 H2@5760 R3@6480"},
       {"the W header on top after a scroll", {{"B_W_1"}, {"A_S_2"}, {"C_D_3"}, {"A_D_4"}}, 3, "H2@0 R3@720"},
-      {"a row that starts no group", {{"B_W_1"}, {"A_S_2"}, {"C_D_3"}, {"A_D_4"}}, 1, "R1@120 H1@1560 R2@2280 H2@3720 R3@4440"},
-      {"@@@ grows the row", {{"A_S_1", "1", "1", "0", "NETWORK", "0", "one@@@two@@@three"}, {"B_S_2"}}, -1,
+      {"a row that starts no group",
+       {{"B_W_1"}, {"A_S_2"}, {"C_D_3"}, {"A_D_4"}},
+       1,
+       "R1@120 H1@1560 R2@2280 H2@3720 R3@4440"},
+      {"@@@ grows the row",
+       {{"A_S_1", "1", "1", "0", "NETWORK", "0", "one@@@two@@@three"}, {"B_S_2"}},
+       -1,
        "H0@0 R0@720 R1@2520"},
       {"a fourth type letter gets its own header",
        {{"A_D_1"}, {"A_S_2"}, {"A_W_3"}, {"A_X_4"}, {"B_X_5"}},
@@ -133,11 +141,11 @@ TEST_F(Checklist, RowsAreOfferedItemsInTypeAndIdOrderWithHeadersPerType) {
          {"A_S_2"},
          {"C_D_3"},
          {"A_D_4"},
-         {"Z_S_5", "0"},                   // not offered
-         {"Y_S_6", "1", "1", "1"},         // installed
-         {"X_S_7", "1", "0"},              // not downloaded
-         {"W_S_8", "1", "2"},              // neither state
-         {"A_X_9"}});                      // a type the catalogue does not know
+         {"Z_S_5", "0"},            // not offered
+         {"Y_S_6", "1", "1", "1"},  // installed
+         {"X_S_7", "1", "0"},       // not downloaded
+         {"W_S_8", "1", "2"},       // neither state
+         {"A_X_9"}});               // a type the catalogue does not know
   traycenter::frmDown& down = p->Down;
   Open(down);
   EXPECT_EQ(Ids(down), (std::vector<std::string>{"A_D_4", "C_D_3", "A_S_2", "X_S_7", "B_W_1", "A_X_9"}));
@@ -173,25 +181,60 @@ TEST_F(Checklist, ARowShowsItsTitleAndLinesByPrioritySourceAndList) {
     forms::Color colour;
     std::string text;
   } cases[] = {
-      {"urgent", {"A_S_1", "4"}, true, Lang_Msg_Get("captitle_msg4") + " " + Title("A_S_1"), forms::RGB(255, 0, 0),
+      {"urgent",
+       {"A_S_1", "4"},
+       true,
+       Lang_Msg_Get("captitle_msg4") + " " + Title("A_S_1"),
+       forms::RGB(255, 0, 0),
        size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "Desc"},
-      {"recommended, a patch", {"A_S_1", "2", "1", "0", "NETWORK", "0", "Desc", "", "", "1"}, true,
-       Lang_Msg_Get("captitle_msg2") + " " + Title("A_S_1"), forms::RGB(77, 77, 77),
+      {"recommended, a patch",
+       {"A_S_1", "2", "1", "0", "NETWORK", "0", "Desc", "", "", "1"},
+       true,
+       Lang_Msg_Get("captitle_msg2") + " " + Title("A_S_1"),
+       forms::RGB(77, 77, 77),
        size + Lang_Msg_Get("web_setup_msg16") + ver + crlf + "Desc"},
-      {"plain, lines from @@@", {"A_S_1", "3", "1", "0", "NETWORK", "0", "a@@@b"}, true, Title("A_S_1"),
-       forms::RGB(77, 77, 77), size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "a" + crlf + "b"},
-      {"from the CD", {"A_S_1", "1", "1", "0", "CD"}, true, Title("A_S_1"), forms::RGB(77, 77, 77),
+      {"plain, lines from @@@",
+       {"A_S_1", "3", "1", "0", "NETWORK", "0", "a@@@b"},
+       true,
+       Title("A_S_1"),
+       forms::RGB(77, 77, 77),
+       size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "a" + crlf + "b"},
+      {"from the CD",
+       {"A_S_1", "1", "1", "0", "CD"},
+       true,
+       Title("A_S_1"),
+       forms::RGB(77, 77, 77),
        Lang_Msg_Get("info_msg2") + " :" + ver + crlf + "Desc"},
-      {"from the disk", {"A_S_1", "1", "1", "0", "HDD"}, true, Title("A_S_1"), forms::RGB(77, 77, 77),
+      {"from the disk",
+       {"A_S_1", "1", "1", "0", "HDD"},
+       true,
+       Title("A_S_1"),
+       forms::RGB(77, 77, 77),
        Lang_Msg_Get("info_msg2") + " :" + ver + crlf + "Desc"},
-      {"upgrade without its own text", {"A_S_1", "1", "1", "0", "network ", "1", "Desc", ""}, true, Title("A_S_1"),
-       forms::RGB(77, 77, 77), size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "Desc"},
-      {"upgrade with its own text", {"A_S_1", "1", "1", "0", "NETWORK", "1", "Desc", "Up@@@grade"}, true,
-       Title("A_S_1"), forms::RGB(77, 77, 77), size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "Up" + crlf + "grade"},
-      {"install list", {"A_S_1"}, false, Title("A_S_1"), forms::RGB(77, 77, 77),
+      {"upgrade without its own text",
+       {"A_S_1", "1", "1", "0", "network ", "1", "Desc", ""},
+       true,
+       Title("A_S_1"),
+       forms::RGB(77, 77, 77),
+       size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "Desc"},
+      {"upgrade with its own text",
+       {"A_S_1", "1", "1", "0", "NETWORK", "1", "Desc", "Up@@@grade"},
+       true,
+       Title("A_S_1"),
+       forms::RGB(77, 77, 77),
+       size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "Up" + crlf + "grade"},
+      {"install list",
+       {"A_S_1"},
+       false,
+       Title("A_S_1"),
+       forms::RGB(77, 77, 77),
        Lang_Msg_Get("web_setup_msg12") + ver + crlf + "Desc"},
-      {"install list, a patch", {"A_S_1", "1", "1", "0", "NETWORK", "0", "Desc", "", "", "3"}, false, Title("A_S_1"),
-       forms::RGB(77, 77, 77), Lang_Msg_Get("web_setup_msg17") + ver + crlf + "Desc"},
+      {"install list, a patch",
+       {"A_S_1", "1", "1", "0", "NETWORK", "0", "Desc", "", "", "3"},
+       false,
+       Title("A_S_1"),
+       forms::RGB(77, 77, 77),
+       Lang_Msg_Get("web_setup_msg17") + ver + crlf + "Desc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,10 +277,10 @@ TEST_F(Checklist, ThePrerequisiteWalkAsksOncePerLevel) {
   struct Case {
     const char* what;
     std::vector<Row> rows;
-    std::vector<std::string> untick_first;  // rows the user unticks before (questions answered no)
-    std::string click;                      // the row the user then clicks
-    std::vector<int> answers;               // 1 yes, 0 no, for the questions in turn
-    std::vector<std::string> questions;     // the titles each question listed
+    std::vector<std::string> untick_first;    // rows the user unticks before (questions answered no)
+    std::string click;                        // the row the user then clicks
+    std::vector<int> answers;                 // 1 yes, 0 no, for the questions in turn
+    std::vector<std::string> questions;       // the titles each question listed
     std::map<std::string, std::string> want;  // downselect afterwards
   };
   const auto r = [](std::string id, std::string cond) {
@@ -553,6 +596,41 @@ TEST_F(Checklist, TheEndNoticeWithoutBackdropLetsTheCycleGoOn) {
     EXPECT_EQ(p->Main_Form.Timer1.Enabled.get(), c.timer1);
     EXPECT_EQ(p->Main_Form.Timer_Later.Enabled.get(), c.timer_later);
     EXPECT_EQ(p->icon.Tray_Icon_Data.szTip.substr(0, Lang_Msg_Get("title_msg1").size()), Lang_Msg_Get("title_msg1"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+F4 in each of the windows asks; No leaves everything, Yes ends the program with a
+// fresh cycle for the next start.
+TEST_F(Checklist, AltF4InTheListStartAndEndWindowsAsksBeforeItEnds) {
+  Write({{"A_S_1"}});
+  const std::vector<std::pair<const char*, forms::Form*>> windows = {{"frmDown", &p->Down},
+                                                                     {"frmUpdate_Detail", &p->Update_Detail},
+                                                                     {"frmUpdate_Start", &p->Update_Start},
+                                                                     {"frmUpdate_End", &p->Update_End},
+                                                                     {"frm_End", &p->End_Form}};
+  for (const auto& [name, f] : windows) {
+    SCOPED_TRACE(name);
+    common::Center_Ini_Write("userinfo", "current", "downloaded");
+    common::Center_Ini_Write("userinfo", "batchsetup", "7");
+    ended = false;
+    Act([&] { f->Show(); });
+    Run(150);
+    forms::dialogs().answer(forms::vbNo);
+    ASSERT_TRUE(Act([&] { f->key_up(forms::vbKeyF4, forms::vbAltMask); }));
+    EXPECT_TRUE(f->Loaded());
+    EXPECT_EQ(Ini("current"), "downloaded");
+    const auto& box = forms::dialogs().shown().back().request;
+    EXPECT_EQ(box.prompt, Lang_Msg_Get("title_msg1") + " " + Lang_Msg_Get("altmsg3"));
+    forms::dialogs().answer(forms::vbYes);
+    EXPECT_FALSE(Act([&] { f->key_up(forms::vbKeyF4, forms::vbAltMask); }));
+    EXPECT_EQ(Ini("current"), "");
+    EXPECT_EQ(Ini("batchsetup"), "");
+    f->Unload();
+    p->Trans.Unload();
   }
 }
 
