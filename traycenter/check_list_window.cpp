@@ -130,6 +130,8 @@ Check_List_Window::Check_List_Window(Tray_Program& p, std::string name, std::str
 
 void Check_List_Window::Form_Load() {
   // Each opening starts from the design: the rows and headers of an earlier opening go.
+  p_.lists = Check_List_State{};
+  VScroll1.Value.set_raw(0);
   img_Dot.Unload_All();
   Shape_T.Unload_All();
   Check1.Unload_All();
@@ -142,7 +144,6 @@ void Check_List_Window::Form_Load() {
   img_Dot(0).Visible = false;
   Shape_T(0).Visible = false;
   Picture1.Visible = false;
-  VScroll1.Value = 0;
   List1.Clear();
   List2.Clear();
 

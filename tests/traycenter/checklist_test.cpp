@@ -419,6 +419,12 @@ TEST_F(Checklist, SelectAllUnselectAllAndTheNothingTickedMessage) {
 // selected, ends as downloaded. An empty install list shows and its start button starts
 // nothing.
 TEST_F(Checklist, AnEmptyDownloadListStartsTheDownloadAtOnce) {
+  // An earlier opening, scrolled, leaves nothing behind.
+  Write({{"A_S_1"}, {"B_S_2"}});
+  Open(p->Update_Detail);
+  p->Update_Detail.VScroll1.Value = 1;
+  p->Update_Detail.Img_Exit.click();
+
   Write({{"A_S_1", "1", "1", "1"}});
   common::Center_Ini_Write("userinfo", "current", "start");
   bool shown = false;
@@ -432,6 +438,9 @@ TEST_F(Checklist, AnEmptyDownloadListStartsTheDownloadAtOnce) {
   Open(p->Update_Detail);
   EXPECT_TRUE(p->Update_Detail.Visible);
   EXPECT_FALSE(p->Update_Detail.Check1(0).Visible);
+  EXPECT_FALSE(p->Update_Detail.Line1(0).Visible);
+  EXPECT_FALSE(p->Update_Detail.img_Dot(0).Visible);
+  EXPECT_FALSE(p->Update_Detail.Check1.Exists(1));
   p->Update_Detail.cmdStart.click();
   EXPECT_TRUE(p->Update_Detail.Visible);
   EXPECT_TRUE(ncutest::events_of("window_load").empty());
