@@ -34,7 +34,7 @@ constexpr forms::Color kBlack = forms::RGB(0, 0, 0);
 constexpr forms::Color kBarFill = forms::RGB(233, 238, 248);
 constexpr forms::Color kBarFoot = forms::RGB(190, 200, 225);
 
-forms::Picture Header_Bar_Picture(int width_twips, int height_twips) {
+forms::Picture header_bar_picture(int width_twips, int height_twips) {
   const int w = width_twips / forms::TwipsPerPixel, h = height_twips / forms::TwipsPerPixel;
   std::vector<forms::Color> px(static_cast<size_t>(w) * h, kBarFill);
   for (int x = 0; x < w; ++x) px[static_cast<size_t>(h - 1) * w + x] = kBarFoot;
@@ -118,13 +118,13 @@ Check_List_Window::Check_List_Window(Tray_Program& p, std::string name, std::str
       Item_Calcel(n);
   };
   Check1.MouseMove = [this](int n, int, int, float, float) { Check1(n).MousePointer = kHandPointer; };
-  cmdAllSelect.Click = [this] { All_Set(1); };
-  cmdAllCancel.Click = [this] { All_Set(0); };
+  cmdAllSelect.Click = [this] { all_set(1); };
+  cmdAllCancel.Click = [this] { all_set(0); };
   cmdStart.Click = [this] { cmdStart_Click(); };
-  Img_Exit.Click = [this] { Close_Window(); };
-  Hover_Button_Wire(cmdAllSelect, cmdAllSelect_o);
-  Hover_Button_Wire(cmdAllCancel, cmdAllCancel_o);
-  Hover_Button_Wire(cmdStart, cmdStart_o);
+  Img_Exit.Click = [this] { close_window(); };
+  hover_button_wire(cmdAllSelect, cmdAllSelect_o);
+  hover_button_wire(cmdAllCancel, cmdAllCancel_o);
+  hover_button_wire(cmdStart, cmdStart_o);
   Img_Exit.MouseMove = [this](int, int, float, float) { Img_Exit.MousePointer = kHandPointer; };
 }
 
@@ -137,7 +137,7 @@ void Check_List_Window::Form_Load() {
   Check1.Unload_All();
   lbl_label.Unload_All();
   Line1.Unload_All();
-  Box_Set(0, 1);
+  box_set(0, 1);
   Check1(0).Visible = false;
   lbl_label(0).Visible = false;
   Line1(0).Visible = false;
@@ -149,12 +149,12 @@ void Check_List_Window::Form_Load() {
 
   skin_ = Skin_Folder(p_);
   Picture = forms::LoadPicture(skin_ + "tp2_main.bmp");
-  Hover_Button_Set(cmdAllSelect, cmdAllSelect_o, skin_, "b_allselect");
-  Hover_Button_Set(cmdAllCancel, cmdAllCancel_o, skin_, "b_unselect");
-  Hover_Button_Set(cmdStart, cmdStart_o, skin_, kind_.start_picture);
+  hover_button_set(cmdAllSelect, cmdAllSelect_o, skin_, "b_allselect");
+  hover_button_set(cmdAllCancel, cmdAllCancel_o, skin_, "b_unselect");
+  hover_button_set(cmdStart, cmdStart_o, skin_, kind_.start_picture);
   for (int i = 0; i < kAniFrames; ++i)
     img_AAni(i).Picture = forms::LoadPicture(skin_ + "ic1_" + std::to_string(i + 1) + ".bmp");
-  img_Dot(0).Picture = Header_Bar_Picture(kBoxWidth, kBarHeight);
+  img_Dot(0).Picture = header_bar_picture(kBoxWidth, kBarHeight);
   frame_ = 0;
   Timer_Ani.Enabled = true;
 
@@ -177,11 +177,11 @@ void Check_List_Window::Timer1_Timer() {
   Timer1.Enabled = false;
   TopMost = false;
   Get_Update_ListLoad();
-  if (Download_List() && p_.lists.List_Filled == 0) {
+  if (download_list() && p_.lists.List_Filled == 0) {
     // Nothing to choose: the download of what is selected starts at once.
     Timer_Ani.Enabled = false;
     Unload();
-    Start_Run();
+    start_run();
     return;
   }
   p_.Backdrop_Show(*this, kind_.owner);
@@ -212,7 +212,7 @@ void Check_List_Window::Unload_Update_List() {
   }
 }
 
-void Check_List_Window::Box_Set(int n, int value) {
+void Check_List_Window::box_set(int n, int value) {
   if (!Check1.Exists(n)) return;
   setting_ = true;
   Check1(n).Value = value;
@@ -221,8 +221,8 @@ void Check_List_Window::Box_Set(int n, int value) {
 
 void Check_List_Window::Item_Select(int n) {
   const std::string id = List1.List(n);
-  Box_Set(n, 1);
-  Select_Save(id, "1");
+  box_set(n, 1);
+  select_save(id, "1");
   forms::Do_Events();
   forms::Sleep(kTickPauseMs);
   User_Condition_Value_Check(engine::Condition_Get(p_.e, id), "0", "1", id);
@@ -230,8 +230,8 @@ void Check_List_Window::Item_Select(int n) {
 
 void Check_List_Window::Item_Calcel(int n) {
   const std::string id = List1.List(n);
-  Box_Set(n, 0);
-  Select_Save(id, "0");
+  box_set(n, 0);
+  select_save(id, "0");
   forms::Do_Events();
   forms::Sleep(kTickPauseMs);
   User_Condition_Value_Check(engine::Dependent_Ids_Get(p_.e, id), "1", "0", id);
@@ -248,7 +248,7 @@ void Check_List_Window::User_Condition_Value_Check(std::string_view parStr, std:
   titles.set_SelIndent(kTitleIndent);
   for (const std::string& raw : plat::split(parStr, ',')) {
     const std::string id = plat::trim(raw);
-    if (id.empty() || Select_Get(id) != parSelGet) continue;
+    if (id.empty() || select_get(id) != parSelGet) continue;
     titles.set_SelStart(titles.length());
     titles.set_SelColor(kBlack);
     titles.set_SelText((titles.length() > 0 ? "\r\n" : "") + Reason_Title_Get(p_, id));
@@ -277,11 +277,11 @@ void Check_List_Window::User_Condition_Value_Check(std::string_view parStr, std:
   }
 }
 
-void Check_List_Window::All_Set(int value) {
+void Check_List_Window::all_set(int value) {
   if (!p_.lists.List_Filled) return;
   for (int n = 0; n <= p_.lists.List_Max; ++n) {
-    Box_Set(n, value);
-    Select_Save(List1.List(n), value ? "1" : "0");
+    box_set(n, value);
+    select_save(List1.List(n), value ? "1" : "0");
   }
 }
 
@@ -291,7 +291,7 @@ void Check_List_Window::cmdStart_Click() {
   // Only the rows of the list count: an empty list has no row to start.
   for (int n = 0; s.List_Filled && n <= s.List_Max; ++n) {
     const bool on = Check1.Exists(n) && Check1(n).Value == 1;
-    Select_Save(List1.List(n), on ? "1" : "0");
+    select_save(List1.List(n), on ? "1" : "0");
     any = any || on;
   }
   if (!any) {
@@ -300,7 +300,7 @@ void Check_List_Window::cmdStart_Click() {
     return;
   }
   p_.st.Dbl_Click_Target = "";
-  if (!Download_List()) {
+  if (!download_list()) {
     common::Process_Kill("Tessaly.exe");
     forms::Do_Events();
   }
@@ -308,10 +308,10 @@ void Check_List_Window::cmdStart_Click() {
   p_.Trans.Unload();
   Hide();
   Unload();
-  Start_Run();
+  start_run();
 }
 
-void Check_List_Window::Close_Window() {
+void Check_List_Window::close_window() {
   p_.Trans.Hide();
   p_.Trans.Unload();
   Hide();
@@ -322,7 +322,7 @@ void Check_List_Window::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode == forms::vbKeyF4 && Shift == forms::vbAltMask) Alt_F4_Quit(p_, *this, "altmsg3");
 }
 
-void Check_List_Window::Normal_Pictures() {
+void Check_List_Window::normal_pictures() {
   cmdAllSelect.Picture = cmdAllSelect_o(0).Picture;
   cmdAllCancel.Picture = cmdAllCancel_o(0).Picture;
   cmdStart.Picture = cmdStart_o(0).Picture;
@@ -339,7 +339,7 @@ void Check_List_Window::Form_MouseDown(int Button, int, float X, float Y) {
 }
 
 void Check_List_Window::Form_MouseMove(int, int, float X, float Y) {
-  Normal_Pictures();
+  normal_pictures();
   if (drag_) Move(Left + static_cast<int>(X - press_x_), Top + static_cast<int>(Y - press_y_));
 }
 

@@ -67,9 +67,9 @@ class Check_List_Window : public forms::Form {
                                   std::string_view parId);
 
   // The window's own: whether it is the download list, its selection flag, its start.
-  virtual bool Download_List() const = 0;
-  virtual void Select_Save(std::string_view id, std::string_view value) = 0;
-  virtual std::string Select_Get(std::string_view id) = 0;
+  virtual bool download_list() const = 0;
+  virtual void select_save(std::string_view id, std::string_view value) = 0;
+  virtual std::string select_get(std::string_view id) = 0;
 
  protected:
   struct Kind {
@@ -86,19 +86,19 @@ class Check_List_Window : public forms::Form {
   void Form_MouseUp(int Button, int Shift, float X, float Y) override;
 
   // After the window and its backdrop are gone: the download or the install run.
-  virtual void Start_Run() = 0;
+  virtual void start_run() = 0;
 
   Tray_Program& p_;
 
  private:
   void Timer1_Timer();
   void Timer_Ani_Timer();
-  void All_Set(int value);
+  void all_set(int value);
   void cmdStart_Click();
-  void Close_Window();
-  void Normal_Pictures();
+  void close_window();
+  void normal_pictures();
   // Sets a row's box from code, which is no tick of the user's.
-  void Box_Set(int n, int value);
+  void box_set(int n, int value);
 
   Kind kind_;
   std::string skin_;

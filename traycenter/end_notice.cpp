@@ -30,19 +30,19 @@ End_Notice::End_Notice(Tray_Program& p, std::string name, bool with_backdrop)
   img_OK.Move(2220, 2340, 1155, 420);
   Img_Exit.Move(5115, 105, 300, 300);
   Imgcur.Visible = false;
-  Hover_Button_Wire(img_OK, img_OK_o);
+  hover_button_wire(img_OK, img_OK_o);
   Img_Exit.MouseMove = [this](int, int, float, float) { Img_Exit.MousePointer = kHandPointer; };
   Timer1.Interval = kShowDelayMs;
   Timer1.Enabled = false;
   Timer1.Tick = [this] { Timer1_Timer(); };
-  img_OK.Click = [this] { OK_Click(); };
-  Img_Exit.Click = [this] { OK_Click(); };
+  img_OK.Click = [this] { ok_click(); };
+  Img_Exit.Click = [this] { ok_click(); };
 }
 
 void End_Notice::Form_Load() {
   const std::string skin = Skin_Folder(p_);
   Picture = forms::LoadPicture(skin + "tp_DONE_MAIN.bmp");
-  Hover_Button_Set(img_OK, img_OK_o, skin, "ps_b_ok");
+  hover_button_set(img_OK, img_OK_o, skin, "ps_b_ok");
   Caption = common::Lang_Msg_Get("title_msg1");
   Width = kWidth;
   Height = kHeight;

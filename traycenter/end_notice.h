@@ -35,7 +35,7 @@ class End_Notice : public forms::Form {
   void Form_MouseUp(int Button, int Shift, float X, float Y) override;
 
   // img_OK and Img_Exit.
-  virtual void OK_Click() = 0;
+  virtual void ok_click() = 0;
   virtual void Timer1_Timer() = 0;
 
   Tray_Program& p_;

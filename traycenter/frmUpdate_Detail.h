@@ -10,12 +10,12 @@ namespace traycenter {
 class frmUpdate_Detail : public Check_List_Window {
  public:
   explicit frmUpdate_Detail(Tray_Program& p);
-  bool Download_List() const override { return false; }
-  void Select_Save(std::string_view id, std::string_view value) override;
-  std::string Select_Get(std::string_view id) override;
+  bool download_list() const override { return false; }
+  void select_save(std::string_view id, std::string_view value) override;
+  std::string select_get(std::string_view id) override;
 
  protected:
-  void Start_Run() override;
+  void start_run() override;
 };
 
 }  // namespace traycenter

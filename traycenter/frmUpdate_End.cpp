@@ -15,7 +15,7 @@ void frmUpdate_End::Timer1_Timer() {
   p_.Backdrop_Show(*this, "frmUpdateend");
 }
 
-void frmUpdate_End::OK_Click() {
+void frmUpdate_End::ok_click() {
   p_.Trans.Hide();
   Hide();
   common::Center_Ini_Write("userinfo", "current", "");

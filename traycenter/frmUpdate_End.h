@@ -11,7 +11,7 @@ class frmUpdate_End : public End_Notice {
   explicit frmUpdate_End(Tray_Program& p);
 
  protected:
-  void OK_Click() override;
+  void ok_click() override;
   void Timer1_Timer() override;
   void Form_KeyUp(int& KeyCode, int Shift) override;
 };

@@ -37,22 +37,22 @@ frmUpdate_Start::frmUpdate_Start(Tray_Program& p) : Form("frmUpdate_Start"), p_(
   cmdinstall.Move(2835, 2400, 1350, 420);
   Img_Exit.Move(5115, 105, 300, 300);
   Imgcur.Visible = false;
-  Hover_Button_Wire(cmd_detail, cmd_detail_o);
-  Hover_Button_Wire(cmdinstall, cmdinstall_o);
+  hover_button_wire(cmd_detail, cmd_detail_o);
+  hover_button_wire(cmdinstall, cmdinstall_o);
   Img_Exit.MouseMove = [this](int, int, float, float) { Img_Exit.MousePointer = kHandPointer; };
   Timer1.Interval = kShowDelayMs;
   Timer1.Enabled = false;
   Timer1.Tick = [this] { Timer1_Timer(); };
   cmdinstall.Click = [this] { cmdinstall_Click(); };
   cmd_detail.Click = [this] { cmd_detail_Click(); };
-  Img_Exit.Click = [this] { Close_Window(); };
+  Img_Exit.Click = [this] { close_window(); };
 }
 
 void frmUpdate_Start::Form_Load() {
   const std::string skin = Skin_Folder(p_);
   Picture = forms::LoadPicture(skin + "tp1_main.bmp");
-  Hover_Button_Set(cmd_detail, cmd_detail_o, skin, "tp1_b_detail");
-  Hover_Button_Set(cmdinstall, cmdinstall_o, skin, "tp1_b_installl");
+  hover_button_set(cmd_detail, cmd_detail_o, skin, "tp1_b_detail");
+  hover_button_set(cmdinstall, cmdinstall_o, skin, "tp1_b_installl");
   Caption = common::Lang_Msg_Get("title_msg1");
   Width = kWidth;
   Height = kHeight;
@@ -71,7 +71,7 @@ void frmUpdate_Start::Timer1_Timer() {
   p_.Backdrop_Show(*this, "frmupdatestart");
 }
 
-void frmUpdate_Start::Close_Window() {
+void frmUpdate_Start::close_window() {
   p_.Trans.Hide();
   p_.Trans.Unload();
   Hide();
@@ -83,12 +83,12 @@ void frmUpdate_Start::cmdinstall_Click() {
   // The main program holds files that the updates replace.
   common::Process_Kill("Tessaly.exe");
   forms::Do_Events();
-  Close_Window();
+  close_window();
   Updating_Window_Open(p_);
 }
 
 void frmUpdate_Start::cmd_detail_Click() {
-  Close_Window();
+  close_window();
   Detail_Label_Set(p_.Update_Detail);
   p_.Update_Detail.Load();
 }

@@ -41,7 +41,7 @@ class frmUpdate_Start : public forms::Form {
   void Timer1_Timer();
   void cmdinstall_Click();
   void cmd_detail_Click();
-  void Close_Window();
+  void close_window();
 
   Tray_Program& p_;
   bool drag_ = false;

@@ -16,7 +16,7 @@ void frm_End::Timer1_Timer() {
   lbl_label_1.Visible = true;
 }
 
-void frm_End::OK_Click() {
+void frm_End::ok_click() {
   common::Center_Ini_Write("userinfo", "pri", "");
   common::Center_Ini_Write("userinfo", "batchsetup", "");
   if (p_.st.Urgent_Run_Done) {

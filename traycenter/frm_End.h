@@ -12,7 +12,7 @@ class frm_End : public End_Notice {
   explicit frm_End(Tray_Program& p);
 
  protected:
-  void OK_Click() override;
+  void ok_click() override;
   void Timer1_Timer() override;
   void Form_KeyUp(int& KeyCode, int Shift) override;
 };

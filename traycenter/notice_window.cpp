@@ -2,14 +2,14 @@
 
 namespace traycenter {
 
-void Hover_Button_Set(forms::Image& button, forms::ControlArray<forms::Image>& pictures, const std::string& skin,
+void hover_button_set(forms::Image& button, forms::ControlArray<forms::Image>& pictures, const std::string& skin,
                       const std::string& name) {
   pictures(0).Picture = forms::LoadPicture(skin + name + ".jpg");
   pictures(1).Picture = forms::LoadPicture(skin + name + "_o.jpg");
   button.Picture = pictures(0).Picture;
 }
 
-void Hover_Button_Wire(forms::Image& button, forms::ControlArray<forms::Image>& pictures) {
+void hover_button_wire(forms::Image& button, forms::ControlArray<forms::Image>& pictures) {
   pictures(0).Visible = false;
   pictures(1).Visible = false;
   button.MouseMove = [&button, &pictures](int, int, float, float) {

@@ -13,10 +13,10 @@ inline constexpr int kHandPointer = 99;
 
 // Loads the button's normal and hover pictures (name and name + "_o", ".jpg") into the
 // array and shows the normal one; the mouse over the button shows the hover picture.
-void Hover_Button_Set(forms::Image& button, forms::ControlArray<forms::Image>& pictures, const std::string& skin,
+void hover_button_set(forms::Image& button, forms::ControlArray<forms::Image>& pictures, const std::string& skin,
                       const std::string& name);
 
-// Hover handlers only (pictures loaded later by Hover_Button_Set).
-void Hover_Button_Wire(forms::Image& button, forms::ControlArray<forms::Image>& pictures);
+// Hover handlers only (pictures loaded later by hover_button_set).
+void hover_button_wire(forms::Image& button, forms::ControlArray<forms::Image>& pictures);
 
 }  // namespace traycenter

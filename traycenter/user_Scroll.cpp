@@ -26,19 +26,19 @@ constexpr std::string_view kMarker = "@@@";
 constexpr const char* kCrLf = "\r\n";
 
 // The update type letter of an id: its second "_" part, upper-cased ("" when it has none).
-std::string Group_Letter(std::string_view id) {
+std::string group_letter(std::string_view id) {
   const auto parts = plat::split(id, '_');
   std::string letter = parts.size() > 1 ? parts[1] : std::string();
   for (char& c : letter) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return letter;
 }
 
-std::string Lower(std::string s) {
+std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
-std::string Item_Attr_Get(Tray_Program& p, std::string_view listid, const char* name, const char* missing) {
+std::string item_attr_get(Tray_Program& p, std::string_view listid, const char* name, const char* missing) {
   plat::XmlDoc doc;
   if (!doc.load(engine::Data_File_Path(p.e, engine::kUpList1Xml))) return missing;
   const auto item = engine::Item_Record_Find(doc.doc(), listid);
@@ -46,14 +46,14 @@ std::string Item_Attr_Get(Tray_Program& p, std::string_view listid, const char* 
   return plat::xml_attr(item, name);
 }
 
-std::string Replace_All(std::string text, std::string_view what, std::string_view with) {
+std::string replace_all(std::string text, std::string_view what, std::string_view with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
   return text;
 }
 
 // Places header g with its bar's top at y; the y of its group's first check box.
-int Header_Place(W& f, int g, int y) {
+int header_place(W& f, int g, int y) {
   f.img_Dot(g).Top = y;
   f.Shape_T(g).Top = y + kCaptionGap;
   f.img_Dot(g).Visible = true;
@@ -62,7 +62,7 @@ int Header_Place(W& f, int g, int y) {
 }
 
 // Places row n with its check box at y; the y of its separator line.
-int Row_Place(W& f, int n, int y) {
+int row_place(W& f, int n, int y) {
   forms::Label& desc = f.lbl_label(n);
   forms::Line& line = f.Line1(n);
   f.Check1(n).Top = y;
@@ -75,7 +75,7 @@ int Row_Place(W& f, int n, int y) {
 }
 
 // The group whose first row is n; -1 when n starts none.
-int Group_Starting_At(const Check_List_State& s, int n) {
+int group_starting_at(const Check_List_State& s, int n) {
   for (size_t g = 0; g < s.Group_First_Row.size(); ++g)
     if (s.Group_First_Row[g] == n) return static_cast<int>(g);
   return -1;
@@ -88,7 +88,7 @@ int Check_Items_Collect(Tray_Program& p, Check_List_Window& f) {
   f.List1.Clear();
   f.List2.Clear();
   if (!doc.load(engine::Data_File_Path(p.e, engine::kUpList1Xml))) return -1;
-  const bool download = f.Download_List();
+  const bool download = f.download_list();
   for (const auto& x : doc.select_all("//item")) {
     pugi::xml_node item = x.node();
     const std::string id = plat::xml_attr(item, "id");
@@ -121,7 +121,7 @@ void Check_List_Build(Tray_Program& p, Check_List_Window& f) {
   int y = 0;
   for (int n = 0; n <= s.List_Max; ++n) {
     const std::string id = f.List1.List(n);
-    const std::string this_letter = Group_Letter(id);
+    const std::string this_letter = group_letter(id);
     const bool new_group = n == 0 || this_letter != letter;
     letter = this_letter;
     if (n > 0) {
@@ -135,12 +135,12 @@ void Check_List_Build(Tray_Program& p, Check_List_Window& f) {
       s.Group_First_Row.push_back(n);
       f.img_Dot.Load(g);
       f.Shape_T.Load(g);
-      f.Shape_T(g).Caption = Lang_Msg_Get("shape_msg_" + Lower(letter));
+      f.Shape_T(g).Caption = Lang_Msg_Get("shape_msg_" + lower(letter));
     }
     Check_Item_Add(p, id, n, f);
     int top = n == 0 ? 0 : y + kRowGap;
-    if (new_group) top = Header_Place(f, s.Group_Max, top);
-    y = Row_Place(f, n, top);
+    if (new_group) top = header_place(f, s.Group_Max, top);
+    y = row_place(f, n, top);
   }
 }
 
@@ -166,7 +166,7 @@ void Check_Item_Add(Tray_Program& p, std::string_view listid, int n, Check_List_
   const bool patch = v(engine::up_patch) != "0";
   const std::string version = v(engine::up_typever);
   std::string text;
-  if (f.Download_List()) {
+  if (f.download_list()) {
     if (plat::iequals(plat::trim(Item_Source_Get(p, listid)), "NETWORK")) {
       const double size = static_cast<double>(plat::parse_int(plat::trim(v(engine::up_filesize))).value_or(0));
       text = Lang_Msg_Get("web_setup_msg8") + " " + engine::Size_Text_Make(size) + kCrLf;
@@ -180,7 +180,7 @@ void Check_Item_Add(Tray_Program& p, std::string_view listid, int n, Check_List_
   std::string desc = v(engine::up_reasondesc);
   const std::string desc_up = v(engine::up_reasondesc_up);
   if (Item_Upgrade_Get(p, listid) != "0" && !desc_up.empty()) desc = desc_up;
-  f.lbl_label(n).Caption = text + kCrLf + Replace_All(desc, kMarker, kCrLf);
+  f.lbl_label(n).Caption = text + kCrLf + replace_all(desc, kMarker, kCrLf);
 }
 
 void Check_List_Scroll(Tray_Program& p, Check_List_Window& f, int v) {
@@ -206,19 +206,19 @@ void Check_List_Scroll(Tray_Program& p, Check_List_Window& f, int v) {
   int y = 0;
   for (int n = v; n <= s.List_Max; ++n) {
     if (!f.Check1.Exists(n) || !f.lbl_label.Exists(n) || !f.Line1.Exists(n)) continue;
-    const int g = Group_Starting_At(s, n);
+    const int g = group_starting_at(s, n);
     int top = n == v ? kTopRowGap : y + kRowGap;
-    if (g >= 0 && f.img_Dot.Exists(g) && f.Shape_T.Exists(g)) top = Header_Place(f, g, n == v ? 0 : y + kRowGap);
-    y = Row_Place(f, n, top);
+    if (g >= 0 && f.img_Dot.Exists(g) && f.Shape_T.Exists(g)) top = header_place(f, g, n == v ? 0 : y + kRowGap);
+    y = row_place(f, n, top);
   }
 }
 
 std::string Item_Source_Get(Tray_Program& p, std::string_view listid) {
-  return Item_Attr_Get(p, listid, "filesrc", "");
+  return item_attr_get(p, listid, "filesrc", "");
 }
 
 std::string Item_Upgrade_Get(Tray_Program& p, std::string_view listid) {
-  const std::string v = Item_Attr_Get(p, listid, "fileupchk", "0");
+  const std::string v = item_attr_get(p, listid, "fileupchk", "0");
   return v.empty() ? "0" : v;
 }
 
