@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/App_Path.h"
-#include "common/get_userinfo.h"
 #include "forms/qt/display.h"
 #include "platform/file.h"
 #include "platform/machine.h"
@@ -26,7 +25,8 @@
 
 namespace {
 
-constexpr const char* kInst = "C:\\Program Files\\Norvik\\update\\";
+// A folder of its own, so that the samples never touch the machine's own lists.
+constexpr const char* kInst = "C:\\Program Files\\Norvik\\gallery\\";
 constexpr int kKoreanLcid = 1042;
 constexpr int kShotTimeoutMs = 5000;
 constexpr int kSettleMs = 400;
@@ -107,7 +107,6 @@ bool prepare(bool korean, std::string& why) {
   }
   const std::string img = plat::host_path(std::string(kInst) + "html\\img").string();
   if (!skins::write_skins(img, why)) return false;
-  common::Center_Ini_Write("autoplay", "inst_path", kInst);
   if (!write_samples(korean)) {
     why = "cannot write the sample lists";
     return false;
@@ -181,7 +180,7 @@ int main(int argc, char** argv) {
       std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
     }
     if (p.Down.Loaded()) {
-      p.Down.VScroll1.Value = 3;
+      p.Down.VScroll1.Value = 2;
       shots.save(p.Down, "checklist-down-scrolled");
       p.Down.VScroll1.Value = 0;
     }
