@@ -24,6 +24,7 @@
 #include "traycenter/frmUpdate_Detail.h"
 #include "traycenter/frmUpdate_End.h"
 #include "traycenter/frmUpdate_Start.h"
+#include "traycenter/frmUpdating.h"
 #include "traycenter/frm_End.h"
 #include "traycenter/msgShow.h"
 #include "traycenter/user_Scroll.h"
@@ -63,6 +64,8 @@ struct Tray_State {
   bool Dialog_Drag_Flag = false;
   // Set when the hidden update-find page has loaded.
   bool Pool_Page_Loaded = false;
+  // Set by the install window's Cancel; every install wait stops on it.
+  bool Install_Cancel_Flag = false;
 };
 
 // What the download run asks of the tray.
@@ -113,6 +116,7 @@ class Tray_Program {
   frmMsgShow MsgShow;
   frmInfo Info;
   common::frmPool Pool;
+  frmUpdating Updating;
 
   Tray_Links Links;
   engine::Download_Run Run;

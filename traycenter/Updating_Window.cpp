@@ -2,13 +2,15 @@
 
 #include "platform/events.h"
 #include "traycenter/Tray_Program.h"
+#include "traycenter/frmUpdating.h"
 
 namespace traycenter {
 
 void Updating_Window_Open(Tray_Program& p) {
-  (void)p;
-  // The install window is not part of this program yet: the request is only recorded.
+  // The callers have ended the main program already; the log shows the order.
   plat::log_event("window_load", {{"form", "frmUpdating"}});
+  Updating_Labels_Set(p.Updating);
+  p.Updating.Load();
 }
 
 }  // namespace traycenter

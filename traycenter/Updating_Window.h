@@ -6,7 +6,7 @@ namespace traycenter {
 
 class Tray_Program;
 
-// Sets the install window's texts and loads it.
+// Sets the install window's texts and loads it; its run starts 100 ms later.
 void Updating_Window_Open(Tray_Program& p);
 
 }  // namespace traycenter

@@ -524,6 +524,9 @@ TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
   const int install = Event_At("window_load", "form", "frmUpdating");
   ASSERT_GE(killed, 0);
   EXPECT_GT(install, killed);
+  EXPECT_TRUE(p->Updating.Loaded());
+  EXPECT_EQ(p->Updating.lbl_label.Caption.get(), Lang_Msg_Get("web_down_ins_msg2"));
+  p->Updating.Unload();  // its run is the install window's own
 
   // Install on the start window: the same, without the checklist.
   start_tessaly();
@@ -538,6 +541,7 @@ TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
   EXPECT_FALSE(common::Process_Run_Check("Tessaly.exe"));
   EXPECT_EQ(ncutest::events_of("process_terminate").size(), kills + 1);
   EXPECT_EQ(ncutest::events_of("window_load").size(), loads + 1);
+  EXPECT_TRUE(p->Updating.Loaded());
   const auto all = plat::read_events();
   int last_kill = -1, last_load = -1;
   for (size_t i = 0; i < all.size(); ++i) {
