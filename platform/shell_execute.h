@@ -14,9 +14,9 @@ namespace plat {
 // The results of ShellExecute: more than 32 when the request was carried out, else one of
 // these codes.
 enum ShellResult : intptr_t {
-  kShellFileNotFound = 2,  // SE_ERR_FNF
-  kShellPathNotFound = 3,  // SE_ERR_PNF: the working folder does not exist
-  kShellBadFormat = 11,    // ERROR_BAD_FORMAT: the file holds no program
+  kShellFileNotFound = 2,    // SE_ERR_FNF
+  kShellPathNotFound = 3,    // SE_ERR_PNF: the working folder does not exist
+  kShellBadFormat = 11,      // ERROR_BAD_FORMAT: the file holds no program
   kShellNoAssociation = 31,  // SE_ERR_NOASSOC: a verb other than "open"
   kShellDone = 42,
 };
