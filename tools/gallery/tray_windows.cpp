@@ -196,8 +196,20 @@ int main(int argc, char** argv) {
                               },
                               kShotTimeoutMs);
       }
-      for (int i = 0; i < p.Down.List1.ListCount(); ++i)
-        if (p.Down.List1.List(i) == "070304_W_KB900010") p.Down.Check1(i).toggle();
+      for (int i = 0; i < p.Down.List1.ListCount(); ++i) {
+        if (p.Down.List1.List(i) != "070304_W_KB900010") continue;
+        // A click of the mouse on the row's box, scrolled to the top, as a person does it.
+        p.Down.VScroll1.Value = i;
+        forms::Do_Events();
+        if (QWidget* w = forms::qt::window_of(p.Down); w && !shots.dir.empty()) {
+          const forms::CheckBox& box = p.Down.Check1(i);
+          forms::qt::click_at(w, (p.Down.Picture1.Left + box.Left) / forms::TwipsPerPixel + 8,
+                              (p.Down.Picture1.Top + box.Top + box.Height / 2) / forms::TwipsPerPixel);
+        } else {
+          p.Down.Check1(i).toggle();
+        }
+        std::printf("after the question the row is %s\n", p.Down.Check1(i).Value == 1 ? "ticked" : "unticked");
+      }
       p.Down.Img_Exit.click();
     }
 
