@@ -2,7 +2,7 @@
 // current machine (NCU_MACHINE), filled from a sample item list: the download checklist with
 // drivers, software and Windows updates (an urgent one in red, a long description, an item on
 // the CD), the same list scrolled, the prerequisite question, the install checklist, the start
-// window and the two end notices.
+// window, the two end notices and the insert-CD question.
 //   ncu-traywindows                    shows them one after the other; closing each goes on
 //   ncu-traywindows --screenshots DIR  saves each as DIR/<name>.png and goes on by itself
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/App_Path.h"
+#include "common/user_Msg.h"
 #include "forms/qt/display.h"
 #include "platform/file.h"
 #include "platform/machine.h"
@@ -243,6 +244,21 @@ int main(int argc, char** argv) {
     forms::advance(150);
     shots.save(p.End_Form, "end-plain");
     p.End_Form.Unload();
+
+    // The insert-CD question of the install run.
+    p.MsgCDShow.Label1.Caption = common::Lang_Msg_Get("user_cd_msg1");
+    p.MsgCDShow.Label2.Caption = common::Lang_Msg_Get("user_cd_msg2");
+    if (!shots.dir.empty()) {
+      forms::qt::when_shown([&]() -> QWidget* { return forms::qt::window_of(p.MsgCDShow); },
+                            [&](QWidget*) {
+                              const std::string path = shots.dir + "/cd-question.png";
+                              const bool ok = forms::qt::save_screenshot(p.MsgCDShow, path);
+                              std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
+                              p.MsgCDShow.img_No.click();
+                            },
+                            kShotTimeoutMs);
+    }
+    p.MsgCDShow.Show(forms::vbModal);
     forms::End(0);
   });
   forms::qt::stop_display();
