@@ -21,9 +21,13 @@
 #include "traycenter/frmMsgShow.h"
 #include "traycenter/frmOption.h"
 #include "traycenter/frmPri.h"
+#include "traycenter/frmUpdate_Detail.h"
+#include "traycenter/frmUpdate_End.h"
 #include "traycenter/frmUpdate_Start.h"
 #include "traycenter/frmUpdating.h"
+#include "traycenter/frm_End.h"
 #include "traycenter/msgShow.h"
+#include "traycenter/user_Scroll.h"
 
 namespace traycenter {
 
@@ -116,6 +120,12 @@ class Tray_Program {
 
   Tray_Links Links;
   engine::Download_Run Run;
+
+  // The install checklist, the two end notices and the checklists' values.
+  frmUpdate_Detail Update_Detail{*this};
+  frmUpdate_End Update_End{*this};
+  frm_End End_Form{*this};
+  Check_List_State lists;
 
   // The icon's add and remove on the main window.
   void Icon_Add();
