@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/get_userinfo.h"
-#include "common/killapp.h"
 #include "common/trans.h"
 #include "common/user_Msg.h"
 #include "engine/filedown.h"
@@ -380,12 +379,6 @@ void Updating_Labels_Set(frmUpdating& f) {
   f.lbl_installPro.Caption = "";
   for (forms::Label* l : {&f.lbl_label, &f.lbl_Title, &f.lbl_downPro}) l->Visible = true;
   for (forms::Label* l : {&f.lbl_Remain, &f.lbl_installPro, &f.lbl_Downsize, &f.lbl_RemainTime}) l->Visible = false;
-}
-
-void Updating_Open(Tray_Program& p) {
-  common::Process_Kill("Tessaly.exe");
-  Updating_Labels_Set(p.Updating);
-  p.Updating.Load();
 }
 
 }  // namespace traycenter

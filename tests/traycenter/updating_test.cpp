@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tray_fixture.h"
+#include "traycenter/Updating_Window.h"
 #include "traycenter/frmUpdating.h"
 
 namespace {
@@ -83,9 +84,10 @@ struct Updating : traytest::Tray {
     machine.write(std::string(kInst) + "up_down.xml", enginetest::Catalogue_Xml(recs));
   }
 
-  // Opens the install window as the start window's Install does and runs it to its end.
+  // Opens the install window as the start window's Install does (the main program is not
+  // running here) and runs it to its end.
   void Install(int64_t limit_ms = 10 * 60 * 1000) {
-    Act([&] { traycenter::Updating_Open(*p); });
+    Act([&] { traycenter::Updating_Window_Open(*p); });
     Run_Until([&] { return ended; }, limit_ms);
   }
 
