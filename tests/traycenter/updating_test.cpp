@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "../engine/local_lists_fixtures.h"
 #include "engine/setup_list.h"
 #include "installers.h"
 #include "platform/events.h"
@@ -304,6 +305,52 @@ TEST_F(Updating, AClosedWindowOutsideARunStaysAndRtlupdEndsOnceAttentionShows) {
   q.Updating.Load();
   q.Updating.close();
   EXPECT_TRUE(q.Updating.Loaded());
+}
+
+// An item found on the CD copy is installed from there: marked with setupsrc "1", its setup
+// started from its folder, or, for a setup that runs from a copy of its folder, from a
+// private copy under the Windows Temp folder that is gone afterwards.
+TEST_F(Updating, ALocalItemInstallsFromTheCdCopy) {
+  common::Center_Ini_Write("autoplay", "fullsetupdir", "D:\\setups\\");
+  machine.write("D:\\setups\\tool\\setup.exe", Installer().bytes());
+  machine.write("D:\\setups\\tool\\data.cab", "cab");
+  for (const char* type : {"1", "2"}) {
+    SCOPED_TRACE(type);
+    enginetest::Entry entry;
+    entry.tag = "TOOL";
+    entry.name = "TOOL";
+    entry.setup_type = type;
+    entry.setup = "tool\\\\setup.exe";
+    entry.find = "";
+    machine.write(std::string(kInst) + "software.xml", enginetest::Local_List_Xml("SOFTWARE_LIST", {entry}));
+    Write({{"CD_S_TOOL", "1", "1", "0", "1", {}, ""}});
+    const size_t mark = plat::read_events().size();
+    ended = false;
+    p = std::make_unique<traycenter::Tray_Program>();
+    p->e.Inst_Path = kInst;
+    p->e.Windows_Dir = "C:\\WINDOWS";
+    p->st.Lang_Name = "Korean";
+    Install();
+    ASSERT_TRUE(ended);
+    std::string command, cwd;
+    const auto all = plat::read_events();
+    for (size_t k = mark; k < all.size(); ++k) {
+      if (plat::event_field(all[k], "kind") == "process_start") command = plat::event_field(all[k], "command");
+      if (plat::event_field(all[k], "kind") == "installer" && plat::event_field(all[k], "action") == "start")
+        cwd = plat::event_field(all[k], "cwd");
+    }
+    if (std::string(type) == "1") {
+      EXPECT_EQ(command, "\"D:\\setups\\tool\\setup.exe\" /s");
+      EXPECT_EQ(cwd, "D:\\setups\\tool");
+    } else {
+      EXPECT_EQ(command, "\"" + cwd + "\\setup.exe\" /s");
+      EXPECT_TRUE(plat::iequals(plat::win_parent(cwd), "C:\\WINDOWS\\Temp")) << cwd;
+      EXPECT_FALSE(plat::dir_exists(cwd));
+    }
+    EXPECT_EQ(Items().at("CD_S_TOOL").at("runsetup"), "1");
+    EXPECT_EQ(Items().at("CD_S_TOOL").at("setupsrc"), "1");
+    EXPECT_EQ(Run_List(Run_List_Prog()), std::vector<std::string>{"CD_S_TOOL 1,1"});
+  }
 }
 
 }  // namespace
