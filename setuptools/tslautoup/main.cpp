@@ -1,0 +1,11 @@
+// tslautoup.exe (also installed as autopatch.exe): refreshes the system's own program
+// files from the update server, then starts the program the caller asked for.
+
+#include "forms/loop.h"
+#include "platform/process.h"
+#include "setuptools/tslautoup_Main.h"
+
+int main() {
+  setuptools::autoup::Autoup_Program program;
+  return forms::Program_Main([&] { setuptools::autoup::Main(program, plat::command_arguments()); });
+}
