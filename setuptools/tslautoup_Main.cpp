@@ -34,11 +34,11 @@ void log_gate(std::string_view gate, const Autoup_Program& p) {
 
 [[noreturn]] void end_program() { forms::End(0); }
 
-std::string program_path_of(const Autoup_Program& p, std::string_view name) { return p.Program_Folder + std::string(name); }
-
-bool start_normal(const std::string& command) {
-  return plat::start_process(command, plat::kShowNormalFocus).valid();
+std::string program_path_of(const Autoup_Program& p, std::string_view name) {
+  return p.Program_Folder + std::string(name);
 }
+
+bool start_normal(const std::string& command) { return plat::start_process(command, plat::kShowNormalFocus).valid(); }
 
 std::string skin_folder(const Autoup_Program& p) {
   return p.Program_Folder + (p.Lang_Name == "Korean" ? "html\\img\\kor\\" : "html\\img\\eng\\");

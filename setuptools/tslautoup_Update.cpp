@@ -81,8 +81,8 @@ bool fetch_list(Autoup_Program& p, std::string_view name) {
   const std::string dest = work_path(p, name);
   plat::delete_file(dest);
   Trans_Counters unused;
-  const Fetch_Result r =
-      Download(p.Main_Form->Inet1, p.Area_Url + "/" + std::string(name), dest, false, unused, std::nullopt);
+  const Fetch_Result r = Download(p.Main_Form->Inet1, p.Area_Url + "/" + std::string(name), dest, false, unused,
+                                  std::nullopt);
   if (r != Fetch_Result::Complete) {
     plat::delete_file(dest);
     return false;
@@ -157,7 +157,8 @@ bool Update_File(Autoup_Program& p, const Changed_File& f) {
   const std::string url = p.Area_Url + "/data/" + url_name(f.entry.name);
   for (int resumes = 0;; ++resumes) {
     std::string error;
-    const Fetch_Result r = Download(w.Inet1, url, staged, true, w.counters, f.size, &error, [&w] { w.Progress_Show(); });
+    const Fetch_Result r = Download(w.Inet1, url, staged, true, w.counters, f.size, &error,
+                                    [&w] { w.Progress_Show(); });
     if (r == Fetch_Result::Complete) return true;
     if (r == Fetch_Result::Refused) return false;
     log_run("cut", {{"file", f.entry.name}, {"error", error}});
@@ -321,10 +322,10 @@ void Update_Run(Autoup_Program& p) {
 }  // namespace
 
 void User_Internet_Link(Autoup_Program& p) {
-  const std::string ip =
-      plat::trim(common::Text_Unscramble(first_line(plat::read_file(p.Program_Folder + std::string(kServerIpFile)))));
-  std::string base =
-      plat::trim(common::Text_Unscramble(first_line(plat::read_file(p.Program_Folder + std::string(kServerFile)))));
+  const std::string ip = plat::trim(
+      common::Text_Unscramble(first_line(plat::read_file(p.Program_Folder + std::string(kServerIpFile)))));
+  std::string base = plat::trim(
+      common::Text_Unscramble(first_line(plat::read_file(p.Program_Folder + std::string(kServerFile)))));
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (ip.empty() || base.empty()) {
     log_run("no_server_address");
@@ -375,8 +376,8 @@ void Version_Decision(Autoup_Program& p) {
   const std::string recorded = plat::trim(common::Center_Ini_Read("userinfo", "filever"));
   log_run("versions", {{"server", p.Server_Version}, {"recorded", recorded}});
   const bool newer = !p.Server_Version.empty() && common::Version_Compare(p.Server_Version, recorded) == 1;
-  const bool programs_missing =
-      !plat::file_exists(p.Program_Folder + "updcenter.exe") || !plat::file_exists(p.Program_Folder + "tessaly.exe");
+  const bool programs_missing = !plat::file_exists(p.Program_Folder + "updcenter.exe") ||
+                                !plat::file_exists(p.Program_Folder + "tessaly.exe");
   if (recorded.empty() || newer || programs_missing) Update_Run(p);
   work_remove(p);
   Caller_Restart(p);

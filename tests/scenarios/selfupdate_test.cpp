@@ -24,6 +24,7 @@
 #include "platform/shell_link.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "programs.h"
 #include "setuptools/modSecu.h"
 #include "update_server.h"
@@ -111,8 +112,8 @@ struct Self_Update_Bench {
     // Where an unquoted program path would look first.
     ncutest::install_program(machine, "traystub", "C:\\Program.exe");
     machine.write(kInst + "msg_lang.xml", *plat::host_read(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml"));
-    machine.write(kInst + "driver.xml", std::string("<?xml version=\"1.0\"?><root><MODEL>") + kModel +
-                                            "</MODEL></root>");
+    machine.write(kInst + "driver.xml",
+                  std::string("<?xml version=\"1.0\"?><root><MODEL>") + kModel + "</MODEL></root>");
     machine.write(kInst + "server.dat", common::Text_Scramble(server.url()) + "\r\n");
     machine.write(kInst + "serverip.dat", common::Text_Scramble("127.0.0.1") + "\r\n");
     machine.write(kInst + "webpage.dat", "old page");
@@ -255,6 +256,7 @@ TEST(SelfUpdate, TheTessalyCallerSeesTheWindowAndGetsTheMainProgram) {
 
 struct Fault_Case {
   const char* name;
+  const char* reason;                              // why the run gave up
   std::function<void(Self_Update_Bench&)> arm;     // sets the fault up
   std::function<void(Self_Update_Bench&)> disarm;  // takes it away again
 };
@@ -275,7 +277,9 @@ void Expect_Fault_Leaves_Installation(const Fault_Case& c) {
   EXPECT_EQ(common::Reg_Sz_Read(plat::HKEY_LOCAL_MACHINE, kUninstall, "DisplayVersion"), "1.0.0.0");
   EXPECT_TRUE(plat::read_file(kInst + "filedate_old.ini") == kept_before);
   EXPECT_FALSE(plat::dir_exists(kInst + "pellamauto"));
-  EXPECT_EQ(ncutest::events_of("autoup", "action", "failed").size(), 1u);
+  const auto failed = ncutest::events_of("autoup", "action", "failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(plat::event_field(failed[0], "reason"), c.reason);
   // The old tray program is started and runs.
   EXPECT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traystub", "action", "start").empty(); }));
   Self_Update_Bench::expect_no_planted_program();
@@ -292,29 +296,30 @@ const std::string kCenterUrl = std::string(kArea) + "/data/updcenter.exe";
 
 TEST(SelfUpdateFaults, CutThatOutlastsTheResumeBound) {
   // Every answer stops after 2000 bytes: six tries bring 12,000 of 20,000 bytes.
-  Expect_Fault_Leaves_Installation({"cut", [](Self_Update_Bench& b) { b.server.set_fault(kCenterUrl, "cut=2000"); },
+  Expect_Fault_Leaves_Installation({"cut", "fetch_failed",
+                                    [](Self_Update_Bench& b) { b.server.set_fault(kCenterUrl, "cut=2000"); },
                                     [](Self_Update_Bench& b) { b.server.set_fault(kCenterUrl, ""); }});
 }
 
 TEST(SelfUpdateFaults, MissingEntryOnTheServer) {
-  Expect_Fault_Leaves_Installation({"404", [](Self_Update_Bench& b) { b.server.set_fault(kCenterUrl, "404"); },
+  Expect_Fault_Leaves_Installation({"404", "fetch_failed",
+                                    [](Self_Update_Bench& b) { b.server.set_fault(kCenterUrl, "404"); },
                                     [](Self_Update_Bench& b) { b.server.set_fault(kCenterUrl, ""); }});
 }
 
 TEST(SelfUpdateFaults, EntriesThatLeaveTheirRoots) {
   for (const char* place : {"APP_DIR\\..\\..\\WINDOWS", "C:\\x", "\\\\host\\share"}) {
-    Expect_Fault_Leaves_Installation(
-        {place,
-         [place](Self_Update_Bench& b) {
-           b.served.push_back({"evil.dll", place, "evil", "2007/05/10"});
-           b.publish("1.0.0.1");
-         },
-         [](Self_Update_Bench& b) {
-           b.served.pop_back();
-           b.publish("1.0.0.1");
-         }});
+    Expect_Fault_Leaves_Installation({place, "entry_refused",
+                                      [place](Self_Update_Bench& b) {
+                                        b.served.push_back({"evil.dll", place, "evil", "2007/05/10"});
+                                        b.publish("1.0.0.1");
+                                      },
+                                      [](Self_Update_Bench& b) {
+                                        b.served.pop_back();
+                                        b.publish("1.0.0.1");
+                                      }});
   }
-  Expect_Fault_Leaves_Installation({"name x/../../y",
+  Expect_Fault_Leaves_Installation({"name x/../../y", "entry_refused",
                                     [](Self_Update_Bench& b) {
                                       b.served.push_back({"x/../../y", "APP_DIR", "evil", "2007/05/10"});
                                       b.publish("1.0.0.1");
@@ -327,7 +332,7 @@ TEST(SelfUpdateFaults, EntriesThatLeaveTheirRoots) {
 
 TEST(SelfUpdateFaults, ServerStopsMidFile) {
   Expect_Fault_Leaves_Installation(
-      {"server stops",
+      {"server stops", "server_silent",
        [](Self_Update_Bench& b) {
          std::ofstream(b.machine.root() / "answers.txt") << "* = ok\n";
          b.server.set_fault(kCenterUrl, "slow=400");
@@ -350,6 +355,266 @@ TEST(SelfUpdateFaults, ServerStopsMidFile) {
          b.server.start();
          b.server.set_fault(kCenterUrl, "");
        }});
+}
+
+// ---------------------------------------------------------------------------------------
+// The updater replaces itself: linkmaker waits for it to end, swaps the new copy in and
+// starts it with the same caller.
+
+// A copy of the built updater without its debug sections (smaller, so it travels fast).
+std::string Stripped_Updater() {
+  const fs::path out = fs::temp_directory_path() / ("ncu-tslautoup-" + std::to_string(::getpid()));
+  int rc = 0;
+  ncutest::run_command("strip -o '" + out.string() + "' '" + ncutest::bin_path("tslautoup").string() + "'", rc);
+  const std::string bytes = rc == 0 ? plat::host_read(out).value_or("") : "";
+  fs::remove(out);
+  return bytes;
+}
+
+plat::ShellLink Expected_Link() {
+  plat::ShellLink l;
+  const std::string folder = kInst.substr(0, kInst.size() - 1);
+  l.target = kInst + "tslautoup.exe";
+  l.arguments = "tessaly";
+  l.description = "tslautoup.exe";
+  l.working_dir = folder;
+  l.show_command = 1;
+  l.icon_location = kInst + "new1.ico";
+  return l;
+}
+
+void Expect_Updater_Replacement(bool blocked) {
+  SCOPED_TRACE(blocked ? "swap blocked" : "swap");
+  const std::string fresh = Stripped_Updater();
+  if (fresh.empty()) GTEST_SKIP() << "strip is not installed";
+  Self_Update_Bench b;
+  b.served.push_back({"tslautoup.new", "APP_DIR", fresh, "2007/05/10"});
+  b.publish("1.0.0.1");
+  ncutest::install_program(b.machine, "traystub", kInst + "autopatch.exe");
+  // The old copy cannot be renamed aside: a folder holds its place.
+  if (blocked) {
+    ASSERT_TRUE(plat::make_dirs(kInst + "tslautoup.exe.old"));
+  }
+  b.run("updcenter");
+  EXPECT_EQ(Ini("userinfo", "filever"), "1.0.0.1");
+  EXPECT_EQ(Self_Update_Bench::starts_of("linkmaker.exe"),
+            (std::vector<std::string>{Quoted(kInst + "linkmaker.exe") + " updcenter"}));
+  EXPECT_TRUE(Self_Update_Bench::starts_of("updcenter.exe").empty()) << "linkmaker restarts, not the first run";
+  // The updater linkmaker starts finds equal versions and starts the tray program.
+  ASSERT_TRUE(ncutest::wait_until([] { return !Self_Update_Bench::starts_of("updcenter.exe").empty(); }, 60000));
+  const auto versions = ncutest::events_of("autoup", "action", "versions");
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(plat::event_field(versions[1], "recorded"), "1.0.0.1");
+  EXPECT_EQ(plat::event_field(versions[1], "server"), "1.0.0.1");
+  EXPECT_EQ(Self_Update_Bench::starts_of("tslautoup.exe"),
+            (std::vector<std::string>{Quoted(kInst + "tslautoup.exe") + " updcenter",
+                                      Quoted(kInst + "tslautoup.exe") + " updcenter"}));
+  const bool swapped = plat::read_file(kInst + "tslautoup.exe") == fresh;
+  EXPECT_EQ(swapped, !blocked);
+  EXPECT_EQ(plat::file_exists(kInst + "tslautoup.new"), blocked);
+  EXPECT_FALSE(plat::file_exists(kInst + "autopatch.exe"));
+  EXPECT_EQ(common::Reg_Sz_Read(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                "Norvik Corvane Update"),
+            Quoted(kInst + "tslautoup.exe") + " updcenter");
+  for (const std::string& link :
+       {plat::shell_special_folder("Desktop") + "\\Norvik Corvane Update.lnk",
+        plat::shell_special_folder("Programs") + "\\Norvik Corvane Update\\Norvik Corvane Update.lnk"}) {
+    const auto back = plat::load_shell_link(link);
+    ASSERT_TRUE(back.has_value()) << link;
+    EXPECT_EQ(*back, Expected_Link());
+  }
+  Self_Update_Bench::expect_no_planted_program();
+}
+
+TEST(SelfUpdateItself, LinkmakerSwapsTheNewUpdaterIn) { Expect_Updater_Replacement(false); }
+
+TEST(SelfUpdateItself, BlockedSwapStartsTheOldUpdater) { Expect_Updater_Replacement(true); }
+
+// ---------------------------------------------------------------------------------------
+// The start gates.
+
+// The programs a process started, but the probe and the registrations of every start.
+std::vector<std::string> Starts_By(int pid) {
+  std::vector<std::string> out;
+  for (const auto& e : ncutest::events_of("process_start", "pid", std::to_string(pid))) {
+    const std::string program = plat::win_file_name(plat::event_field(e, "program"));
+    if (!plat::iequals(program, "langprobe.exe") && !plat::iequals(program, "regsvr32.exe"))
+      out.push_back(plat::event_field(e, "command"));
+  }
+  return out;
+}
+
+struct Gate_Run {
+  int pid = 0;
+  std::vector<std::string> starts;
+};
+
+Gate_Run Run_Gates(const std::string& args) {
+  plat::Process p = plat::start_process(Quoted(kInst + "tslautoup.exe") + " " + args, plat::kShowHide);
+  EXPECT_TRUE(p.valid());
+  EXPECT_TRUE(p.wait(kRunMs));
+  return {p.pid(), Starts_By(p.pid())};
+}
+
+struct Gate_Bench {
+  ncutest::TempMachine machine{Profile_Facts("english-desktop")};
+  ncutest::ProcessReaper reaper;
+  Gate_Bench() {
+    for (auto [bin, name] : {std::pair{"tslautoup", "tslautoup.exe"}, std::pair{"langprobe", "langprobe.exe"},
+                             std::pair{"traystub", "updcenter.exe"}, std::pair{"traystub", "tessaly.exe"},
+                             std::pair{"traystub", "batchsetup.exe"}, std::pair{"taskend", "taskend.exe"}})
+      ncutest::install_program(machine, bin, kInst + name);
+    ncutest::install_program(machine, "regsvr32", kSys + "regsvr32.exe");
+    ncutest::install_program(machine, "traystub", "C:\\Program.exe");
+    machine.write(kInst + "msg_lang.xml", *plat::host_read(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml"));
+    machine.write(kSys + "webagent.dll", "component");
+    // No server.dat: a start that passes every gate restarts the caller at once.
+  }
+};
+
+const std::string kTray = Quoted(kInst + "updcenter.exe");
+const std::string kMain = Quoted(kInst + "tessaly.exe") + " start";
+const std::string kBatch = Quoted(kInst + "batchsetup.exe") + " -srun";
+
+TEST(SelfUpdateGates, CallerArguments) {
+  struct Case {
+    const char* args;
+    std::vector<std::string> starts;
+    bool probed;  // the start went past the argument test
+  };
+  const Case cases[] = {
+      {"Tessaly", {kMain}, true},
+      {" UPDCENTER ", {kTray}, true},
+      {"update", {kMain}, true},
+      {"tessaly start", {}, false},
+      {"", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.args + "'");
+    Gate_Bench g;
+    const Gate_Run r = Run_Gates(c.args);
+    EXPECT_EQ(r.starts, c.starts);
+    EXPECT_EQ(ncutest::events_of("langprobe").size(), c.probed ? 1u : 0u);
+    EXPECT_EQ(Ini("userinfo", "getsrv"), c.probed ? "0" : "");
+    EXPECT_EQ(Ini("userinfo", "batchsetup_cancel"), c.probed ? "0" : "");
+    // The components present in the system folder are registered by quoted paths.
+    const auto regs = ncutest::events_of("process_start", "pid", std::to_string(r.pid));
+    bool registered = false;
+    for (const auto& e : regs)
+      registered = registered || plat::event_field(e, "command") ==
+                                     Quoted(kSys + "regsvr32.exe") + " " + Quoted(kSys + "webagent.dll") + " /s";
+    EXPECT_EQ(registered, c.probed);
+    Self_Update_Bench::expect_no_planted_program();
+  }
+}
+
+TEST(SelfUpdateGates, SettingsAndRunningPrograms) {
+  struct Case {
+    const char* name;
+    const char* args;
+    std::function<void(Gate_Bench&)> setup;
+    std::vector<std::string> starts;
+  };
+  auto ini = [](const char* key, const char* value) {
+    return [key, value](Gate_Bench&) { common::Center_Ini_Write("userinfo", key, value); };
+  };
+  std::vector<Case> cases = {
+      {"main program runs",
+       "tessaly",
+       [](Gate_Bench&) {
+         plat::start_process(Quoted(kInst + "tessaly.exe"), plat::kShowHide);
+         ncutest::wait_until([] { return !ncutest::events_of("traystub").empty(); });
+       },
+       {kMain}},
+      {"option off", "updcenter", ini("opt", "4"), {}},
+      {"option off, main program", "tessaly", ini("opt", "4"), {kMain}},
+      {"mode 2 with the main program", "tessaly", ini("batchsetup", "2"), {kMain}},
+      {"tray downloading",
+       "update",
+       [](Gate_Bench&) {
+         common::Center_Ini_Write("userinfo", "current", "downloading");
+         plat::start_process(Quoted(kInst + "updcenter.exe"), plat::kShowHide);
+         ncutest::wait_until([] { return !ncutest::events_of("traystub").empty(); });
+       },
+       {kMain}},
+      {"tray installing",
+       "update",
+       [](Gate_Bench&) {
+         common::Center_Ini_Write("userinfo", "current", "installing");
+         plat::start_process(Quoted(kInst + "updcenter.exe"), plat::kShowHide);
+         ncutest::wait_until([] { return !ncutest::events_of("traystub").empty(); });
+       },
+       {kMain}},
+      {"read-only settings with a pending mode",
+       "updcenter",
+       [](Gate_Bench&) {
+         // The group the probe wrote before the file became read-only stays readable.
+         common::Center_Ini_Write("userinfo", "batchsetup", "2");
+         common::Center_Ini_Write("LOGON", "GROUP", "ADMIN");
+         plat::set_attributes(common::settings_file_path(), plat::kAttrReadOnly);
+       },
+       {kTray}},
+  };
+  for (const char* mode : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+    const bool pending = std::string_view(mode) != "6" && std::string_view(mode) != "8";
+    cases.push_back({"mode", "updcenter", ini("batchsetup", mode), {pending ? kBatch : kTray}});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gate_Bench g;
+    c.setup(g);
+    EXPECT_EQ(Run_Gates(c.args).starts, c.starts);
+    if (std::string_view(c.name) == "tray downloading") {
+      EXPECT_EQ(Ini("userinfo", "batchsetup_cancel"), "0");
+    }
+  }
+}
+
+TEST(SelfUpdateGates, StandardUser) {
+  for (const char* caller : {"tessaly", "updcenter"}) {
+    SCOPED_TRACE(caller);
+    Gate_Bench g;
+    g.machine.set_fact("user", "admin", "0");
+    EXPECT_EQ(Run_Gates(caller).starts, std::vector<std::string>{});
+    const auto boxes = ncutest::events_of("msgbox");
+    if (std::string_view(caller) == "tessaly") {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(plat::event_field(boxes[0], "text"), "Only a user with administrator rights can run the update.");
+      EXPECT_EQ(plat::event_field(boxes[0], "caption"), "Norvik Corvane Update");
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(Ini("LOGON", "GROUP"), "0");
+  }
+}
+
+TEST(SelfUpdateGates, SecondStart) {
+  // The first start waits for the model scan (a scan that does not end): it has no window
+  // yet, so the second start asks taskend to end it.
+  {
+    Self_Update_Bench b;
+    ncutest::install_program(b.machine, "traywatch", kInst + "hwscan.exe");
+    plat::delete_file(kInst + "driver.xml");
+    plat::Process first = plat::start_process(Quoted(kInst + "tslautoup.exe") + " updcenter", plat::kShowHide);
+    ASSERT_TRUE(ncutest::wait_until([] { return !Self_Update_Bench::starts_of("hwscan.exe").empty(); }));
+    EXPECT_EQ(Self_Update_Bench::starts_of("hwscan.exe"),
+              std::vector<std::string>{Quoted(kInst + "hwscan.exe") + " -model"});
+    const Gate_Run second = Run_Gates("updcenter");
+    EXPECT_EQ(second.starts,
+              std::vector<std::string>{Quoted(kInst + "taskend.exe") + " tslautoup.exe,tslautoup.exe-updcenter"});
+    EXPECT_TRUE(first.wait(10000)) << "taskend ends the first updater";
+  }
+  // The first start fetches (slowly) and shows its title: the second one ends quietly.
+  {
+    Self_Update_Bench b;
+    b.server.set_fault(std::string(kArea) + "/filever.dat", "slow=4000");
+    plat::Process first = plat::start_process(Quoted(kInst + "tslautoup.exe") + " tessaly", plat::kShowHide);
+    ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Norvik Corvane Update") != 0; }));
+    const Gate_Run second = Run_Gates("tessaly");
+    EXPECT_EQ(second.starts, std::vector<std::string>{});
+    EXPECT_TRUE(ncutest::events_of("shell_open").empty());
+    EXPECT_TRUE(first.wait(kRunMs));
+  }
 }
 
 }  // namespace
