@@ -45,8 +45,7 @@ frmMain::frmMain(std::string skin_folder, frmTrans& backdrop)
     img_MAni.Picture = img_AAni(frame_).Picture;
     frame_ = (frame_ + 1) % 4;
   };
-  Label4.Move(1500, 960);
-  Label4.AutoSize = true;
+  Label4.Move(1500, 960, 5200, 270);
   Label4.BackStyle = 0;
   Label4.Font.Name = kFontName;
   Label4.Font.Size = 9.75;
@@ -58,19 +57,16 @@ frmMain::frmMain(std::string skin_folder, frmTrans& backdrop)
   // The log never keeps the focus: the caret would blink in it.
   Text2.GotFocus = [this] { Text1.SetFocus(); };
   for (forms::Label* l : {&Label5, &lbl_downPro, &lbl_Per, &lbl_Downsize}) {
-    l->AutoSize = true;
     l->BackStyle = 0;
     l->Font.Name = kFontName;
     l->Font.Size = 9;
     l->Font.Bold = true;
   }
-  Label5.Move(330, 3210);
-  Label5.WordWrap = true;
-  lbl_downPro.Move(330, 4065);
-  lbl_downPro.WordWrap = true;
-  lbl_Per.Move(330, 4620);
-  lbl_Downsize.Move(4920, 4620, 1920);
-  lbl_Downsize.AutoSize = false;
+  // Fixed boxes as wide as the bars: the texts change with every piece received.
+  Label5.Move(330, 3210, 6435, 270);
+  lbl_downPro.Move(330, 4065, 6435, 270);
+  lbl_Per.Move(330, 4620, 1500, 270);
+  lbl_Downsize.Move(3840, 4620, 2955, 270);
   lbl_Downsize.Alignment = 1;
   Pic_PicPrg1.Move(285, 3510, 6510, 120);
   Pic_PicPrg.Move(285, 4365, 6510, 120);
