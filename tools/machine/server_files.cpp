@@ -28,7 +28,6 @@ std::string url_host(std::string_view url) {
   return std::string(url.substr(0, end));
 }
 
-
 }  // namespace
 
 int cmd_server(const std::vector<std::string>& args) {
