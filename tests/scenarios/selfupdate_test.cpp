@@ -330,6 +330,24 @@ TEST(SelfUpdateFaults, EntriesThatLeaveTheirRoots) {
                                     }});
 }
 
+TEST(SelfUpdateFaults, BatchInstallRunning) {
+  // A batch install started by the pages runs: the update waits for another start rather
+  // than end it halfway.
+  static plat::Process batch;
+  Expect_Fault_Leaves_Installation(
+      {"batch setup runs", "batch_install_runs",
+       [](Self_Update_Bench& b) {
+         ncutest::install_program(b.machine, "traystub", kInst + "batchsetup.exe");
+         batch = plat::start_process(Quoted(kInst + "batchsetup.exe") + " web", plat::kShowHide);
+         ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traystub", "args", "web").empty(); }));
+       },
+       [](Self_Update_Bench&) {
+         EXPECT_EQ(batch.exit_code(), plat::STILL_ACTIVE) << "left running";
+         batch.terminate(0);
+         batch.wait(5000);
+       }});
+}
+
 TEST(SelfUpdateFaults, ServerStopsMidFile) {
   Expect_Fault_Leaves_Installation(
       {"server stops", "server_silent",
