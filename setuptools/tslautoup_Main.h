@@ -53,8 +53,8 @@ constexpr int kResumeAttempts = 5;
 
 constexpr std::string_view kTrayTitle = "Tessaly Main Tray";
 // Ended before the new files are placed, in this order.
-constexpr std::string_view kStopPrograms[] = {"updcenter.exe",  "batchdown.exe", "tessaly.exe",
-                                              "batchsetup.exe", "taskend.exe",   "hwscan.exe"};
+constexpr std::string_view kStopPrograms[] = {"updcenter.exe",  "tessaly.exe", "batchdown.exe",
+                                              "batchsetup.exe", "taskend.exe", "hwscan.exe"};
 constexpr std::string_view kServerFile = "server.dat";
 constexpr std::string_view kServerIpFile = "serverip.dat";
 constexpr std::string_view kVersionFile = "filever.dat";

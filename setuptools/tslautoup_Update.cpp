@@ -120,7 +120,8 @@ bool server_answers_again(Autoup_Program& p) {
   for (int round = 1; round <= kServerWaitRounds; ++round) {
     pause(10);
     if (round == kServerWaitRounds) break;
-    forms::Sleep(kServerWaitMs);
+    // The second passes in short steps, so the window keeps moving meanwhile.
+    for (int waited = 0; waited < kServerWaitMs; waited += kLinePauseMs) pause(kLinePauseMs);
     if (common::Server_Online_Check(p.Server, p.Main_Form->Inet1, p.Down_End_Flag)) return true;
   }
   return false;
