@@ -51,7 +51,6 @@ constexpr int kServerWaitMs = 1000;
 // Resumed fetches of one file while the server answers; then the run fails.
 constexpr int kResumeAttempts = 5;
 
-constexpr std::string_view kTrayTitle = "Tessaly Main Tray";
 // Ended before the new files are placed, in this order.
 constexpr std::string_view kStopPrograms[] = {"updcenter.exe",  "tessaly.exe", "batchdown.exe",
                                               "batchsetup.exe", "taskend.exe", "hwscan.exe"};

@@ -173,7 +173,7 @@ bool Update_File(Autoup_Program& p, const Changed_File& f) {
 }
 
 void Programs_Stop() {
-  Window_Close_ByTitle(kTrayTitle);
+  Window_Close_ByTitle(kTrayWindowTitle);
   let_messages_run();
   for (const auto name : kStopPrograms) {
     common::Process_Kill(name);

@@ -403,7 +403,8 @@ plat::ShellLink Expected_Link() {
 
 void Expect_Updater_Replacement(bool blocked) {
   SCOPED_TRACE(blocked ? "swap blocked" : "swap");
-  const std::string fresh = Stripped_Updater();
+  // A blocked swap never runs the new copy: any bytes do, and they travel fast.
+  const std::string fresh = blocked ? Bytes(2000, 4) : Stripped_Updater();
   if (fresh.empty()) GTEST_SKIP() << "strip is not installed";
   Self_Update_Bench b;
   b.served.push_back({"tslautoup.new", "APP_DIR", fresh, "2007/05/10"});
@@ -413,7 +414,8 @@ void Expect_Updater_Replacement(bool blocked) {
   if (blocked) {
     ASSERT_TRUE(plat::make_dirs(kInst + "tslautoup.exe.old"));
   }
-  b.run("updcenter");
+  // The transfer is paced at about 100 KB a second (a sanitizer build's updater is large).
+  b.run("updcenter", kRunMs + static_cast<int>(fresh.size() / 40));
   EXPECT_EQ(Ini("userinfo", "filever"), "1.0.0.1");
   EXPECT_EQ(Self_Update_Bench::starts_of("linkmaker.exe"),
             (std::vector<std::string>{Quoted(kInst + "linkmaker.exe") + " updcenter"}));
