@@ -638,3 +638,31 @@ TEST(SelfUpdateGates, SecondStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SelfUpdateGates, CdSetupOnA64BitXpOpensTheMainProgram) {
+  struct Case {
+    const char* name;
+    bool xp64;
+    std::vector<std::string> starts;
+    const char* after;  // cdprgsetup afterwards
+  };
+  // With option 4 and a pending mode a logon start would end or hand over; as a start
+  // for the main program it does neither.
+  const Case cases[] = {{"XP 64-bit", true, {kMain}, "0"}, {"XP 32-bit", false, {}, "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gate_Bench g;
+    if (c.xp64) {
+      g.machine.set_fact("system", "minor", "2");
+      g.machine.set_fact("system", "bits", "64");
+    }
+    common::Center_Ini_Write("userinfo", "cdprgsetup", "1");
+    common::Center_Ini_Write("userinfo", "opt", "4");
+    EXPECT_EQ(Run_Gates("updcenter").starts, c.starts);
+    EXPECT_EQ(Ini("userinfo", "cdprgsetup"), c.after);
+  }
+}
+
+}  // namespace
