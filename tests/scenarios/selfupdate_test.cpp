@@ -330,6 +330,19 @@ TEST(SelfUpdateFaults, EntriesThatLeaveTheirRoots) {
                                     }});
 }
 
+TEST(SelfUpdateFaults, TargetThatCannotBeReplaced) {
+  // The system folder's file is a folder: the files placed before it go back to the old ones.
+  Expect_Fault_Leaves_Installation({"target blocked", "place_failed",
+                                    [](Self_Update_Bench&) {
+                                      ASSERT_TRUE(plat::delete_file(kSys + "norvikhw.dll"));
+                                      ASSERT_TRUE(plat::make_dirs(kSys + "norvikhw.dll"));
+                                    },
+                                    [](Self_Update_Bench& b) {
+                                      ASSERT_TRUE(plat::remove_dir(kSys + "norvikhw.dll"));
+                                      b.machine.write(kSys + "norvikhw.dll", "old library");
+                                    }});
+}
+
 TEST(SelfUpdateFaults, BatchInstallRunning) {
   // A batch install started by the pages runs: the update waits for another start rather
   // than end it halfway.
