@@ -183,8 +183,8 @@ std::optional<std::string> read_file(std::string_view win) {
 bool write_file(std::string_view win, std::string_view bytes) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty() || !fs::is_directory(host.parent_path(), ec) || fs::is_directory(host, ec))
-    return failed(ERROR_FILE_NOT_FOUND);
+  if (host.empty() || !fs::is_directory(host.parent_path(), ec)) return failed(ERROR_PATH_NOT_FOUND);
+  if (fs::is_directory(host, ec)) return failed(ERROR_ACCESS_DENIED);
   const uint32_t attrs = is_file(host) ? stored_attrs(host) : 0;
   if (attrs & kAttrReadOnly) return failed(ERROR_ACCESS_DENIED);
   if (host_running_image(host)) return failed(ERROR_SHARING_VIOLATION);
@@ -196,7 +196,7 @@ bool write_file(std::string_view win, std::string_view bytes) {
 bool write_at(std::string_view win, int64_t offset, std::string_view bytes) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty() || offset < 0 || !fs::is_directory(host.parent_path(), ec)) return failed(ERROR_FILE_NOT_FOUND);
+  if (host.empty() || offset < 0 || !fs::is_directory(host.parent_path(), ec)) return failed(ERROR_PATH_NOT_FOUND);
   if (is_file(host) && read_only(host)) return failed(ERROR_ACCESS_DENIED);
   if (host_running_image(host)) return failed(ERROR_SHARING_VIOLATION);
   const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -270,7 +270,7 @@ bool copy_file(std::string_view from, std::string_view to, bool fail_if_exists) 
 bool make_dir(std::string_view win) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty() || !fs::is_directory(host.parent_path(), ec)) return failed(ERROR_FILE_NOT_FOUND);
+  if (host.empty() || !fs::is_directory(host.parent_path(), ec)) return failed(ERROR_PATH_NOT_FOUND);
   return fs::create_directory(host, ec) ? succeeded() : failed(ERROR_ACCESS_DENIED);
 }
 

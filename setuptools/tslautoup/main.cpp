@@ -5,12 +5,12 @@
 #include "forms/loop.h"
 #include "platform/process.h"
 #include "setuptools/tslautoup_Main.h"
-#ifdef NCU_WITH_DISPLAY
+#ifdef NCU_DISPLAY_BACKEND
 #include "forms/qt/display.h"
 #endif
 
 int main() {
-#ifdef NCU_WITH_DISPLAY
+#ifdef NCU_DISPLAY_BACKEND
   forms::qt::start_display();
 #endif
   int code = 0;
@@ -18,7 +18,7 @@ int main() {
     setuptools::autoup::Autoup_Program program;
     code = forms::Program_Main([&] { setuptools::autoup::Main(program, plat::command_arguments()); });
   }
-#ifdef NCU_WITH_DISPLAY
+#ifdef NCU_DISPLAY_BACKEND
   // The windows go before the process ends, while Qt's own parts still exist.
   forms::qt::stop_display();
 #endif

@@ -129,4 +129,29 @@ TEST(RunningImage, LoadedLibraryIsLockedUntilItsProcessEnds) {
   EXPECT_TRUE(plat::delete_file("C:\\WINDOWS\\system32\\hwinstall.old"));
 }
 
+TEST(LastFileError, NamesTheCauseOfTheLastFailure) {
+  TempMachine m;
+  m.write("C:\\d\\ro.txt", "x");
+  ASSERT_TRUE(plat::set_attributes("C:\\d\\ro.txt", plat::kAttrReadOnly));
+  struct Case {
+    const char* what;
+    std::function<bool()> op;
+    long error;
+  } cases[] = {
+      {"delete missing", [] { return plat::delete_file("C:\\d\\none.txt"); }, plat::ERROR_FILE_NOT_FOUND},
+      {"write into a missing folder", [] { return plat::write_file("C:\\none\\x.txt", "x"); },
+       plat::ERROR_PATH_NOT_FOUND},
+      {"delete read-only", [] { return plat::delete_file("C:\\d\\ro.txt"); }, plat::ERROR_ACCESS_DENIED},
+      {"write read-only", [] { return plat::write_file("C:\\d\\ro.txt", "y"); }, plat::ERROR_ACCESS_DENIED},
+      {"rename onto a file", [] { return plat::rename_file("C:\\d\\ro.txt", "C:\\d\\ro.txt"); },
+       plat::ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.op()) << c.what;
+    EXPECT_EQ(plat::last_file_error(), c.error) << c.what;
+  }
+  EXPECT_TRUE(plat::write_file("C:\\d\\new.txt", "x"));
+  EXPECT_EQ(plat::last_file_error(), plat::ERROR_SUCCESS);
+}
+
 }  // namespace
