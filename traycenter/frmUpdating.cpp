@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "common/get_userinfo.h"
-#include "common/killapp.h"
 #include "common/trans.h"
 #include "common/user_Msg.h"
 #include "engine/filedown.h"
 #include "engine/install_order.h"
 #include "engine/setup_list.h"
 #include "engine/update_data.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "traycenter/Tray_Program.h"
 #include "traycenter/skin.h"
@@ -147,6 +147,9 @@ void frmUpdating::Timer1_Timer() {
   lbl_label.ForeColor = kHeadingGrey;
   for (forms::Label* l : {&lbl_downPro, &lbl_Per, &lbl_RemainTime, &lbl_Downsize}) l->ForeColor = kLabelGrey;
   Title_List.BackColor = forms::RGB(250, 250, 250);
+  // In the middle of the work area, as the batch setup program's install window shows.
+  Left = (plat::get_system_metrics(plat::SM_CXMAXIMIZED) * forms::TwipsPerPixel - kWidth) / 2;
+  Top = (plat::get_system_metrics(plat::SM_CYMAXIMIZED) * forms::TwipsPerPixel - kHeight) / 2;
   p_.Backdrop_Show(*this, kOwnerName);
   Timer_Dumy.Enabled = true;
   common::Center_Ini_Write("userinfo", "current", "installing");
@@ -380,12 +383,6 @@ void Updating_Labels_Set(frmUpdating& f) {
   f.lbl_installPro.Caption = "";
   for (forms::Label* l : {&f.lbl_label, &f.lbl_Title, &f.lbl_downPro}) l->Visible = true;
   for (forms::Label* l : {&f.lbl_Remain, &f.lbl_installPro, &f.lbl_Downsize, &f.lbl_RemainTime}) l->Visible = false;
-}
-
-void Updating_Open(Tray_Program& p) {
-  common::Process_Kill("Tessaly.exe");
-  Updating_Labels_Set(p.Updating);
-  p.Updating.Load();
 }
 
 }  // namespace traycenter

@@ -117,8 +117,4 @@ class frmUpdating : public forms::Form {
 // Sets the labels of the install window before it opens.
 void Updating_Labels_Set(frmUpdating& f);
 
-// Opens the install window as the start and detail windows do: ends the main program,
-// sets the labels and loads the window (its Timer1 starts the run).
-void Updating_Open(Tray_Program& p);
-
 }  // namespace traycenter
