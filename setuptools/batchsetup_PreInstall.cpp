@@ -156,7 +156,8 @@ bool Local_Item_Exception(const engine::Engine& e, std::string_view id, std::str
   if (parts.size() < 3) return false;
   const std::string name = plat::ascii_upper(parts[2]);
   for (const Local_Entry& entry : local_entries(e, job_of_letter(parts[1]))) {
-    if (plat::ascii_upper(entry.Name) == name) return Exception_Match(e, engine::Backslash_Undouble(entry.Detect), memo);
+    if (plat::ascii_upper(entry.Name) == name)
+      return Exception_Match(e, engine::Backslash_Undouble(entry.Detect), memo);
   }
   return false;
 }
@@ -168,8 +169,8 @@ bool Exception_Match(const engine::Engine& e, std::string_view text, Exception_M
     for (const auto& x : plat::xml_select_all(lists.node(), "DETECT")) {
       const pugi::xml_node d = x.node();
       const std::string t = engine::Backslash_Undouble(plat::xml_text(d));
-      const std::vector<std::string> parts =
-          t.find(',') == std::string::npos ? std::vector<std::string>{t} : plat::split(t, ',');
+      const std::vector<std::string> parts = t.find(',') == std::string::npos ? std::vector<std::string>{t}
+                                                                              : plat::split(t, ',');
       for (const std::string& part : parts) {
         if (!contains(text, part)) continue;
         memo.Sysname = plat::ascii_upper(plat::xml_attr(d, "SYSNAME"));
@@ -201,8 +202,8 @@ bool Catalogue_Need_Check(engine::Engine& e, std::string_view id) {
     return engine::Driver_Install_Check(e, list_id, a("up_typevds"), a("up_install_con"), a("up_install_str"),
                                         a("up_install_value"), "0", "") != "1";
   if (type == "S")
-    return engine::Software_Install_Check(e, list_id, a("up_install_con"), a("up_install_str"),
-                                          a("up_install_value"), "") != "1";
+    return engine::Software_Install_Check(e, list_id, a("up_install_con"), a("up_install_str"), a("up_install_value"),
+                                          "") != "1";
   if (type == "W") return !engine::Hotfix_Installed(e, plat::trim(a("up_typevds")));
   return false;
 }
@@ -256,8 +257,9 @@ std::string Pci_Driver_Version(std::string_view id) {
     if (plat::reg_open_key(pci, device, plat::KEY_READ, dev) != plat::ERROR_SUCCESS) continue;
     std::string instance;
     if (common::Reg_Key_Enum(dev, 0, instance) == plat::ERROR_SUCCESS) {
-      const std::string driver = Reg_Sz_Plain_Read(
-          plat::HKEY_LOCAL_MACHINE, std::string(kPciEnumKey) + "\\" + device + "\\" + instance, "Driver");
+      const std::string driver = Reg_Sz_Plain_Read(plat::HKEY_LOCAL_MACHINE,
+                                                   std::string(kPciEnumKey) + "\\" + device + "\\" + instance,
+                                                   "Driver");
       if (!driver.empty())
         version = Reg_Sz_Plain_Read(plat::HKEY_LOCAL_MACHINE, std::string(kClassKey) + "\\" + driver, "DriverVersion");
     }

@@ -281,8 +281,8 @@ void Install_Window::Timer_Ani_Timer() {
 
 void Install_Window::Cancel_Click() {
   const std::string title = common::Lang_Msg_Get("title_msg1");
-  const std::string text = common::Lang_Msg_Get("altmsg4") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg5") +
-                           "\r\n\r\n" + common::Lang_Msg_Get("altmsg6");
+  const std::string text = common::Lang_Msg_Get("altmsg4") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg5") + "\r\n\r\n" +
+                           common::Lang_Msg_Get("altmsg6");
   if (forms::MsgBox(text, forms::vbYesNo + forms::vbQuestion, title) != forms::vbYes) return;
   Install_Setup_Kill(Last_Setup);
   forms::Sleep(kStepPauseMs);
@@ -393,8 +393,7 @@ void frmUpdating::User_Update_Starting() {
 }
 
 void frmUpdating::Web_OneFile_RunCheck(std::string_view parId, std::string_view parStr) {
-  const std::string path =
-      engine::Data_File_Path(p_.e, p_.st.Mode7_Flag ? engine::kUpList1Xml : engine::kUpListXml);
+  const std::string path = engine::Data_File_Path(p_.e, p_.st.Mode7_Flag ? engine::kUpList1Xml : engine::kUpListXml);
   plat::XmlDoc doc;
   if (!doc.load(path)) return;
   pugi::xml_node item = doc.select_single("//item[@id=" + plat::xpath_literal(parId) + "]");

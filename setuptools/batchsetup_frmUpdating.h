@@ -54,13 +54,13 @@ class Install_Window : public forms::Form {
   forms::Timer Timer_Ani{this, "Timer_Ani"};
 
   // The run state.
-  int Item_Count = 0;         // N: every item of the run list, done ones included
-  int Item_No = 0;            // n: position of the current item
-  int Creep = 0;              // Timer2's creep counter
-  bool Cancelled = false;     // set by a confirmed Cancel
-  int Last_Index = -1;        // last index of List1 when the names were loaded
-  std::string Last_Setup;     // the last setup program started (Cancel ends it)
-  bool Rtlupd_Seen = false;   // the audio installer has been seen running
+  int Item_Count = 0;        // N: every item of the run list, done ones included
+  int Item_No = 0;           // n: position of the current item
+  int Creep = 0;             // Timer2's creep counter
+  bool Cancelled = false;    // set by a confirmed Cancel
+  int Last_Index = -1;       // last index of List1 when the names were loaded
+  std::string Last_Setup;    // the last setup program started (Cancel ends it)
+  bool Rtlupd_Seen = false;  // the audio installer has been seen running
 
   // The item names into List1 ("1" this window's kind: catalogue titles; "2" the web
   // window's: the records' setup_desc), from the run list.

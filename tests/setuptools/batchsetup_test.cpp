@@ -1,0 +1,395 @@
+// batchsetup: the install modes, the start-up roads, the pre-install check and the marking of
+// the run list, in-process on the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include "../engine/engine_fixtures.h"
+#include "common/App_Path.h"
+#include "common/get_userinfo.h"
+#include "forms/testing.h"
+#include "platform/events.h"
+#include "platform/file.h"
+#include "platform/registry.h"
+#include "platform/xml.h"
+#include "programs.h"
+#include "setuptools/batchsetup_Main.h"
+#include "setuptools/batchsetup_PreInstall.h"
+#include "temp_machine.h"
+
+namespace {
+
+using ncutest::TempMachine;
+using setuptools::Batch_Mode;
+using setuptools::Batch_Window;
+
+constexpr const char* kInst = "C:\\Program Files\\Norvik\\update\\";
+constexpr const char* kProg = "C:\\Program Files\\Norvik\\update";
+
+std::string Ini(const char* key) { return common::Center_Ini_Read("userinfo", key); }
+void Ini_Set(const char* key, std::string_view value) { common::Center_Ini_Write("userinfo", key, value); }
+
+// A run list from item markups.
+std::string Run_List(std::initializer_list<std::string> items) {
+  std::string x = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n";
+  for (const auto& i : items) x += i + "\r\n";
+  return x + "</root>\r\n";
+}
+std::string Item(std::string_view id, std::string_view setup, std::string_view usersetup = "") {
+  std::string x = "<item id='" + std::string(id) + "' setup='" + std::string(setup) + "'";
+  if (!usersetup.empty()) x += " usersetup='" + std::string(usersetup) + "'";
+  return x + "/>";
+}
+
+// setup and usersetup of every item of the run list, "setup/usersetup" in document order.
+std::vector<std::string> Marks(std::string_view path) {
+  std::vector<std::string> out;
+  plat::XmlDoc doc;
+  if (!doc.load(path)) return out;
+  for (auto item : doc.root().children("item"))
+    out.push_back(plat::xml_attr(item, "setup") + "/" + plat::xml_attr(item, "usersetup"));
+  return out;
+}
+
+std::vector<std::string> Started() {
+  std::vector<std::string> out;
+  for (const auto& e : ncutest::events_of("process_start")) out.push_back(plat::event_field(e, "command"));
+  return out;
+}
+
+TEST(BatchModes, Table) {
+  struct Case {
+    const char* text;
+    Batch_Window window;
+    int job;
+  };
+  const Case cases[] = {
+      {"1", Batch_Window::Install, 0}, {"7", Batch_Window::Install, 0}, {" 7 ", Batch_Window::Install, 0},
+      {"2", Batch_Window::Web, 0},     {"3", Batch_Window::Web, 1},     {"4", Batch_Window::Web, 2},
+      {"5", Batch_Window::Web, 3},     {"", Batch_Window::None, 0},     {"6", Batch_Window::None, 0},
+      {"8", Batch_Window::None, 0},    {"01", Batch_Window::None, 0},   {"1,7", Batch_Window::None, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("mode '") + c.text + "'");
+    const Batch_Mode m = setuptools::Batch_Mode_Of(c.text);
+    EXPECT_EQ(setuptools::Batch_Window_Of(m), c.window);
+    EXPECT_EQ(setuptools::Batch_List_Job(m), c.job);
+  }
+  EXPECT_EQ(setuptools::Batch_Mode_Of("7"), Batch_Mode::Tray);
+  EXPECT_EQ(setuptools::Batch_Mode_Of("1"), Batch_Mode::List_Network);
+}
+
+// A machine with the system installed in kInst, the program folder the same folder, and the
+// detection page in place; the process table is emptied at the end.
+struct Start_Rig {
+  TempMachine machine;
+  ncutest::ProcessReaper reaper;
+  forms::VirtualSession session;
+  Start_Rig() {
+    plat::make_dirs(std::string(kInst) + "html\\update");
+    machine.write(std::string(kInst) + "html\\update\\update_find_tot.htm",
+                  "<html><head><title>find</title></head><body><p id='x'>find</p></body></html>");
+    common::Center_Ini_Write("autoplay", "inst_path", kInst);
+    common::App_Path_Set(kProg);
+  }
+  ~Start_Rig() { common::App_Path_Set(""); }
+  void updater(std::string_view name) const {
+    ncutest::install_program(machine, "traystub", std::string(kInst) + std::string(name));
+  }
+  // Runs Main to the program's end (or, with a window, until the window ends it).
+  void run(std::string_view command_line) {
+    setuptools::Batch_Program p;
+    try {
+      setuptools::Main(p, command_line);
+      forms::run_until([] { return false; }, 600000);
+      ADD_FAILURE() << "the program did not end";
+    } catch (const forms::ProgramEnd&) {
+    }
+  }
+};
+
+TEST(BatchStart, RoadsWithoutAPendingRun) {
+  struct Case {
+    const char* name;
+    const char* command;
+    const char* mode;
+    bool tslautoup, autopatch, read_only;
+    std::string started;  // the one program started, "" for none
+    const char* mode_after;
+  };
+  const std::string tsl = std::string("\"") + kInst + "tslautoup.exe\" updcenter";
+  const std::string ap = std::string("\"") + kInst + "autopatch.exe\" updcenter";
+  const Case cases[] = {
+      {"web, nothing pending", "web", "", true, false, false, "", ""},
+      {"srun in capitals", " -SRUN ", "", true, false, false, tsl, ""},
+      {"mode 6 is no run", "-srun", "6", true, false, false, tsl, ""},
+      {"mode 01 is no run", "-srun", "01", true, false, false, tsl, ""},
+      {"srun web is not srun", "-srun web", "", true, false, false, "", ""},
+      {"web leaves mode 8", "web", "8", true, false, false, "", "8"},
+      {"old updater beside the new one", "-srun", "", true, true, false, tsl, ""},
+      {"old updater alone", "-srun", "", false, true, false, ap, ""},
+      {"no updater", "-srun", "", false, false, false, "", ""},
+      {"read-only settings keep the mode", "-srun", "8", true, false, true, "", "8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start_Rig rig;
+    if (c.tslautoup) rig.updater("tslautoup.exe");
+    if (c.autopatch) rig.updater("autopatch.exe");
+    Ini_Set("batchsetup", c.mode);
+    Ini_Set("current", "downloaded");
+    Ini_Set("dll_ocx", "5");
+    if (c.read_only) plat::set_attributes(common::settings_file_path(), plat::kAttrReadOnly);
+    rig.run(c.command);
+    plat::set_attributes(common::settings_file_path(), plat::kAttrNormal);
+    const auto started = Started();
+    if (c.started.empty()) {
+      EXPECT_TRUE(started.empty()) << started.front();
+    } else {
+      ASSERT_EQ(started.size(), 1u);
+      EXPECT_EQ(started[0], c.started);
+    }
+    EXPECT_EQ(Ini("batchsetup"), c.mode_after);
+    EXPECT_EQ(Ini("current"), "downloaded") << "no run: the tray state is not touched";
+    if (!c.read_only) {
+      EXPECT_EQ(Ini("dll_ocx"), "1");
+    }
+    EXPECT_EQ(plat::file_exists(std::string(kInst) + "autopatch.exe"), c.autopatch && !c.tslautoup);
+    EXPECT_EQ(ncutest::events_of("batchsetup", "action", "mode_kept").size(), c.read_only ? 1u : 0u);
+  }
+}
+
+TEST(BatchStart, PendingOptionMovesUnlessTheTrayIsBusy) {
+  for (const char* current : {"", "start", "downloading", "downloaded", "installing", "installed"}) {
+    SCOPED_TRACE(std::string("current '") + current + "'");
+    TempMachine m;
+    forms::VirtualSession session;
+    Ini_Set("current", current);
+    Ini_Set("opt", "1");
+    Ini_Set("optdate", "07/01/01");
+    Ini_Set("opt_tmp", "3");
+    Ini_Set("optdate_tmp", "");
+    const bool moves = std::string_view(current).empty() || std::string_view(current) == "start";
+    EXPECT_EQ(setuptools::Option_Tmp_Apply(), moves ? "3" : "1");
+    EXPECT_EQ(Ini("optdate"), moves ? "" : "07/01/01");
+    EXPECT_EQ(Ini("opt_tmp"), moves ? "" : "3");
+  }
+}
+
+TEST(BatchStart, AWebRunWithNothingPendingRestartsTheUpdaterWithoutSrun) {
+  Start_Rig rig;
+  rig.updater("tslautoup.exe");
+  rig.machine.write(std::string(kInst) + "batchsetup.xml", Run_List({Item("A_S_ONE", "1", "0")}));
+  Ini_Set("batchsetup", "3");
+  Ini_Set("current", "downloaded");
+  Ini_Set("tessaly_job", "11");
+  rig.run("web");
+  EXPECT_EQ(Ini("batchsetup"), "");
+  EXPECT_EQ(Ini("current"), "downloaded");
+  EXPECT_EQ(Ini("tessaly_job"), "11");
+  ASSERT_EQ(Started().size(), 1u);
+  EXPECT_NE(Started()[0].find("tslautoup.exe\" updcenter"), std::string::npos);
+  EXPECT_TRUE(ncutest::events_of("form_shown").empty()) << "the window is never shown";
+}
+
+// ---- pre-install check ----
+
+struct Check_Rig : enginetest::Rig {
+  setuptools::Batch_Program p;
+  Check_Rig() {
+    enginetest::Default_Facts(p.e);
+    write("driver.xml", enginetest::Driver_Xml({}));
+  }
+  std::string list() const { return path("batchsetup.xml"); }
+};
+
+TEST(PreInstall, SpecialItems) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> items;
+    const char* registry;  // reg_import text
+    const char* os_code;
+    const char* cancel_before;
+    std::vector<std::string> marks;
+    const char* cancel_after;
+  };
+  const char* kPortvale = "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Portvale\\Parameters]\n"
+                          "\"Version\"=\"2.1\"\n";
+  const char* kTuner =
+      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\PCI\\VEN_14F1&DEV_8800&SUBSYS_1\\4&1]\n"
+      "\"Driver\"=\"{4d36e96c}\\\\0003\"\n"
+      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4d36e96c}\\0003]\n"
+      "\"DriverVersion\"=\"1.5.0.0\"\n";
+  const char* kVfdMce = "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VFD Manager MCE V2\\Parameters]\n"
+                        "\"Version\"=\"1\"\n";
+  const Case cases[] = {
+      {"missing component re-armed once", {Item("070101_S_PTVL", "1", "1")}, "", "XP-PRO-SP2", "", {"0/0"}, "1"},
+      {"present component stays", {Item("070101_S_PTVL", "1", "1")}, kPortvale, "XP-PRO-SP2", "", {"1/1"}, ""},
+      {"cancel flag holds it", {Item("070101_S_PTVL", "1", "1")}, "", "XP-PRO-SP2", "1", {"1/1"}, "1"},
+      {"declined item never", {Item("070101_S_PTVL", "1", "0")}, "", "XP-PRO-SP2", "", {"1/0"}, ""},
+      {"only the first special item",
+       {Item("A_S_PTVL", "1", "1"), Item("B_S_PTVL", "1", "1")},
+       "",
+       "XP-PRO-SP2",
+       "0",
+       {"0/0", "1/1"},
+       "1"},
+      {"a done first special item ends the walk",
+       {Item("A_S_PTVL", "0", "0"), Item("B_S_VFD", "1", "1")},
+       "",
+       "XP-PRO-SP2",
+       "",
+       {"0/0", "1/1"},
+       ""},
+      {"tuner by id text, present", {Item("A_D_xtvx", "1", "1")}, kTuner, "XP-PRO-SP2", "", {"1/1"}, ""},
+      {"tuner 8802 reads 8800", {Item("PCI\\VEN_14F1&DEV_8802", "1", "1")}, kTuner, "XP-PRO-SP2", "", {"1/1"}, ""},
+      {"tuner missing", {Item("A_D_TV", "1", "1")}, "", "XP-PRO-SP2", "", {"0/0"}, "1"},
+      {"VFD of the media center edition", {Item("A_S_VFD", "1", "1")}, kVfdMce, "MCE-PRO-SP2", "", {"1/1"}, ""},
+      {"VFD of another edition", {Item("A_S_VFD", "1", "1")}, kVfdMce, "XP-PRO-SP2", "", {"0/0"}, "1"},
+      {"ordinary items untouched", {Item("A_S_APP", "1", "1")}, "", "XP-PRO-SP2", "", {"1/1"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Check_Rig rig;
+    std::string err;
+    if (*c.registry) {
+      ASSERT_TRUE(plat::reg_import(c.registry, &err)) << err;
+    }
+    rig.p.e.Os_Code = c.os_code;
+    Ini_Set("batchsetup_cancel", c.cancel_before);
+    std::string x = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>";
+    for (const auto& i : c.items) x += i;
+    rig.write("batchsetup.xml", x + "</root>");
+    setuptools::Special_Item_Check(rig.p);
+    EXPECT_EQ(Marks(rig.list()), c.marks);
+    EXPECT_EQ(Ini("batchsetup_cancel"), c.cancel_after);
+  }
+}
+
+TEST(PreInstall, PciDriverVersion) {
+  Check_Rig rig;
+  ASSERT_TRUE(plat::reg_import(
+      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_27D8&SUBSYS_1\\3&1]\n"
+      "\"Driver\"=\"{4d36e96c}\\\\0001\"\n"
+      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\PCI\\ven_14f1&dev_8800&SUBSYS_2\\4&1]\n"
+      "\"Driver\"=\"{4d36e96c}\\\\0002\"\n"
+      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4d36e96c}\\0001]\n"
+      "\"DriverVersion\"=\"5.10.1.5\"\n"
+      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4d36e96c}\\0002]\n"
+      "\"DriverVersion\"=hex(1):31,2e,32,00,39\n"));
+  EXPECT_EQ(setuptools::Pci_Driver_Version("PCI\\VEN_8086&DEV_27D8"), "5.10.1.5");
+  EXPECT_EQ(setuptools::Pci_Driver_Version("pci\\VEN_14F1&DEV_8800"), "1.2") << "lower-case key, cut at NUL";
+  EXPECT_EQ(setuptools::Pci_Driver_Version("PCI\\VEN_1234&DEV_0001"), "");
+  EXPECT_EQ(setuptools::Pci_Driver_Version("PCI"), "");
+  EXPECT_EQ(setuptools::Reg_Sz_Plain_Read(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Nothing", "x"), "");
+}
+
+TEST(PreInstall, ExceptionMatch) {
+  struct Case {
+    const char* name;
+    const char* detect_xml;  // DETECT elements
+    const char* text;
+    bool match;
+    const char* setup_case;
+  };
+  const Case cases[] = {
+      {"plain", "<DETECT SYSNAME='nt-r560' COMTYPE='d,n' SETUP_CASE='1'>PCI\\\\VEN_1</DETECT>", "PCI\\VEN_1&DEV_2",
+       true, "1"},
+      {"case of the text counts", "<DETECT SYSNAME='NT-R560' COMTYPE='N'>pci\\\\ven_1</DETECT>", "PCI\\VEN_1", false,
+       ""},
+      {"one of several parts", "<DETECT SYSNAME='NT-R560' COMTYPE='N' SETUP_CASE='0'>A,B,PCI</DETECT>", "PCI\\X", true,
+       "0"},
+      {"empty text matches all", "<DETECT SYSNAME='NT-R560' COMTYPE='N'></DETECT>", "ANY", true, ""},
+      {"empty SYSNAME never", "<DETECT SYSNAME='' COMTYPE='N' SETUP_CASE='1'>PCI</DETECT>", "PCI", false, "1"},
+      {"other model", "<DETECT SYSNAME='NT-Q1' COMTYPE='N'>PCI</DETECT>", "PCI", false, ""},
+      {"other computer type", "<DETECT SYSNAME='NT-R560' COMTYPE='D'>PCI</DETECT>", "PCI", false, ""},
+      {"later entry matches",
+       "<DETECT SYSNAME='X' COMTYPE='D' SETUP_CASE='0'>PCI</DETECT><DETECT SYSNAME='NT-R560' COMTYPE='N' "
+       "SETUP_CASE='1'>PCI</DETECT>",
+       "PCI", true, "1"},
+      {"empty detect text of an item", "<DETECT SYSNAME='NT-R560' COMTYPE='N'></DETECT>", "", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Check_Rig rig;
+    rig.write("exception.xml", std::string("<?xml version='1.0'?><root><LISTS>") + c.detect_xml + "</LISTS></root>");
+    setuptools::Exception_Memo memo;
+    EXPECT_EQ(setuptools::Exception_Match(rig.p.e, c.text, memo), c.match);
+    EXPECT_EQ(memo.Setup_Case, c.setup_case);
+  }
+  Check_Rig rig;
+  setuptools::Exception_Memo memo;
+  EXPECT_FALSE(setuptools::Exception_Match(rig.p.e, "PCI", memo)) << "no exception list";
+}
+
+// A local list with entries (name, detect, state).
+std::string Local_List(const char* root, std::vector<std::tuple<const char*, const char*, const char*>> entries) {
+  std::string x = std::string("<?xml version='1.0' encoding='utf-8'?>\r\n<") + root + ">";
+  for (const auto& [name, detect, state] : entries)
+    x += std::string("<ENTRY><SETUP_SW>") + state + "</SETUP_SW><NAME>" + name + "</NAME><DETECTS><DETECT>" + detect +
+         "</DETECT></DETECTS></ENTRY>";
+  return x + "</" + root + ">";
+}
+
+TEST(PreInstall, ReArmsOnlyWhatTheInstallTestsStillMiss) {
+  Check_Rig rig;
+  using enginetest::Record;
+  rig.write("up_down.xml",
+            enginetest::Catalogue_Xml(
+                {Record({{"up_listid", "070101_S_HAVE"},
+                         {"up_type", "S"},
+                         {"up_install_con", "reg"},
+                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Have"}}),
+                 Record({{"up_listid", "070101_S_MISS"},
+                         {"up_type", "S"},
+                         {"up_install_con", "reg"},
+                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Miss"}}),
+                 Record({{"up_listid", "070101_S_KEPT"},
+                         {"up_type", "S"},
+                         {"up_typevds", "KEPT\\APP"},
+                         {"up_install_con", "reg"},
+                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Kept"}}),
+                 Record({{"up_listid", "070101_W_KB1"}, {"up_type", "W"}, {"up_typevds", " KB1 "}})}));
+  ASSERT_TRUE(plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Have]\n\"v\"=\"1\"\n"));
+  rig.write("exception.xml",
+            "<?xml version='1.0'?><root><LISTS><DETECT SYSNAME='NT-R560' COMTYPE='N' "
+            "SETUP_CASE='1'>KEPT\\\\APP,OTHER</DETECT></LISTS></root>");
+  rig.write("software.xml", Local_List("SOFTWARE_LIST", {{"Tool", "T1", "2"}, {"Viewer", "V1", "0"}}));
+  rig.write("batchsetup.xml", Run_List({Item("070101_S_HAVE", "1", "1"), Item("070101_S_MISS", "1", "1"),
+                                        Item("070101_S_MISS", "1", "0"), Item("070101_S_KEPT", "1", "1"),
+                                        Item("070101_W_KB1", "1", "1"), Item("070101_S_GONE", "1", "1"),
+                                        Item("CD_S_tool", "1", "1"), Item("CD_S_VIEWER", "1", "1"),
+                                        Item("070101_S_MISS", "0", "0")}));
+  setuptools::PreInstall_Check(rig.p, "2");
+  EXPECT_EQ(Marks(rig.list()), (std::vector<std::string>{"1/1", "0/0", "1/0", "1/1", "0/0", "1/1", "1/1", "0/0",
+                                                         "0/0"}));
+}
+
+TEST(PreInstall, WebModesTestTheirOwnList) {
+  Check_Rig rig;
+  rig.write("w_update.xml", Local_List("XPSUPP_LIST", {{"KB1", "KB1\\\\X", "2"}, {"KB2", "KB2\\\\X", "1"}}));
+  rig.write("software.xml", Local_List("SOFTWARE_LIST", {{"KB1", "KB1\\\\X", "0"}}));
+  rig.write("batchsetup.xml",
+            Run_List({Item("kb1\\\\x", "1", "1"), Item("KB2\\\\X", "1", "1"), Item("KB3", "1", "1")}));
+  setuptools::PreInstall_Check(rig.p, "5");
+  EXPECT_EQ(Marks(rig.list()), (std::vector<std::string>{"1/1", "0/0", "1/1"}));
+  setuptools::PreInstall_Check(rig.p, "6");
+  EXPECT_EQ(Marks(rig.list()), (std::vector<std::string>{"1/1", "0/0", "1/1"})) << "no mode, no test";
+}
+
+// ---- run-list marking ----
+
+TEST(RunListMark, TheElementBeingInstalledIsTheOneMarked) {
+  Check_Rig rig;
+  rig.write("batchsetup.xml", Run_List({Item("A", "0"), Item("B", "0"), Item("A", "0")}));
+  EXPECT_TRUE(setuptools::Setup_List_Item_Mark("A", rig.list(), "1", 2));
+  EXPECT_EQ(Marks(rig.list()), (std::vector<std::string>{"0/", "0/", "1/1"}));
+  EXPECT_TRUE(setuptools::Setup_List_Item_Mark("A", rig.list(), "0", 1)) << "index names B: the first A";
+  EXPECT_EQ(Marks(rig.list()), (std::vector<std::string>{"1/0", "0/", "1/1"}));
+  EXPECT_TRUE(setuptools::Setup_List_Item_Mark("A", rig.list(), "1"));
+  EXPECT_EQ(Marks(rig.list()), (std::vector<std::string>{"1/1", "0/", "1/1"})) << "usersetup replaced";
+  EXPECT_FALSE(setuptools::Setup_List_Item_Mark("a", rig.list(), "1")) << "ids compared exactly";
+  EXPECT_FALSE(setuptools::Setup_List_Item_Mark("x'y", rig.list(), "1"));
+  EXPECT_EQ(Marks(rig.list()), (std::vector<std::string>{"1/1", "0/", "1/1"}));
+}
+
+}  // namespace
