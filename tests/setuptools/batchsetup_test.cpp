@@ -212,15 +212,17 @@ TEST(PreInstall, SpecialItems) {
     std::vector<std::string> marks;
     const char* cancel_after;
   };
-  const char* kPortvale = "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Portvale\\Parameters]\n"
-                          "\"Version\"=\"2.1\"\n";
+  const char* kPortvale =
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Portvale\\Parameters]\n"
+      "\"Version\"=\"2.1\"\n";
   const char* kTuner =
       "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\PCI\\VEN_14F1&DEV_8800&SUBSYS_1\\4&1]\n"
       "\"Driver\"=\"{4d36e96c}\\\\0003\"\n"
       "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4d36e96c}\\0003]\n"
       "\"DriverVersion\"=\"1.5.0.0\"\n";
-  const char* kVfdMce = "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VFD Manager MCE V2\\Parameters]\n"
-                        "\"Version\"=\"1\"\n";
+  const char* kVfdMce =
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VFD Manager MCE V2\\Parameters]\n"
+      "\"Version\"=\"1\"\n";
   const Case cases[] = {
       {"missing component re-armed once", {Item("070101_S_PTVL", "1", "1")}, "", "XP-PRO-SP2", "", {"0/0"}, "1"},
       {"present component stays", {Item("070101_S_PTVL", "1", "1")}, kPortvale, "XP-PRO-SP2", "", {"1/1"}, ""},
@@ -267,15 +269,15 @@ TEST(PreInstall, SpecialItems) {
 
 TEST(PreInstall, PciDriverVersion) {
   Check_Rig rig;
-  ASSERT_TRUE(plat::reg_import(
-      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_27D8&SUBSYS_1\\3&1]\n"
-      "\"Driver\"=\"{4d36e96c}\\\\0001\"\n"
-      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\PCI\\ven_14f1&dev_8800&SUBSYS_2\\4&1]\n"
-      "\"Driver\"=\"{4d36e96c}\\\\0002\"\n"
-      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4d36e96c}\\0001]\n"
-      "\"DriverVersion\"=\"5.10.1.5\"\n"
-      "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4d36e96c}\\0002]\n"
-      "\"DriverVersion\"=hex(1):31,2e,32,00,39\n"));
+  ASSERT_TRUE(
+      plat::reg_import("[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_27D8&SUBSYS_1\\3&1]\n"
+                       "\"Driver\"=\"{4d36e96c}\\\\0001\"\n"
+                       "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\PCI\\ven_14f1&dev_8800&SUBSYS_2\\4&1]\n"
+                       "\"Driver\"=\"{4d36e96c}\\\\0002\"\n"
+                       "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4d36e96c}\\0001]\n"
+                       "\"DriverVersion\"=\"5.10.1.5\"\n"
+                       "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4d36e96c}\\0002]\n"
+                       "\"DriverVersion\"=hex(1):31,2e,32,00,39\n"));
   EXPECT_EQ(setuptools::Pci_Driver_Version("PCI\\VEN_8086&DEV_27D8"), "5.10.1.5");
   EXPECT_EQ(setuptools::Pci_Driver_Version("pci\\VEN_14F1&DEV_8800"), "1.2") << "lower-case key, cut at NUL";
   EXPECT_EQ(setuptools::Pci_Driver_Version("PCI\\VEN_1234&DEV_0001"), "");
@@ -333,35 +335,33 @@ std::string Local_List(const char* root, std::vector<std::tuple<const char*, con
 TEST(PreInstall, ReArmsOnlyWhatTheInstallTestsStillMiss) {
   Check_Rig rig;
   using enginetest::Record;
-  rig.write("up_down.xml",
-            enginetest::Catalogue_Xml(
-                {Record({{"up_listid", "070101_S_HAVE"},
-                         {"up_type", "S"},
-                         {"up_install_con", "reg"},
-                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Have"}}),
-                 Record({{"up_listid", "070101_S_MISS"},
-                         {"up_type", "S"},
-                         {"up_install_con", "reg"},
-                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Miss"}}),
-                 Record({{"up_listid", "070101_S_KEPT"},
-                         {"up_type", "S"},
-                         {"up_typevds", "KEPT\\APP"},
-                         {"up_install_con", "reg"},
-                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Kept"}}),
-                 Record({{"up_listid", "070101_W_KB1"}, {"up_type", "W"}, {"up_typevds", " KB1 "}})}));
+  rig.write("up_down.xml", enginetest::Catalogue_Xml(
+                               {Record({{"up_listid", "070101_S_HAVE"},
+                                        {"up_type", "S"},
+                                        {"up_install_con", "reg"},
+                                        {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Have"}}),
+                                Record({{"up_listid", "070101_S_MISS"},
+                                        {"up_type", "S"},
+                                        {"up_install_con", "reg"},
+                                        {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Miss"}}),
+                                Record({{"up_listid", "070101_S_KEPT"},
+                                        {"up_type", "S"},
+                                        {"up_typevds", "KEPT\\APP"},
+                                        {"up_install_con", "reg"},
+                                        {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Kept"}}),
+                                Record({{"up_listid", "070101_W_KB1"}, {"up_type", "W"}, {"up_typevds", " KB1 "}})}));
   ASSERT_TRUE(plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Have]\n\"v\"=\"1\"\n"));
   rig.write("exception.xml",
             "<?xml version='1.0'?><root><LISTS><DETECT SYSNAME='NT-R560' COMTYPE='N' "
             "SETUP_CASE='1'>KEPT\\\\APP,OTHER</DETECT></LISTS></root>");
   rig.write("software.xml", Local_List("SOFTWARE_LIST", {{"Tool", "T1", "2"}, {"Viewer", "V1", "0"}}));
-  rig.write("batchsetup.xml", Run_List({Item("070101_S_HAVE", "1", "1"), Item("070101_S_MISS", "1", "1"),
-                                        Item("070101_S_MISS", "1", "0"), Item("070101_S_KEPT", "1", "1"),
-                                        Item("070101_W_KB1", "1", "1"), Item("070101_S_GONE", "1", "1"),
-                                        Item("CD_S_tool", "1", "1"), Item("CD_S_VIEWER", "1", "1"),
-                                        Item("070101_S_MISS", "0", "0")}));
+  rig.write("batchsetup.xml",
+            Run_List({Item("070101_S_HAVE", "1", "1"), Item("070101_S_MISS", "1", "1"), Item("070101_S_MISS", "1", "0"),
+                      Item("070101_S_KEPT", "1", "1"), Item("070101_W_KB1", "1", "1"), Item("070101_S_GONE", "1", "1"),
+                      Item("CD_S_tool", "1", "1"), Item("CD_S_VIEWER", "1", "1"), Item("070101_S_MISS", "0", "0")}));
   setuptools::PreInstall_Check(rig.p, "2");
-  EXPECT_EQ(Marks(rig.list()), (std::vector<std::string>{"1/1", "0/0", "1/0", "1/1", "0/0", "1/1", "1/1", "0/0",
-                                                         "0/0"}));
+  EXPECT_EQ(Marks(rig.list()),
+            (std::vector<std::string>{"1/1", "0/0", "1/0", "1/1", "0/0", "1/1", "1/1", "0/0", "0/0"}));
 }
 
 TEST(PreInstall, WebModesTestTheirOwnList) {
@@ -393,3 +393,59 @@ TEST(RunListMark, TheElementBeingInstalledIsTheOneMarked) {
 }
 
 }  // namespace
+
+// ---- the install windows ----
+
+namespace {
+
+// A full run-list record.
+std::string Record_Item(std::string_view id, std::string_view setup, std::string_view server, std::string_view path,
+                        std::string_view zip = "", std::string_view usersetup = "") {
+  std::string x = "<item id='" + std::string(id) + "' setup_desc='" + std::string(id) + " name' server='" +
+                  std::string(server) + "' zipfile='" + std::string(zip) + "' setup_path='" + std::string(path) +
+                  "' setup_type='1' silent='1' silent_par='/S' excep='0' up_uninstall_con='' up_uninstall_str='' "
+                  "setup='" +
+                  std::string(setup) + "'";
+  if (!usersetup.empty()) x += " usersetup='" + std::string(usersetup) + "'";
+  return x + "/>";
+}
+
+// The ids of the marks logged, "id=usersetup", in order.
+std::vector<std::string> Mark_Events() {
+  std::vector<std::string> out;
+  for (const auto& e : ncutest::events_of("batchsetup", "action", "mark"))
+    out.push_back(plat::event_field(e, "id") + "=" + plat::event_field(e, "usersetup"));
+  return out;
+}
+
+}  // namespace
+
+TEST(WebWindow, InstallsThePendingItemsInOrderAndHandsBackToTheUpdater) {
+  Start_Rig rig;
+  rig.updater("tslautoup.exe");
+  rig.machine.write("C:\\disc\\setup\\B\\setup.exe", "not a program");
+  rig.machine.write(std::string(kInst) + "batchsetup.xml",
+                    Run_List({Record_Item("A_S_ONE", "1", "0", "C:\\\\nothing.exe", "", "1"),
+                              Record_Item("B_S_TWO", "0", "0", "C:\\\\disc\\\\setup\\\\B\\\\setup.exe"),
+                              Record_Item("C_S_THREE", "0", "1", std::string(kInst) + "update\\\\C\\\\inst.exe",
+                                          std::string(kInst) + "update\\\\C\\\\c.exe")}));
+  Ini_Set("batchsetup", "2");
+  Ini_Set("current", "downloaded");
+  setuptools::Batch_Program p;
+  try {
+    setuptools::Main(p, "-srun");
+    forms::run_until([] { return false; }, 600000);
+    ADD_FAILURE() << "the program did not end";
+  } catch (const forms::ProgramEnd&) {
+  }
+  EXPECT_EQ(p.Updating_Web.Title_List.Text(), "A_S_ONE name\r\nB_S_TWO name\r\nC_S_THREE name");
+  EXPECT_EQ(p.Updating_Web.lbl_Per.Caption.get(), "100%");
+  EXPECT_EQ(Mark_Events(), (std::vector<std::string>{"B_S_TWO=1", "C_S_THREE=1"}));
+  EXPECT_EQ(Marks(std::string(kInst) + "batchsetup.xml"), (std::vector<std::string>{"1/1", "1/1", "1/1"}));
+  EXPECT_EQ(Ini("batchsetup"), "");
+  EXPECT_EQ(Ini("current"), "downloaded") << "a web run never touches the tray state";
+  bool updater = false;
+  for (const auto& c : Started()) updater = updater || c.find("tslautoup.exe\" updcenter") != std::string::npos;
+  EXPECT_TRUE(updater);
+  EXPECT_EQ(ncutest::events_of("form_shown", "form", "frmUpdating_Web").size(), 1u);
+}

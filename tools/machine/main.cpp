@@ -92,7 +92,7 @@ const std::vector<Program> kPrograms = {
     {"UserIO64.sys", Folder::Install, "UserIO64.sys"}, {"hw_list.ini", Folder::Install, "hw_list.ini"},
     {"hwrules.ini", Folder::Install, "hwrules.ini"},   {"modellist.xml", Folder::Install, "modellist.xml"},
     {"linkmaker", Folder::Install, "linkmaker.exe"},   {"cleanstop", Folder::Install, "cleanstop.exe"},
-    {"discrun", Folder::Install, "discrun.exe"},
+    {"discrun", Folder::Install, "discrun.exe"},       {"batchsetup", Folder::Install, "batchsetup.exe"},
 };
 
 int usage() {
