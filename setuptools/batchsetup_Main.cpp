@@ -117,7 +117,8 @@ int Batch_List_Job(Batch_Mode mode) {
   }
 }
 
-Batch_Program::Batch_Program() : Trans(*this), Updating(*this), Updating_Web(*this), Pool(st.Pool_Page_Loaded) {}
+Batch_Program::Batch_Program()
+    : Trans(*this), Updating(*this), Updating_Web(*this), MsgCDShow(*this), Pool(st.Pool_Page_Loaded) {}
 
 std::string Batch_Program::Run_List_Path() const { return e.Inst_Path + std::string(kRunListName); }
 

@@ -11,6 +11,7 @@
 
 #include "common/frmPool.h"
 #include "engine/engine.h"
+#include "setuptools/batchsetup_frmMsgCDShow.h"
 #include "setuptools/batchsetup_frmTrans.h"
 #include "setuptools/batchsetup_frmUpdating.h"
 #include "setuptools/batchsetup_frmUpdating_Web.h"
@@ -91,6 +92,7 @@ class Batch_Program {
   frmTrans Trans;
   frmUpdating Updating;
   frmUpdating_Web Updating_Web;
+  frmMsgCDShow MsgCDShow;
   common::frmPool Pool;
 
   // The one run list every step reads and marks: the writers put it into the install

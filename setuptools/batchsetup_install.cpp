@@ -36,10 +36,10 @@ void Record_Item_Install(Batch_Program&, Install_Window&, const Web_Item& item) 
 void Install_Setup_Kill(std::string_view) {}
 
 void Cd_Prompt_Ask(Batch_Program& p) {
+  p.MsgCDShow.Label1.Caption = common::Lang_Msg_Get("user_cd_msg1");
+  p.MsgCDShow.Label2.Caption = common::Lang_Msg_Get("user_cd_msg2");
   p.st.Dialog_Answer = 0;
-  const std::string text = common::Lang_Msg_Get("user_cd_msg1") + "\r\n" + common::Lang_Msg_Get("user_cd_msg2");
-  if (forms::MsgBox(text, forms::vbYesNo + forms::vbQuestion, common::Lang_Msg_Get("title_msg1")) == forms::vbYes)
-    p.st.Dialog_Answer = 1;
+  p.MsgCDShow.Show(forms::vbModal);
 }
 
 }  // namespace setuptools

@@ -449,3 +449,29 @@ TEST(WebWindow, InstallsThePendingItemsInOrderAndHandsBackToTheUpdater) {
   EXPECT_TRUE(updater);
   EXPECT_EQ(ncutest::events_of("form_shown", "form", "frmUpdating_Web").size(), 1u);
 }
+
+TEST(WebWindow, TheInsertCdPromptLooksAgainOnYesAndSkipsTheItemOnNo) {
+  Start_Rig rig;
+  rig.machine.write(std::string(kInst) + "batchsetup.xml",
+                    Run_List({Record_Item("B_S_TWO", "0", "0", "D:\\\\setup\\\\B\\\\setup.exe"),
+                              Record_Item("C_S_THREE", "0", "0", "D:\\\\setup\\\\C\\\\setup.exe")}));
+  Ini_Set("batchsetup", "2");
+  std::vector<std::string> prompts;
+  forms::dialogs().on_modal = [&](forms::Form& f) {
+    auto& cd = dynamic_cast<setuptools::frmMsgCDShow&>(f);
+    prompts.push_back(cd.Label1.Caption.get());
+    if (prompts.size() == 1) {
+      // The user inserts the disc and confirms: the first item is found now.
+      rig.machine.write("D:\\setup\\B\\setup.exe", "x");
+      cd.img_Yes.click();
+    } else {
+      cd.Img_Exit.click();
+    }
+  };
+  rig.run("web");
+  forms::dialogs().on_modal = nullptr;
+  EXPECT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(Mark_Events(), (std::vector<std::string>{"B_S_TWO=1", "C_S_THREE=0"}));
+  EXPECT_EQ(Marks(std::string(kInst) + "batchsetup.xml"), (std::vector<std::string>{"1/1", "1/0"}));
+  EXPECT_TRUE(Started().empty()) << "started with web: no updater";
+}
