@@ -475,3 +475,57 @@ TEST(WebWindow, TheInsertCdPromptLooksAgainOnYesAndSkipsTheItemOnNo) {
   EXPECT_EQ(Marks(std::string(kInst) + "batchsetup.xml"), (std::vector<std::string>{"1/1", "1/0"}));
   EXPECT_TRUE(Started().empty()) << "started with web: no updater";
 }
+
+TEST(InstallWindow, TrayRunMarksTheItemListAndKeepsTheTrayState) {
+  Start_Rig rig;
+  rig.updater("tslautoup.exe");
+  using enginetest::Record;
+  const std::string inst = kInst;
+  rig.machine.write(inst + "up_down.xml", enginetest::Catalogue_Xml({Record({{"up_listid", "070101_S_ONE"},
+                                                                             {"up_type", "S"},
+                                                                             {"up_reasontitle", "First update"},
+                                                                             {"up_filename", "one.exe"},
+                                                                             {"up_filesize", "5"}}),
+                                                                     Record({{"up_listid", "070101_S_TWO"},
+                                                                             {"up_type", "S"},
+                                                                             {"up_reasontitle", "Second update"},
+                                                                             {"up_filename", "two.exe"},
+                                                                             {"up_filesize", "5"}})}));
+  rig.machine.write(inst + "update\\070101_S_ONE\\one.exe", "12345");
+  rig.machine.write(inst + "up_list_1.xml", Run_List({"<item id='070101_S_ONE' runsetup='0' setupsrc=''/>",
+                                                      "<item id='070101_S_TWO' runsetup='0' setupsrc=''/>"}));
+  rig.machine.write(inst + "up_list.xml", Run_List({"<item id='070101_S_ONE' runsetup='0' setupsrc=''/>"}));
+  rig.machine.write(inst + "batchsetup.xml",
+                    Run_List({Item("CD_S_Viewer_x", "1", "1"), Item("070101_S_ONE", "0"), Item("070101_S_TWO", "0")}));
+  Ini_Set("batchsetup", "7");
+  Ini_Set("current", "downloaded");
+  std::string current_meanwhile, percent_meanwhile;
+  setuptools::Batch_Program* prog = nullptr;
+  forms::dialogs().on_modal = [&](forms::Form& f) {
+    current_meanwhile = Ini("current");
+    percent_meanwhile = prog->Updating.lbl_Per.Caption.get();
+    dynamic_cast<setuptools::frmMsgCDShow&>(f).img_No.click();
+  };
+  setuptools::Batch_Program p;
+  prog = &p;
+  try {
+    setuptools::Main(p, "web");
+    forms::run_until([] { return false; }, 600000);
+  } catch (const forms::ProgramEnd&) {
+  }
+  forms::dialogs().on_modal = nullptr;
+  EXPECT_EQ(p.Updating.Title_List.Text(), "Viewer\r\nFirst update\r\nSecond update");
+  EXPECT_EQ(current_meanwhile, "installing");
+  EXPECT_EQ(percent_meanwhile, "66%") << "two of three items passed when the third asks for the CD";
+  EXPECT_EQ(Mark_Events(), (std::vector<std::string>{"070101_S_ONE=1", "070101_S_TWO=0"}));
+  plat::XmlDoc items;
+  ASSERT_TRUE(items.load(inst + "up_list_1.xml"));
+  EXPECT_EQ(plat::xml_attr(items.select_single("//item[@id='070101_S_ONE']"), "runsetup"), "1");
+  EXPECT_EQ(plat::xml_attr(items.select_single("//item[@id='070101_S_ONE']"), "setupsrc"), "0");
+  EXPECT_EQ(plat::xml_attr(items.select_single("//item[@id='070101_S_TWO']"), "runsetup"), "0");
+  ASSERT_TRUE(items.load(inst + "up_list.xml"));
+  EXPECT_EQ(plat::xml_attr(items.select_single("//item"), "runsetup"), "0") << "mode 7 marks up_list_1.xml only";
+  EXPECT_EQ(Ini("current"), "");
+  EXPECT_EQ(Ini("batchsetup"), "");
+  EXPECT_TRUE(Started().empty()) << "started with web: no updater";
+}
