@@ -3,6 +3,7 @@
 #include "common/trans.h"
 #include "common/user_Msg.h"
 #include "setuptools/batchsetup_Main.h"
+#include "setuptools/batchsetup_frmUpdating.h"
 
 namespace setuptools {
 
@@ -53,6 +54,7 @@ void frmMsgCDShow::Form_Load() {
   Width = kWidth;
   Height = kHeight;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);
+  Screen_Centre(*this);
 }
 
 void frmMsgCDShow::Form_MouseMove(int, int, float, float) {

@@ -10,6 +10,7 @@
 #include "forms/dialogs.h"
 #include "forms/loop.h"
 #include "platform/events.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "platform/xml.h"
@@ -70,6 +71,11 @@ bool Setup_List_Item_Mark(std::string_view id, std::string_view path, std::strin
   plat::log_event("batchsetup", {{"action", "mark"}, {"id", std::string(id)}, {"usersetup", std::string(value)}});
   forms::Do_Events();
   return saved;
+}
+
+void Screen_Centre(forms::Form& f) {
+  f.Left = (plat::get_system_metrics(plat::SM_CXSCREEN) * forms::TwipsPerPixel - f.Width) / 2;
+  f.Top = (plat::get_system_metrics(plat::SM_CYSCREEN) * forms::TwipsPerPixel - f.Height) / 2;
 }
 
 int Progress_Percent(long long part, long long whole) {
@@ -165,6 +171,7 @@ void Install_Window::Form_Load() {
   Width = kWidth;
   Height = kHeight;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);
+  Screen_Centre(*this);
   lbl_Per.ForeColor = kLabelGrey;
   lbl_downPro.ForeColor = kLabelGrey;
   lbl_label.ForeColor = kHeadGrey;

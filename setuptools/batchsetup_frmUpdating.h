@@ -23,6 +23,9 @@ class Batch_Program;
 // own mark. False when no item was marked.
 bool Setup_List_Item_Mark(std::string_view id, std::string_view path, std::string_view value, int index = -1);
 
+// Places a form in the middle of the screen.
+void Screen_Centre(forms::Form& f);
+
 // Progress of item n of N: whole percent, and the bar's width in twips.
 int Progress_Percent(long long part, long long whole);
 int Progress_Bar_Twips(int percent);
