@@ -15,7 +15,7 @@
 #include "platform/window.h"
 #include "platform/xml.h"
 #include "setuptools/batchsetup_Main.h"
-#include "setuptools/batchsetup_install.h"
+#include "traycenter/install/mod_InsCancel.h"
 #include "traycenter/user_Msg.h"
 
 namespace setuptools {
@@ -28,12 +28,9 @@ constexpr forms::Color kListBack = forms::RGB(250, 250, 250);
 constexpr forms::Color kBarColor = forms::RGB(49, 106, 197);
 constexpr const char* kLabelFont = "굴림";
 constexpr int kShowPauseMs = 500;
-constexpr int kCreepSteps = 1000;
 constexpr int kAniFrames = 4;
-constexpr const char* kAudioInstaller = "Rtlupd.exe";
 // The mouse pointer that shows the cursor picture (vbCustom).
 constexpr int kCustomPointer = 99;
-constexpr const char* kAudioInstallerWindow = "Attention";
 
 bool is_cd_id(std::string_view id) { return id.size() >= 2 && plat::iequals(id.substr(0, 2), "CD"); }
 
@@ -41,6 +38,14 @@ bool is_cd_id(std::string_view id) { return id.size() >= 2 && plat::iequals(id.s
 std::string third_part(std::string_view id) {
   const auto parts = plat::split(id, '_');
   return parts.size() > 2 ? parts[2] : "";
+}
+
+// The catalogue entry runs a silent setup program.
+bool Silent_Setup_Check(const engine::Engine& e, std::string_view id) {
+  plat::XmlDoc doc;
+  if (!doc.load(engine::Data_File_Path(e, engine::kUpDownXml))) return false;
+  const auto rec = engine::Update_Record_Find(doc.doc(), id);
+  return plat::xml_attr(rec, "up_setuptype") == "1" && plat::xml_attr(rec, "up_silent") == "1";
 }
 
 }  // namespace
@@ -78,15 +83,11 @@ void Screen_Centre(forms::Form& f) {
   f.Top = (plat::get_system_metrics(plat::SM_CYSCREEN) * forms::TwipsPerPixel - f.Height) / 2;
 }
 
-int Progress_Percent(long long part, long long whole) {
-  if (whole <= 0) return 0;
-  return static_cast<int>(part * 100 / whole);
-}
-
-int Progress_Bar_Twips(int percent) { return percent * Install_Window::kBarPixels / 100 * forms::TwipsPerPixel; }
-
 Install_Window::Install_Window(Batch_Program& p, std::string name, std::string owner_name)
-    : Form(std::move(name)), p_(p), owner_name_(std::move(owner_name)) {
+    : Form(std::move(name)),
+      Steps(p.e, *this, {.Run_Poll_Ms = kSetupPollMs}),
+      p_(p),
+      owner_name_(std::move(owner_name)) {
   BorderStyle = forms::vbBSNone;
   ShowInTaskbar = false;
   Width = kWidth;
@@ -221,9 +222,17 @@ void Install_Window::Txt_List_Str_Set() {
 void Install_Window::Title_Line_Mark(int n) { traycenter::Title_Line_Mark(Title_List, n); }
 
 void Install_Window::Progress_Show(int n) {
-  const int percent = Progress_Percent(n, Item_Count);
+  const int percent = traycenter::Progress_Percent(n, Item_Count);
   lbl_Per.Caption = std::to_string(percent) + "%";
-  Pic_PicPrg.Width = Progress_Bar_Twips(percent);
+  Pic_PicPrg.Width = traycenter::Progress_Width(percent);
+}
+
+bool Install_Window::CD_Question() {
+  p_.MsgCDShow.Label1.Caption = common::Lang_Msg_Get("user_cd_msg1");
+  p_.MsgCDShow.Label2.Caption = common::Lang_Msg_Get("user_cd_msg2");
+  p_.st.Dialog_Answer = 0;
+  p_.MsgCDShow.Show(forms::vbModal);
+  return p_.st.Dialog_Answer == 1;
 }
 
 void Install_Window::Creep_Start(int n, bool run) {
@@ -257,27 +266,18 @@ void Install_Window::Window_Close() {
 
 void Install_Window::Timer2_Timer() {
   forms::Do_Events();
-  const long long value = static_cast<long long>(Item_No) * kCreepSteps - (kCreepSteps - 1) + Creep;
-  ++Creep;
-  if (value >= static_cast<long long>(Item_No) * kCreepSteps) {
+  const std::optional<int> percent = traycenter::Creep_Percent(Creep++, Item_No, Item_Count);
+  if (!percent) {
     Timer2.Enabled = false;
     return;
   }
-  const int percent = Progress_Percent(value, static_cast<long long>(Item_Count) * kCreepSteps);
-  lbl_Per.Caption = std::to_string(percent) + "%";
-  Pic_PicPrg.Width = Progress_Bar_Twips(percent);
+  lbl_Per.Caption = std::to_string(*percent) + "%";
+  Pic_PicPrg.Width = traycenter::Progress_Width(*percent);
   Pause(10);
 }
 
 void Install_Window::Timer_Dumy_Timer() {
-  Pause(10);
-  common::NewHw_Wizard_Close_Try();
-  Pause(10);
-  if (!Rtlupd_Seen) Rtlupd_Seen = common::Process_Run_Check(kAudioInstaller);
-  if (Rtlupd_Seen && plat::find_window(std::nullopt, kAudioInstallerWindow)) {
-    Timer_Dumy.Enabled = false;
-    common::Process_Kill(kAudioInstaller);
-  }
+  if (traycenter::Side_Window_Watch(Rtlupd_Seen)) Timer_Dumy.Enabled = false;
 }
 
 void Install_Window::Timer_Ani_Timer() {
@@ -291,7 +291,7 @@ void Install_Window::Cancel_Click() {
   const std::string text = common::Lang_Msg_Get("altmsg4") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg5") + "\r\n\r\n" +
                            common::Lang_Msg_Get("altmsg6");
   if (forms::MsgBox(text, forms::vbYesNo + forms::vbQuestion, title) != forms::vbYes) return;
-  Install_Setup_Kill(Last_Setup);
+  traycenter::Setup_Process_Kill(Steps.Setup_Path());
   forms::Sleep(kStepPauseMs);
   Cancelled = true;
   if (Owns_Current()) common::Center_Ini_Write("userinfo", "current", "");
@@ -372,26 +372,22 @@ void frmUpdating::User_Update_Starting() {
     }
     p_.st.Dialog_Answer = 1;
     TopMost = false;
-    bool installed = false;
-    while (p_.st.Dialog_Answer == 1 && !installed) {
-      if (Hdd_Item_Ready(p_, id)) {
+    switch (traycenter::Item_Source_Find(p_.e, *this, id)) {
+      case traycenter::Item_Source::Downloaded:
         Setup_List_Item_Mark(id, p_.Run_List_Path(), "1", n - 1);
         Web_OneFile_RunCheck(id, "0");
-        Creep_Start(n, Silent_Item(p_, id));
-        Downloaded_Item_Install(p_, *this, id);
-        installed = true;
-      } else if (Cd_Item_Ready(p_, id)) {
+        Creep_Start(n, Silent_Setup_Check(p_.e, id));
+        Steps.File_Installing(id);
+        break;
+      case traycenter::Item_Source::Local:
         Setup_List_Item_Mark(id, p_.Run_List_Path(), "1", n - 1);
         Web_OneFile_RunCheck(id, "1");
         Creep_Start(n, p_.e.Items.Local_Setup.Silent == "1");
         User_CD_Install_Start(id);
         Pause(kStepPauseMs);
-        installed = true;
-      } else {
-        Cd_Prompt_Ask(p_);
-      }
+        break;
+      case traycenter::Item_Source::Skipped: Setup_List_Item_Mark(id, p_.Run_List_Path(), "0", n - 1); break;
     }
-    if (!installed) Setup_List_Item_Mark(id, p_.Run_List_Path(), "0", n - 1);
     Timer2.Enabled = false;
     Progress_Show(n);
     Pause(kStepPauseMs);
@@ -410,6 +406,6 @@ void frmUpdating::Web_OneFile_RunCheck(std::string_view parId, std::string_view 
   doc.save(path);
 }
 
-void frmUpdating::User_CD_Install_Start(std::string_view parId) { Local_Item_Install(p_, *this, parId); }
+void frmUpdating::User_CD_Install_Start(std::string_view parId) { Steps.User_CD_Install_Start(parId); }
 
 }  // namespace setuptools

@@ -11,6 +11,7 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "traycenter/install/Install_Steps.h"
 
 namespace setuptools {
 
@@ -26,11 +27,10 @@ bool Setup_List_Item_Mark(std::string_view id, std::string_view path, std::strin
 // Places a form in the middle of the screen.
 void Screen_Centre(forms::Form& f);
 
-// Progress of item n of N: whole percent, and the bar's width in twips.
-int Progress_Percent(long long part, long long whole);
-int Progress_Bar_Twips(int percent);
+// How often the wait for a running setup reads its exit code.
+constexpr int64_t kSetupPollMs = 100;
 
-class Install_Window : public forms::Form {
+class Install_Window : public forms::Form, public traycenter::Install_Host {
  public:
   static constexpr int kWidth = 7080;
   static constexpr int kHeight = 4830;
@@ -62,8 +62,14 @@ class Install_Window : public forms::Form {
   int Creep = 0;             // Timer2's creep counter
   bool Cancelled = false;    // set by a confirmed Cancel
   int Last_Index = -1;       // last index of List1 when the names were loaded
-  std::string Last_Setup;    // the last setup program started (Cancel ends it)
   bool Rtlupd_Seen = false;  // the audio installer has been seen running
+
+  // The install of one item; it remembers the last setup program started (Cancel ends it).
+  traycenter::Install_Steps Steps;
+
+  // What the install steps ask of the window.
+  const bool& Install_Cancel_Flag() const override { return Cancelled; }
+  bool CD_Question() override;
 
   // The item names into List1 ("1" this window's kind: catalogue titles; "2" the web
   // window's: the records' setup_desc), from the run list.

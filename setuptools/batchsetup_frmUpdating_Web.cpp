@@ -10,9 +10,24 @@
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "setuptools/batchsetup_Main.h"
-#include "setuptools/batchsetup_install.h"
+#include "common/App_Path.h"
+#include "common/find_appPath.h"
+#include "engine/engine.h"
+#include "engine/items_state.h"
+#include "platform/path.h"
 
 namespace setuptools {
+
+namespace {
+
+// Current drive and folder to a folder of the machine; nothing for a path without a drive.
+void Folder_Enter(std::string_view folder) {
+  if (folder.size() < 2 || folder[1] != ':') return;
+  if (plat::set_current_drive(folder[0]))
+    plat::set_current_dir(folder.size() == 2 ? std::string(folder) + "\\" : std::string(folder));
+}
+
+}  // namespace
 
 frmUpdating_Web::frmUpdating_Web(Batch_Program& p) : Install_Window(p, "frmUpdating_Web", "frmupdatingweb") {}
 
@@ -73,8 +88,7 @@ void frmUpdating_Web::User_Update_Starting_Web() {
     p_.st.Dialog_Answer = 1;
     bool skipped = false;
     while (item.Server == "0" && !plat::file_exists(engine::Backslash_Undouble(item.Path))) {
-      Cd_Prompt_Ask(p_);
-      if (p_.st.Dialog_Answer != 1) {
+      if (!CD_Question()) {
         Setup_List_Item_Mark(item.Id, p_.Run_List_Path(), "0", n - 1);
         skipped = true;
         break;
@@ -92,6 +106,38 @@ void frmUpdating_Web::User_Update_Starting_Web() {
   }
 }
 
-void frmUpdating_Web::File_Installing(const Web_Item& item) { Record_Item_Install(p_, *this, item); }
+void frmUpdating_Web::File_Installing(const Web_Item& item) {
+  const std::string path = engine::Backslash_Undouble(item.Path);
+  const std::string zip = engine::Backslash_Undouble(item.Zip);
+  Folder_Enter(common::Path_Split_Last(path, "\\", true));
+  forms::Do_Events();
+  const std::string excep = item.Excep.empty() ? "0" : item.Excep;
+  if (item.Server == "1") {
+    Steps.install_Unzip_Wait(zip);
+    forms::Do_Events();
+  }
+  if (item.Type == "1") {
+    if (item.Silent == "1")
+      Steps.Install_S_Starting(path, item.Silent_Par, item.Id, excep);
+    else
+      Steps.Install_Starting(path, item.Id, excep);
+  } else if (item.Type == "2") {
+    // A setup that runs from a copy of its folder: the local install's road, whose copy is
+    // a private folder of this run.
+    engine::Local_Setup_Record& rec = p_.e.Items.Local_Setup;
+    rec = {};
+    rec.Setup_Path = path;
+    rec.Setup_Type = item.Type;
+    rec.Wait_Process = excep;
+    rec.Silent = item.Silent;
+    rec.Silent_Par = item.Silent_Par;
+    rec.Detect = engine::Backslash_Undouble(item.Id);
+    Steps.User_CD_Install_Start(item.Id);
+  } else {
+    const std::string ids = engine::Backslash_Undouble(item.Id);
+    Steps.sudong_Install(path, ids, ids);
+  }
+  Folder_Enter(p_.st.Prog_Dir);
+}
 
 }  // namespace setuptools
