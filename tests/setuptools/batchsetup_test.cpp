@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/registry.h"
 #include "platform/xml.h"
+#include "installers.h"
 #include "programs.h"
 #include "setuptools/batchsetup_Main.h"
 #include "setuptools/batchsetup_PreInstall.h"
@@ -528,4 +529,44 @@ TEST(InstallWindow, TrayRunMarksTheItemListAndKeepsTheTrayState) {
   EXPECT_EQ(Ini("current"), "");
   EXPECT_EQ(Ini("batchsetup"), "");
   EXPECT_TRUE(Started().empty()) << "started with web: no updater";
+}
+
+TEST(WebWindow, CancelEndsTheRunningSetupAndStartsNoUpdater) {
+  Start_Rig rig;
+  rig.updater("tslautoup.exe");
+  const std::string setup = "D:\\setup\\slow\\setup.exe";
+  rig.machine.write(setup, ncutest::Installer().linger(600000).bytes());
+  rig.machine.write(std::string(kInst) + "batchsetup.xml",
+                    Run_List({Record_Item("S_S_SLOW", "0", "0", "D:\\\\setup\\\\slow\\\\setup.exe"),
+                              Record_Item("T_S_NEXT", "0", "0", "D:\\\\setup\\\\slow\\\\setup.exe")}));
+  Ini_Set("batchsetup", "2");
+  Ini_Set("current", "downloaded");
+  // The user clicks Cancel while the setup runs, and confirms.
+  forms::Form clock_form("frmClock");
+  forms::Timer user(&clock_form, "user");
+  setuptools::Batch_Program p;
+  user.Interval = 5000;
+  user.Tick = [&] {
+    user.Enabled = false;
+    forms::dialogs().answer(forms::vbYes);
+    p.Updating_Web.img_Cancel.click();
+  };
+  clock_form.Load();
+  user.Enabled = true;
+  try {
+    setuptools::Main(p, "-srun");
+    forms::run_until([] { return false; }, 600000);
+    ADD_FAILURE() << "the program did not end";
+  } catch (const forms::ProgramEnd&) {
+  }
+  EXPECT_TRUE(ncutest::wait_until([&] {
+    for (const auto& e : plat::process_snapshot())
+      if (e.module_path == setup) return false;
+    return true;
+  })) << "the setup was ended";
+  EXPECT_EQ(Marks(std::string(kInst) + "batchsetup.xml"), (std::vector<std::string>{"1/1", "0/"}));
+  EXPECT_EQ(Ini("batchsetup"), "");
+  EXPECT_EQ(Ini("current"), "downloaded");
+  EXPECT_TRUE(Started().size() == 1u && Started()[0].find("setup.exe") != std::string::npos)
+      << "only the first setup ran, and no updater after a Cancel";
 }
