@@ -10,6 +10,7 @@
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "platform/xml.h"
 #include "installers.h"
 #include "programs.h"
@@ -569,4 +570,23 @@ TEST(WebWindow, CancelEndsTheRunningSetupAndStartsNoUpdater) {
   EXPECT_EQ(Ini("current"), "downloaded");
   EXPECT_TRUE(Started().size() == 1u && Started()[0].find("setup.exe") != std::string::npos)
       << "only the first setup ran, and no updater after a Cancel";
+}
+
+TEST(WebWindow, ASetupRunFromACopyOfItsFolderRunsInAPrivateFolderRemovedAfterwards) {
+  Start_Rig rig;
+  rig.machine.write("D:\\setup\\two\\setup.exe", ncutest::Installer().exit(0).bytes());
+  rig.machine.write("D:\\setup\\two\\data.cab", "payload");
+  std::string item = Record_Item("..\\\\..\\\\WINDOWS", "0", "0", "D:\\\\setup\\\\two\\\\setup.exe");
+  item.replace(item.find("setup_type='1'"), 14, "setup_type='2'");
+  rig.machine.write(std::string(kInst) + "batchsetup.xml", Run_List({item}));
+  Ini_Set("batchsetup", "4");
+  rig.run("web");
+  const auto starts = ncutest::events_of("installer", "action", "start");
+  ASSERT_EQ(starts.size(), 1u);
+  const std::string cwd = plat::event_field(starts[0], "cwd");
+  EXPECT_EQ(cwd.find("D:\\setup"), std::string::npos) << cwd;
+  EXPECT_EQ(plat::ascii_lower(cwd).find("c:\\temp\\"), std::string::npos) << "not the shared c:\\temp\\<id>: " << cwd;
+  EXPECT_EQ(plat::event_field(starts[0], "program"), cwd + "\\setup.exe");
+  EXPECT_FALSE(plat::file_exists(cwd)) << "the copy is removed after the run";
+  EXPECT_FALSE(plat::file_exists("C:\\WINDOWS\\setup.exe")) << "the id names no folder";
 }
