@@ -590,3 +590,46 @@ TEST(WebWindow, ASetupRunFromACopyOfItsFolderRunsInAPrivateFolderRemovedAfterwar
   EXPECT_FALSE(plat::file_exists(cwd)) << "the copy is removed after the run";
   EXPECT_FALSE(plat::file_exists("C:\\WINDOWS\\setup.exe")) << "the id names no folder";
 }
+
+TEST(ShadowWindow, FramesTheInstallWindowAndFollowsADrag) {
+  TempMachine m;
+  forms::VirtualSession session;
+  setuptools::Batch_Program p;
+  p.e.Inst_Path = kInst;
+  p.Updating_Web.Load();
+  p.Updating_Web.Timer1.Enabled = false;  // no run: only the windows
+  EXPECT_EQ(p.st.Trans_Owner_Name, "frmupdatingweb");
+  p.Updating_Web.Show(forms::vbModeless, &p.Trans);
+  p.Trans.Load();
+  p.Trans.Backdrop_Place();
+  p.Trans.Show();
+  EXPECT_TRUE(p.Trans.Layered);
+  EXPECT_EQ(p.Trans.Alpha, 180);
+  EXPECT_EQ(p.Trans.Width, 7260);
+  EXPECT_EQ(p.Trans.Left, p.Updating_Web.Left - 90);
+  EXPECT_EQ(p.Trans.Top, p.Updating_Web.Top - 105);
+
+  // A drag: the shadow hides, the window moves with the mouse, the shadow follows once the
+  // mouse is released.
+  const int left = p.Updating_Web.Left, top = p.Updating_Web.Top;
+  p.Updating_Web.mouse_down(forms::vbLeftButton, 0, 100, 100);
+  EXPECT_FALSE(p.Trans.Visible.get());
+  p.Updating_Web.mouse_move(forms::vbLeftButton, 0, 400, 250);
+  EXPECT_EQ(p.Updating_Web.Left, left + 300);
+  EXPECT_EQ(p.Updating_Web.Top, top + 150);
+  forms::advance(50);
+  EXPECT_FALSE(p.Trans.Visible.get()) << "hidden while dragging";
+  p.Updating_Web.mouse_up(forms::vbLeftButton, 0, 400, 250);
+  forms::advance(50);
+  EXPECT_TRUE(p.Trans.Visible.get());
+  EXPECT_EQ(p.Trans.Left, left + 300 - 90);
+  EXPECT_EQ(p.Trans.Top, top + 150 - 105);
+  forms::reset_all();
+
+  // For another owner the window stays plain.
+  setuptools::Batch_Program q;
+  q.st.Trans_Owner_Name = "frmother";
+  q.Trans.Load();
+  EXPECT_FALSE(q.Trans.Layered);
+  EXPECT_EQ(q.Trans.Owner_Window(), nullptr);
+}
