@@ -44,10 +44,8 @@ std::string Record_Item(std::string_view id, std::string_view setup, std::string
 
 // A software record whose install test is its own registry key.
 engine::Update_Values App_Record(const std::string& id, const std::string& key) {
-  return enginetest::Record({{"up_listid", id},
-                             {"up_type", "S"},
-                             {"up_install_con", "reg"},
-                             {"up_install_str", std::string(kAppKey) + key}});
+  return enginetest::Record(
+      {{"up_listid", id}, {"up_type", "S"}, {"up_install_con", "reg"}, {"up_install_str", std::string(kAppKey) + key}});
 }
 
 bool Key_Exists(const std::string& name) {
@@ -177,8 +175,7 @@ TEST(BatchLogon, KilledMidItemTheNextLogonArmsOnlyTheUnfinishedItem) {
   rig.package(ncutest::Installer().linger(600000).reg(std::string(kAppKey) + "Web", "v", "1"));
   plat::Process batch = rig.logon();
   ASSERT_TRUE(batch.valid());
-  ASSERT_TRUE(ncutest::wait_until(
-      [&] { return !ncutest::events_of("installer", "action", "linger").empty(); }, 60000));
+  ASSERT_TRUE(ncutest::wait_until([&] { return !ncutest::events_of("installer", "action", "linger").empty(); }, 60000));
   // The machine goes down: the run and its setup end where they are.
   for (const auto& p : plat::process_snapshot()) {
     if (plat::iequals(p.exe_name, "batchsetup.exe") || plat::iequals(p.exe_name, "inst.exe")) {
