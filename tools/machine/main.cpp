@@ -68,6 +68,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "tools/machine/skins_job.h"
 #include "platform/pci.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -109,6 +110,7 @@ const std::vector<Program> kPrograms = {
     {"cleanstop", Folder::Install, "cleanstop.exe"},
     {"discrun", Folder::Install, "discrun.exe"},
     {"batchsetup", Folder::Install, "batchsetup.exe"},
+    {"tslautoup", Folder::Install, "tslautoup.exe"},
     // The main program's stand-in (the installer stand-in without actions: it idles until
     // it is closed or ended, as the install runs expect of the main program).
     {"installer", Folder::Install, "tessaly.exe"},
@@ -361,6 +363,16 @@ int cmd_install(const fs::path& bin) {
   const int pages = install_pages();
   if (pages < 0) return fail("cannot install the pages into " + install_dir() + "html\\");
   std::cout << pages << " page file(s) installed in " << install_dir() << "html\\\n";
+  switch (machine_tool::draw_skins(bin, install_dir())) {
+    case machine_tool::Skins_Result::Drawn:
+      std::cout << "window pictures drawn in " << install_dir() << "html\\img\\\n";
+      break;
+    case machine_tool::Skins_Result::NotBuilt:
+      std::cout << "not built: ncuskins (the windows show no pictures)\n";
+      break;
+    case machine_tool::Skins_Result::Failed:
+      return fail("cannot draw the window pictures into " + install_dir() + "html\\img\\");
+  }
   for (const auto& win : to_register) {
     if (!register_library(win)) return fail("cannot register " + win);
     std::cout << "registered " << win << "\n";
