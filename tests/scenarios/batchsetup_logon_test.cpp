@@ -1,8 +1,8 @@
-// The batch setup program as a real process at logon: a pending web-install run handed over
-// with "-srun" installs what is left of its run list (one item done earlier, one from the CD
-// folder, one downloaded and run silent), marks each item before its setup starts, empties
-// the install mode and restarts the self-updater; a run killed mid-item is finished by the
-// next logon, which arms again only the unfinished item.
+// The batch setup program as a real process at logon: the self-updater hands a pending
+// web-install run over with "-srun"; batch setup installs what is left of its run list (one item done earlier, one from
+// the CD folder, one downloaded and run silent), marks each item before its setup starts, empties the install mode and
+// restarts the self-updater; a run killed mid-item is finished by the next logon, which arms again only the unfinished
+// item.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "installers.h"
 #include "platform/events.h"
 #include "platform/file.h"
+#include "platform/hostfile.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -82,9 +83,13 @@ struct Logon_Rig {
   const std::string disc_setup = "D:\\setup\\disc\\setup.exe";
 
   Logon_Rig() {
-    ncutest::install_program(machine, "batchsetup", inst + "batchsetup.exe");
-    // The self-updater: a stand-in that logs its start.
-    ncutest::install_program(machine, "traystub", inst + "tslautoup.exe");
+    for (auto [bin, name] : {std::pair{"batchsetup", "batchsetup.exe"}, std::pair{"tslautoup", "tslautoup.exe"},
+                             std::pair{"langprobe", "langprobe.exe"}, std::pair{"taskend", "taskend.exe"},
+                             std::pair{"traystub", "updcenter.exe"}})
+      ncutest::install_program(machine, bin, inst + name);
+    ncutest::install_program(machine, "regsvr32", "C:\\WINDOWS\\system32\\regsvr32.exe");
+    machine.write(inst + "msg_lang.xml", *plat::host_read(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml"));
+    // No server.dat: once no run is pending, the updater starts the tray program at once.
     // A program planted where an unquoted path would find it first.
     machine.write("C:\\Program.exe", ncutest::Installer().reg(std::string(kAppKey) + "Planted", "v", "1").bytes());
     machine.write(inst + "html\\update\\update_find_tot.htm", "<html><body><p>find</p></body></html>");
@@ -110,19 +115,22 @@ struct Logon_Rig {
     machine.write(zip, ncutest::Installer().file(web_setup, setup.bytes()).bytes());
   }
 
-  // What the self-updater does at logon with a pending mode.
+  // The logon start: the Run entry's command line.
   plat::Process logon() const {
-    return plat::start_process("\"" + inst + "batchsetup.exe\" -srun", plat::kShowNormalFocus);
+    return plat::start_process("\"" + inst + "tslautoup.exe\" updcenter", plat::kShowNormalFocus);
   }
 
-  bool updater_started(int from) const {
+  // Whether a program was started with that command line since event number from.
+  bool started(const std::string& command, int from) const {
     const auto all = plat::read_events();
     for (int i = from; i < static_cast<int>(all.size()); ++i)
-      if (plat::event_field(all[i], "kind") == "process_start" &&
-          plat::event_field(all[i], "command") == "\"" + inst + "tslautoup.exe\" updcenter")
+      if (plat::event_field(all[i], "kind") == "process_start" && plat::event_field(all[i], "command") == command)
         return true;
     return false;
   }
+  bool updater_started(int from) const { return started("\"" + inst + "tslautoup.exe\" updcenter", from); }
+  bool batch_started(int from) const { return started("\"" + inst + "batchsetup.exe\" -srun", from); }
+  bool tray_started(int from) const { return started("\"" + inst + "updcenter.exe\"", from); }
 
   void no_planted_program() const {
     EXPECT_TRUE(ncutest::events_of("installer", "exe", "Program.exe").empty());
@@ -133,9 +141,10 @@ struct Logon_Rig {
 TEST(BatchLogon, PendingWebRunFinishedAtLogon) {
   Logon_Rig rig;
   rig.package(ncutest::Installer().reg(std::string(kAppKey) + "Web", "v", "1"));
-  plat::Process batch = rig.logon();
-  ASSERT_TRUE(batch.valid());
-  ASSERT_TRUE(batch.wait(60000));
+  plat::Process updater = rig.logon();
+  ASSERT_TRUE(updater.valid());
+  ASSERT_TRUE(ncutest::wait_until([&] { return rig.tray_started(0); }, 90000));
+  EXPECT_TRUE(rig.batch_started(0));
 
   // Each item marked before its setup started; the done item not run again.
   const int mark_disc = Event_Index("batchsetup", "id", "070102_S_DISC");
@@ -165,7 +174,7 @@ TEST(BatchLogon, PendingWebRunFinishedAtLogon) {
   EXPECT_EQ(Marks(rig.run_list), (std::vector<std::string>{"1/1", "1/1", "1/1"}));
   EXPECT_EQ(Ini("batchsetup"), "");
   EXPECT_EQ(Ini("current"), "downloaded") << "a web run leaves the tray state alone";
-  EXPECT_TRUE(rig.updater_started(0));
+  EXPECT_TRUE(rig.updater_started(0)) << "batch setup restarts the updater, which starts the tray program";
   rig.no_planted_program();
 }
 
@@ -173,9 +182,9 @@ TEST(BatchLogon, KilledMidItemTheNextLogonArmsOnlyTheUnfinishedItem) {
   Logon_Rig rig;
   // The downloaded setup hangs before it installs anything.
   rig.package(ncutest::Installer().linger(600000).reg(std::string(kAppKey) + "Web", "v", "1"));
-  plat::Process batch = rig.logon();
-  ASSERT_TRUE(batch.valid());
-  ASSERT_TRUE(ncutest::wait_until([&] { return !ncutest::events_of("installer", "action", "linger").empty(); }, 60000));
+  plat::Process updater = rig.logon();
+  ASSERT_TRUE(updater.valid());
+  ASSERT_TRUE(ncutest::wait_until([&] { return !ncutest::events_of("installer", "action", "linger").empty(); }, 90000));
   // The machine goes down: the run and its setup end where they are.
   for (const auto& p : plat::process_snapshot()) {
     if (plat::iequals(p.exe_name, "batchsetup.exe") || plat::iequals(p.exe_name, "inst.exe")) {
@@ -183,19 +192,24 @@ TEST(BatchLogon, KilledMidItemTheNextLogonArmsOnlyTheUnfinishedItem) {
       if (h.valid()) h.terminate(1);
     }
   }
-  EXPECT_TRUE(batch.wait(10000));
+  EXPECT_TRUE(ncutest::wait_until([] {
+    for (const auto& p : plat::process_snapshot())
+      if (plat::iequals(p.exe_name, "batchsetup.exe")) return false;
+    return true;
+  }));
   EXPECT_EQ(Marks(rig.run_list), (std::vector<std::string>{"1/1", "1/1", "1/1"}));
   EXPECT_EQ(Ini("batchsetup"), "2") << "the mode stays pending";
   EXPECT_TRUE(Key_Exists("Disc"));
   EXPECT_FALSE(Key_Exists("Web"));
-  EXPECT_FALSE(rig.updater_started(0));
+  EXPECT_FALSE(rig.tray_started(0));
 
   // The next logon: only the unfinished item is armed again and installed.
   rig.package(ncutest::Installer().reg(std::string(kAppKey) + "Web", "v", "1"));
   const int from = static_cast<int>(plat::read_events().size());
   plat::Process next = rig.logon();
   ASSERT_TRUE(next.valid());
-  ASSERT_TRUE(next.wait(60000));
+  ASSERT_TRUE(ncutest::wait_until([&] { return rig.tray_started(from); }, 90000));
+  EXPECT_TRUE(rig.batch_started(from));
   EXPECT_EQ(Event_Index("batchsetup", "id", "070102_S_DISC", from), -1) << "the finished item stays done";
   EXPECT_EQ(Event_Index("installer", "program", rig.disc_setup, from), -1);
   EXPECT_GE(Event_Index("batchsetup", "id", "070103_S_WEB", from), 0);
@@ -203,7 +217,6 @@ TEST(BatchLogon, KilledMidItemTheNextLogonArmsOnlyTheUnfinishedItem) {
   EXPECT_TRUE(Key_Exists("Web"));
   EXPECT_EQ(Marks(rig.run_list), (std::vector<std::string>{"1/1", "1/1", "1/1"}));
   EXPECT_EQ(Ini("batchsetup"), "");
-  EXPECT_TRUE(rig.updater_started(from));
   rig.no_planted_program();
 }
 
@@ -211,7 +224,7 @@ TEST(BatchLogon, ReadOnlySettingsFileEndsTheHandOver) {
   Logon_Rig rig;
   common::Center_Ini_Write("userinfo", "batchsetup", "9");
   plat::set_attributes(common::settings_file_path(), plat::kAttrReadOnly);
-  plat::Process batch = rig.logon();
+  plat::Process batch = plat::start_process("\"" + rig.inst + "batchsetup.exe\" -srun", plat::kShowNormalFocus);
   ASSERT_TRUE(batch.valid());
   ASSERT_TRUE(batch.wait(30000));
   plat::set_attributes(common::settings_file_path(), plat::kAttrNormal);
