@@ -120,7 +120,7 @@ int Batch_List_Job(Batch_Mode mode) {
 Batch_Program::Batch_Program()
     : Trans(*this), Updating(*this), Updating_Web(*this), MsgCDShow(*this), Pool(st.Pool_Page_Loaded) {}
 
-std::string Batch_Program::Run_List_Path() const { return e.Inst_Path + std::string(kRunListName); }
+std::string Batch_Program::Run_List_Path() const { return plat::win_join(st.Prog_Dir, kRunListName); }
 
 std::string Batch_Program::Skin_Folder() const {
   return e.Inst_Path + (st.Lang_Name == "Korean" ? "html\\img\\kor\\" : "html\\img\\eng\\");

@@ -95,8 +95,9 @@ class Batch_Program {
   frmMsgCDShow MsgCDShow;
   common::frmPool Pool;
 
-  // The one run list every step reads and marks: the writers put it into the install
-  // folder, and the re-arming must reach the copy that the window installs from.
+  // The one run list every step reads and marks: the copy in the program folder, which the
+  // install windows install from and the tray program writes; the re-arming and the item
+  // names use it too, so that they reach the run that installs.
   std::string Run_List_Path() const;
   // Pictures of the install windows for the user's language, ending with "\".
   std::string Skin_Folder() const;

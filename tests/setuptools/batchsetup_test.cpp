@@ -199,6 +199,7 @@ struct Check_Rig : enginetest::Rig {
   setuptools::Batch_Program p;
   Check_Rig() {
     enginetest::Default_Facts(p.e);
+    p.st.Prog_Dir = kProg;
     write("driver.xml", enginetest::Driver_Xml({}));
   }
   std::string list() const { return path("batchsetup.xml"); }
@@ -632,4 +633,21 @@ TEST(ShadowWindow, FramesTheInstallWindowAndFollowsADrag) {
   q.Trans.Load();
   EXPECT_FALSE(q.Trans.Layered);
   EXPECT_EQ(q.Trans.Owner_Window(), nullptr);
+}
+
+TEST(BatchStart, OneRunListWhenTheInstallFolderLiesApart) {
+  Start_Rig rig;
+  const std::string data = "C:\\Norvik data\\";
+  common::Center_Ini_Write("autoplay", "inst_path", data);
+  rig.machine.write(data + "html\\update\\update_find_tot.htm", "<html><body/></html>");
+  rig.machine.write(data + "w_update.xml", Local_List("XPSUPP_LIST", {{"KB2", "KB2\\\\X", "1"}}));
+  // The earlier run took the update in hand, but it is still missing: armed again, and this
+  // run installs it from the same list.
+  std::string item = Record_Item("KB2\\\\X", "1", "1", "C:\\\\none\\\\setup.exe", "C:\\\\none\\\\pack.exe", "1");
+  rig.machine.write(std::string(kInst) + "batchsetup.xml", Run_List({item}));
+  Ini_Set("batchsetup", "5");
+  rig.run("web");
+  EXPECT_EQ(Mark_Events(), (std::vector<std::string>{"KB2\\\\X=1"}));
+  EXPECT_EQ(Marks(std::string(kInst) + "batchsetup.xml"), (std::vector<std::string>{"1/1"}));
+  EXPECT_FALSE(plat::file_exists(data + "batchsetup.xml")) << "no second copy";
 }
