@@ -29,8 +29,6 @@ constexpr int kRunDelayMs = 1000;
 constexpr int kBlinkMs = 500;
 constexpr int kCreepMs = 100;
 constexpr int kAniMs = 250;
-// The creep moves the bar through this many positions per item.
-constexpr int kCreepSteps = 1000;
 // Pauses after each installed item and after the last one.
 constexpr int kItemPauseMs = 100;
 constexpr int kEndPauseMs = 500;
@@ -248,7 +246,7 @@ void frmPri::Install_Phase() {
   for (int k = 0; k < n; ++k) {
     Install_Item(k, run_list);
     Timer2.Enabled = false;
-    const int percent = (k + 1) * 100 / n;
+    const int percent = Progress_Percent(k + 1, n);
     lbl_Per.Caption = std::to_string(percent) + "%";
     Bar_Set(percent);
     forms::Do_Events();
@@ -283,8 +281,8 @@ void frmPri::Install_Item(int k, const std::string& run_list) {
 }
 
 bool frmPri::Web_File_Installing(std::string_view id) {
-  (void)id;
-  return false;
+  Install_Steps steps(p_.e, *this, Install_Options{.Exact_Id_Lookup = true, .Return_To_Inst_Path = true});
+  return steps.File_Installing(id) == Setup_Result::Started;
 }
 
 void frmPri::Web_OneFile_RunCheck(std::string_view id) {
@@ -403,14 +401,12 @@ void frmPri::Timer1_Timer() {
 }
 
 void frmPri::Timer2_Timer() {
-  const int i = creep_item_;
-  const int n = std::max(1, item_count_);
-  const int position = creep_tick_++ + kCreepSteps * i - (kCreepSteps - 1);
-  if (position >= kCreepSteps * i) {
+  const std::optional<int> creep = Creep_Percent(creep_tick_++, creep_item_, item_count_);
+  if (!creep) {
     Timer2.Enabled = false;
     return;
   }
-  const int percent = static_cast<int>(static_cast<double>(position) / (kCreepSteps * n) * 100);
+  const int percent = *creep;
   lbl_Per.Caption = std::to_string(percent) + "%";
   Bar_Set(percent);
   forms::Do_Events();

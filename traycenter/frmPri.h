@@ -12,6 +12,7 @@
 
 #include "forms/forms.h"
 #include "platform/net.h"
+#include "traycenter/install/Install_Steps.h"
 
 namespace traycenter {
 
@@ -21,7 +22,7 @@ class Tray_Program;
 inline constexpr std::string_view kPhaseDown = "down";
 inline constexpr std::string_view kPhaseSetup = "setup";
 
-class frmPri : public forms::Form {
+class frmPri : public forms::Form, private Install_Host {
  public:
   explicit frmPri(Tray_Program& p);
 
@@ -83,6 +84,13 @@ class frmPri : public forms::Form {
   void Form_QueryUnload(int& Cancel, int UnloadMode) override;
 
  private:
+  // What the one-item install asks of this window: there is no Cancel during the urgent
+  // installs and no CD to ask for (the files are downloaded); an item is marked run once
+  // its setup started.
+  const bool& Install_Cancel_Flag() const override { return no_cancel_; }
+  bool CD_Question() override { return false; }
+  void Setup_Started(std::string_view id) override { Web_OneFile_RunCheck(id); }
+
   void Timer1_Timer();
   void Timer2_Timer();
   void Timer3_Timer();
@@ -112,6 +120,7 @@ class frmPri : public forms::Form {
   int blink_ = 0;
   int ani_frame_ = 0;
   bool restored_ = false;
+  const bool no_cancel_ = false;
 };
 
 }  // namespace traycenter

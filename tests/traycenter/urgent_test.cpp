@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "installers.h"
 #include "platform/events.h"
 #include "platform/path.h"
 #include "tray_fixture.h"
@@ -47,6 +48,44 @@ struct Urgent : Tray {
   }
 
   std::string Run_List() const { return plat::read_file(prog + "\\batchsetup.xml").value_or(""); }
+  std::string History() const { return plat::read_file(std::string(traytest::kInst) + "up_his.xml").value_or(""); }
+
+  // The catalogue with plain setups: each update's file is an installer that lingers a
+  // little; the first update needs the second.
+  void Serve_Setups() {
+    std::vector<engine::Update_Values> recs;
+    for (size_t i = 0; i < updates.size(); ++i) {
+      auto& u = updates[i];
+      u.bytes = ncutest::Installer().linger(50).exit(0).bytes();
+      recs.push_back(enginetest::Record({{"up_listid", u.id},
+                                         {"up_type", "W"},
+                                         {"up_typevds", u.id.substr(9)},
+                                         {"up_install_con", ""},
+                                         {"up_install_str", ""},
+                                         {"up_devlang", enginetest::kAbsent},
+                                         {"up_priority", u.priority},
+                                         {"up_reasontitle", "Title of " + u.id},
+                                         {"up_setuptype", "1"},
+                                         {"up_exename", "0"},
+                                         {"up_silent", "0"},
+                                         {"up_excep", "0"},
+                                         {"up_condition", i == 0 ? updates[1].id : ""},
+                                         {"up_filepath", "files"},
+                                         {"up_filename", u.filename},
+                                         {"up_filesize", std::to_string(u.bytes.size())}}));
+      server.put("/drvdata/files/" + u.filename, u.bytes);
+    }
+    ASSERT_TRUE(ncutest::make_cab(server.site() / "drvdata" / "xml" / "0012" / "NT-R560.cab",
+                                  {{"up_temp_tmp.xml", enginetest::Catalogue_Xml(recs)}}, machine.root() / "cab-src"));
+  }
+  // The ids whose setups started, in order.
+  static std::vector<std::string> Setups_Started(const std::vector<traytest::Update>& of) {
+    std::vector<std::string> out;
+    for (const auto& e : ncutest::events_of("process_start"))
+      for (const auto& u : of)
+        if (plat::event_field(e, "command").find(u.filename) != std::string::npos) out.push_back(u.id);
+    return out;
+  }
 };
 
 // The urgent item is fetched while the other item waits unselected, the transfer neither
@@ -171,6 +210,39 @@ TEST_F(Urgent, TheServerGoneForGoodEndsTheProgramAfterItsTests) {
   EXPECT_EQ(Items()[updates[0].id]["downselect"], "1");
   EXPECT_EQ(Ini("pri"), "");
   EXPECT_FALSE(p->st.Urgent_Run_Active);
+}
+
+// Two urgent items, the first needing the second: installed without a question in the
+// order the urgent check found them, each marked run once its setup started, and recorded
+// in the history at the end of the run.
+TEST_F(Urgent, UrgentItemsAreInstalledInTheirOrderAndRecordedAtOnce) {
+  updates[0].priority = "4";
+  Serve_Setups();
+  Start_Urgent();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(Setups_Started(updates), (std::vector<std::string>{updates[0].id, updates[1].id}));
+  EXPECT_TRUE(forms::dialogs().shown().empty());
+  auto items = Items();
+  for (const auto& u : updates) {
+    EXPECT_EQ(items[u.id]["runsetup"], "1") << u.id;
+    EXPECT_EQ(items[u.id]["setup"], "1") << u.id;
+    EXPECT_NE(History().find(u.id), std::string::npos) << u.id;
+  }
+  EXPECT_EQ(Ini("batchsetup"), "");
+}
+
+// A whole file that is no program: its setup never starts, so the item is not marked run
+// and gets no history, though its file counts as downloaded.
+TEST_F(Urgent, ASetupThatNeverStartsIsNotMarkedRun) {
+  Start_Urgent();
+  ASSERT_FALSE(ended);
+  const auto& urgent = updates[1];
+  EXPECT_TRUE(Setups_Started({urgent}).empty());
+  auto items = Items();
+  EXPECT_EQ(items[urgent.id]["download"], "1");
+  EXPECT_EQ(items[urgent.id]["runsetup"], "0");
+  EXPECT_EQ(items[urgent.id]["setup"], "0");
+  EXPECT_EQ(History().find(urgent.id), std::string::npos);
 }
 
 // The window's close during the downloads stops them: nothing is installed, yet the other
