@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kInst = "C:\\Program Files\\Norvik\\update\\";
-constexpr const char* kUrgentId = "070105_S_URGENTFIX";
+constexpr const char* kUrgentId = "070105_W_URGENTFIX";
 constexpr const char* kUrgentFile = "urgentfix.exe";
 constexpr const char* kOtherId = "070101_W_KB900001";
 constexpr const char* kOtherFile = "kb900001.exe";
@@ -56,7 +56,7 @@ struct TrayUrgent : ::testing::Test {
     other_bytes = std::string(30000, 'w');
     std::vector<engine::Update_Values> recs;
     recs.push_back(enginetest::Record({{"up_listid", kUrgentId},
-                                       {"up_type", "S"},
+                                       {"up_type", "W"},
                                        {"up_typevds", "URGENTFIX"},
                                        {"up_install_con", "reg"},
                                        {"up_install_str", kFixKey},
@@ -88,9 +88,7 @@ struct TrayUrgent : ::testing::Test {
                                   {{"up_temp_tmp.xml", enginetest::Catalogue_Xml(recs)}}, machine.root() / "cab-src"));
   }
 
-  plat::Process Logon_Start() {
-    return plat::start_process("\"" + inst + "updcenter.exe\"", plat::kShowHide);
-  }
+  plat::Process Logon_Start() { return plat::start_process("\"" + inst + "updcenter.exe\"", plat::kShowHide); }
 
   std::string History() const { return plat::read_file(inst + "up_his.xml").value_or(""); }
   std::string Urgent_Path() const { return inst + "update\\" + kUrgentId + "\\" + kUrgentFile; }
@@ -113,8 +111,8 @@ TEST_F(TrayUrgent, ACutUrgentFileIsResumedInstalledAndRecordedThenTheRestIsOffer
   const auto starts = ncutest::events_of("process_start");
   bool setup_started = false;
   for (const auto& s : starts)
-    setup_started = setup_started || plat::event_field(s, "command").find(std::string(kUrgentFile) + "\" /s") !=
-                                         std::string::npos;
+    setup_started = setup_started ||
+                    plat::event_field(s, "command").find(std::string(kUrgentFile) + "\" /s") != std::string::npos;
   EXPECT_TRUE(setup_started);
   EXPECT_TRUE(ncutest::events_of("msgbox").empty());
   EXPECT_FALSE(plat::reg_export(kFixKey).empty());
