@@ -22,6 +22,7 @@
 #include "traycenter/frmOption.h"
 #include "traycenter/frmPri.h"
 #include "traycenter/frmUpdate_Start.h"
+#include "traycenter/frmUpdating.h"
 #include "traycenter/msgShow.h"
 
 namespace traycenter {
@@ -59,6 +60,8 @@ struct Tray_State {
   bool Dialog_Drag_Flag = false;
   // Set when the hidden update-find page has loaded.
   bool Pool_Page_Loaded = false;
+  // Set by the install window's Cancel; every install wait stops on it.
+  bool Install_Cancel_Flag = false;
 };
 
 // What the download run asks of the tray.
@@ -109,6 +112,7 @@ class Tray_Program {
   frmMsgShow MsgShow;
   frmInfo Info;
   common::frmPool Pool;
+  frmUpdating Updating;
 
   Tray_Links Links;
   engine::Download_Run Run;
