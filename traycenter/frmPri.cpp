@@ -37,9 +37,6 @@ constexpr forms::Color kNoticeGrey = forms::RGB(77, 77, 77);
 constexpr forms::Color kBlinkRed = forms::RGB(255, 0, 0);
 constexpr forms::Color kBlinkBlue = forms::RGB(0, 0, 255);
 
-// The run list lies in the program folder, where the batch setup program reads it.
-std::string Run_List_Path() { return plat::win_join(common::App_Path(), "batchsetup.xml"); }
-
 }  // namespace
 
 frmPri::frmPri(Tray_Program& p) : Form("frmPri"), p_(p) {
@@ -279,6 +276,9 @@ void frmPri::Install_Item(int k, const std::string& run_list) {
   Web_File_Installing(id);
   Web_OneFile_Installing_OK(id, true);
 }
+
+// The program's cancel flag, which only the install window's Cancel sets: clear here.
+const bool& frmPri::Install_Cancel_Flag() const { return p_.st.Install_Cancel_Flag; }
 
 bool frmPri::Web_File_Installing(std::string_view id) {
   Install_Steps steps(p_.e, *this, Install_Options{.Exact_Id_Lookup = true, .Return_To_Inst_Path = true});

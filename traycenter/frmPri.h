@@ -87,7 +87,7 @@ class frmPri : public forms::Form, private Install_Host {
   // What the one-item install asks of this window: there is no Cancel during the urgent
   // installs and no CD to ask for (the files are downloaded); an item is marked run once
   // its setup started.
-  const bool& Install_Cancel_Flag() const override { return no_cancel_; }
+  const bool& Install_Cancel_Flag() const override;
   bool CD_Question() override { return false; }
   void Setup_Started(std::string_view id) override { Web_OneFile_RunCheck(id); }
 
@@ -120,7 +120,6 @@ class frmPri : public forms::Form, private Install_Host {
   int blink_ = 0;
   int ani_frame_ = 0;
   bool restored_ = false;
-  const bool no_cancel_ = false;
 };
 
 }  // namespace traycenter
