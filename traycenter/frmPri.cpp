@@ -94,6 +94,11 @@ frmPri::frmPri(Tray_Program& p) : Form("frmPri"), p_(p) {
   Timer_Ani.Tick = [this] { Timer_Ani_Timer(); };
   img_Cancel.Click = [this] { Hide_Both(); };
   Img_Exit.Click = [this] { Hide_Both(); };
+  img_Cancel.MouseMove = [this](int, int, float, float) { img_Cancel.Picture = img_Cancel_o(1).Picture; };
+  // The item texts never keep the focus (no caret in them).
+  RichTextBox1.GotFocus = [this] { Txt_DownTmp.SetFocus(); };
+  RichTextBox1.KeyDown = [this](int&, int) { Txt_DownTmp.SetFocus(); };
+  RichTextBox1.MouseDown = [this](int, int, float, float) { Txt_DownTmp.SetFocus(); };
 }
 
 void frmPri::Form_Load() {
@@ -362,6 +367,29 @@ void frmPri::Hide_Both() {
 }
 
 void frmPri::Bar_Set(int percent) { Pic_PicPrg.Width = percent * kBarPixels / 100 * forms::TwipsPerPixel; }
+
+void frmPri::Frm_Mouse_Drag(int flag) {
+  dragging_ = flag == 1;
+  p_.st.Dialog_Drag_Flag = dragging_;
+  if (dragging_) p_.Trans.Timer2.Enabled = true;
+}
+
+void frmPri::Form_MouseDown(int Button, int, float X, float Y) {
+  if (Button != forms::vbLeftButton) return;
+  p_.Trans.Hide();
+  Frm_Mouse_Drag(1);
+  drag_x_ = X;
+  drag_y_ = Y;
+}
+
+void frmPri::Form_MouseMove(int, int, float X, float Y) {
+  img_Cancel.Picture = img_Cancel_o(0).Picture;
+  if (!dragging_) return;
+  Left = Left + static_cast<int>(X - drag_x_);
+  Top = Top + static_cast<int>(Y - drag_y_);
+}
+
+void frmPri::Form_MouseUp(int, int, float, float) { Frm_Mouse_Drag(0); }
 
 void frmPri::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;

@@ -75,6 +75,8 @@ class frmPri : public forms::Form, private Install_Host {
   void Web_OneFile_Installing_OK(std::string_view id, bool file_complete);
   // The end of the run: selections back, history, the cycle goes on.
   void Priority_Reboot_Check();
+  // Starts (1) or ends (0) the drag of the window; its backdrop follows once it ends.
+  void Frm_Mouse_Drag(int flag);
   // The text before (front) or after the last separator.
   static std::string find_Data(std::string_view text, std::string_view separator, bool front);
 
@@ -82,6 +84,9 @@ class frmPri : public forms::Form, private Install_Host {
   void Form_Load() override;
   void Form_KeyUp(int& KeyCode, int Shift) override;
   void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+  void Form_MouseDown(int Button, int Shift, float X, float Y) override;
+  void Form_MouseMove(int Button, int Shift, float X, float Y) override;
+  void Form_MouseUp(int Button, int Shift, float X, float Y) override;
 
  private:
   // What the one-item install asks of this window: there is no Cancel during the urgent
@@ -120,6 +125,8 @@ class frmPri : public forms::Form, private Install_Host {
   int blink_ = 0;
   int ani_frame_ = 0;
   bool restored_ = false;
+  bool dragging_ = false;
+  float drag_x_ = 0, drag_y_ = 0;
 };
 
 }  // namespace traycenter

@@ -314,4 +314,22 @@ TEST_F(Urgent, AltF4AsksOnlyDuringTheDownloads) {
   EXPECT_EQ(ncutest::events_of("msgbox").size(), boxes);
 }
 
+// The window is dragged by its body and its backdrop follows once the drag ends; the item
+// texts pass the focus on.
+TEST_F(Urgent, TheWindowIsDraggedWithItsBackdrop) {
+  p->Pri.Move(3000, 2000);
+  p->Backdrop_Show(p->Pri, "frmpri");
+  p->Pri.mouse_down(forms::vbLeftButton, 0, 100, 100);
+  EXPECT_FALSE(p->Trans.Visible);
+  p->Pri.mouse_move(forms::vbLeftButton, 0, 400, 250);
+  p->Pri.mouse_up(forms::vbLeftButton, 0, 400, 250);
+  EXPECT_EQ(p->Pri.Left, 3300);
+  EXPECT_EQ(p->Pri.Top, 2150);
+  Run(1000);
+  EXPECT_TRUE(p->Trans.Visible);
+  EXPECT_EQ(p->Trans.Left, 3300 - 90);
+  p->Pri.RichTextBox1.SetFocus();
+  EXPECT_EQ(p->Pri.ActiveControl(), &p->Pri.Txt_DownTmp);
+}
+
 }  // namespace
