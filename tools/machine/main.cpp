@@ -9,6 +9,11 @@
 //   ncumachine [-m DIR] reg import FILE  sets keys and values from a file ("-": standard input)
 //   ncumachine [-m DIR] events         the event log
 //   ncumachine [-m DIR] install [BIN]  installs the built programs under their Windows names
+//   ncumachine [-m DIR] server URL [HOST]
+//                                      points the machine at an update server: [userinfo]
+//                                      sitename and ipname, and the scrambled server.dat and
+//                                      serverip.dat of the install folder (HOST defaults to
+//                                      the URL's host)
 //   ncumachine [-m DIR] filter         filters the catalogue up_temp.xml of the install folder
 //                                      into up_down.xml, with the machine's facts and device
 //                                      list as the tray program takes them, and prints the
@@ -69,7 +74,8 @@
 
 namespace fs = std::filesystem;
 
-int cmd_list(const std::vector<std::string>& args);  // list_job.cpp
+int cmd_list(const std::vector<std::string>& args);    // list_job.cpp
+int cmd_server(const std::vector<std::string>& args);  // server_files.cpp
 
 namespace {
 
@@ -116,6 +122,7 @@ int usage() {
                "       ncumachine [-m DIR] reg import FILE\n"
                "       ncumachine [-m DIR] events\n"
                "       ncumachine [-m DIR] install [BINDIR]\n"
+               "       ncumachine [-m DIR] server URL [HOST]\n"
                "       ncumachine [-m DIR] filter\n"
                "       ncumachine [-m DIR] download\n"
                "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n";
@@ -476,6 +483,7 @@ int main(int argc, char** argv) {
   if (cmd == "filter") return args.empty() ? cmd_filter() : usage();
   if (cmd == "download") return args.empty() ? cmd_download() : usage();
   if (cmd == "list") return cmd_list(args);
+  if (cmd == "server") return cmd_server(args);
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);
