@@ -68,6 +68,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "tools/machine/skins_job.h"
 #include "platform/pci.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -89,25 +90,16 @@ struct Program {
   bool page_library = false;  // registered with regsvr32 after the install
 };
 const std::vector<Program> kPrograms = {
-    {"extrac32", Folder::System, "extrac32.exe"},
-    {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
-    {"langprobe", Folder::Install, "langprobe.exe"},
-    {"regsvr32", Folder::System, "regsvr32.exe"},
-    {"taskend", Folder::Install, "taskend.exe"},
-    {"traywatch", Folder::Install, "traywatch.exe"},
-    {"updcenter", Folder::Install, "updcenter.exe"},
-    {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
-    {"hwscan", Folder::Install, "hwscan.exe"},
-    {"check", Folder::Install, "check.exe"},
-    {"devprobe.dll", Folder::Install, "devprobe.dll"},
-    {"UserIO.sys", Folder::Install, "UserIO.sys"},
-    {"UserIO64.sys", Folder::Install, "UserIO64.sys"},
-    {"hw_list.ini", Folder::Install, "hw_list.ini"},
-    {"hwrules.ini", Folder::Install, "hwrules.ini"},
-    {"modellist.xml", Folder::Install, "modellist.xml"},
-    {"linkmaker", Folder::Install, "linkmaker.exe"},
-    {"cleanstop", Folder::Install, "cleanstop.exe"},
-    {"discrun", Folder::Install, "discrun.exe"},
+    {"extrac32", Folder::System, "extrac32.exe"},      {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
+    {"langprobe", Folder::Install, "langprobe.exe"},   {"regsvr32", Folder::System, "regsvr32.exe"},
+    {"taskend", Folder::Install, "taskend.exe"},       {"traywatch", Folder::Install, "traywatch.exe"},
+    {"updcenter", Folder::Install, "updcenter.exe"},   {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
+    {"hwscan", Folder::Install, "hwscan.exe"},         {"check", Folder::Install, "check.exe"},
+    {"devprobe.dll", Folder::Install, "devprobe.dll"}, {"UserIO.sys", Folder::Install, "UserIO.sys"},
+    {"UserIO64.sys", Folder::Install, "UserIO64.sys"}, {"hw_list.ini", Folder::Install, "hw_list.ini"},
+    {"hwrules.ini", Folder::Install, "hwrules.ini"},   {"modellist.xml", Folder::Install, "modellist.xml"},
+    {"linkmaker", Folder::Install, "linkmaker.exe"},   {"cleanstop", Folder::Install, "cleanstop.exe"},
+    {"discrun", Folder::Install, "discrun.exe"},       {"tslautoup", Folder::Install, "tslautoup.exe"},
     // The main program's stand-in (the installer stand-in without actions: it idles until
     // it is closed or ended, as the install runs expect of the main program).
     {"installer", Folder::Install, "tessaly.exe"},
@@ -360,6 +352,16 @@ int cmd_install(const fs::path& bin) {
   const int pages = install_pages();
   if (pages < 0) return fail("cannot install the pages into " + install_dir() + "html\\");
   std::cout << pages << " page file(s) installed in " << install_dir() << "html\\\n";
+  switch (machine_tool::draw_skins(bin, install_dir())) {
+    case machine_tool::Skins_Result::Drawn:
+      std::cout << "window pictures drawn in " << install_dir() << "html\\img\\\n";
+      break;
+    case machine_tool::Skins_Result::NotBuilt:
+      std::cout << "not built: ncuskins (the windows show no pictures)\n";
+      break;
+    case machine_tool::Skins_Result::Failed:
+      return fail("cannot draw the window pictures into " + install_dir() + "html\\img\\");
+  }
   for (const auto& win : to_register) {
     if (!register_library(win)) return fail("cannot register " + win);
     std::cout << "registered " << win << "\n";
