@@ -37,9 +37,9 @@ struct Checklist : traytest::Tray {
     common::Center_Ini_Write("userinfo", "opt", "5");
   }
 
-  static std::string Title(const std::string& id) { return "Title " + id; }
+  static std::string title_of(const std::string& id) { return "Title " + id; }
 
-  void Write(const std::vector<Row>& rows) {
+  void write_rows(const std::vector<Row>& rows) {
     std::string list = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>";
     std::vector<engine::Update_Values> recs;
     for (const Row& r : rows) {
@@ -50,7 +50,7 @@ struct Checklist : traytest::Tray {
               "\"/>";
       recs.push_back(enginetest::Record({{"up_listid", r.id},
                                          {"up_priority", r.priority},
-                                         {"up_reasontitle", Title(r.id)},
+                                         {"up_reasontitle", title_of(r.id)},
                                          {"up_reasondesc", r.desc},
                                          {"up_reasondesc_up", r.desc_up},
                                          {"up_condition", r.condition},
@@ -65,19 +65,19 @@ struct Checklist : traytest::Tray {
   }
 
   // Loads the window and lets its timer build and show it.
-  void Open(forms::Form& f) {
+  void open(forms::Form& f) {
     Act([&] { f.Load(); });
     Run(150);
   }
 
-  std::vector<std::string> Ids(Check_List_Window& f) {
+  std::vector<std::string> ids(Check_List_Window& f) {
     std::vector<std::string> out;
     for (int i = 0; i < f.List1.ListCount(); ++i) out.push_back(f.List1.List(i));
     return out;
   }
 
   // Rows and headers that show, top to bottom: "H<g>@<bar top>" and "R<n>@<check top>".
-  static std::string Shown(Check_List_Window& f, const traycenter::Check_List_State& s) {
+  static std::string shown_rows(Check_List_Window& f, const traycenter::Check_List_State& s) {
     std::vector<std::pair<int, std::string>> at;
     for (int g = 0; g < static_cast<int>(s.Group_First_Row.size()); ++g)
       if (f.img_Dot(g).Visible)
@@ -91,7 +91,7 @@ struct Checklist : traytest::Tray {
     return out;
   }
 
-  std::string Flag(const std::string& id, const char* name) { return Items()[id][name]; }
+  std::string flag(const std::string& id, const char* name) { return Items()[id][name]; }
 };
 
 // Headless text: 180 twips a line. A download row from the network shows three lines (size,
@@ -125,30 +125,30 @@ TEST_F(Checklist, RowsAndHeadersLieWhereTheTopRowPutsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Write(c.rows);
+    write_rows(c.rows);
     traycenter::frmDown& f = p->Down;
-    Open(f);
+    open(f);
     ASSERT_TRUE(f.Visible);
     if (c.top >= 0) f.VScroll1.Value = c.top;
-    EXPECT_EQ(Shown(f, p->lists), c.shown);
+    EXPECT_EQ(shown_rows(f, p->lists), c.shown);
     f.Img_Exit.click();
     EXPECT_FALSE(f.Loaded());
   }
 }
 
 TEST_F(Checklist, RowsAreOfferedItemsInTypeAndIdOrderWithHeadersPerType) {
-  Write({{"B_W_1"},
-         {"A_S_2"},
-         {"C_D_3"},
-         {"A_D_4"},
-         {"Z_S_5", "0"},            // not offered
-         {"Y_S_6", "1", "1", "1"},  // installed
-         {"X_S_7", "1", "0"},       // not downloaded
-         {"W_S_8", "1", "2"},       // neither state
-         {"A_X_9"}});               // a type the catalogue does not know
+  write_rows({{"B_W_1"},
+              {"A_S_2"},
+              {"C_D_3"},
+              {"A_D_4"},
+              {"Z_S_5", "0"},            // not offered
+              {"Y_S_6", "1", "1", "1"},  // installed
+              {"X_S_7", "1", "0"},       // not downloaded
+              {"W_S_8", "1", "2"},       // neither state
+              {"A_X_9"}});               // a type the catalogue does not know
   traycenter::frmDown& down = p->Down;
-  Open(down);
-  EXPECT_EQ(Ids(down), (std::vector<std::string>{"A_D_4", "C_D_3", "A_S_2", "X_S_7", "B_W_1", "A_X_9"}));
+  open(down);
+  EXPECT_EQ(ids(down), (std::vector<std::string>{"A_D_4", "C_D_3", "A_S_2", "X_S_7", "B_W_1", "A_X_9"}));
   const traycenter::Check_List_State& s = p->lists;
   EXPECT_EQ(s.List_Max, 5);
   EXPECT_EQ(s.List_Filled, 1);
@@ -158,15 +158,15 @@ TEST_F(Checklist, RowsAreOfferedItemsInTypeAndIdOrderWithHeadersPerType) {
   EXPECT_EQ(down.Shape_T(1).Caption.get(), Lang_Msg_Get("shape_msg_s"));
   EXPECT_EQ(down.Shape_T(2).Caption.get(), Lang_Msg_Get("shape_msg_w"));
   EXPECT_EQ(down.Shape_T(3).Caption.get(), "");
-  for (const auto& id : Ids(down)) EXPECT_EQ(Flag(id, "downselect"), "1") << id;
-  EXPECT_EQ(Flag("Y_S_6", "downselect"), "0") << "an installed item is no row of the download list";
+  for (const auto& id : ids(down)) EXPECT_EQ(flag(id, "downselect"), "1") << id;
+  EXPECT_EQ(flag("Y_S_6", "downselect"), "0") << "an installed item is no row of the download list";
   down.Img_Exit.click();
 
   traycenter::frmUpdate_Detail& detail = p->Update_Detail;
-  Open(detail);
-  EXPECT_EQ(Ids(detail), (std::vector<std::string>{"A_D_4", "C_D_3", "A_S_2", "B_W_1", "A_X_9"}));
-  for (const auto& id : Ids(detail)) EXPECT_EQ(Flag(id, "setupselect"), "1") << id;
-  EXPECT_EQ(Flag("X_S_7", "setupselect"), "0");
+  open(detail);
+  EXPECT_EQ(ids(detail), (std::vector<std::string>{"A_D_4", "C_D_3", "A_S_2", "B_W_1", "A_X_9"}));
+  for (const auto& id : ids(detail)) EXPECT_EQ(flag(id, "setupselect"), "1") << id;
+  EXPECT_EQ(flag("X_S_7", "setupselect"), "0");
 }
 
 TEST_F(Checklist, ARowShowsItsTitleAndLinesByPrioritySourceAndList) {
@@ -184,64 +184,64 @@ TEST_F(Checklist, ARowShowsItsTitleAndLinesByPrioritySourceAndList) {
       {"urgent",
        {"A_S_1", "4"},
        true,
-       Lang_Msg_Get("captitle_msg4") + " " + Title("A_S_1"),
+       Lang_Msg_Get("captitle_msg4") + " " + title_of("A_S_1"),
        forms::RGB(255, 0, 0),
        size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "Desc"},
       {"recommended, a patch",
        {"A_S_1", "2", "1", "0", "NETWORK", "0", "Desc", "", "", "1"},
        true,
-       Lang_Msg_Get("captitle_msg2") + " " + Title("A_S_1"),
+       Lang_Msg_Get("captitle_msg2") + " " + title_of("A_S_1"),
        forms::RGB(77, 77, 77),
        size + Lang_Msg_Get("web_setup_msg16") + ver + crlf + "Desc"},
       {"plain, lines from @@@",
        {"A_S_1", "3", "1", "0", "NETWORK", "0", "a@@@b"},
        true,
-       Title("A_S_1"),
+       title_of("A_S_1"),
        forms::RGB(77, 77, 77),
        size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "a" + crlf + "b"},
       {"from the CD",
        {"A_S_1", "1", "1", "0", "CD"},
        true,
-       Title("A_S_1"),
+       title_of("A_S_1"),
        forms::RGB(77, 77, 77),
        Lang_Msg_Get("info_msg2") + " :" + ver + crlf + "Desc"},
       {"from the disk",
        {"A_S_1", "1", "1", "0", "HDD"},
        true,
-       Title("A_S_1"),
+       title_of("A_S_1"),
        forms::RGB(77, 77, 77),
        Lang_Msg_Get("info_msg2") + " :" + ver + crlf + "Desc"},
       {"upgrade without its own text",
        {"A_S_1", "1", "1", "0", "network ", "1", "Desc", ""},
        true,
-       Title("A_S_1"),
+       title_of("A_S_1"),
        forms::RGB(77, 77, 77),
        size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "Desc"},
       {"upgrade with its own text",
        {"A_S_1", "1", "1", "0", "NETWORK", "1", "Desc", "Up@@@grade"},
        true,
-       Title("A_S_1"),
+       title_of("A_S_1"),
        forms::RGB(77, 77, 77),
        size + Lang_Msg_Get("web_setup_msg11") + ver + crlf + "Up" + crlf + "grade"},
       {"install list",
        {"A_S_1"},
        false,
-       Title("A_S_1"),
+       title_of("A_S_1"),
        forms::RGB(77, 77, 77),
        Lang_Msg_Get("web_setup_msg12") + ver + crlf + "Desc"},
       {"install list, a patch",
        {"A_S_1", "1", "1", "0", "NETWORK", "0", "Desc", "", "", "3"},
        false,
-       Title("A_S_1"),
+       title_of("A_S_1"),
        forms::RGB(77, 77, 77),
        Lang_Msg_Get("web_setup_msg17") + ver + crlf + "Desc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // An urgent row first: the rows after it stay grey.
-    Write({c.row, {"B_S_2"}});
+    write_rows({c.row, {"B_S_2"}});
     Check_List_Window& f = c.download_list ? static_cast<Check_List_Window&>(p->Down) : p->Update_Detail;
-    Open(f);
+    open(f);
     ASSERT_EQ(f.List1.List(0), "A_S_1");
     EXPECT_EQ(f.Check1(0).Caption, c.title);
     EXPECT_EQ(f.Check1(0).ForeColor, c.colour);
@@ -258,9 +258,9 @@ TEST_F(Checklist, TheScrollBarShowsOnlyWhenTheListDoesNotFit) {
     SCOPED_TRACE(rows);
     std::vector<Row> list;
     for (int i = 0; i < rows; ++i) list.push_back({"A_S_" + std::to_string(i)});
-    Write(list);
+    write_rows(list);
     traycenter::frmDown& f = p->Down;
-    Open(f);
+    open(f);
     const bool fits = f.Line1(rows - 1).Y1 + 15 <= f.Picture1.Height;
     EXPECT_EQ(fits, rows == 2);
     EXPECT_EQ(f.VScroll1.Visible.get(), !fits);
@@ -295,14 +295,14 @@ TEST_F(Checklist, ThePrerequisiteWalkAsksOncePerLevel) {
        {"*"},
        "A_S_1",
        {1, 1},
-       {Title("B_S_2") + "\r\n" + Title("C_S_3"), Title("D_S_4")},
+       {title_of("B_S_2") + "\r\n" + title_of("C_S_3"), title_of("D_S_4")},
        {{"A_S_1", "1"}, {"B_S_2", "1"}, {"C_S_3", "1"}, {"D_S_4", "1"}}},
       {"no keeps the row's own tick",
        chain,
        {"*"},
        "A_S_1",
        {0},
-       {Title("B_S_2") + "\r\n" + Title("C_S_3")},
+       {title_of("B_S_2") + "\r\n" + title_of("C_S_3")},
        {{"A_S_1", "1"}, {"B_S_2", "0"}, {"C_S_3", "0"}, {"D_S_4", "0"}}},
       {"ticked prerequisites ask nothing", chain, {"A_S_1"}, "A_S_1", {}, {}, {{"A_S_1", "1"}, {"B_S_2", "1"}}},
       {"a circular pair ends",
@@ -310,14 +310,14 @@ TEST_F(Checklist, ThePrerequisiteWalkAsksOncePerLevel) {
        {"*"},
        "A_S_1",
        {1},
-       {Title("B_S_2")},
+       {title_of("B_S_2")},
        {{"A_S_1", "1"}, {"B_S_2", "1"}}},
       {"unticking offers the rows that need it",
        chain,
        {},
        "D_S_4",
        {1, 1},
-       {Title("B_S_2"), Title("A_S_1")},
+       {title_of("B_S_2"), title_of("A_S_1")},
        {{"A_S_1", "0"}, {"B_S_2", "0"}, {"C_S_3", "1"}, {"D_S_4", "0"}}},
       {"a longer id that contains it is no dependent",
        {r("AB_D_1", ""), r("XAB_D_12", ""), r("C_S_3", "XAB_D_12")},
@@ -329,9 +329,9 @@ TEST_F(Checklist, ThePrerequisiteWalkAsksOncePerLevel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Write(c.rows);
+    write_rows(c.rows);
     traycenter::frmDown& f = p->Down;
-    Open(f);
+    open(f);
     const auto row_of = [&](const std::string& id) {
       for (int i = 0; i < f.List1.ListCount(); ++i)
         if (f.List1.List(i) == id) return i;
@@ -358,7 +358,7 @@ TEST_F(Checklist, ThePrerequisiteWalkAsksOncePerLevel) {
     forms::dialogs().on_modal = nullptr;
     EXPECT_EQ(asked, c.questions);
     for (const auto& [id, v] : c.want) {
-      EXPECT_EQ(Flag(id, "downselect"), v) << id;
+      EXPECT_EQ(flag(id, "downselect"), v) << id;
       EXPECT_EQ(f.Check1(row_of(id)).Value.get(), v == "1" ? 1 : 0) << id;
     }
     f.Img_Exit.click();
@@ -366,9 +366,9 @@ TEST_F(Checklist, ThePrerequisiteWalkAsksOncePerLevel) {
 }
 
 TEST_F(Checklist, TheUnselectQuestionHasItsOwnTexts) {
-  Write({{"A_S_1", "1", "1", "0", "NETWORK", "0", "Desc", "", "B_S_2"}, {"B_S_2"}});
+  write_rows({{"A_S_1", "1", "1", "0", "NETWORK", "0", "Desc", "", "B_S_2"}, {"B_S_2"}});
   traycenter::frmUpdate_Detail& f = p->Update_Detail;
-  Open(f);
+  open(f);
   traycenter::frmMsgConShow& q = p->MsgConShow;
   std::string label1, label2, label3;
   forms::dialogs().on_modal = [&](forms::Form&) {
@@ -379,25 +379,25 @@ TEST_F(Checklist, TheUnselectQuestionHasItsOwnTexts) {
   };
   f.Check1(1).toggle();
   EXPECT_EQ(label1, Lang_Msg_Get("con_msg5"));
-  EXPECT_EQ(label2, Lang_Msg_Get("con_msg6") + Title("B_S_2") + Lang_Msg_Get("con_msg61"));
+  EXPECT_EQ(label2, Lang_Msg_Get("con_msg6") + title_of("B_S_2") + Lang_Msg_Get("con_msg61"));
   EXPECT_EQ(label3, Lang_Msg_Get("con_msg7"));
-  EXPECT_EQ(Flag("A_S_1", "setupselect"), "0");
-  EXPECT_EQ(Flag("B_S_2", "setupselect"), "0");
+  EXPECT_EQ(flag("A_S_1", "setupselect"), "0");
+  EXPECT_EQ(flag("B_S_2", "setupselect"), "0");
   f.Check1(0).toggle();
   EXPECT_EQ(label1, Lang_Msg_Get("con_msg0"));
-  EXPECT_EQ(label2, Lang_Msg_Get("con_msg1") + Title("A_S_1") + Lang_Msg_Get("con_msg11"));
-  EXPECT_EQ(Flag("B_S_2", "setupselect"), "1");
+  EXPECT_EQ(label2, Lang_Msg_Get("con_msg1") + title_of("A_S_1") + Lang_Msg_Get("con_msg11"));
+  EXPECT_EQ(flag("B_S_2", "setupselect"), "1");
 }
 
 TEST_F(Checklist, SelectAllUnselectAllAndTheNothingTickedMessage) {
-  Write({{"A_S_1", "1", "1", "0", "NETWORK", "0", "Desc", "", "B_S_2"}, {"B_S_2"}});
+  write_rows({{"A_S_1", "1", "1", "0", "NETWORK", "0", "Desc", "", "B_S_2"}, {"B_S_2"}});
   for (bool download : {true, false}) {
     SCOPED_TRACE(download);
     Check_List_Window& f = download ? static_cast<Check_List_Window&>(p->Down) : p->Update_Detail;
-    const char* flag = download ? "downselect" : "setupselect";
-    Open(f);
+    const char* flag_name = download ? "downselect" : "setupselect";
+    open(f);
     f.cmdAllCancel.click();
-    for (const char* id : {"A_S_1", "B_S_2"}) EXPECT_EQ(Flag(id, flag), "0");
+    for (const char* id : {"A_S_1", "B_S_2"}) EXPECT_EQ(flag(id, flag_name), "0");
     for (int n : {0, 1}) EXPECT_EQ(f.Check1(n).Value.get(), 0);
     f.cmdStart.click();
     ASSERT_FALSE(forms::dialogs().shown().empty());
@@ -408,7 +408,7 @@ TEST_F(Checklist, SelectAllUnselectAllAndTheNothingTickedMessage) {
     EXPECT_EQ(box.title, f.Caption.get());
     EXPECT_TRUE(f.Visible) << "the window stays open";
     f.cmdAllSelect.click();
-    for (const char* id : {"A_S_1", "B_S_2"}) EXPECT_EQ(Flag(id, flag), "1");
+    for (const char* id : {"A_S_1", "B_S_2"}) EXPECT_EQ(flag(id, flag_name), "1");
     for (int n : {0, 1}) EXPECT_EQ(f.Check1(n).Value.get(), 1);
     f.Img_Exit.click();
   }
@@ -420,12 +420,12 @@ TEST_F(Checklist, SelectAllUnselectAllAndTheNothingTickedMessage) {
 // nothing.
 TEST_F(Checklist, AnEmptyDownloadListStartsTheDownloadAtOnce) {
   // An earlier opening, scrolled, leaves nothing behind.
-  Write({{"A_S_1"}, {"B_S_2"}});
-  Open(p->Update_Detail);
+  write_rows({{"A_S_1"}, {"B_S_2"}});
+  open(p->Update_Detail);
   p->Update_Detail.VScroll1.Value = 1;
   p->Update_Detail.Img_Exit.click();
 
-  Write({{"A_S_1", "1", "1", "1"}});
+  write_rows({{"A_S_1", "1", "1", "1"}});
   common::Center_Ini_Write("userinfo", "current", "start");
   bool shown = false;
   Act([&] { p->Down.Load(); });
@@ -435,7 +435,7 @@ TEST_F(Checklist, AnEmptyDownloadListStartsTheDownloadAtOnce) {
   EXPECT_EQ(p->lists.List_Filled, 0);
   EXPECT_EQ(Ini("current"), "downloaded");
 
-  Open(p->Update_Detail);
+  open(p->Update_Detail);
   EXPECT_TRUE(p->Update_Detail.Visible);
   EXPECT_FALSE(p->Update_Detail.Check1(0).Visible);
   EXPECT_FALSE(p->Update_Detail.Line1(0).Visible);
@@ -447,13 +447,13 @@ TEST_F(Checklist, AnEmptyDownloadListStartsTheDownloadAtOnce) {
 }
 
 TEST_F(Checklist, TheDownloadStartFetchesTheTickedRows) {
-  Write({{"A_S_1", "1", "0"}, {"B_S_2", "1", "0"}});
+  write_rows({{"A_S_1", "1", "0"}, {"B_S_2", "1", "0"}});
   server.put("/drvdata/files/A_S_1.exe", traytest::Bytes(2048, 3));
   server.put("/drvdata/files/B_S_2.exe", traytest::Bytes(2048, 4));
   common::Server_Names_Load(p->server);
   p->st.Dbl_Click_Target = "down";
   traycenter::frmDown& f = p->Down;
-  Open(f);
+  open(f);
   ASSERT_TRUE(p->Trans.Visible);
   f.Check1(1).toggle();
   Act([&] { f.cmdStart.click(); });
@@ -462,13 +462,13 @@ TEST_F(Checklist, TheDownloadStartFetchesTheTickedRows) {
   EXPECT_EQ(p->st.Dbl_Click_Target, "");
   EXPECT_GE(Count("/drvdata/files/A_S_1.exe"), 1u);
   EXPECT_EQ(Count("/drvdata/files/B_S_2.exe"), 0u);
-  EXPECT_EQ(Flag("A_S_1", "download"), "1");
-  EXPECT_EQ(Flag("B_S_2", "downselect"), "0");
+  EXPECT_EQ(flag("A_S_1", "download"), "1");
+  EXPECT_EQ(flag("B_S_2", "downselect"), "0");
   EXPECT_EQ(Ini("current"), "downloaded");
 }
 
 // The index in the event log of the first event of a kind (and field value); -1 when none.
-int Event_At(std::string_view kind, std::string_view field = "", std::string_view value = "") {
+int event_at(std::string_view kind, std::string_view field = "", std::string_view value = "") {
   const auto all = plat::read_events();
   for (size_t i = 0; i < all.size(); ++i)
     if (plat::event_field(all[i], "kind") == kind && (field.empty() || plat::event_field(all[i], field) == value))
@@ -477,11 +477,11 @@ int Event_At(std::string_view kind, std::string_view field = "", std::string_vie
 }
 
 TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
-  Write({{"A_S_1"}, {"B_S_2"}});
+  write_rows({{"A_S_1"}, {"B_S_2"}});
   traycenter::frmUpdate_Start& f = p->Update_Start;
   p->st.Dbl_Click_Target = "inst";
   traycenter::Start_Label_Set(f);
-  Open(f);
+  open(f);
   ASSERT_TRUE(f.Visible);
   EXPECT_EQ(f.Caption.get(), Lang_Msg_Get("title_msg1"));
   EXPECT_EQ(f.Label1.Caption.get(), Lang_Msg_Get("update_start_msg1"));
@@ -496,7 +496,7 @@ TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
   EXPECT_EQ(p->st.Dbl_Click_Target, "inst");
 
   // Details: the install checklist with its explanation.
-  Open(f);
+  open(f);
   f.cmd_detail.click();
   EXPECT_FALSE(f.Loaded());
   traycenter::frmUpdate_Detail& detail = p->Update_Detail;
@@ -504,7 +504,7 @@ TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
   EXPECT_EQ(detail.Label2.Caption.get(), Lang_Msg_Get("update_detail_msg3"));
   Run(150);
   EXPECT_TRUE(detail.Visible);
-  EXPECT_EQ(Ids(detail), (std::vector<std::string>{"A_S_1", "B_S_2"}));
+  EXPECT_EQ(ids(detail), (std::vector<std::string>{"A_S_1", "B_S_2"}));
   EXPECT_EQ(p->Trans.Top, detail.Top - 105);
 
   // The install checklist's start ends the main program, then opens the install window.
@@ -520,8 +520,8 @@ TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
   EXPECT_FALSE(detail.Loaded());
   EXPECT_FALSE(common::Process_Run_Check("Tessaly.exe"));
   EXPECT_EQ(p->st.Dbl_Click_Target, "");
-  const int killed = Event_At("process_terminate");
-  const int install = Event_At("window_load", "form", "frmUpdating");
+  const int killed = event_at("process_terminate");
+  const int install = event_at("window_load", "form", "frmUpdating");
   ASSERT_GE(killed, 0);
   EXPECT_GT(install, killed);
   EXPECT_TRUE(p->Updating.Loaded());
@@ -531,7 +531,7 @@ TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
   // Install on the start window: the same, without the checklist.
   start_tessaly();
   p->st.Dbl_Click_Target = "inst";
-  Open(f);
+  open(f);
   const size_t loads = ncutest::events_of("window_load").size();
   const size_t kills = ncutest::events_of("process_terminate").size();
   f.cmdinstall.click();
@@ -554,7 +554,7 @@ TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
 TEST_F(Checklist, TheEndNoticesLoadedDirectly) {
   // frmUpdate_End: shown on its backdrop; OK ends the program with a fresh cycle.
   traycenter::frmUpdate_End& end = p->Update_End;
-  Open(end);
+  open(end);
   ASSERT_TRUE(end.Visible);
   EXPECT_TRUE(end.lbl_label_1.Visible);
   EXPECT_EQ(end.Caption.get(), Lang_Msg_Get("title_msg1"));
@@ -619,7 +619,7 @@ namespace {
 // Alt+F4 in each of the windows asks; No leaves everything, Yes ends the program with a
 // fresh cycle for the next start.
 TEST_F(Checklist, AltF4InTheListStartAndEndWindowsAsksBeforeItEnds) {
-  Write({{"A_S_1"}});
+  write_rows({{"A_S_1"}});
   const std::vector<std::pair<const char*, forms::Form*>> windows = {{"frmDown", &p->Down},
                                                                      {"frmUpdate_Detail", &p->Update_Detail},
                                                                      {"frmUpdate_Start", &p->Update_Start},

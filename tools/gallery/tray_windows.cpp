@@ -2,7 +2,7 @@
 // current machine (NCU_MACHINE), filled from a sample item list: the download checklist with
 // drivers, software and Windows updates (an urgent one in red, a long description, an item on
 // the CD), the same list scrolled, the prerequisite question, the install checklist, the start
-// window and the two end notices.
+// window, the two end notices and the insert-CD question.
 //   ncu-traywindows                    shows them one after the other; closing each goes on
 //   ncu-traywindows --screenshots DIR  saves each as DIR/<name>.png and goes on by itself
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/App_Path.h"
+#include "common/user_Msg.h"
 #include "forms/qt/display.h"
 #include "platform/file.h"
 #include "platform/machine.h"
@@ -196,8 +197,20 @@ int main(int argc, char** argv) {
                               },
                               kShotTimeoutMs);
       }
-      for (int i = 0; i < p.Down.List1.ListCount(); ++i)
-        if (p.Down.List1.List(i) == "070304_W_KB900010") p.Down.Check1(i).toggle();
+      for (int i = 0; i < p.Down.List1.ListCount(); ++i) {
+        if (p.Down.List1.List(i) != "070304_W_KB900010") continue;
+        // A click of the mouse on the row's box, scrolled to the top, as a person does it.
+        p.Down.VScroll1.Value = i;
+        forms::Do_Events();
+        if (QWidget* w = forms::qt::window_of(p.Down); w && !shots.dir.empty()) {
+          const forms::CheckBox& box = p.Down.Check1(i);
+          forms::qt::click_at(w, (p.Down.Picture1.Left + box.Left) / forms::TwipsPerPixel + 8,
+                              (p.Down.Picture1.Top + box.Top + box.Height / 2) / forms::TwipsPerPixel);
+        } else {
+          p.Down.Check1(i).toggle();
+        }
+        std::printf("after the question the row is %s\n", p.Down.Check1(i).Value == 1 ? "ticked" : "unticked");
+      }
       p.Down.Img_Exit.click();
     }
 
@@ -231,6 +244,21 @@ int main(int argc, char** argv) {
     forms::advance(150);
     shots.save(p.End_Form, "end-plain");
     p.End_Form.Unload();
+
+    // The insert-CD question of the install run.
+    p.MsgCDShow.Label1.Caption = common::Lang_Msg_Get("user_cd_msg1");
+    p.MsgCDShow.Label2.Caption = common::Lang_Msg_Get("user_cd_msg2");
+    if (!shots.dir.empty()) {
+      forms::qt::when_shown([&]() -> QWidget* { return forms::qt::window_of(p.MsgCDShow); },
+                            [&](QWidget*) {
+                              const std::string path = shots.dir + "/cd-question.png";
+                              const bool ok = forms::qt::save_screenshot(p.MsgCDShow, path);
+                              std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
+                              p.MsgCDShow.img_No.click();
+                            },
+                            kShotTimeoutMs);
+    }
+    p.MsgCDShow.Show(forms::vbModal);
     forms::End(0);
   });
   forms::qt::stop_display();
