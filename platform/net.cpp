@@ -100,6 +100,9 @@ namespace {
 // A request holds at most this much of a body that the caller has not read yet; the
 // transfer is paused while it is full.
 constexpr size_t kMaxBuffered = 256 * 1024;
+// What one read from the connection takes at most: a body arrives in a few large reads
+// instead of many small ones (each a system call).
+constexpr long kReceiveBufferBytes = 128 * 1024;
 constexpr int kMaxRedirects = 10;
 
 void curl_init_once() {
@@ -303,6 +306,7 @@ bool InetTransfer::execute_get(std::string_view extra_headers) {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.errbuf);
   if (!agent_.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, agent_.c_str());
   // The machine's hosts table decides where its names lead.
