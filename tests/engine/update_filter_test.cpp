@@ -231,6 +231,7 @@ TEST(UpdateFilter, SoftwareRulesOnTheInstallCondition) {
 [HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Updates\Windows XP\SP3\KB896358]
 )"));
   rig.machine.write("C:\\Tools\\tool.exe", "t");
+  rig.machine.write("C:\\Tools\\sub\\inside.txt", "t");
   ASSERT_TRUE(plat::embed_version_info("C:\\Tools\\tool.exe", plat::VersionInfo::simple("2.0")));
   struct Case {
     const char* type;
@@ -256,6 +257,11 @@ TEST(UpdateFilter, SoftwareRulesOnTheInstallCondition) {
       {"S", "file", "find", "%reg%,\\tool.exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", false},
       {"S", "file", " Find ", "%reg%,\\gone.exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", true},
       {"S", "file", "find", "%nowhere%,\\tool.exe", "", "3", "0", true},
+      // file names are found without regard to case, and by wildcards
+      {"S", "file", "find", "%reg%,\\TOOL.Exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", false},
+      {"S", "file", "find", "%reg%,\\to?l.*,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", false},
+      {"S", "file", "find", "%reg%,\\sub,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0",
+       true},  // a folder
       {"S", "file", "ver", "%reg%,\\tool.exe,2.0.1,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0",
        true},
       {"S", "file", "ver", "%reg%,\\tool.exe,2.0,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0",
