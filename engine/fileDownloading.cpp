@@ -277,7 +277,8 @@ void Body_Receive(Attempt& a) {
     if (!a.file.truncate(0)) throw Item_Error(Write_Failure_Text(a.file.error()));
     Bytes_Count(a, -a.len);  // the partial file comes again in the body
   }
-  std::string piece = a.inet.get_chunk(kPieceBytes);
+  std::string piece;  // one text for every piece: its memory is reused
+  a.inet.get_chunk(kPieceBytes, piece);
   Bytes_Count(a, static_cast<int64_t>(piece.size()));
   int64_t counted = 0;
   while (!piece.empty() && !s.Down_End_Flag) {
@@ -287,7 +288,7 @@ void Body_Receive(Attempt& a) {
       continue;
     }
     Piece_Write(a, piece);
-    piece = a.inet.get_chunk(kPieceBytes);
+    a.inet.get_chunk(kPieceBytes, piece);
     Bytes_Count(a, static_cast<int64_t>(piece.size()));
     counted += static_cast<int64_t>(kPieceBytes);
     Piece_Progress_Show(a, counted, piece.empty());

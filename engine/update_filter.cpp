@@ -72,11 +72,8 @@ class Record_Attrs {
     ++at_;
   }
 
-  static bool same_name(const char* name, std::string_view want) {
-    size_t k = 0;
-    while (k < want.size() && name[k] == want[k]) ++k;
-    return k == want.size() && name[k] == '\0';
-  }
+  // The names are views of literals, so each ends in a NUL as the attribute's name does.
+  static bool same_name(const char* name, std::string_view want) { return std::strcmp(name, want.data()) == 0; }
 
   // A value as pugixml holds it, and its length once measured. Read only where seen_ (and
   // measured_) says it was set, so the array needs no clearing per record.

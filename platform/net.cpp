@@ -385,21 +385,28 @@ std::string InetTransfer::get_header() const {
 }
 
 std::string InetTransfer::get_chunk(size_t max_bytes) {
+  std::string out;
+  get_chunk(max_bytes, out);
+  return out;
+}
+
+void InetTransfer::get_chunk(size_t max_bytes, std::string& out) {
+  out.clear();
   Impl& r = *impl_;
-  if (!r.easy || max_bytes == 0) return {};
+  if (!r.easy || max_bytes == 0) return;
   for (;;) {
     const size_t avail = r.buffered();
     if (avail >= max_bytes || (r.done && avail > 0)) {
       const size_t n = std::min(avail, max_bytes);
-      std::string out = r.body.substr(r.body_off, n);
+      out.assign(r.body, r.body_off, n);
       r.body_off += n;
       if (r.body_off == r.body.size()) {
         r.body.clear();
         r.body_off = 0;
       }
-      return out;
+      return;
     }
-    if (r.done) return {};
+    if (r.done) return;
     pump(100);
   }
 }

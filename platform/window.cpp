@@ -529,7 +529,10 @@ int dispatch_window_messages() {
 }
 
 bool window_messages_waiting() {
-  Channel& c = current_channel();
+  // The channel as it stands, without looking at which machine is current: messages for
+  // another machine's windows can only come once a window of it exists, and making one
+  // moves the channel there. The loop asks this after every piece of a transfer.
+  Channel& c = chan();
   if (!c.posted.empty()) return true;
   if (c.listen_fd < 0) return false;
   pollfd p{c.listen_fd, POLLIN, 0};
