@@ -6,6 +6,7 @@
 #include "common/user_Msg.h"
 #include "forms/loop.h"
 #include "platform/events.h"
+#include "platform/shell_execute.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -53,19 +54,9 @@ void Tray_Icon_Remove(Tray_Icon_State& state, forms::Form& main_form) {
 void Shell_Open(std::string_view path) { Shell_Open(path, ""); }
 
 void Shell_Open(std::string_view path, std::string_view parameters) {
-  const std::string folder = App_Path();
-  plat::log_event("shell_open", {{"verb", "open"},
-                                 {"file", std::string(path)},
-                                 {"parameters", std::string(parameters)},
-                                 {"folder", folder},
-                                 {"show", plat::show_state_name(plat::kShowNormalFocus)},
-                                 {"owner", "desktop"}});
-  if (!plat::iends_with(path, ".exe") || !FileExists(path)) return;
   // The shell starts a program in the working folder it was given; this program's own
   // current drive and folders stay as they are.
-  std::string command = "\"" + std::string(path) + "\"";
-  if (!parameters.empty()) command += " " + std::string(parameters);
-  plat::start_process_in(command, plat::kShowNormalFocus, folder);
+  plat::shell_execute(0, "open", path, parameters, App_Path(), plat::kShowNormalFocus);
 }
 
 }  // namespace common

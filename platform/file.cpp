@@ -11,7 +11,9 @@
 
 #include "platform/hostfile.h"
 #include "platform/path.h"
+#include "platform/running_image.h"
 #include "platform/text.h"
+#include "platform/winerror.h"
 
 namespace plat {
 
@@ -51,6 +53,35 @@ bool is_file(const fs::path& host) {
 bool read_only(const fs::path& host) { return (stored_attrs(host) & kAttrReadOnly) != 0; }
 
 bool has_wildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+thread_local long last_error = ERROR_SUCCESS;
+
+bool failed(long code) {
+  last_error = code;
+  return false;
+}
+
+bool succeeded() {
+  last_error = ERROR_SUCCESS;
+  return true;
+}
+
+// What a recursive delete of Windows achieves in a folder that holds running files: every
+// other file goes, the running ones and the folders above them stay.
+void remove_all_but_running(const fs::path& dir) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  for (const auto& p : entries) {
+    std::error_code ec2;
+    if (fs::is_directory(fs::symlink_status(p, ec2))) {
+      remove_all_but_running(p);
+    } else if (!host_running_image(p)) {
+      fs::remove(p, ec2);
+    }
+  }
+  fs::remove(dir, ec);  // fails while something stayed
+}
 
 }  // namespace
 
@@ -152,21 +183,24 @@ std::optional<std::string> read_file(std::string_view win) {
 bool write_file(std::string_view win, std::string_view bytes) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty() || !fs::is_directory(host.parent_path(), ec) || fs::is_directory(host, ec)) return false;
+  if (host.empty() || !fs::is_directory(host.parent_path(), ec)) return failed(ERROR_PATH_NOT_FOUND);
+  if (fs::is_directory(host, ec)) return failed(ERROR_ACCESS_DENIED);
   const uint32_t attrs = is_file(host) ? stored_attrs(host) : 0;
-  if (attrs & kAttrReadOnly) return false;
-  if (!host_replace(host, bytes)) return false;
+  if (attrs & kAttrReadOnly) return failed(ERROR_ACCESS_DENIED);
+  if (host_running_image(host)) return failed(ERROR_SHARING_VIOLATION);
+  if (!host_replace(host, bytes)) return failed(ERROR_ACCESS_DENIED);
   store_attrs(host, attrs | kAttrArchive);
-  return true;
+  return succeeded();
 }
 
 bool write_at(std::string_view win, int64_t offset, std::string_view bytes) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty() || offset < 0 || !fs::is_directory(host.parent_path(), ec)) return false;
-  if (is_file(host) && read_only(host)) return false;
+  if (host.empty() || offset < 0 || !fs::is_directory(host.parent_path(), ec)) return failed(ERROR_PATH_NOT_FOUND);
+  if (is_file(host) && read_only(host)) return failed(ERROR_ACCESS_DENIED);
+  if (host_running_image(host)) return failed(ERROR_SHARING_VIOLATION);
   const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return failed(ERROR_ACCESS_DENIED);
   size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {
@@ -178,82 +212,96 @@ bool write_at(std::string_view win, int64_t offset, std::string_view bytes) {
     }
     done += static_cast<size_t>(n);
   }
-  return ::close(fd) == 0 && ok;
+  return ::close(fd) == 0 && ok ? succeeded() : failed(ERROR_CANTWRITE);
 }
 
 bool truncate_file(std::string_view win, int64_t length) {
   const fs::path host = host_path(win);
-  if (!is_file(host) || read_only(host) || length < 0) return false;
-  return ::truncate(host.c_str(), length) == 0;
+  if (!is_file(host) || length < 0) return failed(ERROR_FILE_NOT_FOUND);
+  if (read_only(host)) return failed(ERROR_ACCESS_DENIED);
+  if (host_running_image(host)) return failed(ERROR_SHARING_VIOLATION);
+  return ::truncate(host.c_str(), length) == 0 ? succeeded() : failed(ERROR_CANTWRITE);
 }
 
 bool delete_file(std::string_view win) {
   const fs::path host = host_path(win);
-  if (!is_file(host) || read_only(host)) return false;
+  if (!is_file(host)) return failed(ERROR_FILE_NOT_FOUND);
+  if (read_only(host) || host_running_image(host)) return failed(ERROR_ACCESS_DENIED);
   std::error_code ec;
-  return fs::remove(host, ec);
+  return fs::remove(host, ec) ? succeeded() : failed(ERROR_ACCESS_DENIED);
 }
 
 bool rename_file(std::string_view from, std::string_view to) {
   const fs::path src = host_path(from);
   const fs::path dst = host_path(to);
   std::error_code ec;
-  if (src.empty() || dst.empty() || !fs::exists(src, ec) || fs::exists(dst, ec)) return false;
-  if (!fs::is_directory(dst.parent_path(), ec)) return false;
+  if (src.empty() || dst.empty() || !fs::exists(src, ec)) return failed(ERROR_FILE_NOT_FOUND);
+  if (fs::exists(dst, ec) || !fs::is_directory(dst.parent_path(), ec)) return failed(ERROR_ACCESS_DENIED);
+  // A running file itself may move; the folder that holds one may not.
+  if (fs::is_directory(src, ec) && host_tree_holds_running_image(src)) return failed(ERROR_ACCESS_DENIED);
   fs::rename(src, dst, ec);
-  return !ec;
+  return !ec ? succeeded() : failed(ERROR_ACCESS_DENIED);
 }
 
 bool replace_file(std::string_view from, std::string_view to) {
   const fs::path src = host_path(from);
   const fs::path dst = host_path(to);
   std::error_code ec;
-  if (!is_file(src) || dst.empty() || fs::is_directory(dst, ec)) return false;
-  if (!fs::is_directory(dst.parent_path(), ec)) return false;
-  if (is_file(dst) && read_only(dst)) return false;
+  if (!is_file(src) || dst.empty()) return failed(ERROR_FILE_NOT_FOUND);
+  if (fs::is_directory(dst, ec) || !fs::is_directory(dst.parent_path(), ec)) return failed(ERROR_ACCESS_DENIED);
+  if (is_file(dst) && read_only(dst)) return failed(ERROR_ACCESS_DENIED);
+  if (host_running_image(dst)) return failed(ERROR_ACCESS_DENIED);
   fs::rename(src, dst, ec);
-  return !ec;
+  return !ec ? succeeded() : failed(ERROR_ACCESS_DENIED);
 }
 
 bool copy_file(std::string_view from, std::string_view to, bool fail_if_exists) {
   const fs::path src = host_path(from);
   const fs::path dst = host_path(to);
-  if (!is_file(src) || dst.empty()) return false;
-  if (is_file(dst) && (fail_if_exists || read_only(dst))) return false;
+  if (!is_file(src) || dst.empty()) return failed(ERROR_FILE_NOT_FOUND);
+  if (is_file(dst) && (fail_if_exists || read_only(dst))) return failed(ERROR_ACCESS_DENIED);
+  if (host_running_image(dst)) return failed(ERROR_SHARING_VIOLATION);
   auto bytes = host_read(src);
-  if (!bytes || !host_replace(dst, *bytes)) return false;
+  if (!bytes || !host_replace(dst, *bytes)) return failed(ERROR_ACCESS_DENIED);
   store_attrs(dst, stored_attrs(src) | kAttrArchive);
-  return true;
+  return succeeded();
 }
 
 bool make_dir(std::string_view win) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty() || !fs::is_directory(host.parent_path(), ec)) return false;
-  return fs::create_directory(host, ec);
+  if (host.empty() || !fs::is_directory(host.parent_path(), ec)) return failed(ERROR_PATH_NOT_FOUND);
+  return fs::create_directory(host, ec) ? succeeded() : failed(ERROR_ACCESS_DENIED);
 }
 
 bool remove_dir(std::string_view win) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty() || !fs::is_directory(host, ec) || !fs::is_empty(host, ec)) return false;
-  return fs::remove(host, ec);
+  if (host.empty() || !fs::is_directory(host, ec)) return failed(ERROR_FILE_NOT_FOUND);
+  if (!fs::is_empty(host, ec)) return failed(ERROR_ACCESS_DENIED);
+  return fs::remove(host, ec) ? succeeded() : failed(ERROR_ACCESS_DENIED);
 }
 
 bool make_dirs(std::string_view win) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty()) return false;
+  if (host.empty()) return failed(ERROR_FILE_NOT_FOUND);
   fs::create_directories(host, ec);
-  return fs::is_directory(host, ec);
+  return fs::is_directory(host, ec) ? succeeded() : failed(ERROR_ACCESS_DENIED);
 }
 
 bool remove_tree(std::string_view win) {
   const fs::path host = host_path(win);
   std::error_code ec;
-  if (host.empty() || !fs::is_directory(host, ec)) return false;
-  fs::remove_all(host, ec);
-  return !ec;
+  if (host.empty() || !fs::is_directory(host, ec)) return failed(ERROR_FILE_NOT_FOUND);
+  if (!host_tree_holds_running_image(host)) {
+    fs::remove_all(host, ec);
+    return !ec ? succeeded() : failed(ERROR_ACCESS_DENIED);
+  }
+  remove_all_but_running(host);
+  return failed(ERROR_ACCESS_DENIED);
 }
+
+long last_file_error() { return last_error; }
 
 }  // namespace plat

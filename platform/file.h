@@ -87,4 +87,15 @@ bool make_dirs(std::string_view win);
 // Deletes a folder with everything in it.
 bool remove_tree(std::string_view win);
 
+// A running program's file and a library a live process loaded (platform/running_image.h)
+// cannot be deleted, replaced or opened for writing: delete_file, replace_file and
+// remove_tree fail with ERROR_ACCESS_DENIED, write_file, write_at, truncate_file, copy_file
+// onto it and FileWriter::open with ERROR_SHARING_VIOLATION. rename_file moves it (a folder
+// that holds one stays where it is). remove_tree deletes everything else and keeps the
+// running files and their folders.
+//
+// GetLastError of these services: the Windows error code of this thread's last failing call
+// of them, 0 after one that succeeded.
+long last_file_error();
+
 }  // namespace plat

@@ -10,6 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/running_image.h"
 
 namespace plat {
 
@@ -38,6 +39,10 @@ bool FileWriter::open(std::string_view win) {
   }
   if (const auto attrs = get_attributes(win); attrs && (*attrs & kAttrReadOnly)) {
     error_ = EACCES;
+    return false;
+  }
+  if (host_running_image(host)) {
+    error_ = ETXTBSY;  // a running program's file is not opened for writing
     return false;
   }
   fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/path.h"
+#include "platform/running_image.h"
 #include "platform/winerror.h"
 
 namespace plat {
@@ -30,7 +31,10 @@ void* bind_library_export(std::string_view win_path, std::string_view export_nam
   {
     std::lock_guard lock(mu);
     void*& slot = handles[host.string()];
-    if (!slot) slot = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!slot) {
+      slot = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (slot) note_loaded_library(host);
+    }
     h = slot;
   }
   if (!h) return fail(ERROR_BAD_EXE_FORMAT);

@@ -26,6 +26,7 @@
 #include "platform/kv_lines.h"
 #include "platform/machine.h"
 #include "platform/path.h"
+#include "platform/running_image.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 
@@ -148,6 +149,7 @@ std::string entry_bytes(const TableEntry& e) {
   kv_put(s, "path", e.info.module_path);
   kv_put(s, "show", e.info.show);
   kv_put(s, "cmd", e.info.command_line);
+  kv_put(s, "image", e.info.image);
   return s;
 }
 
@@ -167,6 +169,7 @@ std::optional<TableEntry> parse_entry(std::string_view bytes) {
   e.info.module_path = kv["path"];
   e.info.show = kv["show"];
   e.info.command_line = kv["cmd"];
+  e.info.image = kv["image"];
   if (e.info.pid <= 0 || e.start == 0) return std::nullopt;
   return e;
 }
@@ -632,6 +635,7 @@ Process start_process_in(std::string_view command_line, int show, std::string_vi
   e.info.module_path = resolved->program;
   e.info.show = show_state_name(show);
   e.info.command_line = std::string(command_line);
+  e.info.image = host_file_identity(host_path(resolved->program));
   if (e.start) write_entry(e);
   log_event("process_start", {{"child", std::to_string(pid)},
                               {"program", resolved->program},
@@ -777,6 +781,7 @@ bool register_self() {
   e.info.module_path = path;
   e.info.show = show_state_name(startup_show_state());
   e.info.command_line = command_line();
+  e.info.image = host_file_identity(host_path(path));
   std::error_code ec;
   fs::create_directories(procs_dir(), ec);
   // Link a finished file in place, so an entry that the parent writes meanwhile (it holds

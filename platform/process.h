@@ -126,6 +126,7 @@ struct ProcessEntry {
   std::string module_path;  // "C:\Program Files\Norvik\update\hwscan.exe"
   std::string show;         // show_state_name of its start
   std::string command_line;
+  std::string image;  // host identity of the program file at the start (running_image.h)
 };
 
 // The process snapshot: the live processes of this machine, oldest first.

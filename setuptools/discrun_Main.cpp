@@ -1,12 +1,14 @@
 #include "setuptools/discrun_Main.h"
 
 #include <chrono>
+#include <memory>
 
 #include "common/Sys_Facts.h"
 #include "common/get_userinfo.h"
 #include "common/killapp.h"
 #include "common/modOS_Info.h"
 #include "common/mod_str_Ver.h"
+#include "common/trans.h"
 #include "common/modregistry.h"
 #include "common/wow64.h"
 #include "engine/path_guard.h"
@@ -48,7 +50,15 @@ constexpr std::string_view kCheckedPrograms[] = {"tessaly.exe",   "updcenter.exe
 constexpr std::string_view kPoolFiles[] = {"brow_string.xml", "DRIVERpool.xml", "loc_strings.xml", "softwarepool.xml",
                                            "xpup_update.xml"};
 
-std::string text_of(const Status_Text& t) { return plat::user_default_lcid() == kKoreanLcid ? t.korean : t.english; }
+bool korean_user() { return plat::user_default_lcid() == kKoreanLcid; }
+
+std::string text_of(const Status_Text& t) { return korean_user() ? t.korean : t.english; }
+
+// The labels of the status window: bold 9.75 points in the title blue.
+constexpr double kLabelFontSize = 9.75;
+constexpr forms::Color kLabelColor = forms::RGB(0, 5, 112);
+// Room for the longest status text on one line.
+constexpr int kLabelWidth = 3975, kLabelHeight = 300;
 
 void pause(int ms) {
   forms::Do_Events();
@@ -95,13 +105,100 @@ std::optional<long long> major_of(std::string_view version) {
 
 }  // namespace
 
-frmDiscStatus::frmDiscStatus() : forms::Form("frmDiscStatus") {
+frmDiscStatus::frmDiscStatus(frmDiscShadow& shadow, std::string skin_folder)
+    : forms::Form("frmDiscStatus"), shadow_(shadow), skin_(std::move(skin_folder)) {
   Caption = "Norvik Corvane Update";
   BorderStyle = forms::vbBSNone;
-  Width = 4545;
-  Height = 1410;
-  Label4.Move(285, 630);
-  Label1.Move(285, 990);
+  ShowInTaskbar = false;
+  Width = kWidth;
+  Height = kHeight;
+  Label4.Move(285, 630, kLabelWidth, kLabelHeight);
+  Label1.Move(285, 990, kLabelWidth, kLabelHeight);
+  for (forms::Label* l : {&Label4, &Label1}) {
+    l->BackStyle = 0;
+    l->Font.Bold = true;
+    l->Font.Size = kLabelFontSize;
+    l->ForeColor = kLabelColor;
+  }
+  Timer1.Interval = 100;
+  Timer1.Enabled = false;
+  Timer1.Tick = [this] { Timer1_Timer(); };
+}
+
+void frmDiscStatus::Form_Load() {
+  Picture = forms::LoadPicture(skin_ + std::string(kStatusPicture));
+  Width = kWidth;
+  Height = kHeight;
+  common::Corner_Region_Set(*this, common::Trans_Key_Color, kWidth / forms::TwipsPerPixel,
+                            kHeight / forms::TwipsPerPixel);
+  Timer1.Enabled = true;
+}
+
+void frmDiscStatus::Timer1_Timer() {
+  Timer1.Enabled = false;
+  Show(forms::vbModeless, &shadow_);
+  forms::Do_Events();
+  forms::Sleep(10);
+  shadow_.Show();
+}
+
+void frmDiscStatus::Form_MouseDown(int Button, int, float X, float Y) {
+  if (Button != forms::vbLeftButton) return;
+  drag_ = true;
+  press_x_ = X;
+  press_y_ = Y;
+  shadow_.Timer2.Enabled = true;
+}
+
+void frmDiscStatus::Form_MouseMove(int, int, float X, float Y) {
+  if (!drag_) return;
+  Move(Left + static_cast<int>(X - press_x_), Top + static_cast<int>(Y - press_y_));
+}
+
+void frmDiscStatus::Form_MouseUp(int, int, float, float) { drag_ = false; }
+
+frmDiscShadow::frmDiscShadow(std::string skin_folder) : forms::Form("frmDiscShadow"), skin_(std::move(skin_folder)) {
+  BorderStyle = forms::vbBSNone;
+  ShowInTaskbar = false;
+  Width = kWidth;
+  Height = kHeight;
+  for (forms::Timer* t : {&Timer1, &Timer2}) {
+    t->Interval = 10;
+    t->Enabled = false;
+  }
+  Timer1.Tick = [this] { Timer1_Timer(); };
+  Timer2.Tick = [this] { Timer2_Timer(); };
+}
+
+void frmDiscShadow::Form_Load() {
+  Picture = forms::LoadPicture(skin_ + std::string(kShadowPicture));
+  Width = kWidth;
+  Height = kHeight;
+  Left = (plat::get_system_metrics(plat::SM_CXSCREEN) * forms::TwipsPerPixel - kWidth) / 2;
+  Top = (plat::get_system_metrics(plat::SM_CYSCREEN) * forms::TwipsPerPixel - kHeight) / 2;
+  common::Layered_Style_Set(hWnd());
+  common::Layered_Alpha_Set(hWnd(), kAlpha);
+  common::Corner_Region_Set(*this, common::Trans_Key_Color, kWidth / forms::TwipsPerPixel,
+                            kHeight / forms::TwipsPerPixel);
+  Timer1.Enabled = true;
+}
+
+void frmDiscShadow::Timer1_Timer() {
+  Timer1.Enabled = false;
+  if (!status_) return;
+  status_->Move(Left + kStatusOffset, Top + kStatusOffset);
+  status_->Load();
+}
+
+void frmDiscShadow::Timer2_Timer() {
+  forms::Do_Events();
+  if (status_ && status_->Dragging()) {
+    Hide();
+    return;
+  }
+  Timer2.Enabled = false;
+  if (status_) Move(status_->Left - kStatusOffset, status_->Top - kStatusOffset);
+  Show();
 }
 
 Cd_Info CD_Ini_Read(std::string_view own_dir) {
@@ -176,15 +273,21 @@ class Disc_Run {
 
   Disc_Folders f_;
   Cd_Info cd_;
-  frmDiscStatus status_;
+  std::unique_ptr<frmDiscShadow> shadow_;
+  std::unique_ptr<frmDiscStatus> status_;
 };
 
 void Disc_Run::show_status(const Status_Text& t) {
-  if (!status_.Loaded()) {
-    status_.Label4.Caption = text_of(kVersionLabel) + cd_.CdVer;
-    status_.Show();
+  if (!status_) {
+    // The pictures come from the installation's skin folder for the user's language.
+    const std::string skin = f_.Autodir + "\\html\\img\\" + (korean_user() ? "kor" : "eng") + "\\";
+    shadow_ = std::make_unique<frmDiscShadow>(skin);
+    status_ = std::make_unique<frmDiscStatus>(*shadow_, skin);
+    shadow_->Attach(*status_);
+    status_->Label4.Caption = text_of(kVersionLabel) + cd_.CdVer;
+    status_->Load();
   }
-  status_.Label1.Caption = text_of(t);
+  status_->Label1.Caption = text_of(t);
   plat::log_event("discrun", {{"action", "status"}, {"text", text_of(t)}});
 }
 
@@ -335,6 +438,7 @@ bool Disc_Run::sequence() {
   f_.Work_Dir = plat::win_join(f_.Autodir, kWorkFolderName);
 
   show_status(kPleaseWait);
+  shadow_->Load();
   pause(1000);
   Programs_Stop();
   pause(500);
@@ -373,7 +477,8 @@ void Disc_Run::Main() {
   const bool done = sequence();
   plat::log_event("discrun", {{"action", done ? "done" : "stopped"}});
   start_linkmaker();
-  if (status_.Loaded()) status_.Unload();
+  if (status_) status_->Unload();
+  if (shadow_) shadow_->Unload();
 }
 
 }  // namespace

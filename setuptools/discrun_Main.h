@@ -7,6 +7,7 @@
 // and records the disc's version and paths. Whatever happens, it ends by
 // starting linkmaker, which repairs the entry points.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,12 +57,57 @@ bool Cd_Gate_Passes(const Cd_Info& cd, std::string_view cmodel, std::string_view
 // ("PROGRAMFILES\\Vendor\\Setups"); empty when it gives nothing.
 std::string Hdd_Path_Expand(std::string_view tokens, const Disc_Folders& f);
 
-// The status window: the version and the step in progress.
+// The skin pictures of the two windows, in <autodir>\html\img\<kor|eng>\.
+constexpr std::string_view kStatusPicture = "cd_main.bmp";
+constexpr std::string_view kShadowPicture = "cd_back.bmp";
+// The status window sits this far right of and below the shadow's corner (twips).
+constexpr int kStatusOffset = 105;
+
+class frmDiscShadow;
+
+// The status window: the version and the step in progress. Its load shows it over the
+// shadow once its timer runs; a drag with the mouse moves it and the shadow follows.
 class frmDiscStatus : public forms::Form {
  public:
-  frmDiscStatus();
+  frmDiscStatus(frmDiscShadow& shadow, std::string skin_folder);
+  static constexpr int kWidth = 4545, kHeight = 1410;
   forms::Label Label4{this, "Label4"};  // version
   forms::Label Label1{this, "Label1"};  // status text
+  forms::Timer Timer1{this, "Timer1"};
+  bool Dragging() const { return drag_; }
+
+ protected:
+  void Form_Load() override;
+  void Form_MouseDown(int Button, int Shift, float X, float Y) override;
+  void Form_MouseMove(int Button, int Shift, float X, float Y) override;
+  void Form_MouseUp(int Button, int Shift, float X, float Y) override;
+
+ private:
+  void Timer1_Timer();
+  frmDiscShadow& shadow_;
+  std::string skin_;
+  bool drag_ = false;
+  float press_x_ = 0, press_y_ = 0;
+};
+
+// The translucent shadow centred on the screen behind the status window.
+class frmDiscShadow : public forms::Form {
+ public:
+  explicit frmDiscShadow(std::string skin_folder);
+  static constexpr int kWidth = 4725, kHeight = 1620;
+  static constexpr uint8_t kAlpha = 180;
+  forms::Timer Timer1{this, "Timer1"};
+  forms::Timer Timer2{this, "Timer2"};  // follows the status window after a drag
+  void Attach(frmDiscStatus& status) { status_ = &status; }
+
+ protected:
+  void Form_Load() override;
+
+ private:
+  void Timer1_Timer();
+  void Timer2_Timer();
+  std::string skin_;
+  frmDiscStatus* status_ = nullptr;
 };
 
 // The whole program; own_dir is the folder of discrun.exe.

@@ -4,8 +4,21 @@
 #include "platform/process.h"
 #include "traycenter/Tray_Program.h"
 #include "traycenter/subMain.h"
+#ifdef NCU_DISPLAY_BACKEND
+#include "forms/qt/display.h"
+#endif
 
 int main() {
-  traycenter::Tray_Program program;
-  return forms::Program_Main([&] { traycenter::Main(program, plat::command_arguments()); });
+#ifdef NCU_DISPLAY_BACKEND
+  forms::qt::start_display();  // headless without a display or with NCU_DISPLAY=headless
+#endif
+  int code = 0;
+  {
+    traycenter::Tray_Program program;
+    code = forms::Program_Main([&] { traycenter::Main(program, plat::command_arguments()); });
+  }
+#ifdef NCU_DISPLAY_BACKEND
+  forms::qt::stop_display();  // the windows go before the program's statics do
+#endif
+  return code;
 }

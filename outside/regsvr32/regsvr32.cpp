@@ -7,8 +7,6 @@
 // codes: 0 done, 1 bad arguments, 3 the library does not load, 4 it lacks the entry point,
 // 5 the entry point failed. Every run is logged (kind "regsvr32").
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,11 +14,14 @@
 #include "forms/dialogs.h"
 #include "objhost/server.h"
 #include "platform/events.h"
+#include "platform/library.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
 namespace {
+
+constexpr long kProcNotFound = 127;  // ERROR_PROC_NOT_FOUND
 
 enum Exit_Code { kDone = 0, kBadArguments = 1, kLoadFailed = 3, kNoEntryPoint = 4, kEntryFailed = 5 };
 
@@ -77,12 +78,13 @@ int main() {
     return code;
   };
   if (file.empty() || extra) return finish(kBadArguments, "Usage: regsvr32 [/u] [/s] dllname");
+  // Loaded as the machine loads a library, so the file counts as in use while this runs.
   const std::string full = plat::win_full_path(file);
-  const auto host = full.empty() ? plat::fs::path() : plat::host_path(full);
-  void* h = host.empty() ? nullptr : ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) return finish(kLoadFailed, "LoadLibrary(\"" + file + "\") failed.");
-  auto fn = reinterpret_cast<objhost::RegisterFn>(::dlsym(h, entry));
-  if (!fn) return finish(kNoEntryPoint, file + " was loaded, but the " + entry + " entry point was not found.");
+  long error = 0;
+  auto fn = plat::bind_library_export<objhost::RegisterFn>(full, entry, &error);
+  if (!fn && error == kProcNotFound)
+    return finish(kNoEntryPoint, file + " was loaded, but the " + entry + " entry point was not found.");
+  if (!fn) return finish(kLoadFailed, "LoadLibrary(\"" + file + "\") failed.");
   const objhost::HRESULT hr = fn();
   if (objhost::FAILED(hr))
     return finish(kEntryFailed, std::string(entry) + " in " + file + " failed. Return code was: " + hex_text(hr));

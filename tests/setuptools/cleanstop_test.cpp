@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/file.h"
 #include "platform/window.h"
 #include "programs.h"
@@ -23,28 +25,44 @@ TEST(Cleanstop, ClosesTheTrayEndsProgramsAndRemovesComponents) {
   TempMachine m;
   ncutest::ProcessReaper reaper;
   ncutest::install_program(m, "cleanstop", std::string(kInst) + "cleanstop.exe");
-  ncutest::install_program(m, "traystub", std::string(kInst) + "updcenter.exe");
+  // A tray program that stays open after WM_CLOSE: cleanstop ends it by name afterwards.
+  ncutest::install_program(m, "winprobe", std::string(kInst) + "updcenter.exe");
   ncutest::install_program(m, "traywatch", std::string(kInst) + "tessaly.exe");
-  ncutest::install_program(m, "traywatch", std::string(kInst) + "hwscan.exe");
+  ncutest::install_program(m, "winprobe", std::string(kInst) + "hwscan.exe");
   for (const char* f : {"webagent.dll", "updatectl.ocx", "updatectldown.ocx", "setupctl.ocx", "other.ocx"})
     m.write(std::string("C:\\WINDOWS\\system32\\") + f, "x");
   ASSERT_TRUE(plat::set_attributes("C:\\WINDOWS\\system32\\setupctl.ocx", plat::kAttrReadOnly));
+  // A component that a program not on the list has loaded is in use and stays.
+  const std::string in_use = "C:\\WINDOWS\\system32\\updatectldown.ocx";
+  ASSERT_TRUE(std::filesystem::copy_file(ncutest::bin_path("hwinstall.dll"), m.host(in_use),
+                                         std::filesystem::copy_options::overwrite_existing));
 
-  auto tray = plat::start_process(std::string("\"") + kInst + "updcenter.exe\"", plat::kShowHide);
+  auto tray = plat::start_process(std::string("\"") + kInst +
+                                      "updcenter.exe\" -caption \"Tessaly Main Tray\" -ignoreclose",
+                                  plat::kShowHide);
   auto main = plat::start_process(std::string("\"") + kInst + "tessaly.exe\"", plat::kShowHide);
-  auto other = plat::start_process(std::string("\"") + kInst + "hwscan.exe\"", plat::kShowHide);
+  auto other = plat::start_process(std::string("\"") + kInst + "hwscan.exe\" -caption Other -load " + in_use,
+                                   plat::kShowHide);
   ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Tessaly Main Tray") != 0; }));
+  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("winprobe", "action", "loaded").empty(); }));
 
   auto stop = plat::start_process(std::string("\"") + kInst + "cleanstop.exe\"", plat::kShowHide);
   ASSERT_TRUE(stop.wait(20000));
   EXPECT_TRUE(tray.wait(5000));
   EXPECT_TRUE(main.wait(5000));
   EXPECT_EQ(other.exit_code(), 259u) << "a program not on the list keeps running";
-  // The tray window got WM_CLOSE before anything was ended by name.
-  const size_t closed = event_index("traystub", "action", "close");
-  EXPECT_NE(closed, SIZE_MAX);
-  for (const char* f : {"webagent.dll", "updatectl.ocx", "updatectldown.ocx", "setupctl.ocx"})
+  // The tray window got WM_CLOSE before anything was ended by name; the tray program, still
+  // running, was ended by name afterwards.
+  const size_t closed = event_index("winprobe", "action", "close");
+  const size_t tray_ended = event_index("process_terminate", "target", std::to_string(tray.pid()));
+  const size_t main_ended = event_index("process_terminate", "target", std::to_string(main.pid()));
+  ASSERT_NE(closed, SIZE_MAX);
+  EXPECT_LT(closed, tray_ended);
+  EXPECT_LT(closed, main_ended);
+  EXPECT_NE(tray_ended, SIZE_MAX);
+  for (const char* f : {"webagent.dll", "updatectl.ocx", "setupctl.ocx"})
     EXPECT_FALSE(plat::file_exists(std::string("C:\\WINDOWS\\system32\\") + f)) << f;
+  EXPECT_TRUE(plat::file_exists(in_use));
   EXPECT_TRUE(plat::file_exists("C:\\WINDOWS\\system32\\other.ocx"));
 }
 

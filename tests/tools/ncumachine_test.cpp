@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/txt_con.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
 #include "platform/file.h"
@@ -46,6 +47,14 @@ struct NewMachineDir {
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
+// What the installer leaves in the settings file and the registry of the sample profiles.
+constexpr const char* kSeededSettings =
+    "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n"
+    "[userinfo]\r\nfilever=1.0.0.0\r\nguid={6E1F4C2A-58B3-4D7E-9A10-3C5B7D9E2F41}\r\n";
+constexpr const char* kUninstallKey =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+    "{6E1F4C2A-58B3-4D7E-9A10-3C5B7D9E2F41}";
+
 TEST(MachineTool, CreatesEachProfileWithItsFactsFoldersAndSettings) {
   struct Case {
     const char* profile;
@@ -62,8 +71,8 @@ TEST(MachineTool, CreatesEachProfileWithItsFactsFoldersAndSettings) {
     for (const char* d : {"C:\\WINDOWS", "C:\\WINDOWS\\system32", "C:\\Program Files\\Norvik\\update"})
       EXPECT_TRUE(plat::dir_exists(d)) << c.profile << " " << d;
     for (const char* d : {"registry", "devices", "run"}) EXPECT_TRUE(fs::is_directory(m.dir / d)) << d;
-    EXPECT_EQ(plat::read_file("C:\\WINDOWS\\norvikcenter.ini").value_or(""),
-              "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n");
+    EXPECT_EQ(plat::read_file("C:\\WINDOWS\\norvikcenter.ini").value_or(""), kSeededSettings);
+    EXPECT_TRUE(contains(plat::reg_export(kUninstallKey), "\"DisplayVersion\"=\"1.0.0.0\"")) << c.profile;
 
     const ToolRun facts = tool({"-m", m.dir.string(), "facts"});
     ASSERT_EQ(facts.rc, 0) << facts.out;
@@ -129,10 +138,10 @@ TEST(MachineTool, ReadsAndWritesTheSettingsFileInTheCodePage) {
   EXPECT_EQ(tool({"ini", "userinfo", "missing"}, env).out, "\n");
   plat::set_machine_root(m.dir);
   const std::string bytes = plat::read_file("C:\\WINDOWS\\norvikcenter.ini").value_or("");
-  EXPECT_TRUE(contains(bytes, "[UserInfo]\r\ncurrent=" + plat::to_ansi("설치") + "\r\n")) << bytes;
+  EXPECT_TRUE(contains(bytes, "\r\ncurrent=" + plat::to_ansi("설치") + "\r\n")) << bytes;
   EXPECT_EQ(plat::to_ansi("설치").size(), 4u);
   const ToolRun whole = tool({"ini"}, env);
-  EXPECT_EQ(whole.out, "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n[UserInfo]\r\ncurrent=설치\r\n");
+  EXPECT_EQ(whole.out, std::string(kSeededSettings) + "current=설치\r\n");
 }
 
 TEST(MachineTool, ProfileSeedsAndOwnWindowsFolder) {
@@ -217,6 +226,39 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
   const ToolRun no_folder = tool({"install"}, env);
   EXPECT_NE(no_folder.rc, 0);
   EXPECT_TRUE(contains(no_folder.out, "inst_path")) << no_folder.out;
+}
+
+TEST(MachineTool, PointsTheMachineAtAnUpdateServer) {
+  NewMachineDir m;
+  ASSERT_EQ(tool({"create", m.dir.string(), "english-desktop"}).rc, 0);
+  const std::string env = "env NCU_MACHINE=" + quote(m.dir.string());
+  struct Case {
+    std::vector<std::string> args;
+    const char* base;
+    const char* host;
+  } cases[] = {
+      {{"server", "http://127.0.0.1:41234"}, "http://127.0.0.1:41234", "127.0.0.1"},
+      {{"server", "http://update.norvik.test/center", "10.0.0.7"}, "http://update.norvik.test/center", "10.0.0.7"},
+  };
+  plat::set_machine_root(m.dir);
+  for (const auto& c : cases) {
+    const ToolRun r = tool(c.args, env);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(tool({"ini", "userinfo", "sitename"}, env).out, std::string(c.base) + "\n");
+    EXPECT_EQ(tool({"ini", "userinfo", "ipname"}, env).out, std::string(c.host) + "\n");
+    // The self-updater's files: one scrambled line each, never the address in the clear.
+    const std::string server = plat::read_file("C:\\Program Files\\Norvik\\update\\server.dat").value_or("");
+    const std::string ip = plat::read_file("C:\\Program Files\\Norvik\\update\\serverip.dat").value_or("");
+    ASSERT_TRUE(server.ends_with("\r\n")) << server;
+    EXPECT_FALSE(contains(server, c.base));
+    EXPECT_EQ(common::Text_Unscramble(server.substr(0, server.size() - 2)), c.base);
+    EXPECT_EQ(common::Text_Unscramble(ip.substr(0, ip.size() - 2)), c.host);
+  }
+  // The scrambled form holds 32 characters at most: a longer address is refused.
+  const ToolRun too_long = tool({"server", "http://a-very-long-update-server-name.norvik.test"}, env);
+  EXPECT_NE(too_long.rc, 0);
+  EXPECT_TRUE(contains(too_long.out, "32")) << too_long.out;
+  EXPECT_NE(tool({"server"}, env).rc, 0);
 }
 
 TEST(MachineTool, ShowsTheEventLog) {

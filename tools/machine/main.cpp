@@ -9,6 +9,11 @@
 //   ncumachine [-m DIR] reg import FILE  sets keys and values from a file ("-": standard input)
 //   ncumachine [-m DIR] events         the event log
 //   ncumachine [-m DIR] install [BIN]  installs the built programs under their Windows names
+//   ncumachine [-m DIR] server URL [HOST]
+//                                      points the machine at an update server: [userinfo]
+//                                      sitename and ipname, and the scrambled server.dat and
+//                                      serverip.dat of the install folder (HOST defaults to
+//                                      the URL's host)
 //   ncumachine [-m DIR] filter         filters the catalogue up_temp.xml of the install folder
 //                                      into up_down.xml, with the machine's facts and device
 //                                      list as the tray program takes them, and prints the
@@ -63,13 +68,15 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "tools/machine/skins_job.h"
 #include "platform/pci.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
 namespace fs = std::filesystem;
 
-int cmd_list(const std::vector<std::string>& args);  // list_job.cpp
+int cmd_list(const std::vector<std::string>& args);    // list_job.cpp
+int cmd_server(const std::vector<std::string>& args);  // server_files.cpp
 
 namespace {
 
@@ -104,6 +111,7 @@ int usage() {
                "       ncumachine [-m DIR] reg import FILE\n"
                "       ncumachine [-m DIR] events\n"
                "       ncumachine [-m DIR] install [BINDIR]\n"
+               "       ncumachine [-m DIR] server URL [HOST]\n"
                "       ncumachine [-m DIR] filter\n"
                "       ncumachine [-m DIR] download\n"
                "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n";
@@ -341,6 +349,16 @@ int cmd_install(const fs::path& bin) {
   const int pages = install_pages();
   if (pages < 0) return fail("cannot install the pages into " + install_dir() + "html\\");
   std::cout << pages << " page file(s) installed in " << install_dir() << "html\\\n";
+  switch (machine_tool::draw_skins(bin, install_dir())) {
+    case machine_tool::Skins_Result::Drawn:
+      std::cout << "window pictures drawn in " << install_dir() << "html\\img\\\n";
+      break;
+    case machine_tool::Skins_Result::NotBuilt:
+      std::cout << "not built: ncuskins (the windows show no pictures)\n";
+      break;
+    case machine_tool::Skins_Result::Failed:
+      return fail("cannot draw the window pictures into " + install_dir() + "html\\img\\");
+  }
   for (const auto& win : to_register) {
     if (!register_library(win)) return fail("cannot register " + win);
     std::cout << "registered " << win << "\n";
@@ -464,6 +482,7 @@ int main(int argc, char** argv) {
   if (cmd == "filter") return args.empty() ? cmd_filter() : usage();
   if (cmd == "download") return args.empty() ? cmd_download() : usage();
   if (cmd == "list") return cmd_list(args);
+  if (cmd == "server") return cmd_server(args);
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);

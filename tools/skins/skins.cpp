@@ -47,7 +47,7 @@ QPainterPath rounded(const QRectF& r, double radius) {
   return path;
 }
 
-QImage draw_window(const Entry& e, const QString& text) {
+QImage draw_window(const Entry& e, const QString& text, bool close_mark) {
   QImage img(e.width, e.height, QImage::Format_RGB32);
   img.fill(kKey);
   QPainter p(&img);
@@ -66,6 +66,7 @@ QImage draw_window(const Entry& e, const QString& text) {
   p.setPen(Qt::white);
   p.setFont(skin_font(13, true));
   p.drawText(QRect(14, 0, e.width - 60, kBandHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+  if (!close_mark) return img;
   // The close mark at the top right, where the windows put their close spot.
   p.setPen(QPen(Qt::white, 2));
   const int cx = e.width - 22, cy = kBandHeight / 2;
@@ -174,7 +175,8 @@ bool write_skins(const std::string& out, std::string& error, const std::string& 
     }
     for (const Entry& e : entries) {
       QImage img;
-      if (e.kind == "window") img = draw_window(e, e.text[lang]);
+      if (e.kind == "window") img = draw_window(e, e.text[lang], true);
+      if (e.kind == "panel") img = draw_window(e, e.text[lang], false);
       if (e.kind == "backdrop") img = draw_backdrop(e);
       if (e.kind == "button") img = draw_button(e, e.text[lang], false);
       if (e.kind == "hover") img = draw_button(e, e.text[lang], true);

@@ -11,6 +11,8 @@
 //   -ignoreclose     WM_CLOSE is answered but the window stays
 //   -callback T      on WM_COMMAND, first send WM_COPYDATA "callback" to the window
 //                    captioned T and answer with its result
+//   -load PATH       load the library at the full Windows path first (logged as action
+//                    "loaded" with its error code)
 // Every message the window gets is logged (action = message name, wparam, data, id).
 // Answers: WM_COPYDATA gives the data's length, WM_COMMAND gives wparam + 1.
 
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "platform/events.h"
+#include "platform/library.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -47,7 +50,7 @@ std::string host_cwd() {
 
 int main() {
   const auto args = plat::split_arguments(plat::command_arguments());
-  std::string cls, caption, callback;
+  std::string cls, caption, callback, library;
   uint32_t exit_code = 0;
   int sleep_ms = 0;
   bool hang = false, ignore_close = false, has_window = false, from_main = false;
@@ -64,6 +67,8 @@ int main() {
       caption = next, has_window = true, ++i;
     else if (a == "-callback")
       callback = next, ++i;
+    else if (a == "-load")
+      library = next, ++i;
     else if (a == "-hang")
       hang = true;
     else if (a == "-return")
@@ -79,6 +84,11 @@ int main() {
                                {"program", plat::program_path()},
                                {"hostcwd", host_cwd()},
                                {"previnstance", plat::previous_instance() ? "1" : "0"}});
+  if (!library.empty()) {
+    long error = 0;
+    plat::bind_library_export(library, "DllRegisterServer", &error);
+    plat::log_event("winprobe", {{"action", "loaded"}, {"path", library}, {"error", std::to_string(error)}});
+  }
   if (!has_window) {
     if (sleep_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
     if (from_main) return static_cast<int>(exit_code);
