@@ -361,6 +361,22 @@ TEST(UpdateFilter, TheListIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(List_Ids(rig.path("up_down.xml")), Ids{});
 }
 
+// Records at any depth of the catalogue count, in document order.
+TEST(UpdateFilter, RecordsAtAnyDepthInDocumentOrder) {
+  FilterRig rig;
+  rig.set_devices({{"PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02", "6.0.0", ""},
+                   {"USB\\VID_0A5C&PID_2110", "1.0", ""},
+                   {"USB\\VID_1111&PID_2222", "1.0", ""}});
+  const auto rec = [](const char* id, const char* vds) {
+    return enginetest::Record_Markup(lan({{"up_listid", id}, {"up_typevds", vds}}));
+  };
+  rig.write("up_temp.xml", "<?xml version='1.0' encoding='utf-8'?>\r\n<root>" + rec("A_D_1", "PCI\\VEN_10EC&DEV_8136") +
+                               "<group><more>" + rec("B_D_1", "USB\\VID_0A5C&PID_2110") + "</more></group>" +
+                               rec("C_D_1", "USB\\VID_1111&PID_2222") + "</root>\r\n");
+  ASSERT_TRUE(Update_List_Filter(rig.e));
+  EXPECT_EQ(List_Ids(rig.path("up_down.xml")), (Ids{"A_D_1", "B_D_1", "C_D_1"}));
+}
+
 TEST(UpdateFilter, RecordsAreCopiedUnchanged) {
   FilterRig rig;
   const auto rec = lan(
