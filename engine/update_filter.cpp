@@ -163,10 +163,12 @@ bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& r
 // (upper-cased) are kept as 64 marks; a text of one character has none and passes every test.
 uint64_t pair_marks(std::string_view text) {
   uint64_t m = 0;
+  if (text.empty()) return m;
+  unsigned before = static_cast<unsigned char>(upper_char(text[0]));
   for (size_t i = 1; i < text.size(); ++i) {
-    const unsigned pair = static_cast<unsigned char>(upper_char(text[i - 1])) * 31u +
-                          static_cast<unsigned char>(upper_char(text[i]));
-    m |= uint64_t{1} << (pair & 63u);
+    const unsigned now = static_cast<unsigned char>(upper_char(text[i]));
+    m |= uint64_t{1} << ((before * 31u + now) & 63u);
+    before = now;
   }
   return m;
 }
@@ -216,16 +218,36 @@ bool driver_applies(const Engine& e, const Device_Marks& marks, const Record_Att
   const bool every = part_count > kPartMarks;
   std::optional<Detect_Key> detect;
   std::string k;
-  for (size_t i = 0; i < e.Devices.size(); ++i) {
-    bool may = every || may_lie_inside(marks.inside[i], whole);
-    for (size_t p = 0; !may && p < part_count; ++p) may = may_lie_inside(parts[p], marks.id[i]);
-    if (!may) continue;
-    if (!detect) detect.emplace(vds);
-    const Device_Entry& dev = e.Devices[i];
-    if (!Device_Detect_Match(dev, *detect, &k)) continue;
-    if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r)) {
-      if (key) *key = std::move(k);
-      return true;
+  // The quick test for 64 devices at a time, as a set of bits without a branch per device;
+  // then the full rule for the devices it lets through, in table order.
+  const size_t n = e.Devices.size();
+  for (size_t base = 0; base < n; base += 64) {
+    const size_t end = std::min(n, base + 64);
+    uint64_t may = 0;
+    if (part_count <= 2) {
+      // The usual detect string, of one or two parts: a fixed test per device.
+      const uint64_t use0 = part_count > 0, use1 = part_count > 1;
+      for (size_t i = base; i < end; ++i) {
+        const uint64_t id = marks.id[i];
+        const uint64_t m = every | may_lie_inside(marks.inside[i], whole) | (use0 & may_lie_inside(parts[0], id)) |
+                           (use1 & may_lie_inside(parts[1], id));
+        may |= m << (i - base);
+      }
+    } else {
+      for (size_t i = base; i < end; ++i) {
+        uint64_t m = every | may_lie_inside(marks.inside[i], whole);
+        for (size_t p = 0; p < part_count && p < kPartMarks; ++p) m |= may_lie_inside(parts[p], marks.id[i]);
+        may |= m << (i - base);
+      }
+    }
+    for (; may != 0; may &= may - 1) {
+      const Device_Entry& dev = e.Devices[base + static_cast<size_t>(std::countr_zero(may))];
+      if (!detect) detect.emplace(vds);
+      if (!Device_Detect_Match(dev, *detect, &k)) continue;
+      if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r)) {
+        if (key) *key = std::move(k);
+        return true;
+      }
     }
   }
   return false;
