@@ -37,7 +37,8 @@ Fetch_Result cut(plat::InetTransfer& Inet1, std::string* error, std::string text
 }  // namespace
 
 Fetch_Result Download(plat::InetTransfer& Inet1, std::string_view url, std::string_view dest, bool resume,
-                      Trans_Counters& counters, std::optional<int64_t> expected_size, std::string* error) {
+                      Trans_Counters& counters, std::optional<int64_t> expected_size, std::string* error,
+                      const std::function<void()>& on_piece) {
   // The first, plain request only announces the file; its body is not read.
   Inet1.set_url(url);
   Inet1.execute_get();
@@ -94,6 +95,7 @@ Fetch_Result Download(plat::InetTransfer& Inet1, std::string_view url, std::stri
                               : static_cast<int64_t>(piece.size());
     counters.received_all += fresh;
     counters.received_file += fresh;
+    if (on_piece) on_piece();
     forms::Do_Events();
     forms::Sleep(kTransferPiecePauseMs);
   }

@@ -5,6 +5,7 @@
 // server said.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +35,11 @@ enum class Fetch_Result {
 // Fetches url into dest (a Windows path). With resume and a partial dest the
 // request asks for the bytes from its last one on; a 200 answer rewrites the
 // file from its start. expected_size (the list's size, when given) must equal
-// the file's final length. error receives a text for Cut.
+// the file's final length. error receives a text for Cut. on_piece (when given)
+// runs after every piece received, once the counters hold it: the window shows
+// the progress there.
 Fetch_Result Download(plat::InetTransfer& Inet1, std::string_view url, std::string_view dest, bool resume,
-                      Trans_Counters& counters, std::optional<int64_t> expected_size, std::string* error = nullptr);
+                      Trans_Counters& counters, std::optional<int64_t> expected_size, std::string* error = nullptr,
+                      const std::function<void()>& on_piece = {});
 
 }  // namespace setuptools

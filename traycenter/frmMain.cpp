@@ -459,10 +459,10 @@ void frmMain::Icon_Message(int message) {
     case forms::WM_LBUTTONDBLCLK:
       if (s.Dbl_Click_Target == "inst") {
         Start_Label_Set(p_.Update_Start);
-        p_.Backdrop_Show(p_.Update_Start, "frmupdatestart");
+        p_.Update_Start.Load();
       } else if (s.Dbl_Click_Target == "down") {
         Down_Label_Set(p_.Down);
-        p_.Backdrop_Show(p_.Down, "frmdown");
+        p_.Down.Load();
       }
       break;
     case forms::WM_RBUTTONUP:

@@ -199,6 +199,7 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
       {"hwinstall.dll", "C:\\Program Files\\Norvik\\update\\hwinstall.dll"},
       {"taskend", "C:\\Program Files\\Norvik\\update\\taskend.exe"},
       {"regsvr32", "C:\\WINDOWS\\system32\\regsvr32.exe"},
+      {"installer", "C:\\Program Files\\Norvik\\update\\tessaly.exe"},
   };
   for (int round = 0; round < 2; ++round) {  // a second install replaces the files
     const ToolRun r = tool({"install"}, env);

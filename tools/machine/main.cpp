@@ -90,16 +90,30 @@ struct Program {
   bool page_library = false;  // registered with regsvr32 after the install
 };
 const std::vector<Program> kPrograms = {
-    {"extrac32", Folder::System, "extrac32.exe"},      {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
-    {"langprobe", Folder::Install, "langprobe.exe"},   {"regsvr32", Folder::System, "regsvr32.exe"},
-    {"taskend", Folder::Install, "taskend.exe"},       {"traywatch", Folder::Install, "traywatch.exe"},
-    {"updcenter", Folder::Install, "updcenter.exe"},   {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
-    {"hwscan", Folder::Install, "hwscan.exe"},         {"check", Folder::Install, "check.exe"},
-    {"devprobe.dll", Folder::Install, "devprobe.dll"}, {"UserIO.sys", Folder::Install, "UserIO.sys"},
-    {"UserIO64.sys", Folder::Install, "UserIO64.sys"}, {"hw_list.ini", Folder::Install, "hw_list.ini"},
-    {"hwrules.ini", Folder::Install, "hwrules.ini"},   {"modellist.xml", Folder::Install, "modellist.xml"},
-    {"linkmaker", Folder::Install, "linkmaker.exe"},   {"cleanstop", Folder::Install, "cleanstop.exe"},
+    {"extrac32", Folder::System, "extrac32.exe"},
+    {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
+    {"langprobe", Folder::Install, "langprobe.exe"},
+    {"regsvr32", Folder::System, "regsvr32.exe"},
+    {"taskend", Folder::Install, "taskend.exe"},
+    {"traywatch", Folder::Install, "traywatch.exe"},
+    {"updcenter", Folder::Install, "updcenter.exe"},
+    {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
+    {"hwscan", Folder::Install, "hwscan.exe"},
+    {"check", Folder::Install, "check.exe"},
+    {"devprobe.dll", Folder::Install, "devprobe.dll"},
+    {"UserIO.sys", Folder::Install, "UserIO.sys"},
+    {"UserIO64.sys", Folder::Install, "UserIO64.sys"},
+    {"hw_list.ini", Folder::Install, "hw_list.ini"},
+    {"hwrules.ini", Folder::Install, "hwrules.ini"},
+    {"modellist.xml", Folder::Install, "modellist.xml"},
+    {"linkmaker", Folder::Install, "linkmaker.exe"},
+    {"cleanstop", Folder::Install, "cleanstop.exe"},
     {"discrun", Folder::Install, "discrun.exe"},
+    {"batchsetup", Folder::Install, "batchsetup.exe"},
+    {"tslautoup", Folder::Install, "tslautoup.exe"},
+    // The main program's stand-in (the installer stand-in without actions: it idles until
+    // it is closed or ended, as the install runs expect of the main program).
+    {"installer", Folder::Install, "tessaly.exe"},
 };
 
 int usage() {
