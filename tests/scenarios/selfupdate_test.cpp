@@ -361,6 +361,23 @@ TEST(SelfUpdateFaults, BatchInstallRunning) {
        }});
 }
 
+TEST(SelfUpdateFaults, TrayProgramInstalling) {
+  // The tray program installs (its batch window may not show as a process of its own yet):
+  // the update leaves the installation alone and starts the caller.
+  Self_Update_Bench b;
+  common::Center_Ini_Write("userinfo", "current", "installing");
+  const auto before = Tree(b.machine);
+  b.run("updcenter");
+  EXPECT_EQ(Tree_Diff(before, Tree(b.machine)), std::vector<std::string>{});
+  EXPECT_EQ(Ini("userinfo", "filever"), "1.0.0.0");
+  EXPECT_EQ(Ini("userinfo", "current"), "installing");
+  const auto failed = ncutest::events_of("autoup", "action", "failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(plat::event_field(failed[0], "reason"), "batch_install_runs");
+  EXPECT_TRUE(b.data_requests().empty());
+  EXPECT_EQ(Self_Update_Bench::starts_of("updcenter.exe"), std::vector<std::string>{Quoted(kInst + "updcenter.exe")});
+}
+
 TEST(SelfUpdateFaults, ServerStopsMidFile) {
   Expect_Fault_Leaves_Installation(
       {"server stops", "server_silent",
