@@ -102,6 +102,7 @@ void frmTrans::Timer2_Timer() {
 
 void frmTrans::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  if (Alt_F4_Override && Alt_F4_Override()) return;
   const std::string owner = plat::ascii_lower(env_.Trans_Owner_Name);
   const std::string title = Lang_Msg_Get("title_msg1");
   std::string prompt;

@@ -4,6 +4,7 @@
 // look from the dialog named in Trans_Owner_Name, follows the dialog after a drag, and asks
 // before Alt+F4 ends the program.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,10 @@ class frmTrans : public forms::Form {
 
   forms::Timer Timer1{this, "Timer1"};
   forms::Timer Timer2{this, "Timer2"};
+
+  // Asked first on Alt+F4: true when the owner dialog has handled it itself (the install
+  // window sends it through its Cancel while a run is on). Empty: the backdrop's own rule.
+  std::function<bool()> Alt_F4_Override;
 
   // Places the backdrop 90 twips left of its dialog and 105 above it (120 for the start
   // window); an owner not in the table, or a dialog that is not loaded, leaves it in place.

@@ -119,7 +119,7 @@ int16_t Percent_Of(const Down_State& s) {
   return static_cast<int16_t>(p);
 }
 
-void Bar_Set(frmDownTmp& f, int percent) {
+void Bar_Set(const Transfer_Controls& f, int percent) {
   f.Pic_PicPrg.Width = percent * frmDownTmp::kBarPixels / 100 * forms::TwipsPerPixel;
 }
 
@@ -128,7 +128,7 @@ int64_t Length_Or_Zero(std::string_view path) { return plat::file_length(path).v
 
 void Percent_Update(Download_Run& r) {
   r.s.Down_Percent = Percent_Of(r.s);
-  r.form.lbl_Per.Caption = std::to_string(r.s.Down_Percent) + "%";
+  Controls_Of(r).lbl_Per.Caption = std::to_string(r.s.Down_Percent) + "%";
 }
 
 // Polls the request until it no longer executes, letting messages run; false when a stop
@@ -192,7 +192,8 @@ Step Partial_Check(Attempt& a) {
     s.Down_Done_Flag = true;
     Bytes_Count(a, a.len);
     Down_Progress_Show(a.r);
-    a.r.tray.Tray_Tip_Set("downloading_msg1", std::to_string(s.Down_Percent) + "%");
+    if (a.r.mode == Transfer_Mode::Progress_Window)
+      a.r.tray.Tray_Tip_Set("downloading_msg1", std::to_string(s.Down_Percent) + "%");
     return Step::Ended;
   }
   if (a.len < a.announced) {
@@ -245,7 +246,7 @@ void Piece_Write(Attempt& a, const std::string& piece) {
 // within the same millisecond change the labels once: nobody sees them in between.
 void Piece_Progress_Show(Attempt& a, int64_t counted, bool last) {
   Down_State& s = a.r.s;
-  frmDownTmp& f = a.r.form;
+  const Transfer_Controls f = Controls_Of(a.r);
   s.Down_Percent = Percent_Of(s);
   const int64_t tick = forms::GetTickCount();
   if (tick == a.labels_tick && !last) return;
@@ -277,7 +278,7 @@ void Body_Receive(Attempt& a) {
   Bytes_Count(a, static_cast<int64_t>(piece.size()));
   int64_t counted = 0;
   while (!piece.empty() && !s.Down_End_Flag) {
-    if (s.Down_Pause_Flag) {
+    if (s.Down_Pause_Flag && a.r.mode == Transfer_Mode::Progress_Window) {
       forms::Do_Events();
       forms::Sleep(kPausePollMs);
       continue;
@@ -349,15 +350,23 @@ void Tray_Link::Update_Popup_Show(std::string_view key) { plat::log_event("popup
 
 void Tray_Link::Timer_Option_Start() { plat::log_event("timer_option", {{"state", "started"}}); }
 
+Transfer_Controls Controls_Of(const Download_Run& r) {
+  if (r.controls) return *r.controls;
+  frmDownTmp& f = r.form;
+  return {f, f.Inet2, f.Inet1, f.lbl_Per, f.lbl_Downsize, f.lbl_RemainTime, f.lbl_Remain, f.Pic_PicPrg};
+}
+
 void Down_Progress_Show(Download_Run& r) {
   Percent_Update(r);
-  Bar_Set(r.form, r.s.Down_Percent);
-  r.form.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(r.s.Down_Bytes)) + " / " +
-                                Size_Text_Make(static_cast<double>(r.s.Down_Total));
+  const Transfer_Controls f = Controls_Of(r);
+  Bar_Set(f, r.s.Down_Percent);
+  f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(r.s.Down_Bytes)) + " / " +
+                           Size_Text_Make(static_cast<double>(r.s.Down_Total));
 }
 
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
-  Attempt a{r, r.form.Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, -1};
+  Attempt a{r, Controls_Of(r).Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {},
+            -1};
   try {
     if (Size_Probe(a) == Step::Ended || Partial_Check(a) == Step::Ended || Transfer_Request(a) == Step::Ended)
       return Attempt_End(a, "");
@@ -376,8 +385,13 @@ void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path,
 
 void File_Download_Run(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
   Down_State& s = r.s;
-  common::Center_Ini_Write("userinfo", "current", "downloading");
-  if (Byte_Count_Of(common::Center_Ini_Read("userinfo", "totalsize"), s.Down_Total) != Count_Read::Ok) s.Down_Total = 0;
+  const bool urgent = r.mode == Transfer_Mode::Urgent_Window;
+  const Transfer_Controls f = Controls_Of(r);
+  if (!urgent) {
+    common::Center_Ini_Write("userinfo", "current", "downloading");
+    if (Byte_Count_Of(common::Center_Ini_Read("userinfo", "totalsize"), s.Down_Total) != Count_Read::Ok)
+      s.Down_Total = 0;
+  }
   int64_t longest = Length_Or_Zero(path);  // the most of the file that was ever on disk
   int stalled = 0;
   for (;;) {
@@ -408,18 +422,18 @@ void File_Download_Run(Download_Run& r, std::string_view url, std::string_view p
       if (++counter == kServerWaitTests + 1) break;
       forms::Do_Events();
       forms::Sleep(1000);
-      if (common::Server_Online_Check(r.server, r.form.Inet1, s.Down_End_Flag)) {
+      if (common::Server_Online_Check(r.server, f.Inet1, s.Down_End_Flag)) {
         online = true;
         break;
       }
     }
     if (!online) {
-      if (r.form.Visible)
+      if (urgent || f.window.Visible)
         forms::MsgBox(common::Lang_Msg_Get("server_msg1") + "\r\n\r\n" + common::Lang_Msg_Get("server_msg2"),
-                      forms::vbInformation, r.form.Caption.get());
+                      forms::vbInformation, f.window.Caption.get());
       r.tray.Tray_Icon_Remove();
       forms::Do_Events();
-      r.form.Unload();
+      f.window.Unload();
       forms::End();
     }
     // The next attempt counts the partial file again.

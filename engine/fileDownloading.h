@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "common/modinternet.h"
+#include "forms/forms.h"
+#include "platform/net.h"
 
 namespace engine {
 
@@ -59,6 +61,23 @@ class Tray_Link {
   virtual void Trans_Unload() {}
 };
 
+// The controls a transfer works on: the progress window's own, or the urgent window's.
+struct Transfer_Controls {
+  forms::Form& window;        // titles the give-up message; unloaded at the give-up
+  plat::InetTransfer& Inet2;  // the file transfers
+  plat::InetTransfer& Inet1;  // the server test between attempts
+  forms::Label& lbl_Per;
+  forms::Label& lbl_Downsize;
+  forms::Label& lbl_RemainTime;
+  forms::Label& lbl_Remain;  // read: the word after the remaining time
+  forms::PictureBox& Pic_PicPrg;
+};
+
+// Whose transfer runs. The urgent window's knows no pause, sets no tray tip, leaves
+// [userinfo] current and the run's total (its caller sums the total itself) alone, and tells
+// the user when it gives up whether or not its window is shown.
+enum class Transfer_Mode { Progress_Window, Urgent_Window };
+
 // What one download run works on.
 struct Download_Run {
   Engine& e;
@@ -67,7 +86,13 @@ struct Download_Run {
   frmDownTmp& form;
   Tray_Link& tray;
   bool korean = false;  // the user's language is Korean (texts of the remaining time)
+  Transfer_Mode mode = Transfer_Mode::Progress_Window;
+  // The urgent window's controls; the progress window's when none are given.
+  const Transfer_Controls* controls = nullptr;
 };
+
+// The controls the run's transfer writes.
+Transfer_Controls Controls_Of(const Download_Run& r);
 
 // The file's size when the catalogue gives none.
 inline constexpr int64_t kSizeUnknown = -1;

@@ -74,8 +74,11 @@ std::string Dependent_Ids_Get(const Engine& e, std::string_view id) {
   if (!down.load(Data_File_Path(e, kUpDownXml))) return {};
   std::string out;
   for (const auto& x : down.select_all("//user_update")) {
-    const std::string cond = plat::trim(up_value(x.node(), up_condition));
-    if (cond.find(id) == std::string::npos) continue;
+    // Whole ids only: a record that needs XAB_D_12 does not depend on AB_D_1.
+    bool names_id = false;
+    for (const auto& part : plat::split(up_value(x.node(), up_condition), ','))
+      if (plat::trim(part) == id) names_id = true;
+    if (!names_id) continue;
     if (!out.empty()) out += ",";
     out += plat::trim(up_value(x.node(), up_listid));
   }

@@ -22,8 +22,9 @@ struct Order_Lists {
 // Trimmed up_condition of the applicable-list record of the id; "" when there is none.
 std::string Condition_Get(const Engine& e, std::string_view id);
 
-// The trimmed up_listid of every applicable-list record whose trimmed up_condition holds the
-// id as a piece of text, in document order, joined by ","; "" when there is none.
+// The trimmed up_listid of every applicable-list record whose up_condition, split at ","
+// and each part trimmed, names the id exactly; in document order, joined by ","; "" when
+// there is none.
 std::string Dependent_Ids_Get(const Engine& e, std::string_view id);
 
 // Selection state of an item of the item list that is not installed: "1" when its

@@ -7,11 +7,14 @@
 // the forms themselves. Logic never asks which backend runs.
 
 #include <optional>
+#include <string_view>
+#include <utility>
 
 namespace forms {
 
 class Form;
 class Menu;
+struct Font;
 struct MsgBoxRequest;
 
 class Backend {
@@ -41,6 +44,13 @@ class Backend {
   virtual bool caption_drag(Form& form) = 0;
   // The program's tray icons changed (forms::tray() holds them).
   virtual void tray_changed() = 0;
+  // The width and height in twips that a text takes in a font on the display, broken at
+  // words within width twips (0: only at its line breaks); nullopt when the display does not
+  // measure text, and the headless metrics count.
+  virtual std::optional<std::pair<int, int>> text_extent(const Font& font, std::string_view text, int width) {
+    (void)font, (void)text, (void)width;
+    return std::nullopt;
+  }
 };
 
 // The backend in use; nullptr: headless.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/backend.h"
 #include "forms/clock.h"
 #include "forms/detail.h"
 #include "platform/ansi.h"
@@ -80,6 +81,14 @@ void Label::fit() {
   if (!AutoSize) return;
   const Form& f = Parent();
   std::string text = Caption.get();
+  // On a display the label takes the size its text really has there.
+  if (Backend* b = backend()) {
+    if (const auto extent = b->text_extent(Font, text, WordWrap ? Width : 0)) {
+      if (!WordWrap || Width <= 0) Width = extent->first;
+      Height = extent->second;
+      return;
+    }
+  }
   std::vector<std::string> lines;
   for (std::string l : plat::split(text, '\n')) {
     if (!l.empty() && l.back() == '\r') l.pop_back();

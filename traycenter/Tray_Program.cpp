@@ -22,6 +22,7 @@ Tray_Program::Tray_Program()
       MsgShow(*this),
       Info(*this),
       Pool(st.Pool_Page_Loaded),
+      Updating(*this),
       Links(*this),
       Run{e, down, server, DownTmp, Links, false} {
   // The progress window's close spots hide its backdrop with it; its Alt+F4 removes the icon.
@@ -32,6 +33,12 @@ Tray_Program::Tray_Program()
   DownTmp.img_Cancel.Click = hide_both;
   DownTmp.Img_Exit.Click = hide_both;
   DownTmp.Tray_Icon_Remove = [this] { Icon_Remove(); };
+  // Alt+F4 on the backdrop of a running install is the install window's Cancel.
+  Trans.Alt_F4_Override = [this] {
+    if (!plat::iequals(st.Trans_Owner_Name, "frmupdating") || !Updating.Run_Active()) return false;
+    Updating.Cancel();
+    return true;
+  };
 }
 
 void Tray_Program::Icon_Add() { common::Tray_Icon_Add(icon, Main_Form); }

@@ -21,8 +21,13 @@
 #include "traycenter/frmMsgShow.h"
 #include "traycenter/frmOption.h"
 #include "traycenter/frmPri.h"
+#include "traycenter/frmUpdate_Detail.h"
+#include "traycenter/frmUpdate_End.h"
 #include "traycenter/frmUpdate_Start.h"
+#include "traycenter/frmUpdating.h"
+#include "traycenter/frm_End.h"
 #include "traycenter/msgShow.h"
+#include "traycenter/user_Scroll.h"
 
 namespace traycenter {
 
@@ -59,6 +64,8 @@ struct Tray_State {
   bool Dialog_Drag_Flag = false;
   // Set when the hidden update-find page has loaded.
   bool Pool_Page_Loaded = false;
+  // Set by the install window's Cancel; every install wait stops on it.
+  bool Install_Cancel_Flag = false;
 };
 
 // What the download run asks of the tray.
@@ -109,9 +116,16 @@ class Tray_Program {
   frmMsgShow MsgShow;
   frmInfo Info;
   common::frmPool Pool;
+  frmUpdating Updating;
 
   Tray_Links Links;
   engine::Download_Run Run;
+
+  // The install checklist, the two end notices and the checklists' values.
+  frmUpdate_Detail Update_Detail{*this};
+  frmUpdate_End Update_End{*this};
+  frm_End End_Form{*this};
+  Check_List_State lists;
 
   // The icon's add and remove on the main window.
   void Icon_Add();

@@ -1,22 +1,21 @@
 #pragma once
 // The download checklist window that the popup's download offer and the icon's double
-// click open.
+// click open: every offered item not yet installed, ticked for download; its start button
+// runs the download. With nothing to offer it never shows and the download starts at once.
 
-#include "forms/forms.h"
+#include "traycenter/check_list_window.h"
 
 namespace traycenter {
 
-class Tray_Program;
-
-class frmDown : public forms::Form {
+class frmDown : public Check_List_Window {
  public:
   explicit frmDown(Tray_Program& p);
-  static constexpr int kWidth = 7080;
-  static constexpr int kHeight = 7020;
-  forms::Label Label2{this, "Label2"};
+  bool download_list() const override { return true; }
+  void select_save(std::string_view id, std::string_view value) override;
+  std::string select_get(std::string_view id) override;
 
- private:
-  Tray_Program& p_;
+ protected:
+  void start_run() override;
 };
 
 }  // namespace traycenter

@@ -342,6 +342,8 @@ void frmMain::Top_Priority_Check() {
     return;
   }
   common::Center_Ini_Write("userinfo", "pri", "");
+  // The urgent window is loaded as its lists are filled, so that its timer can run.
+  pri.Load();
   pri.List1.Clear();
   pri.List2.Clear();
   for (int i = 0; i <= last; ++i)
@@ -409,6 +411,7 @@ void frmMain::Main_Close_End() {
     p_.down.Down_End_Flag = true;
     p_.DownTmp.Inet1.cancel();
     p_.DownTmp.Inet2.cancel();
+    p_.Pri.Inet2.cancel();
     forms::Do_Events();
   }
   // Whoever closes the main window (the menu, the popup, another program) ends the program
@@ -459,10 +462,10 @@ void frmMain::Icon_Message(int message) {
     case forms::WM_LBUTTONDBLCLK:
       if (s.Dbl_Click_Target == "inst") {
         Start_Label_Set(p_.Update_Start);
-        p_.Backdrop_Show(p_.Update_Start, "frmupdatestart");
+        p_.Update_Start.Load();
       } else if (s.Dbl_Click_Target == "down") {
         Down_Label_Set(p_.Down);
-        p_.Backdrop_Show(p_.Down, "frmdown");
+        p_.Down.Load();
       }
       break;
     case forms::WM_RBUTTONUP:

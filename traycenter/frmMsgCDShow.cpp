@@ -22,6 +22,7 @@ frmMsgCDShow::frmMsgCDShow(Tray_Program& p) : Form("frmMsgCDShow"), p_(p) {
   for (forms::Label* l : {&Label1, &Label2}) {
     l->BackStyle = 0;
     l->WordWrap = true;
+    l->AutoSize = true;  // placed by their top left and width; their text sizes them
   }
   img_Yes.Move(1215, 2280, 1155, 420);
   img_No.Move(2550, 2280, 1155, 420);

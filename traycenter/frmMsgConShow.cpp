@@ -30,7 +30,11 @@ frmMsgConShow::frmMsgConShow(Tray_Program& p) : Form("frmMsgConShow"), p_(p) {
   for (forms::Label* l : {&Label1, &Label2, &Label3}) {
     l->BackStyle = 0;
     l->WordWrap = true;
+    l->AutoSize = true;  // the labels are placed by their top left; their text sizes them
   }
+  Label1.WordWrap = false;
+  // The frames are only held; img_MAni shows them in turn.
+  for (int i = 0; i < 4; ++i) img_AAni(i).Visible = false;
   Title_List.Move(240, 2715, 6600, 1020);
   Title_List.BackColor = forms::RGB(250, 250, 250);
   img_Yes.Move(2295, 4065, 1155, 420);
@@ -63,6 +67,7 @@ void frmMsgConShow::Form_Load() {
   Width = kWidth;
   Height = kHeight;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);
+  img_MAni.Picture = img_AAni(0).Picture;
   frame_ = 0;
   Timer_Ani.Enabled = true;
 }

@@ -91,11 +91,11 @@ void msgShow::lbl_Msg_Click() {
   Unload();
   if (p_.st.Popup_Kind != "down_end") {
     Down_Label_Set(p_.Down);
-    p_.Backdrop_Show(p_.Down, "frmdown");
+    p_.Down.Load();
     p_.st.Dbl_Click_Target = "down";
   } else {
     Start_Label_Set(p_.Update_Start);
-    p_.Backdrop_Show(p_.Update_Start, "frmupdatestart");
+    p_.Update_Start.Load();
     p_.st.Dbl_Click_Target = "inst";
   }
 }

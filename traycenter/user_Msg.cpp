@@ -69,6 +69,10 @@ void Start_Label_Set(frmUpdate_Start& f) {
   f.Label5.Caption = Lang_Msg_Get("update_start_msg5");
 }
 
+void Detail_Label_Set(frmUpdate_Detail& f) { f.Label2.Caption = Lang_Msg_Get("update_detail_msg3"); }
+
+void End_Label_Set(frmUpdate_End& f) { f.lbl_label_1.Caption = Lang_Msg_Get("update_end_msg2"); }
+
 void DownTmp_Labels_Set(engine::frmDownTmp& f) {
   f.lbl_label.Caption = Lang_Msg_Get("web_down_ins_msg1");
   f.lbl_downPro.Caption = Lang_Msg_Get("web_down_ins_msg3");

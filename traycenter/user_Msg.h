@@ -17,6 +17,8 @@ class Tray_Program;
 class frmMain;
 class frmDown;
 class frmUpdate_Start;
+class frmUpdate_Detail;
+class frmUpdate_End;
 class frmPri;
 
 // The tip: the text of key; with a value, "downloading_msg2" text, value, key text.
@@ -27,6 +29,8 @@ void Tray_Menu_Text_Set(frmMain& f);
 
 void Down_Label_Set(frmDown& f);
 void Start_Label_Set(frmUpdate_Start& f);
+void Detail_Label_Set(frmUpdate_Detail& f);
+void End_Label_Set(frmUpdate_End& f);
 void DownTmp_Labels_Set(engine::frmDownTmp& f);
 void Pri_Install_Labels_Set(frmPri& f);
 void Pri_Down_Labels_Set(frmPri& f);

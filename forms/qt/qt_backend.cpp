@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QHash>
@@ -263,6 +264,16 @@ class QtBackend : public Backend {
     }
     if (window(f)) w->releaseMouse();
     return true;
+  }
+
+  std::optional<std::pair<int, int>> text_extent(const Font& font, std::string_view text, int width) override {
+    const QFontMetrics m(to_qfont(font));
+    const QString t = qtext(std::string(text));
+    const int px = width / TwipsPerPixel;
+    const QRect r = px > 0
+                        ? m.boundingRect(QRect(0, 0, px, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t)
+                        : m.boundingRect(QRect(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, t);
+    return std::make_pair(r.width() * TwipsPerPixel, r.height() * TwipsPerPixel);
   }
 
   void tray_changed() override {

@@ -123,8 +123,9 @@ int main() {
   log_action("start", {{"program", program}, {"args", plat::command_arguments()}, {"cwd", plat::current_dir()}});
   std::optional<std::string> self = program.empty() ? std::nullopt : plat::read_file(program);
   if (!self) self = plat::host_read("/proc/self/exe");
-  const auto actions = installer::trailer_read(self ? *self : std::string());
-  if (actions.empty()) {
+  const std::string file = self ? *self : std::string();
+  const auto actions = installer::trailer_read(file);
+  if (!installer::body_length(file)) {
     // An idle program: it stays until it is closed or ended.
     if (!open_window(plat::win_file_name(program), false)) plat::exit_process(1);
     for (;;) run_messages_for(kMessageWaitMs);

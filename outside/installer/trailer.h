@@ -16,7 +16,8 @@
 //   window <caption>                                            opens a top-level window
 //   exit   <code>                                               the exit code at the end
 //
-// Fields hold no tab and no line end. A file without the trailer runs no action.
+// Fields hold no tab and no line end. A trailer without records runs no action and exits;
+// a file without a trailer is an idle program (see installer.cpp).
 
 #include <cstdint>
 #include <optional>

@@ -203,6 +203,45 @@ TEST_F(Transfer, AServerThatStopsAnsweringLeadsToTheGiveUp) {
   EXPECT_EQ(forms::dialogs().shown()[0].request.buttons, forms::vbInformation);
 }
 
+// The urgent window's transfer: on its own controls, through a pause, without the tray tip,
+// the state or the run's total of the settings file.
+TEST_F(Transfer, TheUrgentWindowsTransferKeepsToItsOwnControls) {
+  const std::string bytes = Bytes(5000, 7);
+  server.put("/drvdata/files/a.exe", bytes);
+  common::Center_Ini_Write("userinfo", "totalsize", "99999");
+  forms::Form pri("frmPri");
+  forms::Label per(&pri, "lbl_Per"), size(&pri, "lbl_Downsize"), remain_time(&pri, "lbl_RemainTime"),
+      remain(&pri, "lbl_Remain");
+  forms::PictureBox bar(&pri, "Pic_PicPrg");
+  plat::InetTransfer inet2;
+  const engine::Transfer_Controls controls{pri, inet2, form.Inet1, per, size, remain_time, remain, bar};
+  engine::Download_Run urgent{rig.e, s, srv, form, tray, false, engine::Transfer_Mode::Urgent_Window, &controls};
+  s.Down_Total = static_cast<int64_t>(bytes.size()) * 2;
+  s.Down_Pause_Flag = true;
+  // A pause that held the transfer would be lifted here, a minute on.
+  bool pause_held = false;
+  forms::Timer lift(&pri, "lift");
+  lift.Interval = 60 * 1000;
+  lift.Tick = [&] {
+    pause_held = s.Down_Pause_Flag;
+    s.Down_Pause_Flag = false;
+  };
+  pri.Load();
+  lift.Enabled = true;
+  // Fetched, then found whole on disk.
+  for (int pass = 0; pass < 2; ++pass) {
+    engine::File_Download_Run(urgent, Url(), Dest(), static_cast<int64_t>(bytes.size()));
+    EXPECT_TRUE(s.Down_Done_Flag) << pass;
+  }
+  EXPECT_FALSE(pause_held);
+  EXPECT_EQ(plat::read_file(Dest()).value_or(""), bytes);
+  EXPECT_EQ(per.Caption.get(), "100%");
+  EXPECT_EQ(form.lbl_Per.Caption.get(), "");
+  EXPECT_EQ(s.Down_Total, static_cast<int64_t>(bytes.size()) * 2);
+  EXPECT_EQ(common::Center_Ini_Read("userinfo", "current"), "");
+  EXPECT_TRUE(ncutest::events_of("tray_tip").empty());
+}
+
 // What the server may answer instead of the file, and what becomes of the item: done only
 // with the whole file; a partial file is never damaged; what retrying cannot mend fails the
 // item at once, other failures after attempts stop bringing new bytes; every failure leaves

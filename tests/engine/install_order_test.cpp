@@ -115,8 +115,10 @@ TEST_F(SelectionLookups, ConditionsAndDependents) {
   EXPECT_EQ(engine::Condition_Get(e, "ab_d_1"), "Z");  // the lookup compares exactly
   EXPECT_EQ(engine::Condition_Get(e, "E_S_4"), "");
   EXPECT_EQ(engine::Condition_Get(e, "missing"), "");
-  // Containment in the text: XAB_D_12 names AB_D_1 as well.
-  EXPECT_EQ(engine::Dependent_Ids_Get(e, "AB_D_1"), "XAB_D_2,C_S_3");
+  // Whole ids: the record that needs XAB_D_12 does not depend on AB_D_1.
+  EXPECT_EQ(engine::Dependent_Ids_Get(e, "AB_D_1"), "C_S_3");
+  EXPECT_EQ(engine::Dependent_Ids_Get(e, "XAB_D_12"), "XAB_D_2");
+  EXPECT_EQ(engine::Dependent_Ids_Get(e, "AB_D"), "");
   EXPECT_EQ(engine::Dependent_Ids_Get(e, "Q_W_1"), "C_S_3");
   EXPECT_EQ(engine::Dependent_Ids_Get(e, "none"), "");
 }

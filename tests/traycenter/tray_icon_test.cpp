@@ -225,6 +225,8 @@ TEST_F(Tray, ThePopupSlidesUpAndItsClicksChooseWhatTheDoubleClickOpens) {
   EXPECT_FALSE(pop.Loaded());
   EXPECT_EQ(p->st.Dbl_Click_Target, "inst");
   Act([&] { forms::tray().send(forms::WM_LBUTTONDBLCLK); });
+  EXPECT_TRUE(p->Update_Start.Loaded());
+  Run(150);  // the window shows itself 100 ms after it loads
   EXPECT_TRUE(p->Update_Start.Visible);
   EXPECT_EQ(p->Update_Start.Label1.Caption.get(), common::Lang_Msg_Get("update_start_msg1"));
 
@@ -236,6 +238,7 @@ TEST_F(Tray, ThePopupSlidesUpAndItsClicksChooseWhatTheDoubleClickOpens) {
   ASSERT_TRUE(pop.Visible);
   pop.lbl_Msg.click();
   EXPECT_FALSE(pop.Loaded());
+  Run(150);
   EXPECT_TRUE(p->Down.Visible);
   EXPECT_EQ(p->st.Dbl_Click_Target, "down");
 }

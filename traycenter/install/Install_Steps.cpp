@@ -257,6 +257,8 @@ bool Side_Window_Watch(bool& rtlupd_seen) {
   return true;
 }
 
+std::string Run_List_Path() { return plat::win_join(common::App_Path(), "batchsetup.xml"); }
+
 int Progress_Percent(int i, int n) {
   if (n <= 0) return 0;
   return static_cast<int>(std::floor(static_cast<double>(i) / n * 100));

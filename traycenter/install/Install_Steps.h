@@ -130,6 +130,11 @@ class Install_Steps {
 // "Attention" exists, ends every "Rtlupd.exe" and answers true (the watch is over).
 bool Side_Window_Watch(bool& rtlupd_seen);
 
+// The install run list of the tray program's install runs: batchsetup.xml in the program
+// folder, the copy the batch setup program reads when it resumes a run at the next logon.
+// Both tray windows that install write this one.
+std::string Run_List_Path();
+
 // Progress of a run of n items after item i: Int(i / n x 100) percent; the bar's width in
 // twips for a percentage (434 pixels full, 15 twips a pixel).
 inline constexpr int kBar_Full_Pixels = 434;

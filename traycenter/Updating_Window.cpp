@@ -1,0 +1,16 @@
+#include "traycenter/Updating_Window.h"
+
+#include "platform/events.h"
+#include "traycenter/Tray_Program.h"
+#include "traycenter/frmUpdating.h"
+
+namespace traycenter {
+
+void Updating_Window_Open(Tray_Program& p) {
+  // The callers have ended the main program already; the log shows the order.
+  plat::log_event("window_load", {{"form", "frmUpdating"}});
+  Updating_Labels_Set(p.Updating);
+  p.Updating.Load();
+}
+
+}  // namespace traycenter
