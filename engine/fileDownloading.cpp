@@ -136,6 +136,9 @@ void Percent_Update(Download_Run& r) {
 bool Request_Wait(Download_Run& r, plat::InetTransfer& inet) {
   while (inet.still_executing()) {
     forms::Do_Events();
+    // On the virtual clock the poll still gives the server its time in real time, so the
+    // clock cannot run past an answer that is merely slow.
+    if (forms::virtual_clock()) inet.wait_activity(kRequestPollMs);
     forms::Sleep(kRequestPollMs);
     if (r.s.Down_End_Flag) return false;
   }

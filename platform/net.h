@@ -108,6 +108,9 @@ class InetTransfer {
   // True while the request waits for its response headers. Drives the transfer without
   // blocking; false once the headers are in, the request failed, or none was started.
   bool still_executing();
+  // Waits up to max_ms of real time for the request's connection to move (an answer, a
+  // failure); at once when it already has.
+  void wait_activity(int max_ms) { pump(max_ms); }
 
   // One response header by name (without regard to case), its value trimmed; "" when the
   // response has none. Without a name: the whole header block as received, status line
