@@ -273,6 +273,7 @@ TEST_F(Urgent, ClosingTheWindowStopsTheDownloadsAndTheCycleGoesOn) {
   EXPECT_EQ(items[updates[0].id]["setupselect"], "1");
   EXPECT_EQ(Ini("pri"), "");
   EXPECT_EQ(Run_List(), "");
+  EXPECT_FALSE(p->st.Urgent_Run_Active) << "the tray icon no longer opens the emptied window";
   EXPECT_TRUE(p->Main_Form.Timer1.Enabled);
 }
 
@@ -296,11 +297,19 @@ TEST_F(Urgent, AltF4AsksOnlyDuringTheDownloads) {
   });
   Start_Urgent();
   EXPECT_TRUE(ended);
-  EXPECT_EQ(forms::dialogs().shown().size(), 2u);
+  ASSERT_EQ(forms::dialogs().shown().size(), 2u);
+  const std::string title = common::Lang_Msg_Get("title_msg1");
+  for (const auto& shown : forms::dialogs().shown()) {
+    EXPECT_EQ(shown.request.prompt,
+              title + " " + common::Lang_Msg_Get("altmsg1") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg2"));
+    EXPECT_EQ(shown.request.title, title);
+    EXPECT_EQ(shown.request.buttons, forms::vbYesNo | forms::vbQuestion);
+  }
   EXPECT_EQ(Ini("current"), "");
   EXPECT_EQ(Ini("batchsetup"), "");
   EXPECT_EQ(Ini("pri"), "");
   EXPECT_EQ(Items()[updates[0].id]["curselect"], "1");
+  EXPECT_FALSE(p->st.Urgent_Run_Active);
   EXPECT_TRUE(forms::tray().icons().empty());
 
   // In the install phase the key does nothing.
