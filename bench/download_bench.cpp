@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -61,12 +62,19 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Processor time, user and system, in ms: of this process (who = RUSAGE_SELF) or of its
-// finished children (RUSAGE_CHILDREN).
-double cpu_ms(int who) {
+// Processor time, user and system, in ms, of the finished children (curl and its shell).
+double children_cpu_ms() {
   rusage u{};
-  ::getrusage(who, &u);
+  ::getrusage(RUSAGE_CHILDREN, &u);
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The same of this process, from the scheduler's own count (getrusage counts the running
+// process in whole clock ticks on some kernels).
+double self_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // curl fetches the file; its time and processor time, or an error text.
@@ -74,11 +82,11 @@ std::string Curl_Get(const std::string& url, int64_t bytes, double& secs, double
   const std::filesystem::path out = std::filesystem::temp_directory_path() / "ncu-bench-curl.bin";
   std::filesystem::remove(out);
   const std::string cmd = "curl -s -o '" + out.string() + "' '" + url + "'";
-  const double cpu0 = cpu_ms(RUSAGE_CHILDREN);
+  const double cpu0 = children_cpu_ms();
   const auto t0 = std::chrono::steady_clock::now();
   const int rc = std::system(cmd.c_str());
   secs = seconds_since(t0);
-  cpu = cpu_ms(RUSAGE_CHILDREN) - cpu0;
+  cpu = children_cpu_ms() - cpu0;
   std::error_code ec;
   const auto got = static_cast<int64_t>(std::filesystem::file_size(out, ec));
   std::filesystem::remove(out);
@@ -104,11 +112,11 @@ std::string Transfer_Get(const std::string& url, int64_t bytes, double& secs, do
   engine::frmDownTmp form(e, s);
   engine::Download_Run r{e, s, srv, form, tray, false};
   const std::string dest = inst + "update\\BIG\\big.exe";
-  const double cpu0 = cpu_ms(RUSAGE_SELF);
+  const double cpu0 = self_cpu_ms();
   const auto t0 = std::chrono::steady_clock::now();
   engine::Http_File_Get(r, url, dest);
   secs = seconds_since(t0);
-  cpu = cpu_ms(RUSAGE_SELF) - cpu0;
+  cpu = self_cpu_ms() - cpu0;
   if (!s.Down_Done_Flag) return "transfer not done: " + s.Down_Error_Text;
   const int64_t got = plat::file_length(dest).value_or(0);
   if (got != bytes) return "transfer got " + std::to_string(got) + " bytes";

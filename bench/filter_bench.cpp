@@ -7,10 +7,13 @@
 // Counters (medians over the iterations): floor_ms (the floor with the system's atomic
 // save), floor_plain_ms (the floor with pugixml's plain save), filter_ms, ratio (filter /
 // floor), ratio_plain (filter / plain floor), us_per_record (filter time per catalogue
-// record), kept (records in up_down.xml).
+// record), kept (records in up_down.xml); and by processor time of the thread instead of
+// the clock on the wall, which a loaded machine disturbs far less: floor_cpu_ms,
+// filter_cpu_ms, ratio_cpu.
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +38,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Processor time (user and system) of this thread, in ms, from the scheduler's own count
+// (getrusage counts in whole clock ticks of 4 ms on some kernels).
+double thread_cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -120,21 +131,29 @@ void BM_Filter_Against_Floor(benchmark::State& state) {
   if (!engine::Update_List_Filter(e)) state.SkipWithError("filter run failed");
   const std::vector<size_t> kept = kept_positions(catalogue, list);
 
-  std::vector<double> floor_ms, plain_ms, filter_ms;
+  std::vector<double> floor_ms, plain_ms, filter_ms, floor_cpu, filter_cpu;
   for (auto _ : state) {
     auto t0 = Clock::now();
     floor_run(catalogue, kept, floor_win, floor_host, Floor_Save::Plain);
     plain_ms.push_back(ms_since(t0));
     t0 = Clock::now();
+    double c0 = thread_cpu_ms();
     floor_run(catalogue, kept, floor_win, floor_host, Floor_Save::Atomic);
+    floor_cpu.push_back(thread_cpu_ms() - c0);
     floor_ms.push_back(ms_since(t0));
     t0 = Clock::now();
+    c0 = thread_cpu_ms();
     if (!engine::Update_List_Filter(e)) state.SkipWithError("filter run failed");
+    filter_cpu.push_back(thread_cpu_ms() - c0);
     const double f = ms_since(t0);
     filter_ms.push_back(f);
     state.SetIterationTime(f / 1000);
   }
   const double fl = median(floor_ms), pl = median(plain_ms), fi = median(filter_ms);
+  const double flc = median(floor_cpu), fic = median(filter_cpu);
+  state.counters["floor_cpu_ms"] = flc;
+  state.counters["filter_cpu_ms"] = fic;
+  state.counters["ratio_cpu"] = flc > 0 ? fic / flc : 0;
   state.counters["floor_ms"] = fl;
   state.counters["floor_plain_ms"] = pl;
   state.counters["filter_ms"] = fi;

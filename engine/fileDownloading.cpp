@@ -234,8 +234,9 @@ Step Transfer_Request(Attempt& a) {
   return Step::Go_On;
 }
 
-// A piece goes to the file as it arrives, so what was received is on disk whenever the
-// program stops: a pause, a cancel, or an end from inside an event.
+// A piece goes to the file as it arrives. Pieces that follow one another are gathered and
+// written together, and whatever is gathered is written before any event runs, so what was
+// received is on disk whenever an event looks (a pause) or ends the program (a cancel).
 void Piece_Write(Attempt& a, const std::string& piece) {
   if (piece.empty()) return;
   if (!a.file.write_at(a.write_pos, piece)) throw Item_Error(Write_Failure_Text(a.file.error()));
@@ -270,11 +271,15 @@ void Piece_Progress_Show(Attempt& a, int64_t counted, bool last) {
 void Body_Receive(Attempt& a) {
   Down_State& s = a.r.s;
   if (!a.file.open(a.path)) throw Item_Error(Write_Failure_Text(a.file.error()));
+  a.file.gather(kWriteGatherBytes);
+  // A write that fails here fails the next piece's write, where the attempt ends.
+  const forms::Before_Events settle([&a] { a.file.flush(); });
   if (a.whole) {
     if (!a.file.truncate(0)) throw Item_Error(Write_Failure_Text(a.file.error()));
     Bytes_Count(a, -a.len);  // the partial file comes again in the body
   }
-  std::string piece = a.inet.get_chunk(kPieceBytes);
+  std::string piece;  // one text for every piece: its memory is reused
+  a.inet.get_chunk(kPieceBytes, piece);
   Bytes_Count(a, static_cast<int64_t>(piece.size()));
   int64_t counted = 0;
   while (!piece.empty() && !s.Down_End_Flag) {
@@ -284,7 +289,7 @@ void Body_Receive(Attempt& a) {
       continue;
     }
     Piece_Write(a, piece);
-    piece = a.inet.get_chunk(kPieceBytes);
+    a.inet.get_chunk(kPieceBytes, piece);
     Bytes_Count(a, static_cast<int64_t>(piece.size()));
     counted += static_cast<int64_t>(kPieceBytes);
     Piece_Progress_Show(a, counted, piece.empty());

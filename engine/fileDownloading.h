@@ -129,6 +129,9 @@ inline constexpr int kAttemptsWithoutProgress = 5;
 // The body is read in pieces of this size, with a pause after each.
 inline constexpr size_t kPieceBytes = 1024;
 inline constexpr int kPiecePauseMs = 1;
+// Pieces are gathered up to this many bytes before they are written (and always before
+// events run): one write for many pieces.
+inline constexpr size_t kWriteGatherBytes = 64 * 1024;
 // The poll while paused, and the poll of a request's headers.
 inline constexpr int kPausePollMs = 10;
 inline constexpr int kRequestPollMs = 1;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Module1.h"
@@ -22,6 +26,7 @@
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/machine.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 
@@ -38,8 +43,17 @@ class Record_Attrs {
   explicit Record_Attrs(const pugi::xml_node& rec) : next_(rec.first_attribute()) {}
 
   std::string_view operator[](Up_Attr a) const {
-    while (!(seen_ >> a & 1) && next_) step();
-    return values_[a];
+    const uint64_t bit = uint64_t{1} << a;
+    while (!(seen_ & bit) && next_) step();
+    if (!(seen_ & bit)) return {};
+    // A value's length is taken when it is first asked for: the attributes walked past on
+    // the way to the ones a test needs (long descriptions among them) are never measured.
+    Value& v = values_[a];
+    if (!(measured_ & bit)) {
+      v.size = std::char_traits<char>::length(v.text);
+      measured_ |= bit;
+    }
+    return {v.text, v.size};
   }
 
  private:
@@ -52,25 +66,46 @@ class Record_Attrs {
                                                                                : Update_Attr_Index(name);
     if (i >= 0 && !(seen_ >> i & 1)) {
       seen_ |= uint64_t{1} << i;
-      values_[static_cast<size_t>(i)] = next_.value();
+      values_[static_cast<size_t>(i)].text = next_.value();
     }
     next_ = next_.next_attribute();
     ++at_;
   }
 
-  static bool same_name(const char* name, std::string_view want) {
-    size_t k = 0;
-    while (k < want.size() && name[k] == want[k]) ++k;
-    return k == want.size() && name[k] == '\0';
-  }
+  // The names are views of literals, so each ends in a NUL as the attribute's name does.
+  static bool same_name(const char* name, std::string_view want) { return std::strcmp(name, want.data()) == 0; }
+
+  // A value as pugixml holds it, and its length once measured. Read only where seen_ (and
+  // measured_) says it was set, so the array needs no clearing per record.
+  struct Value {
+    const char* text;
+    size_t size;
+  };
 
   mutable pugi::xml_attribute next_;
   mutable size_t at_ = 0;
   mutable uint64_t seen_ = 0;
-  mutable std::array<std::string_view, kUpdateAttrCount> values_{};
+  mutable uint64_t measured_ = 0;
+  mutable Value values_[kUpdateAttrCount];
 };
 
 std::string vb_trim(std::string_view s) { return plat::trim(s, " "); }
+
+// The same as a view into the text.
+std::string_view blank_trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Hash and equality of the probe tables: a lookup by a view of the catalogue's text makes
+// no key string.
+struct Text_Hash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class T>
+using Text_Map = std::unordered_map<std::string, T, Text_Hash, std::equal_to<>>;
 
 char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -103,10 +138,12 @@ bool field_test(std::string_view field, std::string_view found) {
   return field == "0" || found == "0" || instr(field, found);
 }
 
-// Newer, or the same where a re-install is allowed.
-bool newer_or_reinstall(std::string_view update_ver, std::string_view found, std::string_view patch) {
+// Newer, or the same where the record allows a re-install (its patch kind is read only
+// then).
+template <class Record>
+bool newer_or_reinstall(std::string_view update_ver, std::string_view found, const Record& r) {
   const int v = common::Version_Compare(update_ver, found);
-  return v == 1 || (v == 0 && reinstall_allowed(patch));
+  return v == 1 || (v == 0 && reinstall_allowed(r[up_patch]));
 }
 
 bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& rec) {
@@ -126,28 +163,35 @@ bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& r
 // (upper-cased) are kept as 64 marks; a text of one character has none and passes every test.
 uint64_t pair_marks(std::string_view text) {
   uint64_t m = 0;
+  if (text.empty()) return m;
+  unsigned before = static_cast<unsigned char>(upper_char(text[0]));
   for (size_t i = 1; i < text.size(); ++i) {
-    const unsigned pair = static_cast<unsigned char>(upper_char(text[i - 1])) * 31u +
-                          static_cast<unsigned char>(upper_char(text[i]));
-    m |= uint64_t{1} << (pair & 63u);
+    const unsigned now = static_cast<unsigned char>(upper_char(text[i]));
+    m |= uint64_t{1} << ((before * 31u + now) & 63u);
+    before = now;
   }
   return m;
 }
 
 bool may_lie_inside(uint64_t inner, uint64_t outer) { return (inner & ~outer) == 0; }
 
-// The marks of one device of the table: of its id and of its PCI vendor and device part.
+// The marks of the device table, a column each, in table order: what of a device's id must
+// lie inside a detect string for the first two rules to match (the whole id; for a PCI
+// device its vendor and device part, which the whole id begins with), and the marks of the
+// whole id, which a comma part of the detect string must lie inside for the third.
 struct Device_Marks {
-  uint64_t id = 0;
-  uint64_t ven_dev = 0;
+  std::vector<uint64_t> inside;
+  std::vector<uint64_t> id;
 };
 
-std::vector<Device_Marks> marks_of(const Device_Table& devices) {
-  std::vector<Device_Marks> marks;
-  marks.reserve(devices.size());
+Device_Marks marks_of(const Device_Table& devices) {
+  Device_Marks marks;
+  marks.inside.reserve(devices.size());
+  marks.id.reserve(devices.size());
   for (const auto& dev : devices) {
     const std::string_view id = dev.Id_Upper;
-    marks.push_back({pair_marks(id), pair_marks(id.substr(0, kPciVenDevLen))});
+    marks.id.push_back(pair_marks(id));
+    marks.inside.push_back(id.starts_with("PCI") ? pair_marks(id.substr(0, kPciVenDevLen)) : marks.id.back());
   }
   return marks;
 }
@@ -155,7 +199,7 @@ std::vector<Device_Marks> marks_of(const Device_Table& devices) {
 // The driver rule. A device is put to the full rule only when the quick test says it may
 // match: its id or PCI vendor and device part may lie inside the detect string, or a comma
 // part of the detect string may lie inside its id; the rule itself decides.
-bool driver_applies(const Engine& e, const std::vector<Device_Marks>& marks, const Record_Attrs& r, std::string* key) {
+bool driver_applies(const Engine& e, const Device_Marks& marks, const Record_Attrs& r, std::string* key) {
   const std::string_view vds = r[up_typevds];
   const uint64_t whole = pair_marks(vds);
   // The marks of the detect string's comma parts; a detect string with more parts than
@@ -174,17 +218,36 @@ bool driver_applies(const Engine& e, const std::vector<Device_Marks>& marks, con
   const bool every = part_count > kPartMarks;
   std::optional<Detect_Key> detect;
   std::string k;
-  for (size_t i = 0; i < e.Devices.size(); ++i) {
-    const Device_Marks& m = marks[i];
-    bool may = every || may_lie_inside(m.id, whole) || may_lie_inside(m.ven_dev, whole);
-    for (size_t p = 0; !may && p < part_count; ++p) may = may_lie_inside(parts[p], m.id);
-    if (!may) continue;
-    if (!detect) detect.emplace(vds);
-    const Device_Entry& dev = e.Devices[i];
-    if (!Device_Detect_Match(dev, *detect, &k)) continue;
-    if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r[up_patch])) {
-      if (key) *key = std::move(k);
-      return true;
+  // The quick test for 64 devices at a time, as a set of bits without a branch per device;
+  // then the full rule for the devices it lets through, in table order.
+  const size_t n = e.Devices.size();
+  for (size_t base = 0; base < n; base += 64) {
+    const size_t end = std::min(n, base + 64);
+    uint64_t may = 0;
+    if (part_count <= 2) {
+      // The usual detect string, of one or two parts: a fixed test per device.
+      const uint64_t use0 = part_count > 0, use1 = part_count > 1;
+      for (size_t i = base; i < end; ++i) {
+        const uint64_t id = marks.id[i];
+        const uint64_t m = every | may_lie_inside(marks.inside[i], whole) | (use0 & may_lie_inside(parts[0], id)) |
+                           (use1 & may_lie_inside(parts[1], id));
+        may |= m << (i - base);
+      }
+    } else {
+      for (size_t i = base; i < end; ++i) {
+        uint64_t m = every | may_lie_inside(marks.inside[i], whole);
+        for (size_t p = 0; p < part_count && p < kPartMarks; ++p) m |= may_lie_inside(parts[p], marks.id[i]);
+        may |= m << (i - base);
+      }
+    }
+    for (; may != 0; may &= may - 1) {
+      const Device_Entry& dev = e.Devices[base + static_cast<size_t>(std::countr_zero(may))];
+      if (!detect) detect.emplace(vds);
+      if (!Device_Detect_Match(dev, *detect, &k)) continue;
+      if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r)) {
+        if (key) *key = std::move(k);
+        return true;
+      }
     }
   }
   return false;
@@ -198,7 +261,7 @@ class Probes {
   enum Mode { kDirect, kOnce };
   Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce), device_marks_(marks_of(e.Devices)) {}
 
-  const std::vector<Device_Marks>& device_marks() const { return device_marks_; }
+  const Device_Marks& device_marks() const { return device_marks_; }
 
   bool hotfix_installed(const std::string& id) {
     if (!once_) return Hotfix_Installed(e_, id);
@@ -207,22 +270,54 @@ class Probes {
     if (it == hotfix_answers_.end()) it = hotfix_answers_.emplace(id, hotfixes_->installed(id)).first;
     return it->second;
   }
-  bool key_exists(const std::string& path) {
+  bool key_exists(std::string_view path) {
     if (!once_) return Reg_Key_Exists(path);
     auto it = keys_.find(path);
     if (it == keys_.end()) it = keys_.emplace(path, Reg_Key_Exists(path)).first;
     return it->second;
   }
-  std::string value(const std::string& path) {
-    if (!once_) return Reg_Value_Read(path);
+  const std::string& value(std::string_view path) {
+    if (!once_) return direct_value_ = Reg_Value_Read(path);
     auto it = values_.find(path);
     if (it == values_.end()) it = values_.emplace(path, Reg_Value_Read(path)).first;
     return it->second;
   }
-  bool file_exists(const std::string& path) {
+
+  // Whether a file exists. Within a run each folder is listed once, and a name is looked up
+  // in its listing without regard to case, as the machine's paths are.
+  bool file_exists(std::string_view path) {
     if (!once_) return common::FileExists(path);
-    auto it = files_.find(path);
-    if (it == files_.end()) it = files_.emplace(path, common::FileExists(path)).first;
+    const std::string full = plat::win_full_path(path);
+    const size_t cut = full.rfind('\\');
+    if (cut == std::string::npos) return false;
+    const std::string_view name = std::string_view(full).substr(cut + 1);
+    if (name.find_first_of("*?") != std::string_view::npos) return common::FileExists(path);
+    auto [it, added] = folders_.try_emplace(full.substr(0, cut));
+    if (added)
+      for (const auto& f : plat::find_files(it->first + "\\*"))
+        if (!f.is_dir) it->second.insert(plat::ascii_upper(f.name));
+    return !name.empty() && it->second.count(plat::ascii_upper(name)) > 0;
+  }
+  // What a file condition ("find", "ver" or "date", lower case) finds: whether the file
+  // exists, or its version or date text and the version the record compares with it. The
+  // answer depends on the word and the value only, and on the record's id where the path
+  // lies in the record's download folder.
+  struct File_Answer {
+    bool exists = false;
+    std::string found;
+    std::string wanted;
+  };
+  const File_Answer& file_answer(const std::string& word, std::string_view value, std::string_view id) {
+    if (!once_) return direct_answer_ = file_probe(word, value, id);
+    std::string key = word;
+    key += '\x1f';
+    key += value;
+    if (instr_nocase(value, kDownPathToken)) {
+      key += '\x1f';
+      key += id;
+    }
+    auto it = file_answers_.find(key);
+    if (it == file_answers_.end()) it = file_answers_.emplace(std::move(key), file_probe(word, value, id)).first;
     return it->second;
   }
 
@@ -230,36 +325,53 @@ class Probes {
   const Engine& e_;
   const bool once_;
   std::optional<Hotfix_Index> hotfixes_;
-  std::unordered_map<std::string, bool> keys_;
-  std::unordered_map<std::string, std::string> values_;
-  std::unordered_map<std::string, bool> files_;
+  Text_Map<bool> keys_;
+  Text_Map<std::string> values_;
+  std::string direct_value_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> folders_;  // names upper-cased
+  static constexpr std::string_view kDownPathToken = "%downpath%";
+
+  File_Answer file_probe(const std::string& word, std::string_view value, std::string_view id) {
+    File_Answer a;
+    const std::string path = Install_File_Path(e_, id, word, value);
+    if (word == "find") {
+      a.exists = file_exists(path);
+    } else {
+      a.found = word == "ver" ? File_Version_Get(path) : File_Date_Get(path);
+      const auto parts = Comma_Parts(value);
+      if (parts.size() > 2) a.wanted = parts[2];
+    }
+    return a;
+  }
+
+  File_Answer direct_answer_;
+  std::unordered_map<std::string, File_Answer> file_answers_;
   std::unordered_map<std::string, bool> hotfix_answers_;
-  const std::vector<Device_Marks> device_marks_;
+  const Device_Marks device_marks_;
 };
 
-bool install_condition_applies(const Engine& e, Probes& probes, const Record_Attrs& r) {
+bool install_condition_applies(Probes& probes, const Record_Attrs& r) {
   const std::string_view con = r[up_install_con];
   const std::string_view str = r[up_install_str];
   const std::string_view value = r[up_install_value];
 
   if (plat::iequals(con, "reg")) {
-    if (str.find(',') == std::string_view::npos) {
+    const size_t comma = str.find(',');
+    if (comma == std::string_view::npos) {
       if (instr_nocase(str, "DEVICETYPE")) return !DeviceType_Check("1", vb_trim(value));
-      return !probes.key_exists(vb_trim(str));
+      return !probes.key_exists(blank_trim(str));
     }
-    const auto parts = Comma_Parts(str);
-    const std::string found = probes.value(parts[0]);
-    return field_test(r[up_typever_field], found) && newer_or_reinstall(vb_trim(parts[1]), found, r[up_patch]);
+    // The value path before the first comma, the version between it and the next.
+    const std::string_view version = str.substr(comma + 1, str.find(',', comma + 1) - (comma + 1));
+    const std::string& found = probes.value(str.substr(0, comma));
+    return field_test(r[up_typever_field], found) && newer_or_reinstall(blank_trim(version), found, r);
   }
   if (plat::iequals(con, "file")) {
     const std::string word = plat::ascii_lower(vb_trim(str));
-    const std::string path = Install_File_Path(e, r[up_listid], word, value);
-    if (word == "find") return !probes.file_exists(path) || reinstall_allowed(r[up_patch]);
-    if (word != "ver" && word != "date") return false;
-    const std::string found = word == "ver" ? File_Version_Get(path) : File_Date_Get(path);
-    const auto parts = Comma_Parts(value);
-    const std::string wanted = parts.size() > 2 ? parts[2] : std::string();
-    return field_test(r[up_typever_field], found) && newer_or_reinstall(wanted, found, r[up_patch]);
+    if (word != "find" && word != "ver" && word != "date") return false;
+    const Probes::File_Answer& f = probes.file_answer(word, value, r[up_listid]);
+    if (word == "find") return !f.exists || reinstall_allowed(r[up_patch]);
+    return field_test(r[up_typever_field], f.found) && newer_or_reinstall(f.wanted, f.found, r);
   }
   return false;
 }
@@ -270,7 +382,7 @@ bool record_applies(const Engine& e, Probes& probes, const Record_Attrs& r, std:
   if (plat::iequals(type, "D")) return driver_applies(e, probes.device_marks(), r, key);
   if (!plat::iequals(type, "S") && !plat::iequals(type, "W")) return false;
   if (plat::iequals(type, "W") && r[up_install_str].empty()) return !probes.hotfix_installed(vb_trim(r[up_typevds]));
-  return install_condition_applies(e, probes, r);
+  return install_condition_applies(probes, r);
 }
 
 // Whether R replaces the earlier record E for the same thing, by their patch kinds and the
@@ -290,8 +402,9 @@ class Placed_List {
  public:
   struct Slot {
     pugi::xml_node node;
-    std::string vds;  // up_typevds upper-cased
-    std::string id;   // up_listid upper-cased
+    std::string vds;     // up_typevds upper-cased
+    std::string id;      // up_listid upper-cased
+    uint64_t marks = 0;  // the pair marks of vds: a key that is not among them is not in it
   };
 
   // First slot whose up_typevds equals the text (without regard to case); -1 when none.
@@ -308,18 +421,21 @@ class Placed_List {
   int first_containing(const std::string& key) {
     auto [it, added] = by_key_.try_emplace(key);
     Key_Search& k = it->second;
-    if (added) k.replaced_seen = replaced_.size();
+    if (added) {
+      k.replaced_seen = replaced_.size();
+      k.marks = pair_marks(key);
+    }
     for (; k.replaced_seen < replaced_.size(); ++k.replaced_seen) {
       const int at = replaced_[k.replaced_seen];
       if (at >= k.looked) continue;  // not looked at yet: the scan below sees its new record
       if (k.first < 0 || at < k.first) {
-        if (holds(at, key)) k.first = at;
-      } else if (at == k.first && !holds(at, key)) {
-        k.first = next_holding(key, at + 1, k.looked);
+        if (holds(at, key, k.marks)) k.first = at;
+      } else if (at == k.first && !holds(at, key, k.marks)) {
+        k.first = next_holding(key, k.marks, at + 1, k.looked);
       }
     }
     for (; k.first < 0 && k.looked < static_cast<int>(slots_.size()); ++k.looked)
-      if (holds(k.looked, key)) k.first = k.looked;
+      if (holds(k.looked, key, k.marks)) k.first = k.looked;
     k.looked = static_cast<int>(slots_.size());
     return k.first;
   }
@@ -331,6 +447,7 @@ class Placed_List {
   // one it replaces.
   void put(int at, pugi::xml_node node, const Record_Attrs& r) {
     Slot s{node, plat::ascii_upper(r[up_typevds]), plat::ascii_upper(r[up_listid])};
+    s.marks = pair_marks(s.vds);
     if (at < 0) {
       at = static_cast<int>(slots_.size());
       slots_.push_back(std::move(s));
@@ -355,6 +472,7 @@ class Placed_List {
     int first = -1;
     int looked = 0;
     size_t replaced_seen = 0;
+    uint64_t marks = 0;  // the key's pair marks
   };
 
   static int first(const Index& index, const std::string& key) {
@@ -362,13 +480,14 @@ class Placed_List {
     return it == index.end() || it->second.empty() ? -1 : *it->second.begin();
   }
 
-  bool holds(int at, const std::string& key) const {
-    return slots_[static_cast<size_t>(at)].vds.find(key) != std::string::npos;
+  bool holds(int at, const std::string& key, uint64_t key_marks) const {
+    const Slot& s = slots_[static_cast<size_t>(at)];
+    return may_lie_inside(key_marks, s.marks) && s.vds.find(key) != std::string::npos;
   }
 
-  int next_holding(const std::string& key, int from, int to) const {
+  int next_holding(const std::string& key, uint64_t key_marks, int from, int to) const {
     for (int i = from; i < to; ++i)
-      if (holds(i, key)) return i;
+      if (holds(i, key, key_marks)) return i;
     return -1;
   }
 
@@ -402,24 +521,68 @@ Before_Result before_condition(Engine& e, const pugi::xml_node& cond, const pugi
   return Before_Condition_Eval(e, cond);
 }
 
+// The first record of each id, in a table made once for the whole catalogue (no allocation
+// per record).
+class First_Of_Id {
+ public:
+  explicit First_Of_Id(size_t records) : slots_(std::bit_ceil(records * 2 + 2)) {}
+
+  // The first record seen of this id: an earlier one, or this record when it is the first.
+  pugi::xml_node first(std::string_view id, pugi::xml_node rec) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = std::hash<std::string_view>{}(id)&mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (!s.rec) {
+        s = {id, rec};
+        return rec;
+      }
+      if (s.id == id) return s.rec;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view id;
+    pugi::xml_node rec;  // null: the slot is free
+  };
+  std::vector<Slot> slots_;
+};
+
+// Every user_update element of the document, at any depth, in document order (what
+// "//user_update" selects, without building the node set).
+std::vector<pugi::xml_node> catalogue_records(const plat::XmlDoc& catalogue) {
+  std::vector<pugi::xml_node> out;
+  const pugi::xml_node top = catalogue.doc();
+  pugi::xml_node n = top.first_child();
+  while (n) {
+    if (n.type() == pugi::node_element && std::strcmp(n.name(), "user_update") == 0) out.push_back(n);
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling() && n != top) n = n.parent();
+    if (!n || n == top) break;
+    n = n.next_sibling();
+  }
+  return out;
+}
+
 // The filter's pass over the catalogue into the list document.
 void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node list_root) {
-  const auto records = catalogue.select_all("//user_update");
+  const auto records = catalogue_records(catalogue);
 
   // The before-condition of an id is read from the first catalogue record of that id, as a
   // lookup by id in the catalogue finds it; the records come in document order, so the
   // first one seen of an id is that record.
-  std::unordered_map<std::string_view, pugi::xml_node> first_by_id;
-  first_by_id.reserve(records.size());
+  First_Of_Id first_of_id(records.size());
 
   Placed_List placed;
   Probes probes(e, Probes::kOnce);
   std::string key;
-  for (const auto& n : records) {
-    const pugi::xml_node rec = n.node();
+  for (const pugi::xml_node rec : records) {
     const Record_Attrs r(rec);
     const std::string_view id = r[up_listid];
-    first_by_id.try_emplace(id, rec);
+    const pugi::xml_node first = first_of_id.first(id, rec);
     try {
       if (id.empty() || !record_fits(e, r, rec)) continue;
       key.clear();
@@ -442,7 +605,7 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
       }
 
       // A condition that cannot be evaluated keeps this record out and no other.
-      const Before_Result before = before_condition(e, first_by_id.at(id), rec, r);
+      const Before_Result before = before_condition(e, first, rec, r);
       if (before == Before_Result::Error) note_skipped(id, "before-condition cannot be evaluated");
       if (before != Before_Result::Holds) continue;
 

@@ -48,5 +48,10 @@ State& state();
 // on the virtual clock when nothing is armed or queued and there is no limit to move to.
 bool idle_wait(int64_t limit);
 
+// Waits on the real clock until `until` (the clock's milliseconds), a timer falls due, a
+// message arrives or, with a display, until its events have run; runs no timer, queued
+// action or window message itself. Returns at once when one of those is already waiting.
+void pace_wait(int64_t until);
+
 }  // namespace detail
 }  // namespace forms

@@ -21,6 +21,10 @@ State& state() {
 }
 
 namespace {
+Before_Events* g_before_events = nullptr;  // the newest live hook
+}  // namespace
+
+namespace {
 
 // Earliest due time of a timer that can fire now, or -1.
 int64_t next_due() {
@@ -51,6 +55,7 @@ bool idle_wait(int64_t limit) {
   if (limit >= 0) wait = std::min(wait, std::max<int64_t>(0, limit - now));
   // Messages from other processes (and, with a display, input) end the wait early.
   if (Backend* b = backend()) {
+    settle_before_events();
     b->wait(static_cast<int>(wait));
   } else {
     plat::wait_window_messages(static_cast<int>(wait));
@@ -58,22 +63,60 @@ bool idle_wait(int64_t limit) {
   return true;
 }
 
+void pace_wait(int64_t until) {
+  Clock& c = clock();
+  const int64_t now = c.ticks_ms();
+  int64_t limit = until;
+  const int64_t next = next_due();
+  if (next >= 0 && next < limit) limit = next;
+  if (limit <= now || !state().posted.empty()) return;
+  const int wait = static_cast<int>(limit - now);
+  if (Backend* b = backend()) {
+    settle_before_events();
+    b->wait(wait);
+  } else {
+    plat::wait_window_messages(wait);
+  }
+}
+
 }  // namespace detail
 
 using detail::state;
+
+Before_Events::Before_Events(std::function<void()> action)
+    : action_(std::move(action)), outer_(detail::g_before_events) {
+  detail::g_before_events = this;
+}
+
+Before_Events::~Before_Events() {
+  // Hooks end in the reverse order of their start, as scopes do.
+  if (detail::g_before_events == this) detail::g_before_events = outer_;
+}
+
+void settle_before_events() {
+  for (Before_Events* h = detail::g_before_events; h; h = h->outer_) h->action_();
+}
 
 void End(int exit_code) { throw ProgramEnd{exit_code}; }
 
 void Do_Events() {
   auto& s = state();
+  if (!s.posted.empty()) settle_before_events();
   while (!s.posted.empty()) {
     auto action = std::move(s.posted.front());
     s.posted.pop_front();
     action();
   }
-  if (Backend* b = backend()) b->pump();
-  plat::dispatch_window_messages();
+  if (Backend* b = backend()) {
+    settle_before_events();
+    b->pump();
+  }
+  if (plat::window_messages_waiting()) {
+    settle_before_events();
+    plat::dispatch_window_messages();
+  }
   if (s.pending_end) {
+    settle_before_events();
     const ProgramEnd e = *s.pending_end;
     s.pending_end.reset();
     throw e;
@@ -84,6 +127,8 @@ void Do_Events() {
     const int64_t d = t->due();
     if (d >= 0 && d <= now && !t->in_event()) due.emplace_back(d, t->order(), id);
   }
+  if (due.empty()) return;
+  settle_before_events();
   std::sort(due.begin(), due.end());
   for (const auto& [d, order, id] : due) {
     auto it = s.timers.find(id);

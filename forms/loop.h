@@ -28,6 +28,28 @@ void Do_Events();
 // Blocks for ms milliseconds on the clock service.
 void Sleep(int64_t ms);
 
+// Work that a loop keeps in memory and that events must find done (the received bytes of a
+// transfer, gathered before they are written): while a Before_Events lives, Do_Events calls
+// its action before it runs anything (a queued action, a window message, a due timer, the
+// display's events, an End), and so does every wait that lets the display run events. When
+// nothing is there to run, the action is not called. The action must not throw. Hooks nest;
+// every live one is called, the newest first.
+class Before_Events {
+ public:
+  explicit Before_Events(std::function<void()> action);
+  ~Before_Events();
+  Before_Events(const Before_Events&) = delete;
+  Before_Events& operator=(const Before_Events&) = delete;
+
+ private:
+  friend void settle_before_events();
+  std::function<void()> action_;
+  Before_Events* outer_;
+};
+
+// Calls the actions of every live Before_Events (the toolkit does, before events run).
+void settle_before_events();
+
 // Runs an action inside the next Do_Events (a test's way of clicking while a program waits).
 void Post(std::function<void()> action);
 

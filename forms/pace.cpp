@@ -1,6 +1,7 @@
 #include "forms/pace.h"
 
 #include "forms/clock.h"
+#include "forms/detail.h"
 
 namespace forms {
 
@@ -16,7 +17,7 @@ void Pacer::pause(int64_t ms) {
   owed_ += ms;
   const int64_t ahead = owed_ - (now - start_);
   if (ahead >= kPaceQuantumMs) {
-    c.sleep_ms(ahead);
+    detail::pace_wait(now + ahead);
   } else if (ahead < -kPaceQuantumMs) {
     start_ = now;
     owed_ = 0;

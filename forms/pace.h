@@ -5,15 +5,18 @@
 // The clock moves on by the pause of every step. On the virtual clock each step sleeps its
 // own pause, so a test sees the same times step by step. On the real clock the pauses are
 // slept together once they add up to kPaceQuantumMs, since putting the thread to sleep costs
-// far more than a small step; a loop that fell behind its pace (a slow network) starts a new
-// pace instead of running unpaced to catch up.
+// far more than a small step (on a virtual machine, over a hundred microseconds of processor
+// time a sleep); a loop that fell behind its pace (a slow network) starts a new pace instead
+// of running unpaced to catch up. The wait ends early when a message arrives or a timer
+// falls due, and lets the display's events run, so a long quantum keeps the program as
+// responsive as a short one: the loop's next Do_Events runs what came.
 
 #include <cstdint>
 
 namespace forms {
 
-// How much of the pauses the real clock gathers before it sleeps them.
-inline constexpr int64_t kPaceQuantumMs = 50;
+// How much of the pauses the real clock gathers before it waits them.
+inline constexpr int64_t kPaceQuantumMs = 200;
 
 class Pacer {
  public:

@@ -55,6 +55,32 @@ bool FileWriter::write_at(int64_t offset, std::string_view bytes) {
     error_ = EBADF;
     return false;
   }
+  if (failed_) return false;
+  if (gather_ == 0) return write_now(offset, bytes);
+  if (!held_.empty() && offset != held_at_ + static_cast<int64_t>(held_.size()) && !flush()) return false;
+  if (held_.empty()) held_at_ = offset;
+  held_.append(bytes);
+  return held_.size() < gather_ || flush();
+}
+
+void FileWriter::gather(size_t bytes) {
+  flush();
+  gather_ = bytes;
+  held_.reserve(bytes);
+}
+
+bool FileWriter::flush() {
+  if (failed_) return false;
+  if (held_.empty()) return true;
+  if (!write_now(held_at_, held_)) {
+    failed_ = true;
+    return false;
+  }
+  held_.clear();
+  return true;
+}
+
+bool FileWriter::write_now(int64_t offset, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
@@ -73,6 +99,7 @@ bool FileWriter::truncate(int64_t length) {
     error_ = EBADF;
     return false;
   }
+  if (!flush()) return false;
   if (::ftruncate(fd_, length) == 0) return true;
   error_ = errno;
   return false;
@@ -80,10 +107,14 @@ bool FileWriter::truncate(int64_t length) {
 
 bool FileWriter::close() {
   if (fd_ < 0) return true;
+  const bool written = flush();
+  held_.clear();
+  gather_ = 0;
+  failed_ = false;
   const int rc = ::close(fd_);
   fd_ = -1;
   if (rc != 0) error_ = errno;
-  return rc == 0;
+  return written && rc == 0;
 }
 
 }  // namespace plat

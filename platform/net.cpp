@@ -100,6 +100,9 @@ namespace {
 // A request holds at most this much of a body that the caller has not read yet; the
 // transfer is paused while it is full.
 constexpr size_t kMaxBuffered = 256 * 1024;
+// What one read from the connection takes at most: a body arrives in a few large reads
+// instead of many small ones (each a system call).
+constexpr long kReceiveBufferBytes = 128 * 1024;
 constexpr int kMaxRedirects = 10;
 
 void curl_init_once() {
@@ -303,6 +306,7 @@ bool InetTransfer::execute_get(std::string_view extra_headers) {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.errbuf);
   if (!agent_.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, agent_.c_str());
   // The machine's hosts table decides where its names lead.
@@ -381,21 +385,28 @@ std::string InetTransfer::get_header() const {
 }
 
 std::string InetTransfer::get_chunk(size_t max_bytes) {
+  std::string out;
+  get_chunk(max_bytes, out);
+  return out;
+}
+
+void InetTransfer::get_chunk(size_t max_bytes, std::string& out) {
+  out.clear();
   Impl& r = *impl_;
-  if (!r.easy || max_bytes == 0) return {};
+  if (!r.easy || max_bytes == 0) return;
   for (;;) {
     const size_t avail = r.buffered();
     if (avail >= max_bytes || (r.done && avail > 0)) {
       const size_t n = std::min(avail, max_bytes);
-      std::string out = r.body.substr(r.body_off, n);
+      out.assign(r.body, r.body_off, n);
       r.body_off += n;
       if (r.body_off == r.body.size()) {
         r.body.clear();
         r.body_off = 0;
       }
-      return out;
+      return;
     }
-    if (r.done) return {};
+    if (r.done) return;
     pump(100);
   }
 }

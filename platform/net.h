@@ -120,6 +120,9 @@ class InetTransfer {
   // a failure (a connection cut mid-body): test response_code() after the last piece. Only
   // a bounded amount of the body is ever held in memory.
   std::string get_chunk(size_t max_bytes = 1024);
+  // The same into a text the caller keeps, whose memory a loop of reads then reuses; out is
+  // empty at the end of the body.
+  void get_chunk(size_t max_bytes, std::string& out);
 
   // Error code of the request, 0 for none, and its description.
   int response_code() const { return error_; }

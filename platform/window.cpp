@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -297,7 +298,9 @@ struct OwnWindow {
 };
 
 struct Channel {
-  fs::path machine;  // the machine whose directory holds our windows
+  fs::path machine;     // the machine whose directory holds our windows
+  std::string spelled;  // NCU_MACHINE as it named that machine
+  bool known = false;   // spelled names the machine of this channel
   unsigned long long start = 0;
   int listen_fd = -1;
   std::map<Hwnd, OwnWindow> windows;
@@ -315,6 +318,7 @@ struct Channel {
     windows.clear();
     posted.clear();
     machine.clear();
+    known = false;
   }
 };
 
@@ -327,12 +331,20 @@ Channel& chan() {
 // leaves its windows of the old one behind.
 Channel& current_channel() {
   Channel& c = chan();
+  // The machine's root is a function of how NCU_MACHINE spells it (machine_root keeps it by
+  // the spelling), so an unchanged spelling is the same machine: the dispatch after every
+  // piece of a transfer does no path work.
+  const char* v = std::getenv("NCU_MACHINE");
+  const std::string_view spelled = v ? v : "";
+  if (c.known && c.spelled == spelled) return c;
   const fs::path root = machine_root();
   if (c.machine != root) {
     c.reset();
     c.machine = root;
     c.start = self_stamp();
   }
+  c.spelled = spelled;
+  c.known = true;
   return c;
 }
 
@@ -514,6 +526,17 @@ int dispatch_window_messages() {
     ++ran;
   }
   return ran;
+}
+
+bool window_messages_waiting() {
+  // The channel as it stands, without looking at which machine is current: messages for
+  // another machine's windows can only come once a window of it exists, and making one
+  // moves the channel there. The loop asks this after every piece of a transfer.
+  Channel& c = chan();
+  if (!c.posted.empty()) return true;
+  if (c.listen_fd < 0) return false;
+  pollfd p{c.listen_fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 bool wait_window_messages(int timeout_ms) {

@@ -73,6 +73,10 @@ void set_window_visible(Hwnd hwnd, bool visible);
 // returns how many ran.
 int dispatch_window_messages();
 
+// Whether a message for this process's windows waits to run (dispatch_window_messages
+// would run one); it runs none and does not wait.
+bool window_messages_waiting();
+
 // Waits (real time) until a message for this process's windows is pending or timeout_ms
 // has passed; true when one is pending. Without windows it only waits.
 bool wait_window_messages(int timeout_ms);

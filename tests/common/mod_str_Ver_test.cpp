@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/mod_str_Ver.h"
+#include "platform/machine.h"
 #include "temp_machine.h"
 
 namespace {
@@ -73,6 +74,24 @@ TEST(VersionCompare, NumbersFollowTheUserLocale) {
                       "000",
                       "3.1000", 0},
                      {"3.0,5", "3.0,25", 1}});
+}
+
+// The number format is read once while a machine hold lives (the filter compares thousands
+// of versions under one); a change of the locale shows once the hold ends.
+TEST(VersionCompare, TheNumberFormatIsReadAgainAfterAHold) {
+  ncutest::TempMachine m;
+  m.set_fact("system", "user_lcid", "1031");  // German: "," is the decimal sign
+  {
+    const plat::Machine_Hold hold;
+    EXPECT_EQ(common::Version_Compare("2.1,5", "2.1,50"), 0);
+    m.set_fact("system", "user_lcid", "1033");  // English now: "," groups digits
+    EXPECT_EQ(common::Version_Compare("2.1,5", "2.1,50"), 0);
+  }
+  EXPECT_EQ(common::Version_Compare("2.1,5", "2.1,50"), -1);
+  const plat::Machine_Hold again;
+  EXPECT_EQ(common::Version_Compare("2.1,5", "2.1,50"), -1);
+  m.set_fact("system", "user_lcid", "1031");
+  EXPECT_EQ(common::Version_Compare("2.1,5", "2.1,50"), -1);
 }
 
 }  // namespace

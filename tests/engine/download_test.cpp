@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "common/get_userinfo.h"
@@ -356,17 +357,19 @@ TEST_F(Transfer, APauseWritesWhatArrivedAndNothingMore) {
   const std::string body = Bytes(200 * 1024, 8);
   server.put("/drvdata/files/a.exe", body);
   s.Down_Total = static_cast<int64_t>(body.size());
-  // A timer of another window pauses the transfer once 20 KiB arrived, looks at the file
-  // twice while it is paused, and resumes it.
+  // A timer of another window watches the file as the body arrives, pauses the transfer
+  // once 20 KiB arrived, looks at the file twice while it is paused, and resumes it.
   forms::Form host("host");
   host.Load();
   forms::Timer watch{&host, "watch"};
   int64_t paused_at = -1, during = -1;
+  int64_t most_behind = 0;  // the most that arrived and was not on disk when a tick ran
   bool still = true;
   watch.Interval = 1;
   watch.Tick = [&] {
     const int64_t now = session.now();
     if (paused_at < 0) {
+      most_behind = std::max(most_behind, s.Down_Bytes - plat::file_length(Dest()).value_or(0));
       if (s.Down_Bytes < 20 * 1024) return;
       s.Down_Pause_Flag = true;
       paused_at = now;
@@ -381,6 +384,9 @@ TEST_F(Transfer, APauseWritesWhatArrivedAndNothingMore) {
   watch.Enabled = true;
   engine::Http_File_Get(r, Url(), Dest());
   EXPECT_GE(during, 16 * 1024);  // the pieces received before the pause are on disk
+  // Every event found on disk all that arrived but the piece the loop holds: the transfer
+  // gathers its writes, but never past a point where events run.
+  EXPECT_LE(most_behind, static_cast<int64_t>(engine::kPieceBytes));
   EXPECT_TRUE(still);
   EXPECT_TRUE(s.Down_Done_Flag);
   EXPECT_TRUE(*plat::read_file(Dest()) == body);

@@ -231,6 +231,7 @@ TEST(UpdateFilter, SoftwareRulesOnTheInstallCondition) {
 [HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Updates\Windows XP\SP3\KB896358]
 )"));
   rig.machine.write("C:\\Tools\\tool.exe", "t");
+  rig.machine.write("C:\\Tools\\sub\\inside.txt", "t");
   ASSERT_TRUE(plat::embed_version_info("C:\\Tools\\tool.exe", plat::VersionInfo::simple("2.0")));
   struct Case {
     const char* type;
@@ -256,6 +257,11 @@ TEST(UpdateFilter, SoftwareRulesOnTheInstallCondition) {
       {"S", "file", "find", "%reg%,\\tool.exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", false},
       {"S", "file", " Find ", "%reg%,\\gone.exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", true},
       {"S", "file", "find", "%nowhere%,\\tool.exe", "", "3", "0", true},
+      // file names are found without regard to case, and by wildcards
+      {"S", "file", "find", "%reg%,\\TOOL.Exe,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", false},
+      {"S", "file", "find", "%reg%,\\to?l.*,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0", false},
+      {"S", "file", "find", "%reg%,\\sub,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "3", "0",
+       true},  // a folder
       {"S", "file", "ver", "%reg%,\\tool.exe,2.0.1,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0",
        true},
       {"S", "file", "ver", "%reg%,\\tool.exe,2.0,HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool\\Path", "", "9", "0",
@@ -353,6 +359,22 @@ TEST(UpdateFilter, TheListIsReplacedWholeOrNotAtAll) {
   rig.write("up_temp.xml", "<root><user_update up_listid='A_D_1'");
   EXPECT_TRUE(Update_List_Filter(rig.e));
   EXPECT_EQ(List_Ids(rig.path("up_down.xml")), Ids{});
+}
+
+// Records at any depth of the catalogue count, in document order.
+TEST(UpdateFilter, RecordsAtAnyDepthInDocumentOrder) {
+  FilterRig rig;
+  rig.set_devices({{"PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02", "6.0.0", ""},
+                   {"USB\\VID_0A5C&PID_2110", "1.0", ""},
+                   {"USB\\VID_1111&PID_2222", "1.0", ""}});
+  const auto rec = [](const char* id, const char* vds) {
+    return enginetest::Record_Markup(lan({{"up_listid", id}, {"up_typevds", vds}}));
+  };
+  rig.write("up_temp.xml", "<?xml version='1.0' encoding='utf-8'?>\r\n<root>" + rec("A_D_1", "PCI\\VEN_10EC&DEV_8136") +
+                               "<group><more>" + rec("B_D_1", "USB\\VID_0A5C&PID_2110") + "</more></group>" +
+                               rec("C_D_1", "USB\\VID_1111&PID_2222") + "</root>\r\n");
+  ASSERT_TRUE(Update_List_Filter(rig.e));
+  EXPECT_EQ(List_Ids(rig.path("up_down.xml")), (Ids{"A_D_1", "B_D_1", "C_D_1"}));
 }
 
 TEST(UpdateFilter, RecordsAreCopiedUnchanged) {

@@ -8,6 +8,7 @@
 
 #include "forms/forms.h"
 #include "forms/testing.h"
+#include "platform/window.h"
 #include "temp_machine.h"
 
 namespace {
@@ -279,6 +280,62 @@ TEST(Clock, StampsAndMinutesBetweenLocalTimes) {
   EXPECT_EQ(forms::minutes_between({2008, 1, 7, 9, 0, 59}, {2008, 1, 7, 9, 59, 0}), 59);
   EXPECT_EQ(forms::minutes_between({2008, 1, 7, 23, 30, 0}, {2008, 1, 8, 0, 30, 0}), 60);
   EXPECT_EQ(forms::minutes_between({2008, 1, 7, 10, 0, 0}, {2008, 1, 7, 9, 0, 0}), -60);
+}
+
+}  // namespace
+
+namespace {
+
+// What a loop that keeps work in memory sees: the order of its settling and of the events.
+TEST(MessageLoop, WorkHeldInMemoryIsSettledBeforeAnyEventRunsAndOnlyThen) {
+  ncutest::TempMachine m;
+  forms::VirtualSession s;
+  std::vector<std::string> log;
+  const forms::Before_Events outer([&] { log.push_back("outer"); });
+  {
+    const forms::Before_Events settle([&] { log.push_back("settle"); });
+    // Nothing to run: nothing settled.
+    forms::Do_Events();
+    EXPECT_TRUE(log.empty());
+
+    // A queued action, a message to one of our windows and a due timer each find the work
+    // settled, every live hook the newest first.
+    forms::Post([&] { log.push_back("posted"); });
+    forms::Do_Events();
+    EXPECT_EQ(log, (std::vector<std::string>{"settle", "outer", "posted"}));
+
+    log.clear();
+    const plat::Hwnd w = plat::create_window("Probe", "Probe", false, 0, [&](const plat::WindowMessage&) {
+      log.push_back("message");
+      return int64_t{0};
+    });
+    ASSERT_TRUE(plat::post_message(w, plat::WM_COMMAND, 1));
+    forms::Do_Events();
+    EXPECT_EQ(log, (std::vector<std::string>{"settle", "outer", "message"}));
+    plat::destroy_window(w);
+
+    log.clear();
+    Form f("frmTick");
+    Timer t{&f, "t"};
+    t.Interval = 5;
+    t.Tick = [&] {
+      log.push_back("tick");
+      t.Enabled = false;
+    };
+    f.Load();
+    t.Enabled = true;
+    forms::Do_Events();
+    EXPECT_TRUE(log.empty());  // not due yet
+    forms::Sleep(5);
+    forms::Do_Events();
+    EXPECT_EQ(log, (std::vector<std::string>{"settle", "outer", "tick"}));
+    f.Unload();
+  }
+  // An End from inside an event finds the work settled too; the ended hook is not called.
+  log.clear();
+  forms::Post([] { forms::End(3); });
+  EXPECT_THROW(forms::Do_Events(), forms::ProgramEnd);
+  EXPECT_EQ(log, (std::vector<std::string>{"outer"}));
 }
 
 }  // namespace

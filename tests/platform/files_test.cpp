@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "platform/ansi.h"
 #include "platform/file.h"
+#include "platform/file_writer.h"
 #include "platform/path.h"
 #include "temp_machine.h"
 
@@ -93,6 +95,47 @@ TEST(Files, WriteAtResumesWithoutTruncatingAndLengthsFollow) {
   const plat::LocalTime t{2006, 3, 4, 5, 6, 7};
   ASSERT_TRUE(plat::set_file_write_time("C:\\dl\\g.bin", t));
   EXPECT_EQ(*plat::file_write_time("C:\\dl\\g.bin"), t);
+}
+
+// Small writes that follow one another gathered into one, written when they fill the
+// gathering, before a write elsewhere, at a flush and at the close; a failed gathered write
+// fails every later write and the close.
+TEST(Files, AWriterGathersWritesThatFollowOneAnother) {
+  TempMachine m;
+  ASSERT_TRUE(plat::make_dir("C:\\dl"));
+  const auto length = [] { return plat::file_length("C:\\dl\\f.bin").value_or(-1); };
+  {
+    plat::FileWriter w;
+    ASSERT_TRUE(w.open("C:\\dl\\f.bin"));
+    w.gather(8);
+    ASSERT_TRUE(w.write_at(0, "abc"));
+    ASSERT_TRUE(w.write_at(3, "def"));
+    EXPECT_EQ(length(), 0);  // held
+    ASSERT_TRUE(w.write_at(6, "gh"));
+    EXPECT_EQ(length(), 8);  // full: written
+    ASSERT_TRUE(w.write_at(8, "ij"));
+    ASSERT_TRUE(w.write_at(2, "C"));  // elsewhere: what was held goes first
+    EXPECT_EQ(*plat::read_file("C:\\dl\\f.bin"), "abcdefghij");
+    ASSERT_TRUE(w.flush());
+    EXPECT_EQ(*plat::read_file("C:\\dl\\f.bin"), "abCdefghij");
+    ASSERT_TRUE(w.write_at(10, "kl"));
+  }  // the end of the writer closes it, and the close writes what is held
+  EXPECT_EQ(*plat::read_file("C:\\dl\\f.bin"), "abCdefghijkl");
+
+  rlimit old{}, tight{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  tight = old;
+  tight.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  plat::FileWriter w;
+  ASSERT_TRUE(w.open("C:\\dl\\g.bin"));
+  w.gather(64);
+  EXPECT_TRUE(w.write_at(0, std::string(40, 'x')));  // held: nothing failed yet
+  EXPECT_FALSE(w.flush());
+  EXPECT_FALSE(w.write_at(40, "y"));
+  EXPECT_FALSE(w.close());
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(w.error(), EFBIG);
 }
 
 TEST(Ansi, CodePageBytesAndCuts) {
