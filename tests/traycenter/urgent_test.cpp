@@ -156,6 +156,24 @@ TEST_F(Urgent, AFileAlreadyOnDiskIsNotFetchedAgain) {
   EXPECT_NE(Run_List().find("usersetup=\"1\""), std::string::npos);
 }
 
+// An urgent item whose file already lies whole in its folder has the hard disk as its source:
+// it is not fetched, and is installed from that file.
+TEST_F(Urgent, AnItemFromALocalSourceIsInstalledFromItsFile) {
+  Serve_Setups();
+  const auto& urgent = updates[1];
+  plat::make_dirs(std::string(traytest::kInst) + "update\\" + urgent.id);
+  machine.write(Path(urgent), urgent.bytes);
+  Start_Urgent();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(server.requests("/drvdata/files/" + urgent.filename).size(), 0u);
+  EXPECT_EQ(p->down.Down_Total, 0);
+  EXPECT_EQ(Setups_Started({urgent}), std::vector<std::string>{urgent.id});
+  auto items = Items();
+  EXPECT_EQ(items[urgent.id]["filesrc"], "HDD");
+  EXPECT_EQ(items[urgent.id]["runsetup"], "1");
+  EXPECT_NE(History().find(urgent.id), std::string::npos);
+}
+
 // Only a whole file goes on to its install: a file the server does not have, or one whose
 // length is not the catalogue's, is left out, stays not downloaded and is not marked run.
 TEST_F(Urgent, OnlyAWholeFileIsTakenToItsInstall) {
