@@ -1,24 +1,13 @@
 // updcenter.exe: the tray update center.
 
+#include "forms/display_session.h"
 #include "forms/loop.h"
 #include "platform/process.h"
 #include "traycenter/Tray_Program.h"
 #include "traycenter/subMain.h"
-#ifdef NCU_DISPLAY_BACKEND
-#include "forms/qt/display.h"
-#endif
 
 int main() {
-#ifdef NCU_DISPLAY_BACKEND
-  forms::qt::start_display();  // headless without a display or with NCU_DISPLAY=headless
-#endif
-  int code = 0;
-  {
-    traycenter::Tray_Program program;
-    code = forms::Program_Main([&] { traycenter::Main(program, plat::command_arguments()); });
-  }
-#ifdef NCU_DISPLAY_BACKEND
-  forms::qt::stop_display();  // the windows go before the program's statics do
-#endif
-  return code;
+  forms::Display_Session display;
+  traycenter::Tray_Program program;
+  return forms::Program_Main([&] { traycenter::Main(program, plat::command_arguments()); });
 }

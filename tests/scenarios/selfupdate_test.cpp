@@ -361,6 +361,23 @@ TEST(SelfUpdateFaults, BatchInstallRunning) {
        }});
 }
 
+TEST(SelfUpdateFaults, TrayProgramInstalling) {
+  // The tray program installs (its batch window may not show as a process of its own yet):
+  // the update leaves the installation alone and starts the caller.
+  Self_Update_Bench b;
+  common::Center_Ini_Write("userinfo", "current", "installing");
+  const auto before = Tree(b.machine);
+  b.run("updcenter");
+  EXPECT_EQ(Tree_Diff(before, Tree(b.machine)), std::vector<std::string>{});
+  EXPECT_EQ(Ini("userinfo", "filever"), "1.0.0.0");
+  EXPECT_EQ(Ini("userinfo", "current"), "installing");
+  const auto failed = ncutest::events_of("autoup", "action", "failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(plat::event_field(failed[0], "reason"), "batch_install_runs");
+  EXPECT_TRUE(b.data_requests().empty());
+  EXPECT_EQ(Self_Update_Bench::starts_of("updcenter.exe"), std::vector<std::string>{Quoted(kInst + "updcenter.exe")});
+}
+
 TEST(SelfUpdateFaults, ServerStopsMidFile) {
   Expect_Fault_Leaves_Installation(
       {"server stops", "server_silent",
@@ -392,15 +409,13 @@ TEST(SelfUpdateFaults, ServerStopsMidFile) {
 // The updater replaces itself: linkmaker waits for it to end, swaps the new copy in and
 // starts it with the same caller.
 
-// A copy of the built updater without its debug sections (smaller, so it travels fast).
-std::string Stripped_Updater() {
-  const fs::path out = fs::temp_directory_path() / ("ncu-tslautoup-" + std::to_string(::getpid()));
-  int rc = 0;
-  ncutest::run_command("strip -o '" + out.string() + "' '" + ncutest::bin_path("tslautoup").string() + "'", rc);
-  const std::string bytes = rc == 0 ? plat::host_read(out).value_or("") : "";
-  fs::remove(out);
-  return bytes;
-}
+// What the server sends as the new updater. The road under test is linkmaker's: the swap,
+// the entry points and the start of whatever now stands as tslautoup.exe with the same
+// caller. A small program (the tray stand-in, which logs its arguments) stands in for the
+// new copy, so the paced transfer takes a second rather than a minute of a large updater;
+// the real updater's run after a swap is that of any start with equal versions, which the
+// blocked variant and the happy path's second run check.
+std::string New_Updater_Bytes() { return plat::host_read(ncutest::bin_path("traystub")).value_or(""); }
 
 plat::ShellLink Expected_Link() {
   plat::ShellLink l;
@@ -417,8 +432,8 @@ plat::ShellLink Expected_Link() {
 void Expect_Updater_Replacement(bool blocked) {
   SCOPED_TRACE(blocked ? "swap blocked" : "swap");
   // A blocked swap never runs the new copy: any bytes do, and they travel fast.
-  const std::string fresh = blocked ? Bytes(2000, 4) : Stripped_Updater();
-  if (fresh.empty()) GTEST_SKIP() << "strip is not installed";
+  const std::string fresh = blocked ? Bytes(2000, 4) : New_Updater_Bytes();
+  ASSERT_FALSE(fresh.empty());
   Self_Update_Bench b;
   b.served.push_back({"tslautoup.new", "APP_DIR", fresh, "2007/05/10"});
   b.publish("1.0.0.1");
@@ -427,21 +442,39 @@ void Expect_Updater_Replacement(bool blocked) {
   if (blocked) {
     ASSERT_TRUE(plat::make_dirs(kInst + "tslautoup.exe.old"));
   }
-  // The transfer is paced at about 100 KB a second (a sanitizer build's updater is large).
+  // The transfer is paced at about 100 KB a second.
   b.run("updcenter", kRunMs + static_cast<int>(fresh.size() / 40));
   EXPECT_EQ(Ini("userinfo", "filever"), "1.0.0.1");
   EXPECT_EQ(Self_Update_Bench::starts_of("linkmaker.exe"),
             (std::vector<std::string>{Quoted(kInst + "linkmaker.exe") + " updcenter"}));
   EXPECT_TRUE(Self_Update_Bench::starts_of("updcenter.exe").empty()) << "linkmaker restarts, not the first run";
-  // The updater linkmaker starts finds equal versions and starts the tray program.
-  ASSERT_TRUE(ncutest::wait_until([] { return !Self_Update_Bench::starts_of("updcenter.exe").empty(); }, 60000));
-  const auto versions = ncutest::events_of("autoup", "action", "versions");
-  ASSERT_EQ(versions.size(), 2u);
-  EXPECT_EQ(plat::event_field(versions[1], "recorded"), "1.0.0.1");
-  EXPECT_EQ(plat::event_field(versions[1], "server"), "1.0.0.1");
+  // linkmaker starts tslautoup.exe, whichever copy it holds, with the caller.
+  ASSERT_TRUE(ncutest::wait_until([] { return Self_Update_Bench::starts_of("tslautoup.exe").size() == 2; }, 60000));
   EXPECT_EQ(Self_Update_Bench::starts_of("tslautoup.exe"),
             (std::vector<std::string>{Quoted(kInst + "tslautoup.exe") + " updcenter",
                                       Quoted(kInst + "tslautoup.exe") + " updcenter"}));
+  const auto starts = ncutest::events_of("process_start");
+  std::string second_updater_pid;
+  for (const auto& e : starts)
+    if (plat::iequals(plat::event_field(e, "program"), kInst + "tslautoup.exe"))
+      second_updater_pid = plat::event_field(e, "child");
+  if (blocked) {
+    // The old updater linkmaker starts finds equal versions and starts the tray program.
+    ASSERT_TRUE(ncutest::wait_until([] { return !Self_Update_Bench::starts_of("updcenter.exe").empty(); }, 60000));
+    const auto versions = ncutest::events_of("autoup", "action", "versions");
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(plat::event_field(versions[1], "pid"), second_updater_pid);
+    EXPECT_EQ(plat::event_field(versions[1], "recorded"), "1.0.0.1");
+    EXPECT_EQ(plat::event_field(versions[1], "server"), "1.0.0.1");
+  } else {
+    // The program that runs is the copy the server sent, given the same caller.
+    ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traystub", "action", "start").empty(); }));
+    const auto ran = ncutest::events_of("traystub", "action", "start");
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(plat::event_field(ran[0], "pid"), second_updater_pid);
+    EXPECT_EQ(plat::event_field(ran[0], "args"), "updcenter");
+    EXPECT_EQ(ncutest::events_of("autoup", "action", "versions").size(), 1u) << "the old updater ran once";
+  }
   const bool swapped = plat::read_file(kInst + "tslautoup.exe") == fresh;
   EXPECT_EQ(swapped, !blocked);
   EXPECT_EQ(plat::file_exists(kInst + "tslautoup.new"), blocked);

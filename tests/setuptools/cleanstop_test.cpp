@@ -28,6 +28,8 @@ TEST(Cleanstop, ClosesTheTrayEndsProgramsAndRemovesComponents) {
   // A tray program that stays open after WM_CLOSE: cleanstop ends it by name afterwards.
   ncutest::install_program(m, "winprobe", std::string(kInst) + "updcenter.exe");
   ncutest::install_program(m, "traywatch", std::string(kInst) + "tessaly.exe");
+  ncutest::install_program(m, "traywatch", std::string(kInst) + "TessalyMainCenter.exe");
+  ncutest::install_program(m, "traywatch", std::string(kInst) + "traywatch.exe");
   ncutest::install_program(m, "winprobe", std::string(kInst) + "hwscan.exe");
   for (const char* f : {"webagent.dll", "updatectl.ocx", "updatectldown.ocx", "setupctl.ocx", "other.ocx"})
     m.write(std::string("C:\\WINDOWS\\system32\\") + f, "x");
@@ -41,6 +43,8 @@ TEST(Cleanstop, ClosesTheTrayEndsProgramsAndRemovesComponents) {
                                       "updcenter.exe\" -caption \"Tessaly Main Tray\" -ignoreclose",
                                   plat::kShowHide);
   auto main = plat::start_process(std::string("\"") + kInst + "tessaly.exe\"", plat::kShowHide);
+  auto center = plat::start_process(std::string("\"") + kInst + "TessalyMainCenter.exe\"", plat::kShowHide);
+  auto watch = plat::start_process(std::string("\"") + kInst + "traywatch.exe\"", plat::kShowHide);
   auto other = plat::start_process(std::string("\"") + kInst + "hwscan.exe\" -caption Other -load " + in_use,
                                    plat::kShowHide);
   ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Tessaly Main Tray") != 0; }));
@@ -50,16 +54,23 @@ TEST(Cleanstop, ClosesTheTrayEndsProgramsAndRemovesComponents) {
   ASSERT_TRUE(stop.wait(20000));
   EXPECT_TRUE(tray.wait(5000));
   EXPECT_TRUE(main.wait(5000));
+  EXPECT_TRUE(center.wait(5000));
+  EXPECT_TRUE(watch.wait(5000));
   EXPECT_EQ(other.exit_code(), 259u) << "a program not on the list keeps running";
   // The tray window got WM_CLOSE before anything was ended by name; the tray program, still
   // running, was ended by name afterwards.
   const size_t closed = event_index("winprobe", "action", "close");
   const size_t tray_ended = event_index("process_terminate", "target", std::to_string(tray.pid()));
   const size_t main_ended = event_index("process_terminate", "target", std::to_string(main.pid()));
+  const size_t center_ended = event_index("process_terminate", "target", std::to_string(center.pid()));
+  const size_t watch_ended = event_index("process_terminate", "target", std::to_string(watch.pid()));
   ASSERT_NE(closed, SIZE_MAX);
-  EXPECT_LT(closed, tray_ended);
-  EXPECT_LT(closed, main_ended);
-  EXPECT_NE(tray_ended, SIZE_MAX);
+  ASSERT_NE(watch_ended, SIZE_MAX);
+  // Then by name in the list's order: the main center, the tray, the main program, the watcher.
+  EXPECT_LT(closed, center_ended);
+  EXPECT_LT(center_ended, tray_ended);
+  EXPECT_LT(tray_ended, main_ended);
+  EXPECT_LT(main_ended, watch_ended);
   for (const char* f : {"webagent.dll", "updatectl.ocx", "setupctl.ocx"})
     EXPECT_FALSE(plat::file_exists(std::string("C:\\WINDOWS\\system32\\") + f)) << f;
   EXPECT_TRUE(plat::file_exists(in_use));

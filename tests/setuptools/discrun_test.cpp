@@ -3,7 +3,10 @@
 #include "common/get_userinfo.h"
 #include "common/modregistry.h"
 #include "gcab.h"
+#include "platform/events.h"
 #include "platform/file.h"
+#include "platform/process.h"
+#include "platform/window.h"
 #include "programs.h"
 #include "setuptools/discrun_Main.h"
 #include "temp_machine.h"
@@ -138,7 +141,13 @@ TEST(Discrun, RefreshesTheInstallationFromTheDisc) {
   if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab missing";
   Disc_Fixture d;
   ASSERT_TRUE(d.make_cab());
+  // The tray program runs from the file the disc replaces: it must be stopped first.
+  ncutest::install_program(d.m, "traystub", std::string(kInst) + "\\updcenter.exe");
+  plat::Process tray = plat::start_process(std::string("\"") + kInst + "\\updcenter.exe\"", plat::kShowHide);
+  ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Tessaly Main Tray") != 0; }));
   d.run();
+  EXPECT_TRUE(tray.wait(5000));
+  EXPECT_EQ(ncutest::events_of("traystub", "action", "close").size(), 1u);
   EXPECT_EQ(plat::read_file(std::string(kInst) + "\\updcenter.exe"), "new program");
   EXPECT_EQ(plat::read_file(std::string(kInst) + "\\html\\page.htm"), "new page");
   EXPECT_EQ(plat::read_file("C:\\WINDOWS\\system32\\webagent.dll"), "new agent");
@@ -154,6 +163,8 @@ TEST(Discrun, RefreshesTheInstallationFromTheDisc) {
   EXPECT_EQ(common::Center_Ini_Read("hdd", "path"), "C:\\Program Files\\Vendor\\Setups\\");
   EXPECT_EQ(d.display_version(), "1.0.0.5");
   EXPECT_TRUE(d.linkmaker_last());
+  EXPECT_EQ(plat::event_field(ncutest::events_of("process_start").back(), "command"),
+            std::string("\"") + kInst + "\\linkmaker.exe\"");
   for (const auto& p : d.programs_started()) EXPECT_NE(p, "C:\\Program.exe");
 }
 
