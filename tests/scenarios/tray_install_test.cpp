@@ -66,8 +66,10 @@ TEST(TrayInstall, LogonDownloadInstallAndTheNextLogonRecordsTheHistory) {
   machine.write("C:\\Program Files\\Tessaly\\tessaly.exe", ncutest::idle_program());
   plat::Process main_program = plat::start_process("\"C:\\Program Files\\Tessaly\\tessaly.exe\"", plat::kShowHide);
   ASSERT_TRUE(main_program.valid());
-  // The hotfix's setup leaves a helper running for 3 s; the run waits for it (up_excep).
-  machine.write("C:\\WINDOWS\\kbhelper.exe", Installer().linger(3000).bytes());
+  // The hotfix's setup leaves a helper running for 5 s; the run waits for it (up_excep). The
+  // run pauses 4.1 s after a setup before it looks for the helper, so a shorter helper would
+  // be gone by then and the order below would not show the wait.
+  machine.write("C:\\WINDOWS\\kbhelper.exe", Installer().linger(5000).bytes());
 
   // The software package unpacks its setup, which enters the software; the hotfix enters
   // itself where Windows lists hotfixes. The software needs the hotfix, which sorts after it.

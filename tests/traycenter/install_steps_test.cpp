@@ -228,7 +228,15 @@ TEST_F(Steps, TheWaitForTheLeftProcessFollowsUpExcep) {
                 {"up_filename", "t.exe"},
                 {"up_excep", c.excep}}});
     machine.write(Item_File(kId, "t.exe"), setup);
-    EXPECT_EQ(Install_Steps(e, host).File_Installing(kId), Setup_Result::Started);
+    // Reading the setup's exit code costs no time here, so the clock shows only the waits.
+    Install_Steps steps(e, host, traycenter::Install_Options{.Run_Poll_Ms = 0});
+    const int64_t from = session.now();
+    EXPECT_EQ(steps.File_Installing(kId), Setup_Result::Started);
+    const int64_t took = session.now() - from;
+    if (c.waits)
+      EXPECT_GE(took, 2100 + 2 * 2000) << "two pauses of 2 s around the wait";
+    else
+      EXPECT_EQ(took, 2100) << "the item ends 2.1 s after its setup";
     bool helper_running = false;
     for (const auto& p : plat::process_snapshot()) helper_running = helper_running || p.exe_name == "helper.exe";
     EXPECT_EQ(helper_running, !c.waits);

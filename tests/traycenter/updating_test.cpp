@@ -294,11 +294,17 @@ TEST_F(Updating, CancelEndsTheSetupAndEveryIkernelAndUndoesTheMarks) {
 TEST_F(Updating, AClosedWindowOutsideARunStaysAndRtlupdEndsOnceAttentionShows) {
   machine.write("C:\\snd\\Rtlupd.exe", ncutest::idle_program());
   plat::Process rtl = plat::start_process("C:\\snd\\Rtlupd.exe", plat::kShowHide);
+  // Windows' new-hardware wizard, opened by a driver the run put in: the same watch closes it.
+  ncutest::install_program(machine, "hwwizard", "C:\\WINDOWS\\system32\\hwwizard.exe");
+  plat::Process wizard = plat::start_process("C:\\WINDOWS\\system32\\hwwizard.exe", plat::kShowHide);
+  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("hwwizard", "action", "open").empty(); }));
   // The audio setup opens its "Attention" window and waits there for 2.5 s.
   Write({{"070101_S_SND", "1", "1", "0", "1", {}, Installer().window("Attention").linger(2500).bytes()}});
   Install();
   EXPECT_TRUE(ended);
   EXPECT_TRUE(rtl.wait(5000)) << "Rtlupd.exe ended by the watch";
+  EXPECT_TRUE(wizard.wait(5000)) << "the wizard closed by the watch";
+  EXPECT_FALSE(ncutest::events_of("hwwizard", "action", "close").empty());
   // Loaded but not running (a cancelled run keeps it from starting), a close is refused.
   traycenter::Tray_Program q;
   q.st.Install_Cancel_Flag = true;

@@ -156,6 +156,24 @@ TEST_F(Urgent, AFileAlreadyOnDiskIsNotFetchedAgain) {
   EXPECT_NE(Run_List().find("usersetup=\"1\""), std::string::npos);
 }
 
+// An urgent item whose file already lies whole in its folder has the hard disk as its source:
+// it is not fetched, and is installed from that file.
+TEST_F(Urgent, AnItemFromALocalSourceIsInstalledFromItsFile) {
+  Serve_Setups();
+  const auto& urgent = updates[1];
+  plat::make_dirs(std::string(traytest::kInst) + "update\\" + urgent.id);
+  machine.write(Path(urgent), urgent.bytes);
+  Start_Urgent();
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(server.requests("/drvdata/files/" + urgent.filename).size(), 0u);
+  EXPECT_EQ(p->down.Down_Total, 0);
+  EXPECT_EQ(Setups_Started({urgent}), std::vector<std::string>{urgent.id});
+  auto items = Items();
+  EXPECT_EQ(items[urgent.id]["filesrc"], "HDD");
+  EXPECT_EQ(items[urgent.id]["runsetup"], "1");
+  EXPECT_NE(History().find(urgent.id), std::string::npos);
+}
+
 // Only a whole file goes on to its install: a file the server does not have, or one whose
 // length is not the catalogue's, is left out, stays not downloaded and is not marked run.
 TEST_F(Urgent, OnlyAWholeFileIsTakenToItsInstall) {
@@ -273,6 +291,7 @@ TEST_F(Urgent, ClosingTheWindowStopsTheDownloadsAndTheCycleGoesOn) {
   EXPECT_EQ(items[updates[0].id]["setupselect"], "1");
   EXPECT_EQ(Ini("pri"), "");
   EXPECT_EQ(Run_List(), "");
+  EXPECT_FALSE(p->st.Urgent_Run_Active) << "the tray icon no longer opens the emptied window";
   EXPECT_TRUE(p->Main_Form.Timer1.Enabled);
 }
 
@@ -296,11 +315,19 @@ TEST_F(Urgent, AltF4AsksOnlyDuringTheDownloads) {
   });
   Start_Urgent();
   EXPECT_TRUE(ended);
-  EXPECT_EQ(forms::dialogs().shown().size(), 2u);
+  ASSERT_EQ(forms::dialogs().shown().size(), 2u);
+  const std::string title = common::Lang_Msg_Get("title_msg1");
+  for (const auto& shown : forms::dialogs().shown()) {
+    EXPECT_EQ(shown.request.prompt,
+              title + " " + common::Lang_Msg_Get("altmsg1") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg2"));
+    EXPECT_EQ(shown.request.title, title);
+    EXPECT_EQ(shown.request.buttons, forms::vbYesNo | forms::vbQuestion);
+  }
   EXPECT_EQ(Ini("current"), "");
   EXPECT_EQ(Ini("batchsetup"), "");
   EXPECT_EQ(Ini("pri"), "");
   EXPECT_EQ(Items()[updates[0].id]["curselect"], "1");
+  EXPECT_FALSE(p->st.Urgent_Run_Active);
   EXPECT_TRUE(forms::tray().icons().empty());
 
   // In the install phase the key does nothing.
