@@ -18,17 +18,6 @@
 
 namespace setuptools {
 
-namespace {
-
-// Current drive and folder to a folder of the machine; nothing for a path without a drive.
-void Folder_Enter(std::string_view folder) {
-  if (folder.size() < 2 || folder[1] != ':') return;
-  if (plat::set_current_drive(folder[0]))
-    plat::set_current_dir(folder.size() == 2 ? std::string(folder) + "\\" : std::string(folder));
-}
-
-}  // namespace
-
 frmUpdating_Web::frmUpdating_Web(Batch_Program& p) : Install_Window(p, "frmUpdating_Web", "frmupdatingweb") {}
 
 std::string frmUpdating_Web::Background_Picture() const {
@@ -109,7 +98,7 @@ void frmUpdating_Web::User_Update_Starting_Web() {
 void frmUpdating_Web::File_Installing(const Web_Item& item) {
   const std::string path = engine::Backslash_Undouble(item.Path);
   const std::string zip = engine::Backslash_Undouble(item.Zip);
-  Folder_Enter(common::Path_Split_Last(path, "\\", true));
+  traycenter::Folder_Enter(common::Path_Split_Last(path, "\\", true));
   forms::Do_Events();
   const std::string excep = item.Excep.empty() ? "0" : item.Excep;
   if (item.Server == "1") {
@@ -137,7 +126,7 @@ void frmUpdating_Web::File_Installing(const Web_Item& item) {
     const std::string ids = engine::Backslash_Undouble(item.Id);
     Steps.sudong_Install(path, ids, ids);
   }
-  Folder_Enter(p_.st.Prog_Dir);
+  traycenter::Folder_Enter(p_.st.Prog_Dir);
 }
 
 }  // namespace setuptools

@@ -475,6 +475,14 @@ void Expect_Updater_Replacement(bool blocked) {
     EXPECT_EQ(plat::event_field(ran[0], "args"), "updcenter");
     EXPECT_EQ(ncutest::events_of("autoup", "action", "versions").size(), 1u) << "the old updater ran once";
   }
+  // linkmaker writes the Run value and the shortcuts after it started the updater.
+  ASSERT_TRUE(ncutest::wait_until(
+      [] {
+        for (const auto& e : plat::process_snapshot())
+          if (plat::iequals(e.exe_name, "linkmaker.exe")) return false;
+        return true;
+      },
+      60000));
   const bool swapped = plat::read_file(kInst + "tslautoup.exe") == fresh;
   EXPECT_EQ(swapped, !blocked);
   EXPECT_EQ(plat::file_exists(kInst + "tslautoup.new"), blocked);

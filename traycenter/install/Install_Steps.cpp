@@ -46,14 +46,6 @@ void Settle(int steps, int64_t ms) {
   }
 }
 
-// Current drive and folder to a folder of the machine (a path with its drive letter).
-bool Folder_Enter(std::string_view folder) {
-  if (folder.size() < 2 || folder[1] != ':') return false;
-  std::string dir(folder);
-  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-  return plat::set_current_drive(folder[0]) && plat::set_current_dir(dir);
-}
-
 // The first user_update whose up_listid equals the id (exactly, or without regard to case).
 pugi::xml_node Entry_Find(const plat::XmlDoc& down, std::string_view id, bool exact) {
   if (exact) return engine::Update_Record_Find(down.doc(), id);
@@ -68,6 +60,14 @@ bool Blank_Or_Zero(std::string_view name) {
 }
 
 }  // namespace
+
+bool Folder_Enter(std::string_view folder) {
+  if (folder.size() < 2 || folder[1] != ':') return false;
+  std::string dir(folder);
+  if (dir.size() == 2) dir += '\\';  // "C:" is the drive's root here
+  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  return plat::set_current_drive(folder[0]) && plat::set_current_dir(dir);
+}
 
 Item_Source Item_Source_Find(engine::Engine& e, Install_Host& host, std::string_view id) {
   for (;;) {
@@ -161,12 +161,7 @@ Setup_Result Install_Steps::Run_And_Wait(const std::string& command, std::string
   plat::Process p = plat::start_process(command, plat::kShowNormalFocus);
   if (!p.valid()) return Setup_Result::Not_Started;
   host_.Setup_Started(id);
-  uint32_t code = 0;
-  do {
-    code = p.exit_code();
-    forms::Do_Events();
-    forms::Sleep(opt_.Run_Poll_Ms);
-  } while (code == plat::STILL_ACTIVE && !Cancelled());
+  Wait_Exit(p);
   Settle(kSetup_Settle_Steps, kSettle_Step_Ms);
   if (Cancelled() || Blank_Or_Zero(excep)) return Setup_Result::Started;
   const std::string name(excep);
@@ -175,6 +170,15 @@ Setup_Result Install_Steps::Run_And_Wait(const std::string& command, std::string
   Settle(1, kExcep_Pause_Ms);
   Wait_While([&] { return common::Process_Run_Check(name); }, name);
   return Setup_Result::Started;
+}
+
+void Install_Steps::Wait_Exit(plat::Process& p) {
+  uint32_t code = 0;
+  do {
+    code = p.exit_code();
+    forms::Do_Events();
+    forms::Sleep(opt_.Run_Poll_Ms);
+  } while (code == plat::STILL_ACTIVE && !Cancelled());
 }
 
 bool Install_Steps::Wait_While(const std::function<bool()>& running, std::string_view name) {
@@ -193,12 +197,7 @@ bool Install_Steps::Wait_While(const std::function<bool()>& running, std::string
 bool Install_Steps::install_Unzip_Wait(std::string_view file) {
   plat::Process p = plat::start_process(engine::Setup_Command_Line(file), plat::kShowHide);
   if (!p.valid()) return false;
-  uint32_t code = 0;
-  do {
-    code = p.exit_code();
-    forms::Do_Events();
-    forms::Sleep(opt_.Run_Poll_Ms);
-  } while (code == plat::STILL_ACTIVE && !Cancelled());
+  Wait_Exit(p);
   Settle(kUnzip_Settle_Steps, kSettle_Step_Ms);
   return true;
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "traycenter/install/mod_InsCancel.h"
+#include "platform/process.h"
 
 namespace engine {
 struct Engine;
@@ -117,6 +118,8 @@ class Install_Steps {
  private:
   Setup_Result Run_And_Wait(const std::string& command, std::string_view id, std::string_view excep);
   bool Wait_While(const std::function<bool()>& running, std::string_view name);
+  // Lets the window run until the process ends or the run is cancelled.
+  void Wait_Exit(plat::Process& p);
   bool Cancelled() const { return host_.Install_Cancel_Flag(); }
 
   engine::Engine& e_;
@@ -124,6 +127,10 @@ class Install_Steps {
   Install_Options opt_;
   std::string setup_path_;
 };
+
+// Current drive and folder to a folder of the machine (a path with its drive letter, with or
+// without a closing backslash); false for a path without a drive or a folder that is not there.
+bool Folder_Enter(std::string_view folder);
 
 // One tick of the side-window watch of an install run: closes the new-hardware wizard;
 // notes once "Rtlupd.exe" has been seen running; once it has and a top-level window titled
