@@ -3,10 +3,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "forms/clock.h"
 #include "forms/loop.h"
 #include "platform/process.h"
 
 namespace common {
+
+void Process_Poll(plat::Process& p, int ms) {
+  forms::Do_Events();
+  if (forms::virtual_clock()) p.wait(ms);
+  forms::Sleep(ms);
+}
 
 void Process_Run_Wait(std::string_view command_line, int16_t show_flag) {
   plat::Process p = plat::start_process(command_line, show_flag == 0 ? plat::kShowHide : plat::kShowDefault);
@@ -20,8 +27,7 @@ void Shell_Run_Wait(std::string_view command_line, int32_t window_style, const b
   uint32_t code = 0;
   do {
     code = p.exit_code();
-    forms::Do_Events();
-    forms::Sleep(10);
+    Process_Poll(p, 10);
   } while (code == plat::STILL_ACTIVE && !(Install_Cancel_Flag && *Install_Cancel_Flag));
 }
 

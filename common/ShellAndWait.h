@@ -6,7 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/process.h"
+
 namespace common {
+
+// One poll of a wait for a process's end: lets messages run, then sleeps ms. On the virtual
+// clock it also gives the process up to ms of real time to end, so that a slow child (a
+// loaded machine) cannot let the clock run far past its end.
+void Process_Poll(plat::Process& p, int ms);
 
 // Starts the command line (hidden when show_flag is 0, the platform's default window
 // otherwise) and waits without limit for it to end. Nothing is polled and no message runs

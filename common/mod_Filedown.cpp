@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "forms/clock.h"
 #include "forms/loop.h"
 
 namespace common {
@@ -17,6 +18,12 @@ constexpr size_t kStatusDigits = 3;
 std::string http_status_of(std::string_view header_block) {
   if (header_block.size() < kStatusOffset + kStatusDigits) return {};
   return std::string(header_block.substr(kStatusOffset, kStatusDigits));
+}
+
+void Request_Poll(plat::InetTransfer& inet, int ms) {
+  forms::Do_Events();
+  if (forms::virtual_clock()) inet.wait_activity(ms);
+  forms::Sleep(ms);
 }
 
 bool http_status_success(std::string_view status) {
@@ -38,10 +45,7 @@ bool Http_Status_Check(std::string_view address, plat::InetTransfer& Inet1, Serv
 void Http_Get_Start(std::string_view address, plat::InetTransfer& Inet1, Server_State& s, bool& Down_End_Flag) {
   Inet1.set_url(address);
   if (Inet1.execute_get()) {
-    while (Inet1.still_executing()) {
-      forms::Do_Events();
-      forms::Sleep(1);
-    }
+    while (Inet1.still_executing()) Request_Poll(Inet1, 1);
   }
   s.Http_Status_Ok = http_status_of(Inet1.get_header()) == kHttpOk;
   Inet1.cancel();

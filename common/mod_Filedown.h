@@ -18,6 +18,11 @@ inline constexpr std::string_view kHttpPartialContent = "206";
 // of an "HTTP/1.x nnn" status line; "" for a block too short to hold one.
 std::string http_status_of(std::string_view header_block);
 
+// One poll of a request waiting for its answer: lets messages run, then sleeps ms. On the
+// virtual clock it also gives the connection up to ms of real time, so that a slow server
+// (a loaded machine) cannot let the clock run far past its answer.
+void Request_Poll(plat::InetTransfer& inet, int ms);
+
 // Whether a status is a success (2xx).
 bool http_status_success(std::string_view status);
 

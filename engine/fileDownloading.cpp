@@ -135,11 +135,7 @@ void Percent_Update(Download_Run& r) {
 // request came meanwhile.
 bool Request_Wait(Download_Run& r, plat::InetTransfer& inet) {
   while (inet.still_executing()) {
-    forms::Do_Events();
-    // On the virtual clock the poll still gives the server its time in real time, so the
-    // clock cannot run past an answer that is merely slow.
-    if (forms::virtual_clock()) inet.wait_activity(kRequestPollMs);
-    forms::Sleep(kRequestPollMs);
+    common::Request_Poll(inet, kRequestPollMs);
     if (r.s.Down_End_Flag) return false;
   }
   return true;

@@ -12,10 +12,7 @@ namespace {
 constexpr std::string_view kHttpRangeNotSatisfiable = "416";
 
 void wait_headers(plat::InetTransfer& Inet1) {
-  while (Inet1.still_executing()) {
-    forms::Do_Events();
-    forms::Sleep(1);
-  }
+  while (Inet1.still_executing()) common::Request_Poll(Inet1, 1);
 }
 
 // The first byte a 206 answer carries ("bytes 4999-9999/10000"); nullopt when

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/App_Path.h"
+#include "common/ShellAndWait.h"
 #include "common/find_appPath.h"
 #include "common/frmwait.h"
 #include "common/hwinstall.h"
@@ -176,8 +177,7 @@ void Install_Steps::Wait_Exit(plat::Process& p) {
   uint32_t code = 0;
   do {
     code = p.exit_code();
-    forms::Do_Events();
-    forms::Sleep(opt_.Run_Poll_Ms);
+    common::Process_Poll(p, opt_.Run_Poll_Ms);
   } while (code == plat::STILL_ACTIVE && !Cancelled());
 }
 
