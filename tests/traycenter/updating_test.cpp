@@ -191,7 +191,9 @@ TEST_F(Updating, MarksAreOnDiskBeforeEachSetupStarts) {
 }
 
 TEST_F(Updating, TheBarCreepsWhileASilentSetupRuns) {
-  const std::string setup = Installer().linger(400).bytes();
+  // The clock follows a running setup in real time, and the bar moves 1 % in 20 ticks of
+  // 100 ms: the setup lingers long enough for two values.
+  const std::string setup = Installer().linger(2500).bytes();
   Write({{"070101_W_KB1", "1", "1", "0", "1", {}, Installer().bytes()},
          {"070102_W_KB2", "1", "1", "0", "1", {{"up_silent", "1"}, {"up_silent_par", "/q"}}, setup}});
   std::set<std::string> per;
