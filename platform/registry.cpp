@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,13 +39,21 @@ struct Value {
 
 // Names compare as Windows compares them: ASCII letters without regard to case, in the
 // order of the upper-cased bytes (unsigned). Compared in place, without upper-cased copies.
-unsigned char upper_byte(char c) {
-  return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-}
+unsigned char upper_byte(char c) { return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 
 int compare_names(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  // Names mostly come in the case they were stored with: equal runs are skipped eight
+  // bytes at a time.
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     const unsigned char x = upper_byte(a[i]), y = upper_byte(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
@@ -53,7 +62,12 @@ int compare_names(std::string_view a, std::string_view b) {
 
 bool same_name(std::string_view a, std::string_view b) { return a.size() == b.size() && compare_names(a, b) == 0; }
 
+// Counts the key objects destroyed (a key deleted, a hive's tree replaced or forgotten): a
+// key found while this stood still is still the key its path names. Guarded by reg().mu.
+unsigned long long keys_dropped = 0;
+
 struct Key {
+  static constexpr size_t kFewChildren = 8;
   std::string name;
   std::vector<Value> values;                   // in the order they were added
   std::vector<std::unique_ptr<Key>> children;  // by upper-cased name: Windows' order
@@ -71,6 +85,12 @@ struct Key {
     return {static_cast<size_t>(it - children.begin()), compare_names((*it)->name, n) == 0};
   }
   Key* child(std::string_view n) const {
+    // A few children are quicker to look through than to halve: most names differ in size.
+    if (children.size() <= kFewChildren) {
+      for (const auto& c : children)
+        if (same_name(c->name, n)) return c.get();
+      return nullptr;
+    }
     const auto [at, found] = place(n);
     return found ? children[at].get() : nullptr;
   }
@@ -83,7 +103,9 @@ struct Key {
   }
   void remove_child(std::string_view n) {
     const auto [at, found] = place(n);
-    if (found) children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!found) return;
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
+    ++keys_dropped;
   }
   Value* value(std::string_view n) {
     for (auto& v : values)
@@ -134,9 +156,7 @@ const std::vector<Root>& roots() {
       {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", Hive::kLocalMachine, {}},
       {HKEY_USERS, "HKEY_USERS", Hive::kUsers, {}},
       {HKEY_PERFORMANCE_DATA, "HKEY_PERFORMANCE_DATA", Hive::kPerformanceData, {}},
-      {HKEY_CURRENT_CONFIG,
-       "HKEY_CURRENT_CONFIG",
-       Hive::kLocalMachine,
+      {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG", Hive::kLocalMachine,
        "SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current"},
       {HKEY_DYN_DATA, "HKEY_DYN_DATA", Hive::kDynData, {}},
   };
@@ -162,13 +182,15 @@ fs::path hive_file(const fs::path& machine, Hive h) {
 // Two facts every open asks; within a machine hold each is read once.
 template <class Read>
 bool held_fact(Read read) {
-  thread_local unsigned long long read_under = 0;
-  thread_local bool value = false;
+  thread_local struct {
+    unsigned long long read_under = 0;
+    bool value = false;
+  } fact;
   const unsigned long long hold = machine_hold_id();
-  if (hold != 0 && hold == read_under) return value;
-  value = read();
-  read_under = hold;
-  return value;
+  if (hold != 0 && hold == fact.read_under) return fact.value;
+  fact.value = read();
+  fact.read_under = hold;
+  return fact.value;
 }
 
 bool machine_is_64() {
@@ -177,9 +199,15 @@ bool machine_is_64() {
 // A process started as an administrator (NCU_ELEVATED=1, inherited by its children) has the
 // administrator's rights whatever the user is.
 bool user_is_admin() {
-  const char* elevated = std::getenv("NCU_ELEVATED");
-  if (elevated && std::string_view(elevated) == "1") return true;
-  return held_fact([] { return machine_fact_flag("user", "admin", true); });
+  auto elevated = [] {
+    const char* e = std::getenv("NCU_ELEVATED");
+    return e && std::string_view(e) == "1";
+  };
+  auto admin = [] { return held_fact([] { return machine_fact_flag("user", "admin", true); }); };
+  // Inside a machine hold the fact costs nothing and the environment a search, so the
+  // cheaper question goes first.
+  if (machine_hold_id() != 0) return admin() || elevated();
+  return elevated() || admin();
 }
 
 // Rights the user may hold on keys of a hive.
@@ -432,29 +460,35 @@ std::optional<Value> parse_value_line(std::string_view line) {
 
 // A key name holds printable characters only, as on Windows: a control character (a line
 // break above all) has no place in a name nor in the hive file's "[path]" lines.
-bool valid_key_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7f) return false;
-  return true;
-}
+enum class PathByte : unsigned char { kName, kSeparator, kControl };
+
+constexpr std::array<PathByte, 256> kPathBytes = [] {
+  std::array<PathByte, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = PathByte::kControl;
+  t[0x7f] = PathByte::kControl;
+  t['\\'] = PathByte::kSeparator;
+  return t;
+}();
 
 // Splits a key path at its backslashes into out; a trailing backslash is ignored, a leading
 // one, an empty part in the middle or a part with a control character make the path bad
-// (false).
+// (false). One pass over the path: every open goes through here.
 bool split_parts(std::string_view s, Parts& out) {
   out.clear();
   if (s.empty()) return true;
   if (s.front() == '\\') return false;
   if (s.back() == '\\') s.remove_suffix(1);
-  for (size_t start = 0;;) {
-    const size_t bs = s.find('\\', start);
-    const std::string_view part = s.substr(start, bs == std::string_view::npos ? std::string_view::npos : bs - start);
-    if (!valid_key_name(part)) return false;
-    out.push_back(part);
-    if (bs == std::string_view::npos) return true;
-    start = bs + 1;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const PathByte kind = kPathBytes[static_cast<unsigned char>(s[i])];
+    if (kind == PathByte::kName) continue;
+    if (kind == PathByte::kControl || i == start) return false;
+    out.push_back(s.substr(start, i - start));
+    start = i + 1;
   }
+  if (start == s.size()) return false;
+  out.push_back(s.substr(start));
+  return true;
 }
 
 // The names of a path this registry joined itself (a handle's, a root's base), added to out.
@@ -564,13 +598,17 @@ struct HiveState {
   // Keys that with_fixed_keys added to the tree (not read from the file).
   bool added_software = false;
   bool added_wow = false;
+  // with_fixed_keys found them there when keys_dropped was fixed_at (none can have gone since).
+  bool fixed = false;
+  unsigned long long fixed_at = 0;
 
   // Forgets the tree, so the next look reads the file again.
   void forget() {
     stamp = Stamp{};
     root.reset();
+    ++keys_dropped;
     held = 0;
-    added_software = added_wow = false;
+    added_software = added_wow = fixed = false;
   }
 };
 
@@ -579,12 +617,20 @@ struct Handle {
   std::string path;           // actual names of the key inside the hive, joined by backslashes
   uint32_t granted = 0;
   bool wow64_32 = true;  // the view the handle was opened in
+  // The key last found for path, and keys_dropped then: still it while no key was dropped.
+  Key* found = nullptr;
+  unsigned long long found_at = 0;
+  bool open = true;  // false once closed (its place is kept until the closed ones are cleared)
 };
 
 struct Registry {
   std::mutex mu;
   std::map<std::string, HiveState> hives;  // by the hive file's host path; never erased
-  std::map<HKey, Handle> handles;
+  // Handles by number. Numbers mostly grow, so a sorted vector takes a new handle at its end
+  // without an allocation; a closed handle keeps its place until the closed ones are the
+  // greater part, so that closing costs no shifting either.
+  std::vector<std::pair<HKey, Handle>> handles;
+  size_t closed = 0;  // closed handles still in handles
   HKey next_handle = 0x1000;
   // The parts of the path a call is working on, kept to spare allocations on every call.
   Parts sub, full;
@@ -593,6 +639,17 @@ struct Registry {
 Registry& reg() {
   static Registry r;
   return r;
+}
+
+// Where handle k is or would go in reg().handles.
+auto handle_slot(HKey k) {
+  auto& all = reg().handles;
+  return std::lower_bound(all.begin(), all.end(), k, [](const auto& e, HKey x) { return e.first < x; });
+}
+
+Handle* open_handle(HKey k) {
+  const auto it = handle_slot(k);
+  return it != reg().handles.end() && it->first == k && it->second.open ? &it->second : nullptr;
 }
 
 // The cached state of a hive file (caller holds reg().mu).
@@ -649,6 +706,7 @@ Key* load_hive_file(HiveState& state) {
     if (!state.root || !(state.stamp == missing)) {
       state.stamp = missing;
       state.root = std::make_unique<Key>();
+      ++keys_dropped;
       state.added_software = state.added_wow = false;
     }
     return state.root.get();
@@ -672,6 +730,7 @@ Key* load_hive_file(HiveState& state) {
   ::close(fd);
   state.stamp = now;
   state.root = parse_hive(state.hive, bytes);
+  ++keys_dropped;
   state.added_software = state.added_wow = false;
   return state.root.get();
 }
@@ -683,8 +742,9 @@ Key* with_fixed_keys(HiveState& state) {
   Key* root = state.root.get();
   if (state.hive != Hive::kLocalMachine) return root;
   auto empty = [](const Key* k) { return k && k->values.empty() && k->children.empty(); };
-  Key* software = root->child("SOFTWARE");
   if (machine_is_64()) {
+    if (state.fixed && state.fixed_at == keys_dropped) return root;
+    Key* software = root->child("SOFTWARE");
     if (!software) {
       software = root->add_child("SOFTWARE");
       state.added_software = true;
@@ -693,8 +753,13 @@ Key* with_fixed_keys(HiveState& state) {
       software->add_child("Wow6432Node");
       state.added_wow = true;
     }
+    state.fixed = true;
+    state.fixed_at = keys_dropped;
     return root;
   }
+  state.fixed = false;
+  if (!state.added_wow && !state.added_software) return root;
+  Key* software = root->child("SOFTWARE");
   if (state.added_wow && software && empty(software->child("Wow6432Node"))) software->remove_child("Wow6432Node");
   if (state.added_software && empty(software)) root->remove_child("SOFTWARE");
   state.added_software = state.added_wow = false;
@@ -727,6 +792,11 @@ bool save_hive(HiveState& state) {
 // The key at path below k; actual, when given, receives the names as stored, joined by
 // backslashes.
 Key* find(Key* k, std::span<const std::string_view> path, std::string* actual = nullptr) {
+  if (actual) {
+    size_t length = actual->size() + path.size();
+    for (const auto part : path) length += part.size();
+    actual->reserve(length);
+  }
   for (const auto part : path) {
     k = k ? k->child(part) : nullptr;
     if (!k) return nullptr;
@@ -753,22 +823,25 @@ Key* find_joined(Key* k, std::string_view joined) {
 // The hive state of a root's hive in the current machine, looked up once per machine folder
 // (every open below a root asks for it); null when no machine is set. Caller holds reg().mu.
 HiveState* root_hive(Hive hive) {
-  thread_local std::string machine;
-  thread_local std::array<HiveState*, 5> states{};
+  thread_local struct {
+    std::string machine;
+    std::array<HiveState*, 5> states{};
+  } seen;
   const char* now = std::getenv("NCU_MACHINE");
   const std::string_view root = now ? now : "";
-  if (root != machine || (states[0] == nullptr) != root.empty()) {
-    machine = root;
+  if (root != seen.machine || (seen.states[0] == nullptr) != root.empty()) {
+    seen.machine = root;
     const fs::path m = machine_root();
     for (Hive h : {Hive::kLocalMachine, Hive::kCurrentUser, Hive::kUsers, Hive::kDynData, Hive::kPerformanceData})
-      states[static_cast<size_t>(h)] = m.empty() ? nullptr : &state_of(hive_file(m, h), h);
+      seen.states[static_cast<size_t>(h)] = m.empty() ? nullptr : &state_of(hive_file(m, h), h);
   }
-  return states[static_cast<size_t>(hive)];
+  return seen.states[static_cast<size_t>(hive)];
 }
 
 // What a call needs of a handle: a predefined root's own, or one this process opened. Valid
-// while the caller holds reg().mu and the handle stays open.
+// while the caller holds reg().mu and until a handle is added or closed (they move then).
 struct KeyRef {
+  Handle* handle = nullptr;  // none for a root
   HiveState* state = nullptr;
   std::string_view path;  // actual names inside the hive, joined by backslashes
   uint32_t granted = 0;
@@ -781,12 +854,11 @@ std::optional<KeyRef> handle_of(HKey key) {
     HiveState* state = root_hive(r->hive);
     if (!state) return std::nullopt;
     // Our programs are 32-bit programs.
-    return KeyRef{state, r->base, allowed_rights(r->hive), /*wow64_32=*/true, /*root=*/true};
+    return KeyRef{nullptr, state, r->base, allowed_rights(r->hive), /*wow64_32=*/true, /*root=*/true};
   }
-  auto it = reg().handles.find(key);
-  if (it == reg().handles.end()) return std::nullopt;
-  const Handle& h = it->second;
-  return KeyRef{h.hive, h.path, h.granted, h.wow64_32, /*root=*/false};
+  Handle* h = open_handle(key);
+  if (!h) return std::nullopt;
+  return KeyRef{h, h->hive, h->path, h->granted, h->wow64_32, /*root=*/false};
 }
 
 bool is_root(HKey key) { return root_of(key) != nullptr; }
@@ -821,24 +893,41 @@ std::optional<uint32_t> grant(uint32_t allowed, uint32_t sam) {
 
 // The key of a handle in its hive; code is set when it is gone.
 Key* key_of(const KeyRef& h, long& code) {
-  Key* k = find_joined(load_hive(*h.state), h.path);
+  Key* root = load_hive(*h.state);
+  Key* k = nullptr;
+  if (h.handle && h.handle->found && h.handle->found_at == keys_dropped) {
+    k = h.handle->found;
+  } else {
+    k = find_joined(root, h.path);
+    if (h.handle) {
+      h.handle->found = k;
+      h.handle->found_at = keys_dropped;
+    }
+  }
   if (!k) code = h.root ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
   return k;
 }
 
 HKey add_handle(Handle h) {
   auto& r = reg();
-  while (r.handles.count(r.next_handle) || r.next_handle == 0 || r.next_handle >= 0x80000000u) {
+  while (open_handle(r.next_handle) || r.next_handle == 0 || r.next_handle >= 0x80000000u) {
     r.next_handle = r.next_handle >= 0x7ffff000u ? 0x1000 : r.next_handle + 4;
   }
   const HKey k = r.next_handle;
   r.next_handle += 4;
-  r.handles.emplace_hint(r.handles.end(), k, std::move(h));
+  const auto slot = handle_slot(k);
+  if (slot != r.handles.end() && slot->first == k) {  // the place of a closed handle
+    slot->second = std::move(h);
+    --r.closed;
+  } else {
+    r.handles.emplace(slot, k, std::move(h));
+  }
   return k;
 }
 
-// A new handle on a key of the same hive as h, with the rights the caller asked for.
-long open_below(const KeyRef& h, std::string actual, uint32_t sam, bool view32, HKey& result) {
+// A new handle on key, of the same hive as h, with the rights the caller asked for (h is
+// gone afterwards: the handles have moved).
+long open_below(const KeyRef& h, Key* key, std::string actual, uint32_t sam, bool view32, HKey& result) {
   auto rights = grant(allowed_of(h), sam);
   if (!rights) return ERROR_ACCESS_DENIED;
   Handle n;
@@ -846,6 +935,8 @@ long open_below(const KeyRef& h, std::string actual, uint32_t sam, bool view32, 
   n.path = std::move(actual);
   n.granted = *rights;
   n.wow64_32 = view32;
+  n.found = key;
+  n.found_at = keys_dropped;
   result = add_handle(std::move(n));
   return ERROR_SUCCESS;
 }
@@ -862,11 +953,12 @@ long reg_open_key(HKey key, std::string_view subkey, uint32_t sam, HKey& result)
   bool view32 = true;
   resolve(*h, r.sub, sam, view32, r.full);
   std::string actual;
-  if (!find(load_hive(*h->state), r.full, &actual)) {
+  Key* k = find(load_hive(*h->state), r.full, &actual);
+  if (!k) {
     if (!h->root && !find_joined(load_hive(*h->state), h->path)) return ERROR_KEY_DELETED;
     return ERROR_FILE_NOT_FOUND;
   }
-  return open_below(*h, std::move(actual), sam, view32, result);
+  return open_below(*h, k, std::move(actual), sam, view32, result);
 }
 
 long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sam) {
@@ -882,9 +974,10 @@ long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sa
   Key* root = load_hive(*h->state);
   if (!h->root && !find_joined(root, h->path)) return ERROR_KEY_DELETED;
   std::string actual;
-  if (!find(root, r.full, &actual)) {
+  Key* k = find(root, r.full, &actual);
+  if (!k) {
     if (allowed_of(*h) != KEY_ALL_ACCESS || !(h->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-    Key* k = root;
+    k = root;
     actual.clear();
     for (const auto part : r.full) {
       k = k->add_child(part);
@@ -893,7 +986,7 @@ long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sa
     }
     if (!save_hive(*h->state)) return ERROR_CANTWRITE;
   }
-  return open_below(*h, std::move(actual), sam, view32, result);
+  return open_below(*h, k, std::move(actual), sam, view32, result);
 }
 
 long reg_query_value(HKey key, std::string_view name, uint32_t* type, char* data, uint32_t* size) {
@@ -987,7 +1080,21 @@ long reg_enum_key(HKey key, uint32_t index, std::string& name) {
 long reg_close_key(HKey key) {
   if (is_root(key)) return ERROR_SUCCESS;
   std::lock_guard lock(reg().mu);
-  return reg().handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  auto& r = reg();
+  Handle* h = open_handle(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  if (h == &r.handles.back().second) {  // the newest: gone with the closed ones before it
+    r.handles.pop_back();
+    for (; !r.handles.empty() && !r.handles.back().second.open; --r.closed) r.handles.pop_back();
+    return ERROR_SUCCESS;
+  }
+  *h = Handle{};
+  h->open = false;
+  if (++r.closed > 16 && r.closed * 2 > r.handles.size()) {
+    std::erase_if(r.handles, [](const auto& e) { return !e.second.open; });
+    r.closed = 0;
+  }
+  return ERROR_SUCCESS;
 }
 
 std::optional<HKey> reg_root_by_name(std::string_view name) {
