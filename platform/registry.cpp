@@ -925,10 +925,11 @@ HKey add_handle(Handle h) {
   return k;
 }
 
-// A new handle on key, of the same hive as h, with the rights the caller asked for (h is
-// gone afterwards: the handles have moved).
-long open_below(const KeyRef& h, Key* key, std::string actual, uint32_t sam, bool view32, HKey& result) {
-  auto rights = grant(allowed_of(h), sam);
+// A new handle on key, of the same hive as h, with the rights the caller asked for out of
+// those allowed (h is gone afterwards: the handles have moved).
+long open_below(const KeyRef& h, uint32_t allowed, Key* key, std::string actual, uint32_t sam, bool view32,
+                HKey& result) {
+  auto rights = grant(allowed, sam);
   if (!rights) return ERROR_ACCESS_DENIED;
   Handle n;
   n.hive = h.state;
@@ -958,7 +959,7 @@ long reg_open_key(HKey key, std::string_view subkey, uint32_t sam, HKey& result)
     if (!h->root && !find_joined(load_hive(*h->state), h->path)) return ERROR_KEY_DELETED;
     return ERROR_FILE_NOT_FOUND;
   }
-  return open_below(*h, k, std::move(actual), sam, view32, result);
+  return open_below(*h, allowed_of(*h), k, std::move(actual), sam, view32, result);
 }
 
 long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sam) {
@@ -973,10 +974,11 @@ long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sa
   HostLock file_lock(h->state->file);
   Key* root = load_hive(*h->state);
   if (!h->root && !find_joined(root, h->path)) return ERROR_KEY_DELETED;
+  const uint32_t allowed = allowed_of(*h);
   std::string actual;
   Key* k = find(root, r.full, &actual);
   if (!k) {
-    if (allowed_of(*h) != KEY_ALL_ACCESS || !(h->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    if (allowed != KEY_ALL_ACCESS || !(h->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     k = root;
     actual.clear();
     for (const auto part : r.full) {
@@ -986,7 +988,7 @@ long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sa
     }
     if (!save_hive(*h->state)) return ERROR_CANTWRITE;
   }
-  return open_below(*h, k, std::move(actual), sam, view32, result);
+  return open_below(*h, allowed, k, std::move(actual), sam, view32, result);
 }
 
 long reg_query_value(HKey key, std::string_view name, uint32_t* type, char* data, uint32_t* size) {
