@@ -8,11 +8,13 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "platform/ansi.h"
@@ -35,26 +37,79 @@ struct Value {
   std::string data;
 };
 
-struct Key {
-  std::string name;
-  std::vector<Value> values;                             // in the order they were added
-  std::map<std::string, std::unique_ptr<Key>> children;  // by upper-cased name: Windows' order
+// Names compare as Windows compares them: ASCII letters without regard to case, in the
+// order of the upper-cased bytes (unsigned). Compared in place, without upper-cased copies.
+unsigned char upper_byte(char c) { return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 
+int compare_names(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  // Names mostly come in the case they were stored with: equal runs are skipped eight
+  // bytes at a time.
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    const unsigned char x = upper_byte(a[i]), y = upper_byte(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool same_name(std::string_view a, std::string_view b) { return a.size() == b.size() && compare_names(a, b) == 0; }
+
+// Counts the key objects destroyed (a key deleted, a hive's tree replaced or forgotten): a
+// key found while this stood still is still the key its path names. Guarded by reg().mu.
+unsigned long long keys_dropped = 0;
+
+struct Key {
+  static constexpr size_t kFewChildren = 8;
+  std::string name;
+  std::vector<Value> values;                   // in the order they were added
+  std::vector<std::unique_ptr<Key>> children;  // by upper-cased name: Windows' order
+
+  // Where a child named n (any case) is or would go in children, and whether it is there.
+  std::pair<size_t, bool> place(std::string_view n) const {
+    if (children.empty()) return {0, false};
+    // Hive files list keys in this order, so reading one appends at the end.
+    const int last = compare_names(children.back()->name, n);
+    if (last <= 0) return {last == 0 ? children.size() - 1 : children.size(), last == 0};
+    const auto it = std::lower_bound(children.begin(), children.end(), n,
+                                     [](const std::unique_ptr<Key>& k, std::string_view x) {
+                                       return compare_names(k->name, x) < 0;
+                                     });
+    return {static_cast<size_t>(it - children.begin()), compare_names((*it)->name, n) == 0};
+  }
   Key* child(std::string_view n) const {
-    auto it = children.find(ascii_upper(n));
-    return it == children.end() ? nullptr : it->second.get();
+    // A few children are quicker to look through than to halve: most names differ in size.
+    if (children.size() <= kFewChildren) {
+      for (const auto& c : children)
+        if (same_name(c->name, n)) return c.get();
+      return nullptr;
+    }
+    const auto [at, found] = place(n);
+    return found ? children[at].get() : nullptr;
   }
   Key* add_child(std::string_view n) {
-    auto& slot = children[ascii_upper(n)];
-    if (!slot) {
-      slot = std::make_unique<Key>();
-      slot->name = std::string(n);
-    }
-    return slot.get();
+    const auto [at, found] = place(n);
+    if (found) return children[at].get();
+    auto k = std::make_unique<Key>();
+    k->name = std::string(n);
+    return children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::move(k))->get();
+  }
+  void remove_child(std::string_view n) {
+    const auto [at, found] = place(n);
+    if (!found) return;
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
+    ++keys_dropped;
   }
   Value* value(std::string_view n) {
     for (auto& v : values)
-      if (iequals(v.name, n)) return &v;
+      if (same_name(v.name, n)) return &v;
     return nullptr;
   }
   void set_value(std::string_view n, uint32_t type, std::string_view data) {
@@ -68,6 +123,8 @@ struct Key {
 };
 
 using Path = std::vector<std::string>;
+// The parts of a key path, pointing into the text they were split from.
+using Parts = std::vector<std::string_view>;
 
 // ---------------------------------------------------------------------------------------
 // Hives and roots.
@@ -89,20 +146,18 @@ struct Root {
   HKey handle;
   const char* name;
   Hive hive;
-  Path base;  // where the root lies inside its hive
+  std::string_view base;  // where the root lies inside its hive (names joined by backslashes)
 };
 
 const std::vector<Root>& roots() {
   static const std::vector<Root> r = {
-      {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", Hive::kLocalMachine, {"SOFTWARE", "Classes"}},
+      {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", Hive::kLocalMachine, "SOFTWARE\\Classes"},
       {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", Hive::kCurrentUser, {}},
       {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", Hive::kLocalMachine, {}},
       {HKEY_USERS, "HKEY_USERS", Hive::kUsers, {}},
       {HKEY_PERFORMANCE_DATA, "HKEY_PERFORMANCE_DATA", Hive::kPerformanceData, {}},
-      {HKEY_CURRENT_CONFIG,
-       "HKEY_CURRENT_CONFIG",
-       Hive::kLocalMachine,
-       {"SYSTEM", "CurrentControlSet", "Hardware Profiles", "Current"}},
+      {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG", Hive::kLocalMachine,
+       "SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current"},
       {HKEY_DYN_DATA, "HKEY_DYN_DATA", Hive::kDynData, {}},
   };
   return r;
@@ -127,13 +182,15 @@ fs::path hive_file(const fs::path& machine, Hive h) {
 // Two facts every open asks; within a machine hold each is read once.
 template <class Read>
 bool held_fact(Read read) {
-  thread_local unsigned long long read_under = 0;
-  thread_local bool value = false;
+  thread_local struct {
+    unsigned long long read_under = 0;
+    bool value = false;
+  } fact;
   const unsigned long long hold = machine_hold_id();
-  if (hold != 0 && hold == read_under) return value;
-  value = read();
-  read_under = hold;
-  return value;
+  if (hold != 0 && hold == fact.read_under) return fact.value;
+  fact.value = read();
+  fact.read_under = hold;
+  return fact.value;
 }
 
 bool machine_is_64() {
@@ -142,9 +199,15 @@ bool machine_is_64() {
 // A process started as an administrator (NCU_ELEVATED=1, inherited by its children) has the
 // administrator's rights whatever the user is.
 bool user_is_admin() {
-  const char* elevated = std::getenv("NCU_ELEVATED");
-  if (elevated && std::string_view(elevated) == "1") return true;
-  return held_fact([] { return machine_fact_flag("user", "admin", true); });
+  auto elevated = [] {
+    const char* e = std::getenv("NCU_ELEVATED");
+    return e && std::string_view(e) == "1";
+  };
+  auto admin = [] { return held_fact([] { return machine_fact_flag("user", "admin", true); }); };
+  // Inside a machine hold the fact costs nothing and the environment a search, so the
+  // cheaper question goes first.
+  if (machine_hold_id() != 0) return admin() || elevated();
+  return elevated() || admin();
 }
 
 // Rights the user may hold on keys of a hive.
@@ -152,7 +215,6 @@ uint32_t allowed_rights(Hive h) {
   if (h == Hive::kLocalMachine && !user_is_admin()) return KEY_READ;
   return KEY_ALL_ACCESS;
 }
-bool may_change(Hive h) { return allowed_rights(h) == KEY_ALL_ACCESS; }
 
 // ---------------------------------------------------------------------------------------
 // The text form of keys and values (hive files, import and export).
@@ -236,7 +298,7 @@ void write_key(std::string& out, const Key& k, const std::string& path, bool alw
     for (const auto& v : k.values)
       out += (v.name.empty() ? std::string("@") : quote(v.name)) + "=" + value_text(v) + "\n";
   }
-  for (const auto& [upper, child] : k.children) write_key(out, *child, path + "\\" + child->name, true);
+  for (const auto& child : k.children) write_key(out, *child, path + "\\" + child->name, true);
 }
 
 // The first line of a hive file carries a token that is new with every save, so that a
@@ -398,25 +460,52 @@ std::optional<Value> parse_value_line(std::string_view line) {
 
 // A key name holds printable characters only, as on Windows: a control character (a line
 // break above all) has no place in a name nor in the hive file's "[path]" lines.
-bool valid_key_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7f) return false;
+enum class PathByte : unsigned char { kName, kSeparator, kControl };
+
+constexpr std::array<PathByte, 256> kPathBytes = [] {
+  std::array<PathByte, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = PathByte::kControl;
+  t[0x7f] = PathByte::kControl;
+  t['\\'] = PathByte::kSeparator;
+  return t;
+}();
+
+// Splits a key path at its backslashes into out; a trailing backslash is ignored, a leading
+// one, an empty part in the middle or a part with a control character make the path bad
+// (false). One pass over the path: every open goes through here.
+bool split_parts(std::string_view s, Parts& out) {
+  out.clear();
+  if (s.empty()) return true;
+  if (s.front() == '\\') return false;
+  if (s.back() == '\\') s.remove_suffix(1);
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const PathByte kind = kPathBytes[static_cast<unsigned char>(s[i])];
+    if (kind == PathByte::kName) continue;
+    if (kind == PathByte::kControl || i == start) return false;
+    out.push_back(s.substr(start, i - start));
+    start = i + 1;
+  }
+  if (start == s.size()) return false;
+  out.push_back(s.substr(start));
   return true;
 }
 
-// Splits a key path at its backslashes; a trailing backslash is ignored, a leading one, an
-// empty part in the middle or a part with a control character make the path bad.
-std::optional<Path> split_path(std::string_view s) {
-  Path parts;
-  if (s.empty()) return parts;
-  if (s.front() == '\\') return std::nullopt;
-  if (s.back() == '\\') s.remove_suffix(1);
-  for (auto& part : split(s, '\\')) {
-    if (!valid_key_name(part)) return std::nullopt;
-    parts.push_back(std::move(part));
+// The names of a path this registry joined itself (a handle's, a root's base), added to out.
+void add_parts(std::string_view joined, Parts& out) {
+  if (joined.empty()) return;
+  for (size_t start = 0;;) {
+    const size_t bs = joined.find('\\', start);
+    out.push_back(joined.substr(start, bs == std::string_view::npos ? std::string_view::npos : bs - start));
+    if (bs == std::string_view::npos) return;
+    start = bs + 1;
   }
-  return parts;
+}
+
+std::optional<Path> split_path(std::string_view s) {
+  Parts parts;
+  if (!split_parts(s, parts)) return std::nullopt;
+  return Path(parts.begin(), parts.end());
 }
 
 // A section of a text: a full key path, its root and the path inside the root's hive.
@@ -465,7 +554,9 @@ bool parse_text(std::string_view text, std::vector<Section>& out, std::string& e
       skipping = false;
       Section s;
       s.root = root;
-      s.path = root->base;
+      Parts base;
+      add_parts(root->base, base);
+      s.path.assign(base.begin(), base.end());
       s.path.insert(s.path.end(), sub->begin(), sub->end());
       out.push_back(std::move(s));
       continue;
@@ -499,32 +590,76 @@ struct Stamp {
 };
 
 struct HiveState {
+  fs::path file;  // the hive file
+  Hive hive = Hive::kLocalMachine;
   Stamp stamp;
   std::unique_ptr<Key> root;
   unsigned long long held = 0;  // the machine hold under which the tree was last found current
   // Keys that with_fixed_keys added to the tree (not read from the file).
   bool added_software = false;
   bool added_wow = false;
+  // with_fixed_keys found them there when keys_dropped was fixed_at (none can have gone since).
+  bool fixed = false;
+  unsigned long long fixed_at = 0;
+
+  // Forgets the tree, so the next look reads the file again.
+  void forget() {
+    stamp = Stamp{};
+    root.reset();
+    ++keys_dropped;
+    held = 0;
+    added_software = added_wow = fixed = false;
+  }
 };
 
 struct Handle {
-  fs::path file;  // the hive file the key lives in
-  Hive hive = Hive::kLocalMachine;
-  Path path;  // actual names of the key inside the hive
+  HiveState* hive = nullptr;  // the hive the key lives in (states live as long as the process)
+  std::string path;           // actual names of the key inside the hive, joined by backslashes
   uint32_t granted = 0;
   bool wow64_32 = true;  // the view the handle was opened in
+  // The key last found for path, and keys_dropped then: still it while no key was dropped.
+  Key* found = nullptr;
+  unsigned long long found_at = 0;
+  bool open = true;  // false once closed (its place is kept until the closed ones are cleared)
 };
 
 struct Registry {
   std::mutex mu;
-  std::map<fs::path, HiveState> hives;
-  std::map<HKey, Handle> handles;
+  std::map<std::string, HiveState> hives;  // by the hive file's host path; never erased
+  // Handles by number. Numbers mostly grow, so a sorted vector takes a new handle at its end
+  // without an allocation; a closed handle keeps its place until the closed ones are the
+  // greater part, so that closing costs no shifting either.
+  std::vector<std::pair<HKey, Handle>> handles;
+  size_t closed = 0;  // closed handles still in handles
   HKey next_handle = 0x1000;
+  // The parts of the path a call is working on, kept to spare allocations on every call.
+  Parts sub, full;
 };
 
 Registry& reg() {
   static Registry r;
   return r;
+}
+
+// Where handle k is or would go in reg().handles.
+auto handle_slot(HKey k) {
+  auto& all = reg().handles;
+  return std::lower_bound(all.begin(), all.end(), k, [](const auto& e, HKey x) { return e.first < x; });
+}
+
+Handle* open_handle(HKey k) {
+  const auto it = handle_slot(k);
+  return it != reg().handles.end() && it->first == k && it->second.open ? &it->second : nullptr;
+}
+
+// The cached state of a hive file (caller holds reg().mu).
+HiveState& state_of(const fs::path& file, Hive h) {
+  auto [it, added] = reg().hives.try_emplace(file.native());
+  if (added) {
+    it->second.file = file;
+    it->second.hive = h;
+  }
+  return it->second;
 }
 
 Stamp stamp_of(const struct stat& st) {
@@ -561,17 +696,17 @@ std::string head_of(int fd) {
 }
 
 // The tree of a hive file as it is now (caller holds reg().mu).
-Key* load_hive_file(const fs::path& file, Hive h) {
-  auto& state = reg().hives[file];
+Key* load_hive_file(HiveState& state) {
   const unsigned long long hold = machine_hold_id();
   if (hold != 0 && state.root && state.held == hold) return state.root.get();
   state.held = hold;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(state.file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const Stamp missing;
     if (!state.root || !(state.stamp == missing)) {
       state.stamp = missing;
       state.root = std::make_unique<Key>();
+      ++keys_dropped;
       state.added_software = state.added_wow = false;
     }
     return state.root.get();
@@ -594,7 +729,8 @@ Key* load_hive_file(const fs::path& file, Hive h) {
   }
   ::close(fd);
   state.stamp = now;
-  state.root = parse_hive(h, bytes);
+  state.root = parse_hive(state.hive, bytes);
+  ++keys_dropped;
   state.added_software = state.added_wow = false;
   return state.root.get();
 }
@@ -602,12 +738,13 @@ Key* load_hive_file(const fs::path& file, Hive h) {
 // A 64-bit Windows always has the 32-bit branch of HKEY_LOCAL_MACHINE\SOFTWARE, so the
 // 32-bit view of SOFTWARE opens even before anything was written there. The keys added for
 // it go again, while still empty, when the machine is switched to 32-bit (a test does that).
-Key* with_fixed_keys(HiveState& state, Hive h) {
+Key* with_fixed_keys(HiveState& state) {
   Key* root = state.root.get();
-  if (h != Hive::kLocalMachine) return root;
+  if (state.hive != Hive::kLocalMachine) return root;
   auto empty = [](const Key* k) { return k && k->values.empty() && k->children.empty(); };
-  Key* software = root->child("SOFTWARE");
   if (machine_is_64()) {
+    if (state.fixed && state.fixed_at == keys_dropped) return root;
+    Key* software = root->child("SOFTWARE");
     if (!software) {
       software = root->add_child("SOFTWARE");
       state.added_software = true;
@@ -616,104 +753,138 @@ Key* with_fixed_keys(HiveState& state, Hive h) {
       software->add_child("Wow6432Node");
       state.added_wow = true;
     }
+    state.fixed = true;
+    state.fixed_at = keys_dropped;
     return root;
   }
-  if (state.added_wow && software && empty(software->child("Wow6432Node")))
-    software->children.erase(ascii_upper("Wow6432Node"));
-  if (state.added_software && empty(software)) root->children.erase(ascii_upper("SOFTWARE"));
+  state.fixed = false;
+  if (!state.added_wow && !state.added_software) return root;
+  Key* software = root->child("SOFTWARE");
+  if (state.added_wow && software && empty(software->child("Wow6432Node"))) software->remove_child("Wow6432Node");
+  if (state.added_software && empty(software)) root->remove_child("SOFTWARE");
   state.added_software = state.added_wow = false;
   return root;
 }
 
 // The current tree of a hive (caller holds reg().mu).
-Key* load_hive(const fs::path& file, Hive h) {
-  load_hive_file(file, h);
-  return with_fixed_keys(reg().hives[file], h);
+Key* load_hive(HiveState& state) {
+  load_hive_file(state);
+  return with_fixed_keys(state);
 }
 
 // Saves a changed tree (caller holds reg().mu and the hive's HostLock). On failure the
 // cached tree is dropped, so the change is forgotten.
-bool save_hive(const fs::path& file, Hive h) {
-  auto& state = reg().hives[file];
+bool save_hive(HiveState& state) {
   std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  const std::string text = state.root ? hive_text(h, *state.root) : std::string();
-  const bool ok = state.root && host_replace(file, text);
+  fs::create_directories(state.file.parent_path(), ec);
+  const std::string text = state.root ? hive_text(state.hive, *state.root) : std::string();
+  const bool ok = state.root && host_replace(state.file, text);
   struct stat st {};
-  if (ok && ::stat(file.c_str(), &st) == 0) {
+  if (ok && ::stat(state.file.c_str(), &st) == 0) {
     state.stamp = stamp_of(st);
     state.stamp.head = text.substr(0, std::min<size_t>(text.find('\n'), 128));
   } else {
-    reg().hives.erase(file);
+    state.forget();
   }
   return ok;
 }
 
-Key* find(Key* k, const Path& path, Path* actual = nullptr) {
-  for (const auto& part : path) {
+// The key at path below k; actual, when given, receives the names as stored, joined by
+// backslashes.
+Key* find(Key* k, std::span<const std::string_view> path, std::string* actual = nullptr) {
+  if (actual) {
+    size_t length = actual->size() + path.size();
+    for (const auto part : path) length += part.size();
+    actual->reserve(length);
+  }
+  for (const auto part : path) {
     k = k ? k->child(part) : nullptr;
     if (!k) return nullptr;
-    if (actual) actual->push_back(k->name);
+    if (actual) {
+      if (!actual->empty()) *actual += '\\';
+      *actual += k->name;
+    }
   }
   return k;
 }
 
-// The hive file of a root in the current machine, built once per machine folder (every
-// open below a root asks for it); empty when no machine is set.
-const fs::path& root_hive_file(Hive hive) {
-  thread_local std::string machine;
-  thread_local std::array<fs::path, 5> files;
-  const char* now = std::getenv("NCU_MACHINE");
-  const std::string_view root = now ? now : "";
-  if (root != machine || files[0].empty() != root.empty()) {
-    machine = root;
-    const fs::path m = machine_root();
-    for (Hive h : {Hive::kLocalMachine, Hive::kCurrentUser, Hive::kUsers, Hive::kDynData, Hive::kPerformanceData})
-      files[static_cast<size_t>(h)] = m.empty() ? fs::path() : hive_file(m, h);
+// The key at a path this registry joined itself.
+Key* find_joined(Key* k, std::string_view joined) {
+  if (joined.empty()) return k;
+  for (size_t start = 0; k;) {
+    const size_t bs = joined.find('\\', start);
+    k = k->child(joined.substr(start, bs == std::string_view::npos ? std::string_view::npos : bs - start));
+    if (bs == std::string_view::npos) break;
+    start = bs + 1;
   }
-  return files[static_cast<size_t>(hive)];
+  return k;
 }
 
-// The handle behind a key (a predefined root gets a temporary one).
-std::optional<Handle> handle_of(HKey key) {
-  if (const Root* r = root_of(key)) {
-    const fs::path& file = root_hive_file(r->hive);
-    if (file.empty()) return std::nullopt;
-    Handle h;
-    h.file = file;
-    h.hive = r->hive;
-    h.path = r->base;
-    h.granted = allowed_rights(r->hive);
-    h.wow64_32 = true;  // our programs are 32-bit programs
-    return h;
+// The hive state of a root's hive in the current machine, looked up once per machine folder
+// (every open below a root asks for it); null when no machine is set. Caller holds reg().mu.
+HiveState* root_hive(Hive hive) {
+  thread_local struct {
+    std::string machine;
+    std::array<HiveState*, 5> states{};
+  } seen;
+  const char* now = std::getenv("NCU_MACHINE");
+  const std::string_view root = now ? now : "";
+  if (root != seen.machine || (seen.states[0] == nullptr) != root.empty()) {
+    seen.machine = root;
+    const fs::path m = machine_root();
+    for (Hive h : {Hive::kLocalMachine, Hive::kCurrentUser, Hive::kUsers, Hive::kDynData, Hive::kPerformanceData})
+      seen.states[static_cast<size_t>(h)] = m.empty() ? nullptr : &state_of(hive_file(m, h), h);
   }
-  auto it = reg().handles.find(key);
-  if (it == reg().handles.end()) return std::nullopt;
-  return it->second;
+  return seen.states[static_cast<size_t>(hive)];
+}
+
+// What a call needs of a handle: a predefined root's own, or one this process opened. Valid
+// while the caller holds reg().mu and until a handle is added or closed (they move then).
+struct KeyRef {
+  Handle* handle = nullptr;  // none for a root
+  HiveState* state = nullptr;
+  std::string_view path;  // actual names inside the hive, joined by backslashes
+  uint32_t granted = 0;
+  bool wow64_32 = true;
+  bool root = false;  // a predefined root
+};
+
+std::optional<KeyRef> handle_of(HKey key) {
+  if (const Root* r = root_of(key)) {
+    HiveState* state = root_hive(r->hive);
+    if (!state) return std::nullopt;
+    // Our programs are 32-bit programs.
+    return KeyRef{nullptr, state, r->base, allowed_rights(r->hive), /*wow64_32=*/true, /*root=*/true};
+  }
+  Handle* h = open_handle(key);
+  if (!h) return std::nullopt;
+  return KeyRef{h, h->hive, h->path, h->granted, h->wow64_32, /*root=*/false};
 }
 
 bool is_root(HKey key) { return root_of(key) != nullptr; }
 
-// The path inside the hive that subkey below the handle names in the view sam picks, and
-// that view.
-Path resolve(const Handle& h, const Path& sub, uint32_t sam, bool& view32) {
+// The rights the user may hold on keys of the handle's hive (a root knows them already).
+uint32_t allowed_of(const KeyRef& h) { return h.root ? h.granted : allowed_rights(h.state->hive); }
+
+// The path inside the hive (into full) that subkey below the handle names in the view sam
+// picks, and that view.
+void resolve(const KeyRef& h, const Parts& sub, uint32_t sam, bool& view32, Parts& full) {
   view32 = h.wow64_32;
-  Path full = h.path;
+  full.clear();
+  add_parts(h.path, full);
   full.insert(full.end(), sub.begin(), sub.end());
-  if (!machine_is_64()) return full;
+  if (!machine_is_64()) return;
   const uint32_t flags = sam & (KEY_WOW64_32KEY | KEY_WOW64_64KEY);
   if (flags == KEY_WOW64_32KEY) view32 = true;
   if (flags == KEY_WOW64_64KEY) view32 = false;
   if (flags == (KEY_WOW64_32KEY | KEY_WOW64_64KEY)) view32 = !h.wow64_32;
-  if (view32 && h.hive == Hive::kLocalMachine && !full.empty() && iequals(full[0], "SOFTWARE") &&
-      !(full.size() >= 2 && (iequals(full[1], "Wow6432Node") || iequals(full[1], "Classes"))))
+  if (view32 && h.state->hive == Hive::kLocalMachine && !full.empty() && same_name(full[0], "SOFTWARE") &&
+      !(full.size() >= 2 && (same_name(full[1], "Wow6432Node") || same_name(full[1], "Classes"))))
     full.insert(full.begin() + 1, "Wow6432Node");
-  return full;
 }
 
 // The rights an open asking for sam gets, or nothing when the user may not have them.
-std::optional<uint32_t> grant(Hive hive, uint32_t sam) {
-  const uint32_t allowed = allowed_rights(hive);
+std::optional<uint32_t> grant(uint32_t allowed, uint32_t sam) {
   if (sam & MAXIMUM_ALLOWED) return allowed;
   const uint32_t asked = sam & KEY_ALL_ACCESS;
   if (asked & ~allowed) return std::nullopt;
@@ -721,33 +892,52 @@ std::optional<uint32_t> grant(Hive hive, uint32_t sam) {
 }
 
 // The key of a handle in its hive; code is set when it is gone.
-Key* key_of(HKey key, const Handle& h, long& code) {
-  Key* k = find(load_hive(h.file, h.hive), h.path);
-  if (!k) code = is_root(key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+Key* key_of(const KeyRef& h, long& code) {
+  Key* root = load_hive(*h.state);
+  Key* k = nullptr;
+  if (h.handle && h.handle->found && h.handle->found_at == keys_dropped) {
+    k = h.handle->found;
+  } else {
+    k = find_joined(root, h.path);
+    if (h.handle) {
+      h.handle->found = k;
+      h.handle->found_at = keys_dropped;
+    }
+  }
+  if (!k) code = h.root ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
   return k;
 }
 
 HKey add_handle(Handle h) {
   auto& r = reg();
-  while (r.handles.count(r.next_handle) || r.next_handle == 0 || r.next_handle >= 0x80000000u) {
+  while (open_handle(r.next_handle) || r.next_handle == 0 || r.next_handle >= 0x80000000u) {
     r.next_handle = r.next_handle >= 0x7ffff000u ? 0x1000 : r.next_handle + 4;
   }
   const HKey k = r.next_handle;
   r.next_handle += 4;
-  r.handles[k] = std::move(h);
+  const auto slot = handle_slot(k);
+  if (slot != r.handles.end() && slot->first == k) {  // the place of a closed handle
+    slot->second = std::move(h);
+    --r.closed;
+  } else {
+    r.handles.emplace(slot, k, std::move(h));
+  }
   return k;
 }
 
-// A new handle on a key of the same hive as h, with the rights the caller asked for.
-long open_below(const Handle& h, Path actual, uint32_t sam, bool view32, HKey& result) {
-  auto rights = grant(h.hive, sam);
+// A new handle on key, of the same hive as h, with the rights the caller asked for out of
+// those allowed (h is gone afterwards: the handles have moved).
+long open_below(const KeyRef& h, uint32_t allowed, Key* key, std::string actual, uint32_t sam, bool view32,
+                HKey& result) {
+  auto rights = grant(allowed, sam);
   if (!rights) return ERROR_ACCESS_DENIED;
   Handle n;
-  n.file = h.file;
-  n.hive = h.hive;
+  n.hive = h.state;
   n.path = std::move(actual);
   n.granted = *rights;
   n.wow64_32 = view32;
+  n.found = key;
+  n.found_at = keys_dropped;
   result = add_handle(std::move(n));
   return ERROR_SUCCESS;
 }
@@ -757,44 +947,48 @@ long open_below(const Handle& h, Path actual, uint32_t sam, bool view32, HKey& r
 long reg_open_key(HKey key, std::string_view subkey, uint32_t sam, HKey& result) {
   result = 0;
   std::lock_guard lock(reg().mu);
+  auto& r = reg();
   auto h = handle_of(key);
   if (!h) return ERROR_INVALID_HANDLE;
-  auto sub = split_path(subkey);
-  if (!sub) return ERROR_BAD_PATHNAME;
+  if (!split_parts(subkey, r.sub)) return ERROR_BAD_PATHNAME;
   bool view32 = true;
-  const Path full = resolve(*h, *sub, sam, view32);
-  Path actual;
-  if (!find(load_hive(h->file, h->hive), full, &actual)) {
-    if (!is_root(key) && !find(load_hive(h->file, h->hive), h->path)) return ERROR_KEY_DELETED;
+  resolve(*h, r.sub, sam, view32, r.full);
+  std::string actual;
+  Key* k = find(load_hive(*h->state), r.full, &actual);
+  if (!k) {
+    if (!h->root && !find_joined(load_hive(*h->state), h->path)) return ERROR_KEY_DELETED;
     return ERROR_FILE_NOT_FOUND;
   }
-  return open_below(*h, std::move(actual), sam, view32, result);
+  return open_below(*h, allowed_of(*h), k, std::move(actual), sam, view32, result);
 }
 
 long reg_create_key(HKey key, std::string_view subkey, HKey& result, uint32_t sam) {
   result = 0;
   std::lock_guard lock(reg().mu);
+  auto& r = reg();
   auto h = handle_of(key);
   if (!h) return ERROR_INVALID_HANDLE;
-  auto sub = split_path(subkey);
-  if (!sub) return ERROR_BAD_PATHNAME;
+  if (!split_parts(subkey, r.sub)) return ERROR_BAD_PATHNAME;
   bool view32 = true;
-  const Path full = resolve(*h, *sub, sam, view32);
-  HostLock file_lock(h->file);
-  Key* root = load_hive(h->file, h->hive);
-  if (!is_root(key) && !find(root, h->path)) return ERROR_KEY_DELETED;
-  Path actual;
-  if (!find(root, full, &actual)) {
-    if (!may_change(h->hive) || !(h->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-    Key* k = root;
+  resolve(*h, r.sub, sam, view32, r.full);
+  HostLock file_lock(h->state->file);
+  Key* root = load_hive(*h->state);
+  if (!h->root && !find_joined(root, h->path)) return ERROR_KEY_DELETED;
+  const uint32_t allowed = allowed_of(*h);
+  std::string actual;
+  Key* k = find(root, r.full, &actual);
+  if (!k) {
+    if (allowed != KEY_ALL_ACCESS || !(h->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    k = root;
     actual.clear();
-    for (const auto& part : full) {
+    for (const auto part : r.full) {
       k = k->add_child(part);
-      actual.push_back(k->name);
+      if (!actual.empty()) actual += '\\';
+      actual += k->name;
     }
-    if (!save_hive(h->file, h->hive)) return ERROR_CANTWRITE;
+    if (!save_hive(*h->state)) return ERROR_CANTWRITE;
   }
-  return open_below(*h, std::move(actual), sam, view32, result);
+  return open_below(*h, allowed, k, std::move(actual), sam, view32, result);
 }
 
 long reg_query_value(HKey key, std::string_view name, uint32_t* type, char* data, uint32_t* size) {
@@ -804,7 +998,7 @@ long reg_query_value(HKey key, std::string_view name, uint32_t* type, char* data
   if (!(h->granted & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (data && !size) return ERROR_INVALID_PARAMETER;
   long code = 0;
-  Key* k = key_of(key, *h, code);
+  Key* k = key_of(*h, code);
   if (!k) return code;
   const Value* v = k->value(name);
   if (!v) return ERROR_FILE_NOT_FOUND;
@@ -826,34 +1020,34 @@ long reg_set_value(HKey key, std::string_view name, uint32_t type, std::string_v
   auto h = handle_of(key);
   if (!h) return ERROR_INVALID_HANDLE;
   if (!(h->granted & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  HostLock file_lock(h->file);
+  HostLock file_lock(h->state->file);
   long code = 0;
-  Key* k = key_of(key, *h, code);
+  Key* k = key_of(*h, code);
   if (!k) return code;
   k->set_value(name, type, data);
-  return save_hive(h->file, h->hive) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return save_hive(*h->state) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 long reg_delete_key(HKey key, std::string_view subkey) {
   std::lock_guard lock(reg().mu);
+  auto& r = reg();
   auto h = handle_of(key);
   if (!h) return ERROR_INVALID_HANDLE;
-  auto sub = split_path(subkey);
-  if (!sub) return ERROR_BAD_PATHNAME;
-  if (sub->empty()) return ERROR_INVALID_PARAMETER;
+  if (!split_parts(subkey, r.sub)) return ERROR_BAD_PATHNAME;
+  if (r.sub.empty()) return ERROR_INVALID_PARAMETER;
   bool view32 = true;
-  const Path full = resolve(*h, *sub, 0, view32);
-  HostLock file_lock(h->file);
-  Key* root = load_hive(h->file, h->hive);
-  if (!is_root(key) && !find(root, h->path)) return ERROR_KEY_DELETED;
-  Path parent_path(full.begin(), full.end() - 1);
-  Key* parent = find(root, parent_path);
+  resolve(*h, r.sub, 0, view32, r.full);
+  HostLock file_lock(h->state->file);
+  Key* root = load_hive(*h->state);
+  if (!h->root && !find_joined(root, h->path)) return ERROR_KEY_DELETED;
+  const std::span<const std::string_view> full(r.full);
+  Key* parent = find(root, full.first(full.size() - 1));
   Key* k = parent ? parent->child(full.back()) : nullptr;
   if (!k) return ERROR_FILE_NOT_FOUND;
-  if (!may_change(h->hive)) return ERROR_ACCESS_DENIED;
+  if (allowed_of(*h) != KEY_ALL_ACCESS) return ERROR_ACCESS_DENIED;
   if (!k->children.empty()) return ERROR_ACCESS_DENIED;  // Windows' plain delete: subkeys first
-  parent->children.erase(ascii_upper(full.back()));
-  return save_hive(h->file, h->hive) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  parent->remove_child(full.back());
+  return save_hive(*h->state) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 long reg_delete_value(HKey key, std::string_view name) {
@@ -861,14 +1055,14 @@ long reg_delete_value(HKey key, std::string_view name) {
   auto h = handle_of(key);
   if (!h) return ERROR_INVALID_HANDLE;
   if (!(h->granted & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  HostLock file_lock(h->file);
+  HostLock file_lock(h->state->file);
   long code = 0;
-  Key* k = key_of(key, *h, code);
+  Key* k = key_of(*h, code);
   if (!k) return code;
-  auto it = std::find_if(k->values.begin(), k->values.end(), [&](const Value& v) { return iequals(v.name, name); });
+  auto it = std::find_if(k->values.begin(), k->values.end(), [&](const Value& v) { return same_name(v.name, name); });
   if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
   k->values.erase(it);
-  return save_hive(h->file, h->hive) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return save_hive(*h->state) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 long reg_enum_key(HKey key, uint32_t index, std::string& name) {
@@ -878,17 +1072,31 @@ long reg_enum_key(HKey key, uint32_t index, std::string& name) {
   if (!h) return ERROR_INVALID_HANDLE;
   if (!(h->granted & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   long code = 0;
-  Key* k = key_of(key, *h, code);
-  if (!k) return is_root(key) ? ERROR_NO_MORE_ITEMS : code;  // a root not yet created is empty
+  Key* k = key_of(*h, code);
+  if (!k) return h->root ? ERROR_NO_MORE_ITEMS : code;  // a root not yet created is empty
   if (index >= k->children.size()) return ERROR_NO_MORE_ITEMS;
-  name = std::next(k->children.begin(), index)->second->name;
+  name = k->children[index]->name;
   return ERROR_SUCCESS;
 }
 
 long reg_close_key(HKey key) {
   if (is_root(key)) return ERROR_SUCCESS;
   std::lock_guard lock(reg().mu);
-  return reg().handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  auto& r = reg();
+  Handle* h = open_handle(key);
+  if (!h) return ERROR_INVALID_HANDLE;
+  if (h == &r.handles.back().second) {  // the newest: gone with the closed ones before it
+    r.handles.pop_back();
+    for (; !r.handles.empty() && !r.handles.back().second.open; --r.closed) r.handles.pop_back();
+    return ERROR_SUCCESS;
+  }
+  *h = Handle{};
+  h->open = false;
+  if (++r.closed > 16 && r.closed * 2 > r.handles.size()) {
+    std::erase_if(r.handles, [](const auto& e) { return !e.second.open; });
+    r.closed = 0;
+  }
+  return ERROR_SUCCESS;
 }
 
 std::optional<HKey> reg_root_by_name(std::string_view name) {
@@ -912,17 +1120,17 @@ bool reg_import(std::string_view text, std::string* error) {
   for (Hive hive : {Hive::kLocalMachine, Hive::kCurrentUser, Hive::kUsers, Hive::kDynData, Hive::kPerformanceData}) {
     if (std::none_of(sections.begin(), sections.end(), [&](const Section& s) { return s.root->hive == hive; }))
       continue;
-    const fs::path file = hive_file(m, hive);
-    HostLock file_lock(file);
-    Key* root = load_hive(file, hive);
+    HiveState& state = state_of(hive_file(m, hive), hive);
+    HostLock file_lock(state.file);
+    Key* root = load_hive(state);
     for (const auto& s : sections) {
       if (s.root->hive != hive) continue;
       Key* k = root;
       for (const auto& part : s.path) k = k->add_child(part);
       for (const auto& v : s.values) k->set_value(v.name, v.type, v.data);
     }
-    if (!save_hive(file, hive)) {
-      if (error) *error = "cannot write " + file.string();
+    if (!save_hive(state)) {
+      if (error) *error = "cannot write " + state.file.string();
       return false;
     }
   }
@@ -933,17 +1141,17 @@ std::string reg_export(std::string_view key_path) {
   const size_t bs = key_path.find('\\');
   const Root* root = root_named(key_path.substr(0, bs));
   if (!root) return {};
-  auto sub = split_path(bs == std::string_view::npos ? std::string_view() : key_path.substr(bs + 1));
+  Parts sub, base;
+  const bool good = split_parts(bs == std::string_view::npos ? std::string_view() : key_path.substr(bs + 1), sub);
   const fs::path m = machine_root();
-  if (!sub || m.empty()) return {};
-  Path full = root->base;
-  full.insert(full.end(), sub->begin(), sub->end());
+  if (!good || m.empty()) return {};
+  add_parts(root->base, base);
   std::lock_guard lock(reg().mu);
-  Path actual;
-  Key* k = find(load_hive(hive_file(m, root->hive), root->hive), full, &actual);
+  std::string actual;
+  Key* k = find(find(load_hive(state_of(hive_file(m, root->hive), root->hive)), base), sub, &actual);
   if (!k) return {};
   std::string path = root->name;
-  for (size_t i = root->base.size(); i < actual.size(); ++i) path += "\\" + actual[i];
+  if (!actual.empty()) path += "\\" + actual;
   std::string out;
   write_key(out, *k, path, true);
   return out.substr(1);  // without the blank line before the first section

@@ -1,6 +1,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "platform/ansi.h"
 #include "platform/hostfile.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "temp_machine.h"
 
 namespace {
@@ -192,6 +196,87 @@ TEST(Registry, NamesIgnoreCaseKeepTheirCaseAndEnumerateInUpperCaseOrder) {
   EXPECT_EQ(raw(HKEY_CURRENT_USER, "Software\\Norvik\\b", "value").data, "2\0"s);
   EXPECT_EQ(reg_export("HKEY_CURRENT_USER\\software\\norvik\\B"),
             "[HKEY_CURRENT_USER\\Software\\Norvik\\b]\n\"Value\"=\"2\"\n");
+}
+
+// A key with many subkeys, read from a hive file that lists them in no order: each is found
+// in any case, and they enumerate by their upper-cased bytes ("_" after the letters, a name
+// starting with a byte above 0x7f last), also with one created among them.
+TEST(Registry, ManySubkeysFoundInAnyCaseAndEnumeratedInUpperCaseOrder) {
+  TempMachine m;
+  std::vector<std::string> names = {"_under", "Zeta", "zz", "a", "\xc3\xa9t\xc3\xa9", "B_", "bA"};
+  for (int i = 0; i < 30; ++i) names.push_back((i % 2 ? "kb" : "KB") + std::to_string(900000 + i * 7919 % 1000));
+  std::string text = "; written by hand\n";
+  for (size_t i = 0; i < names.size(); ++i) {
+    char index[24];
+    std::snprintf(index, sizeof index, "%08zx", i);
+    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Many\\" + names[i] + "]\n\"index\"=dword:" + index + "\n";
+  }
+  ASSERT_TRUE(host_replace(m.root() / "registry" / "HKEY_LOCAL_MACHINE.txt", text));
+
+  auto upper_order = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end(),
+              [](const std::string& x, const std::string& y) { return ascii_upper(x) < ascii_upper(y); });
+    return v;
+  };
+  EXPECT_EQ(subkeys(HKEY_LOCAL_MACHINE, "SOFTWARE\\Many"), upper_order(names));
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string flipped = names[i];
+    for (char& c : flipped)
+      if (std::isalpha(static_cast<unsigned char>(c))) c = static_cast<char>(c ^ 0x20);
+    const Raw r = raw(HKEY_LOCAL_MACHINE, "software\\MANY\\" + flipped, "INDEX");
+    ASSERT_EQ(r.rc, ERROR_SUCCESS) << flipped;
+    EXPECT_EQ(static_cast<unsigned char>(r.data[0]), i) << flipped;
+  }
+  EXPECT_EQ(try_open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Many\\KB9", KEY_READ), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(try_open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Many\\zzz", KEY_READ), ERROR_FILE_NOT_FOUND);
+
+  HKey k = 0;
+  ASSERT_EQ(reg_create_key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Many\\Kb900500", k), ERROR_SUCCESS);
+  reg_close_key(k);
+  names.push_back("Kb900500");
+  EXPECT_EQ(subkeys(HKEY_LOCAL_MACHINE, "SOFTWARE\\Many"), upper_order(names));
+}
+
+// Handles are numbered one after another and a closed one is refused, whatever was closed
+// around it. A handle reaches its key by its path: it sees the key created again after a
+// delete, and the hive that another process replaced.
+TEST(Registry, HandlesKeepTheirNumbersAndReachTheirKeyByPath) {
+  TempMachine m;
+  import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvik\\Re]\n\"v\"=\"1\"\n");
+  auto value = [](HKey k) {
+    char buf[8] = {};
+    uint32_t size = sizeof buf;
+    const long rc = reg_query_value(k, "v", nullptr, buf, &size);
+    return rc == ERROR_SUCCESS ? std::string(buf, size) : "error " + std::to_string(rc);
+  };
+  std::vector<HKey> keys(40);
+  for (auto& k : keys) ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvik\\Re", KEY_READ, k), ERROR_SUCCESS);
+  for (size_t i = 1; i < keys.size(); ++i) EXPECT_EQ(keys[i], keys[i - 1] + 4);
+  for (size_t i = 0; i < 30; ++i) EXPECT_EQ(reg_close_key(keys[i]), ERROR_SUCCESS);  // oldest first
+  for (size_t i = 0; i < 30; ++i) EXPECT_EQ(reg_close_key(keys[i]), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(value(keys[0]), "error " + std::to_string(ERROR_INVALID_HANDLE));
+  for (size_t i = 30; i < 40; ++i) EXPECT_EQ(value(keys[i]), "1\0"s);
+  HKey newest = 0;
+  ASSERT_EQ(reg_open_key(keys[39], "", KEY_READ, newest), ERROR_SUCCESS);
+  EXPECT_EQ(newest, keys.back() + 4);
+  EXPECT_EQ(reg_close_key(newest), ERROR_SUCCESS);  // newest first
+  EXPECT_EQ(reg_close_key(keys[39]), ERROR_SUCCESS);
+  EXPECT_EQ(reg_close_key(newest), ERROR_INVALID_HANDLE);
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvik\\Re", KEY_READ, newest), ERROR_SUCCESS);
+  EXPECT_EQ(newest, keys.back() + 8);  // a number is not given again at once
+  reg_close_key(newest);
+
+  const HKey re = keys[35];
+  ASSERT_EQ(reg_delete_key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvik\\Re"), ERROR_SUCCESS);
+  EXPECT_EQ(value(re), "error " + std::to_string(ERROR_KEY_DELETED));
+  import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvik\\RE]\n\"v\"=\"2\"\n");
+  EXPECT_EQ(value(re), "2\0"s);
+  const auto hive = m.root() / "registry" / "HKEY_LOCAL_MACHINE.txt";
+  ASSERT_TRUE(host_replace(hive, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvik\\Re]\n\"v\"=\"3\"\n"));
+  EXPECT_EQ(value(re), "3\0"s);
+  ASSERT_TRUE(host_replace(hive, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Norvik]\n"));
+  EXPECT_EQ(value(re), "error " + std::to_string(ERROR_KEY_DELETED));
+  for (size_t i = 30; i < 39; ++i) EXPECT_EQ(reg_close_key(keys[i]), ERROR_SUCCESS);
 }
 
 TEST(Registry, CreateMakesEveryKeyAboveAndDeleteKeepsKeysWithSubkeys) {
