@@ -175,33 +175,70 @@ uint64_t pair_marks(std::string_view text) {
 
 bool may_lie_inside(uint64_t inner, uint64_t outer) { return (inner & ~outer) == 0; }
 
-// The marks of the device table, a column each, in table order: what of a device's id must
-// lie inside a detect string for the first two rules to match (the whole id; for a PCI
-// device its vendor and device part, which the whole id begins with), and the marks of the
-// whole id, which a comma part of the detect string must lie inside for the third.
-struct Device_Marks {
-  std::vector<uint64_t> inside;
-  std::vector<uint64_t> id;
+// The device table indexed by pair marks, for the quick test of the driver rule. A device
+// may match by the first two rules only when every mark of its id (for a PCI device, of its
+// vendor and device part, which the whole id begins with) is a mark of the detect string,
+// and by the third only when every mark of a comma part of the detect string is a mark of
+// its id. So for each of the 64 marks the index keeps, as bits in table order, the devices
+// whose text for the first two rules has it and the devices whose id has it. The devices
+// that fail the first two rules are those having a mark the detect string lacks (an OR over
+// the marks it lacks); those a comma part may lie inside have every mark of the part (an AND
+// over its marks). The test costs a few operations per 64 devices and mark, not a test per
+// device.
+class Device_Index {
+ public:
+  explicit Device_Index(const Device_Table& devices)
+      : count_(devices.size()), words_((devices.size() + 63) / 64), inside_(64 * words_), id_(64 * words_) {
+    for (size_t i = 0; i < count_; ++i) {
+      const std::string_view id = devices[i].Id_Upper;
+      const uint64_t id_marks = pair_marks(id);
+      const uint64_t inside_marks = id.starts_with("PCI") ? pair_marks(id.substr(0, kPciVenDevLen)) : id_marks;
+      const uint64_t bit = uint64_t{1} << (i % 64);
+      for (uint64_t m = inside_marks; m != 0; m &= m - 1) inside_[column(m) + i / 64] |= bit;
+      for (uint64_t m = id_marks; m != 0; m &= m - 1) id_[column(m) + i / 64] |= bit;
+    }
+  }
+
+  size_t words() const { return words_; }
+
+  // The devices that may match a detect string with the marks whole, whose comma parts have
+  // the marks in parts: bits in table order, into may (words() of them).
+  void may_match(uint64_t whole, const uint64_t* parts, size_t part_count, uint64_t* may) const {
+    for (size_t w = 0; w < words_; ++w) may[w] = 0;
+    for (uint64_t m = ~whole; m != 0; m &= m - 1) {
+      const uint64_t* has = &inside_[column(m)];
+      for (size_t w = 0; w < words_; ++w) may[w] |= has[w];
+    }
+    for (size_t w = 0; w < words_; ++w) may[w] = ~may[w] & valid(w);
+    for (size_t p = 0; p < part_count; ++p) {
+      for (size_t w = 0; w < words_; ++w) {
+        uint64_t all = valid(w);
+        for (uint64_t m = parts[p]; m != 0 && all != 0; m &= m - 1) all &= id_[column(m) + w];
+        may[w] |= all;
+      }
+    }
+  }
+
+ private:
+  // Where the sets of the lowest mark of m begin.
+  size_t column(uint64_t m) const { return static_cast<size_t>(std::countr_zero(m)) * words_; }
+  // The bits of word w that stand for a device.
+  uint64_t valid(size_t w) const {
+    const size_t left = count_ - w * 64;
+    return left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+  }
+
+  size_t count_;
+  size_t words_;
+  std::vector<uint64_t> inside_;  // per mark: the devices whose id (PCI: vendor and device) has it
+  std::vector<uint64_t> id_;      // per mark: the devices whose whole id has it
 };
 
-Device_Marks marks_of(const Device_Table& devices) {
-  Device_Marks marks;
-  marks.inside.reserve(devices.size());
-  marks.id.reserve(devices.size());
-  for (const auto& dev : devices) {
-    const std::string_view id = dev.Id_Upper;
-    marks.id.push_back(pair_marks(id));
-    marks.inside.push_back(id.starts_with("PCI") ? pair_marks(id.substr(0, kPciVenDevLen)) : marks.id.back());
-  }
-  return marks;
-}
-
-// The driver rule. A device is put to the full rule only when the quick test says it may
-// match: its id or PCI vendor and device part may lie inside the detect string, or a comma
-// part of the detect string may lie inside its id; the rule itself decides.
-bool driver_applies(const Engine& e, const Device_Marks& marks, const Record_Attrs& r, std::string* key) {
+// The driver rule. A device is put to the full rule only when the quick test of the index
+// says it may match; the rule itself decides, in table order.
+bool driver_rule(const Engine& e, const Device_Index& index, std::vector<uint64_t>& may, const Record_Attrs& r,
+                 std::string* key) {
   const std::string_view vds = r[up_typevds];
-  const uint64_t whole = pair_marks(vds);
   // The marks of the detect string's comma parts; a detect string with more parts than
   // kPartMarks lets every device through to the rule.
   constexpr size_t kPartMarks = 8;
@@ -215,33 +252,19 @@ bool driver_applies(const Engine& e, const Device_Marks& marks, const Record_Att
     }
     at = comma + 1;
   }
-  const bool every = part_count > kPartMarks;
+  may.resize(index.words());
+  if (part_count > kPartMarks)
+    std::fill(may.begin(), may.end(), ~uint64_t{0});
+  else
+    index.may_match(pair_marks(vds), parts.data(), part_count, may.data());
+
   std::optional<Detect_Key> detect;
   std::string k;
-  // The quick test for 64 devices at a time, as a set of bits without a branch per device;
-  // then the full rule for the devices it lets through, in table order.
-  const size_t n = e.Devices.size();
-  for (size_t base = 0; base < n; base += 64) {
-    const size_t end = std::min(n, base + 64);
-    uint64_t may = 0;
-    if (part_count <= 2) {
-      // The usual detect string, of one or two parts: a fixed test per device.
-      const uint64_t use0 = part_count > 0, use1 = part_count > 1;
-      for (size_t i = base; i < end; ++i) {
-        const uint64_t id = marks.id[i];
-        const uint64_t m = every | may_lie_inside(marks.inside[i], whole) | (use0 & may_lie_inside(parts[0], id)) |
-                           (use1 & may_lie_inside(parts[1], id));
-        may |= m << (i - base);
-      }
-    } else {
-      for (size_t i = base; i < end; ++i) {
-        uint64_t m = every | may_lie_inside(marks.inside[i], whole);
-        for (size_t p = 0; p < part_count && p < kPartMarks; ++p) m |= may_lie_inside(parts[p], marks.id[i]);
-        may |= m << (i - base);
-      }
-    }
-    for (; may != 0; may &= may - 1) {
-      const Device_Entry& dev = e.Devices[base + static_cast<size_t>(std::countr_zero(may))];
+  for (size_t w = 0; w < may.size(); ++w) {
+    for (uint64_t bits = may[w]; bits != 0; bits &= bits - 1) {
+      const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+      if (i >= e.Devices.size()) break;
+      const Device_Entry& dev = e.Devices[i];
       if (!detect) detect.emplace(vds);
       if (!Device_Detect_Match(dev, *detect, &k)) continue;
       if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r)) {
@@ -259,9 +282,9 @@ bool driver_applies(const Engine& e, const Device_Marks& marks, const Record_Att
 class Probes {
  public:
   enum Mode { kDirect, kOnce };
-  Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce), device_marks_(marks_of(e.Devices)) {}
+  Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce), devices_(e.Devices) {}
 
-  const Device_Marks& device_marks() const { return device_marks_; }
+  bool driver_applies(const Record_Attrs& r, std::string* key) { return driver_rule(e_, devices_, may_, r, key); }
 
   bool hotfix_installed(const std::string& id) {
     if (!once_) return Hotfix_Installed(e_, id);
@@ -347,7 +370,8 @@ class Probes {
   File_Answer direct_answer_;
   std::unordered_map<std::string, File_Answer> file_answers_;
   std::unordered_map<std::string, bool> hotfix_answers_;
-  const Device_Marks device_marks_;
+  const Device_Index devices_;
+  std::vector<uint64_t> may_;  // the quick test's answer, kept for its storage
 };
 
 bool install_condition_applies(Probes& probes, const Record_Attrs& r) {
@@ -376,10 +400,10 @@ bool install_condition_applies(Probes& probes, const Record_Attrs& r) {
   return false;
 }
 
-bool record_applies(const Engine& e, Probes& probes, const Record_Attrs& r, std::string* key) {
+bool record_applies(Probes& probes, const Record_Attrs& r, std::string* key) {
   if (r[up_typemodel].empty()) return false;
   const std::string_view type = r[up_type];
-  if (plat::iequals(type, "D")) return driver_applies(e, probes.device_marks(), r, key);
+  if (plat::iequals(type, "D")) return probes.driver_applies(r, key);
   if (!plat::iequals(type, "S") && !plat::iequals(type, "W")) return false;
   if (plat::iequals(type, "W") && r[up_install_str].empty()) return !probes.hotfix_installed(vb_trim(r[up_typevds]));
   return install_condition_applies(probes, r);
@@ -405,6 +429,9 @@ class Placed_List {
     std::string vds;     // up_typevds upper-cased
     std::string id;      // up_listid upper-cased
     uint64_t marks = 0;  // the pair marks of vds: a key that is not among them is not in it
+    // What a later record of the same thing is compared with, as the catalogue holds it.
+    std::string_view version;  // up_typever
+    std::string_view patch;    // up_patch
   };
 
   // First slot whose up_typevds equals the text (without regard to case); -1 when none.
@@ -446,8 +473,13 @@ class Placed_List {
   // Places a catalogue record at a new last position (at < 0), or at the position of the
   // one it replaces.
   void put(int at, pugi::xml_node node, const Record_Attrs& r) {
-    Slot s{node, plat::ascii_upper(r[up_typevds]), plat::ascii_upper(r[up_listid])};
+    Slot s;
+    s.node = node;
+    s.vds = plat::ascii_upper(r[up_typevds]);
+    s.id = plat::ascii_upper(r[up_listid]);
     s.marks = pair_marks(s.vds);
+    s.version = r[up_typever];
+    s.patch = r[up_patch];
     if (at < 0) {
       at = static_cast<int>(slots_.size());
       slots_.push_back(std::move(s));
@@ -586,7 +618,7 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
     try {
       if (id.empty() || !record_fits(e, r, rec)) continue;
       key.clear();
-      if (!record_applies(e, probes, r, &key)) continue;
+      if (!record_applies(probes, r, &key)) continue;
 
       const std::string_view type = r[up_type];
       int earlier = -1;
@@ -599,9 +631,9 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
 
       if (earlier >= 0) {
         if (plat::iequals(type, "W")) continue;
-        const Record_Attrs old(placed.slot(earlier).node);
-        const int v = common::Version_Compare(r[up_typever], old[up_typever]);
-        if (!replaces(r[up_patch], old[up_patch], v)) continue;
+        const Placed_List::Slot& old = placed.slot(earlier);
+        const int v = common::Version_Compare(r[up_typever], old.version);
+        if (!replaces(r[up_patch], old.patch, v)) continue;
       }
 
       // A condition that cannot be evaluated keeps this record out and no other.
@@ -625,7 +657,7 @@ bool Update_Record_Fits(const Engine& e, const pugi::xml_node& rec) { return rec
 
 bool Update_Record_Applies(const Engine& e, const pugi::xml_node& rec, std::string* key) {
   Probes probes(e, Probes::kDirect);
-  return record_applies(e, probes, Record_Attrs(rec), key);
+  return record_applies(probes, Record_Attrs(rec), key);
 }
 
 bool Update_List_Filter(Engine& e) {
