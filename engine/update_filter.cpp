@@ -234,13 +234,18 @@ class Device_Index {
   std::vector<uint64_t> id_;      // per mark: the devices whose whole id has it
 };
 
-// The driver rule. A device is put to the full rule only when the quick test of the index
-// says it may match; the rule itself decides, in table order.
-bool driver_rule(const Engine& e, const Device_Index& index, std::vector<uint64_t>& may, const Record_Attrs& r,
-                 std::string* key) {
-  const std::string_view vds = r[up_typevds];
+// A device a detect string matches, and the part of the string that matched it.
+struct Device_Match {
+  const Device_Entry* device;
+  std::string key;
+};
+
+// The devices a detect string matches, in table order. A device is put to the full match
+// only when the quick test of the index says it may match.
+std::vector<Device_Match> devices_matching(const Device_Table& devices, const Device_Index& index,
+                                           std::string_view vds) {
   // The marks of the detect string's comma parts; a detect string with more parts than
-  // kPartMarks lets every device through to the rule.
+  // kPartMarks lets every device through to the full match.
   constexpr size_t kPartMarks = 8;
   std::array<uint64_t, kPartMarks> parts{};
   size_t part_count = 0;
@@ -252,25 +257,32 @@ bool driver_rule(const Engine& e, const Device_Index& index, std::vector<uint64_
     }
     at = comma + 1;
   }
-  may.resize(index.words());
-  if (part_count > kPartMarks)
-    std::fill(may.begin(), may.end(), ~uint64_t{0});
-  else
-    index.may_match(pair_marks(vds), parts.data(), part_count, may.data());
+  std::vector<uint64_t> may(index.words(), ~uint64_t{0});
+  if (part_count <= kPartMarks) index.may_match(pair_marks(vds), parts.data(), part_count, may.data());
 
+  std::vector<Device_Match> out;
   std::optional<Detect_Key> detect;
   std::string k;
   for (size_t w = 0; w < may.size(); ++w) {
     for (uint64_t bits = may[w]; bits != 0; bits &= bits - 1) {
       const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-      if (i >= e.Devices.size()) break;
-      const Device_Entry& dev = e.Devices[i];
+      if (i >= devices.size()) break;
       if (!detect) detect.emplace(vds);
-      if (!Device_Detect_Match(dev, *detect, &k)) continue;
-      if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r)) {
-        if (key) *key = std::move(k);
-        return true;
-      }
+      if (Device_Detect_Match(devices[i], *detect, &k)) out.push_back({&devices[i], std::move(k)});
+    }
+  }
+  return out;
+}
+
+// The driver rule: the first device the detect string matches, in table order, whose
+// installed version the record's version field allows and the record's version is newer
+// than (or the same, where the record may be installed again).
+bool driver_rule(const std::vector<Device_Match>& matches, const Record_Attrs& r, std::string* key) {
+  for (const Device_Match& m : matches) {
+    const std::string& version = m.device->Version;
+    if (field_test(r[up_typever_field], version) && newer_or_reinstall(r[up_typever], version, r)) {
+      if (key) *key = m.key;
+      return true;
     }
   }
   return false;
@@ -284,7 +296,15 @@ class Probes {
   enum Mode { kDirect, kOnce };
   Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce), devices_(e.Devices) {}
 
-  bool driver_applies(const Record_Attrs& r, std::string* key) { return driver_rule(e_, devices_, may_, r, key); }
+  // The driver rule. Within a run each detect string (as written) is matched against the
+  // device table once.
+  bool driver_applies(const Record_Attrs& r, std::string* key) {
+    const std::string_view vds = r[up_typevds];
+    if (!once_) return driver_rule(devices_matching(e_.Devices, devices_, vds), r, key);
+    auto it = matches_.find(vds);
+    if (it == matches_.end()) it = matches_.emplace(vds, devices_matching(e_.Devices, devices_, vds)).first;
+    return driver_rule(it->second, r, key);
+  }
 
   bool hotfix_installed(const std::string& id) {
     if (!once_) return Hotfix_Installed(e_, id);
@@ -371,7 +391,7 @@ class Probes {
   std::unordered_map<std::string, File_Answer> file_answers_;
   std::unordered_map<std::string, bool> hotfix_answers_;
   const Device_Index devices_;
-  std::vector<uint64_t> may_;  // the quick test's answer, kept for its storage
+  Text_Map<std::vector<Device_Match>> matches_;  // by detect string
 };
 
 bool install_condition_applies(Probes& probes, const Record_Attrs& r) {
