@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -503,20 +502,59 @@ class Placed_List {
     if (at < 0) {
       at = static_cast<int>(slots_.size());
       slots_.push_back(std::move(s));
-    } else {
-      const Slot& old = slots_[static_cast<size_t>(at)];
-      by_vds_[old.vds].erase(at);
-      by_vds_id_[old.vds + '\x1f' + old.id].erase(at);
-      slots_[static_cast<size_t>(at)] = std::move(s);
-      replaced_.push_back(at);
+      const Slot& now = slots_.back();
+      add(by_vds_, now.vds, at);
+      add(by_vds_id_, vds_id(now), at);
+      return;
     }
+    const Slot old = std::exchange(slots_[static_cast<size_t>(at)], std::move(s));
+    replaced_.push_back(at);
     const Slot& now = slots_[static_cast<size_t>(at)];
-    by_vds_[now.vds].insert(at);
-    by_vds_id_[now.vds + '\x1f' + now.id].insert(at);
+    if (old.vds != now.vds) {
+      drop(by_vds_, old.vds, at, [&](const Slot& x) { return x.vds == old.vds; });
+      add(by_vds_, now.vds, at);
+    }
+    if (old.vds != now.vds || old.id != now.id) {
+      drop(by_vds_id_, vds_id(old), at, [&](const Slot& x) { return x.vds == old.vds && x.id == old.id; });
+      add(by_vds_id_, vds_id(now), at);
+    }
   }
 
  private:
-  using Index = std::unordered_map<std::string, std::set<int>>;
+  // The slots of one text of an index: the first of them and how many there are.
+  struct Entry {
+    int first;
+    int count;
+  };
+  using Index = std::unordered_map<std::string, Entry>;
+
+  static std::string vds_id(const Slot& s) { return s.vds + '\x1f' + s.id; }
+
+  static void add(Index& index, const std::string& key, int at) {
+    auto [it, added] = index.try_emplace(key, Entry{at, 1});
+    if (added) return;
+    it->second.first = std::min(it->second.first, at);
+    ++it->second.count;
+  }
+
+  // The slot at no longer holds key: the entry goes when no slot holds it, and otherwise
+  // names the next slot that does (holds says which) when at was its first.
+  template <class Holds>
+  void drop(Index& index, const std::string& key, int at, Holds holds) const {
+    const auto it = index.find(key);
+    if (it == index.end()) return;
+    if (--it->second.count == 0) {
+      index.erase(it);
+      return;
+    }
+    if (it->second.first != at) return;
+    for (int i = at + 1; i < size(); ++i) {
+      if (holds(slot(i))) {
+        it->second.first = i;
+        return;
+      }
+    }
+  }
 
   // How far the search for one key has got: the first slot holding it (-1: none among the
   // slots looked at), the slots looked at ([0, looked)) and the replacements seen.
@@ -529,7 +567,7 @@ class Placed_List {
 
   static int first(const Index& index, const std::string& key) {
     const auto it = index.find(key);
-    return it == index.end() || it->second.empty() ? -1 : *it->second.begin();
+    return it == index.end() ? -1 : it->second.first;
   }
 
   bool holds(int at, const std::string& key, uint64_t key_marks) const {
@@ -573,65 +611,75 @@ Before_Result before_condition(Engine& e, const pugi::xml_node& cond, const pugi
   return Before_Condition_Eval(e, cond);
 }
 
-// The first record of each id, in a table made once for the whole catalogue (no allocation
-// per record).
+// The first record of each id seen so far, in an open table that doubles as it fills (no
+// allocation per record).
 class First_Of_Id {
  public:
-  explicit First_Of_Id(size_t records) : slots_(std::bit_ceil(records * 2 + 2)) {}
-
   // The first record seen of this id: an earlier one, or this record when it is the first.
   pugi::xml_node first(std::string_view id, pugi::xml_node rec) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const size_t hash = std::hash<std::string_view>{}(id);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = std::hash<std::string_view>{}(id)&mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (!s.rec) {
-        s = {id, rec};
+        s = {id, rec.internal_object(), hash};
+        ++used_;
         return rec;
       }
-      if (s.id == id) return s.rec;
+      if (s.hash == hash && s.id == id) return pugi::xml_node(s.rec);
     }
   }
 
  private:
   struct Slot {
     std::string_view id;
-    pugi::xml_node rec;  // null: the slot is free
+    pugi::xml_node_struct* rec = nullptr;  // null: the slot is free
+    size_t hash = 0;
   };
+
+  void grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(kFirstSize, slots_.size() * 2)));
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.rec) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].rec) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  static constexpr size_t kFirstSize = 4096;
   std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
 
-// Every user_update element of the document, at any depth, in document order (what
-// "//user_update" selects, without building the node set).
-std::vector<pugi::xml_node> catalogue_records(const plat::XmlDoc& catalogue) {
-  std::vector<pugi::xml_node> out;
-  const pugi::xml_node top = catalogue.doc();
-  pugi::xml_node n = top.first_child();
-  while (n) {
-    if (n.type() == pugi::node_element && std::strcmp(n.name(), "user_update") == 0) out.push_back(n);
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && !n.next_sibling() && n != top) n = n.parent();
-    if (!n || n == top) break;
-    n = n.next_sibling();
-  }
-  return out;
+// The node after n in document order below top (null after the last): what "//user_update"
+// walks, without building the node set.
+pugi::xml_node next_in_document(pugi::xml_node n, const pugi::xml_node& top) {
+  if (const pugi::xml_node child = n.first_child()) return child;
+  for (; n && n != top; n = n.parent())
+    if (const pugi::xml_node next = n.next_sibling()) return next;
+  return {};
+}
+
+bool is_record(const pugi::xml_node& n) {
+  return n.type() == pugi::node_element && std::strcmp(n.name(), "user_update") == 0;
 }
 
 // The filter's pass over the catalogue into the list document.
 void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node list_root) {
-  const auto records = catalogue_records(catalogue);
-
   // The before-condition of an id is read from the first catalogue record of that id, as a
   // lookup by id in the catalogue finds it; the records come in document order, so the
   // first one seen of an id is that record.
-  First_Of_Id first_of_id(records.size());
+  First_Of_Id first_of_id;
 
   Placed_List placed;
   Probes probes(e, Probes::kOnce);
   std::string key;
-  for (const pugi::xml_node rec : records) {
+  const pugi::xml_node top = catalogue.doc();
+  for (pugi::xml_node rec = top.first_child(); rec; rec = next_in_document(rec, top)) {
+    if (!is_record(rec)) continue;
     const Record_Attrs r(rec);
     const std::string_view id = r[up_listid];
     const pugi::xml_node first = first_of_id.first(id, rec);
