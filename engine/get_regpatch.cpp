@@ -1,5 +1,7 @@
 #include "engine/get_regpatch.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -74,9 +76,14 @@ void Hotfix_Index::add(std::string_view text) {
 bool Hotfix_Index::installed(std::string_view hotfix_id) const {
   const std::string id = plat::ascii_upper(hotfix_id);
   if (id.empty()) return !ends_.empty();  // an empty id lies inside any text
-  for (size_t at = texts_.find(id); at != std::string::npos; at = texts_.find(id, at + 1)) {
+  const char* const begin = texts_.data();
+  for (size_t from = 0; from < texts_.size();) {
+    const void* hit = ::memmem(begin + from, texts_.size() - from, id.data(), id.size());
+    if (!hit) return false;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - begin);
     const size_t end = *std::upper_bound(ends_.begin(), ends_.end(), at);  // of the text holding at
     if (at + id.size() <= end) return true;
+    from = at + 1;
   }
   return false;
 }
