@@ -157,24 +157,23 @@ bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& r
   return true;
 }
 
-// A quick test that must pass before a text can lie inside another: every pair of
-// neighbouring characters of the inner text is a pair of the outer one. The pairs of a text
-// (upper-cased) are kept as 64 marks; a text of one character has none and passes every test.
-uint64_t pair_marks(std::string_view text) {
+// A quick test that must pass before a text can lie inside another: every run of three
+// neighbouring characters of the inner text is a run of the outer one. The runs of a text
+// (upper-cased) are kept as 64 marks; a text of fewer than three characters has none and
+// passes every test.
+uint64_t text_marks(std::string_view text) {
   uint64_t m = 0;
-  if (text.empty()) return m;
-  unsigned before = static_cast<unsigned char>(upper_char(text[0]));
-  for (size_t i = 1; i < text.size(); ++i) {
-    const unsigned now = static_cast<unsigned char>(upper_char(text[i]));
-    m |= uint64_t{1} << ((before * 31u + now) & 63u);
-    before = now;
+  uint32_t run = 0;  // the last three characters, a byte each
+  for (size_t i = 0; i < text.size(); ++i) {
+    run = (run << 8 | static_cast<unsigned char>(upper_char(text[i]))) & 0xFFFFFFu;
+    if (i >= 2) m |= uint64_t{1} << ((run * 0x9E3779B1u) >> 26);
   }
   return m;
 }
 
 bool may_lie_inside(uint64_t inner, uint64_t outer) { return (inner & ~outer) == 0; }
 
-// The device table indexed by pair marks, for the quick test of the driver rule. A device
+// The device table indexed by text marks, for the quick test of the driver rule. A device
 // may match by the first two rules only when every mark of its id (for a PCI device, of its
 // vendor and device part, which the whole id begins with) is a mark of the detect string,
 // and by the third only when every mark of a comma part of the detect string is a mark of
@@ -190,8 +189,8 @@ class Device_Index {
       : count_(devices.size()), words_((devices.size() + 63) / 64), inside_(64 * words_), id_(64 * words_) {
     for (size_t i = 0; i < count_; ++i) {
       const std::string_view id = devices[i].Id_Upper;
-      const uint64_t id_marks = pair_marks(id);
-      const uint64_t inside_marks = id.starts_with("PCI") ? pair_marks(id.substr(0, kPciVenDevLen)) : id_marks;
+      const uint64_t id_marks = text_marks(id);
+      const uint64_t inside_marks = id.starts_with("PCI") ? text_marks(id.substr(0, kPciVenDevLen)) : id_marks;
       const uint64_t bit = uint64_t{1} << (i % 64);
       for (uint64_t m = inside_marks; m != 0; m &= m - 1) inside_[column(m) + i / 64] |= bit;
       for (uint64_t m = id_marks; m != 0; m &= m - 1) id_[column(m) + i / 64] |= bit;
@@ -251,13 +250,13 @@ std::vector<Device_Match> devices_matching(const Device_Table& devices, const De
   for (size_t at = 0; at <= vds.size() && part_count <= kPartMarks;) {
     const size_t comma = std::min(vds.find(',', at), vds.size());
     if (comma > at) {
-      if (part_count < kPartMarks) parts[part_count] = pair_marks(vds.substr(at, comma - at));
+      if (part_count < kPartMarks) parts[part_count] = text_marks(vds.substr(at, comma - at));
       ++part_count;
     }
     at = comma + 1;
   }
   std::vector<uint64_t> may(index.words(), ~uint64_t{0});
-  if (part_count <= kPartMarks) index.may_match(pair_marks(vds), parts.data(), part_count, may.data());
+  if (part_count <= kPartMarks) index.may_match(text_marks(vds), parts.data(), part_count, may.data());
 
   std::vector<Device_Match> out;
   std::optional<Detect_Key> detect;
@@ -447,7 +446,7 @@ class Placed_List {
     pugi::xml_node node;
     std::string vds;     // up_typevds upper-cased
     std::string id;      // up_listid upper-cased
-    uint64_t marks = 0;  // the pair marks of vds: a key that is not among them is not in it
+    uint64_t marks = 0;  // the text marks of vds: a key that is not among them is not in it
     // What a later record of the same thing is compared with, as the catalogue holds it.
     std::string_view version;  // up_typever
     std::string_view patch;    // up_patch
@@ -469,7 +468,7 @@ class Placed_List {
     Key_Search& k = it->second;
     if (added) {
       k.replaced_seen = replaced_.size();
-      k.marks = pair_marks(key);
+      k.marks = text_marks(key);
     }
     for (; k.replaced_seen < replaced_.size(); ++k.replaced_seen) {
       const int at = replaced_[k.replaced_seen];
@@ -496,7 +495,7 @@ class Placed_List {
     s.node = node;
     s.vds = plat::ascii_upper(r[up_typevds]);
     s.id = plat::ascii_upper(r[up_listid]);
-    s.marks = pair_marks(s.vds);
+    s.marks = text_marks(s.vds);
     s.version = r[up_typever];
     s.patch = r[up_patch];
     if (at < 0) {
@@ -562,7 +561,7 @@ class Placed_List {
     int first = -1;
     int looked = 0;
     size_t replaced_seen = 0;
-    uint64_t marks = 0;  // the key's pair marks
+    uint64_t marks = 0;  // the key's text marks
   };
 
   static int first(const Index& index, const std::string& key) {
