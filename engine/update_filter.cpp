@@ -232,45 +232,54 @@ class Device_Index {
   std::vector<uint64_t> id_;      // per mark: the devices whose whole id has it
 };
 
-// A device a detect string matches, and the part of the string that matched it.
+// A device a detect string matches, and the part of the string (or of the device's id)
+// that matched it.
 struct Device_Match {
   const Device_Entry* device;
-  std::string key;
+  std::string_view key;
 };
 
 // The devices a detect string matches, in table order. A device is put to the full match
-// only when the quick test of the index says it may match.
-std::vector<Device_Match> devices_matching(const Device_Table& devices, const Device_Index& index,
-                                           std::string_view vds) {
-  // The marks of the detect string's comma parts; a detect string with more parts than
-  // kPartMarks lets every device through to the full match.
-  constexpr size_t kPartMarks = 8;
-  std::array<uint64_t, kPartMarks> parts{};
-  size_t part_count = 0;
-  for (size_t at = 0; at <= vds.size() && part_count <= kPartMarks;) {
-    const size_t comma = std::min(vds.find(',', at), vds.size());
-    if (comma > at) {
-      if (part_count < kPartMarks) parts[part_count] = text_marks(vds.substr(at, comma - at));
-      ++part_count;
+// only when the quick test of the index says it may match. The matches' keys are views of
+// the devices' ids and of the prepared string kept here, so the object stays where it is
+// made.
+class Detect_Matches {
+ public:
+  Detect_Matches(const Device_Table& devices, const Device_Index& index, std::string_view vds) : detect_(vds) {
+    // The marks of the detect string's comma parts; a detect string with more parts than
+    // kPartMarks lets every device through to the full match.
+    constexpr size_t kPartMarks = 8;
+    std::array<uint64_t, kPartMarks> parts{};
+    size_t part_count = 0;
+    for (size_t at = 0; at <= vds.size() && part_count <= kPartMarks;) {
+      const size_t comma = std::min(vds.find(',', at), vds.size());
+      if (comma > at) {
+        if (part_count < kPartMarks) parts[part_count] = text_marks(vds.substr(at, comma - at));
+        ++part_count;
+      }
+      at = comma + 1;
     }
-    at = comma + 1;
-  }
-  std::vector<uint64_t> may(index.words(), ~uint64_t{0});
-  if (part_count <= kPartMarks) index.may_match(text_marks(vds), parts.data(), part_count, may.data());
+    std::vector<uint64_t> may(index.words(), ~uint64_t{0});
+    if (part_count <= kPartMarks) index.may_match(text_marks(vds), parts.data(), part_count, may.data());
 
-  std::vector<Device_Match> out;
-  std::optional<Detect_Key> detect;
-  std::string k;
-  for (size_t w = 0; w < may.size(); ++w) {
-    for (uint64_t bits = may[w]; bits != 0; bits &= bits - 1) {
-      const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-      if (i >= devices.size()) break;
-      if (!detect) detect.emplace(vds);
-      if (Device_Detect_Match(devices[i], *detect, &k)) out.push_back({&devices[i], std::move(k)});
+    std::string_view key;
+    for (size_t w = 0; w < may.size(); ++w) {
+      for (uint64_t bits = may[w]; bits != 0; bits &= bits - 1) {
+        const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+        if (i >= devices.size()) break;
+        if (Device_Detect_Match(devices[i], detect_, &key)) matches_.push_back({&devices[i], key});
+      }
     }
   }
-  return out;
-}
+  Detect_Matches(const Detect_Matches&) = delete;
+  Detect_Matches& operator=(const Detect_Matches&) = delete;
+
+  const std::vector<Device_Match>& matches() const { return matches_; }
+
+ private:
+  const Detect_Key detect_;
+  std::vector<Device_Match> matches_;
+};
 
 // The driver rule: the first device the detect string matches, in table order, whose
 // installed version the record's version field allows and the record's version is newer
@@ -279,7 +288,7 @@ bool driver_rule(const std::vector<Device_Match>& matches, const Record_Attrs& r
   for (const Device_Match& m : matches) {
     const std::string& version = m.device->Version;
     if (field_test(r[up_typever_field], version) && newer_or_reinstall(r[up_typever], version, r)) {
-      if (key) *key = m.key;
+      if (key) key->assign(m.key);
       return true;
     }
   }
@@ -298,10 +307,10 @@ class Probes {
   // device table once.
   bool driver_applies(const Record_Attrs& r, std::string* key) {
     const std::string_view vds = r[up_typevds];
-    if (!once_) return driver_rule(devices_matching(e_.Devices, devices_, vds), r, key);
-    auto it = matches_.find(vds);
-    if (it == matches_.end()) it = matches_.emplace(vds, devices_matching(e_.Devices, devices_, vds)).first;
-    return driver_rule(it->second, r, key);
+    if (!once_) return driver_rule(Detect_Matches(e_.Devices, devices_, vds).matches(), r, key);
+    // The catalogue's text outlives the run, so it serves as the key.
+    const auto it = matches_.try_emplace(vds, e_.Devices, devices_, vds).first;
+    return driver_rule(it->second.matches(), r, key);
   }
 
   bool hotfix_installed(const std::string& id) {
@@ -389,7 +398,7 @@ class Probes {
   std::unordered_map<std::string, File_Answer> file_answers_;
   std::unordered_map<std::string, bool> hotfix_answers_;
   const Device_Index devices_;
-  Text_Map<std::vector<Device_Match>> matches_;  // by detect string
+  std::unordered_map<std::string_view, Detect_Matches> matches_;  // by detect string
 };
 
 bool install_condition_applies(Probes& probes, const Record_Attrs& r) {
