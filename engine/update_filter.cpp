@@ -202,9 +202,10 @@ class Device_Index {
   // The devices that may match a detect string with the marks whole, whose comma parts have
   // the marks in parts: bits in table order, into may (words() of them).
   void may_match(uint64_t whole, const uint64_t* parts, size_t part_count, uint64_t* may) const {
+    if (words_ == 0) return;
     for (size_t w = 0; w < words_; ++w) may[w] = 0;
     for (uint64_t m = ~whole; m != 0; m &= m - 1) {
-      const uint64_t* has = &inside_[column(m)];
+      const uint64_t* has = inside_.data() + column(m);
       for (size_t w = 0; w < words_; ++w) may[w] |= has[w];
     }
     for (size_t w = 0; w < words_; ++w) may[w] = ~may[w] & valid(w);
