@@ -1,5 +1,9 @@
 #include "engine/get_regpatch.h"
 
+#include <string.h>
+
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/reg_probe.h"
 #include "platform/text.h"
@@ -52,30 +56,36 @@ bool Hotfix_Installed(const Engine& e, std::string_view hotfix_id) {
 }
 
 Hotfix_Index::Hotfix_Index(const Engine& e) {
-  auto load = [](std::string_view key, std::vector<Entry>& into) {
+  auto load = [this](std::string_view key) {
     for (const auto& [name, desc] : hotfix_entries(key)) {
-      Entry en;
-      if (!plat::trim(name, " ").empty()) en.name = plat::ascii_upper(name);
-      if (!plat::trim(desc, " ").empty()) en.desc = plat::ascii_upper(desc);
-      into.push_back(std::move(en));
+      add(name);
+      add(desc);
     }
   };
   if (plat::ascii_upper(e.Os_Code).find("MCE") != std::string::npos)
-    load(Hotfix_Key_Get(e.Os_Code, "Media Center 2005"), mce_);
-  load(Hotfix_Key_Get(e.Os_Code, "Windows XP"), xp_);
+    load(Hotfix_Key_Get(e.Os_Code, "Media Center 2005"));
+  load(Hotfix_Key_Get(e.Os_Code, "Windows XP"));
 }
 
-bool Hotfix_Index::listed(const std::vector<Entry>& entries, const std::string& id_upper) {
-  for (const auto& en : entries) {
-    if (!en.name.empty() && en.name.find(id_upper) != std::string::npos) return true;
-    if (!en.desc.empty() && en.desc.find(id_upper) != std::string::npos) return true;
-  }
-  return false;
+void Hotfix_Index::add(std::string_view text) {
+  if (plat::trim(text, " ").empty()) return;
+  texts_ += plat::ascii_upper(text);
+  ends_.push_back(texts_.size());
 }
 
 bool Hotfix_Index::installed(std::string_view hotfix_id) const {
   const std::string id = plat::ascii_upper(hotfix_id);
-  return listed(mce_, id) || listed(xp_, id);
+  if (id.empty()) return !ends_.empty();  // an empty id lies inside any text
+  const char* const begin = texts_.data();
+  for (size_t from = 0; from < texts_.size();) {
+    const void* hit = ::memmem(begin + from, texts_.size() - from, id.data(), id.size());
+    if (!hit) return false;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - begin);
+    const size_t end = *std::upper_bound(ends_.begin(), ends_.end(), at);  // of the text holding at
+    if (at + id.size() <= end) return true;
+    from = at + 1;
+  }
+  return false;
 }
 
 }  // namespace engine

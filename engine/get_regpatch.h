@@ -30,13 +30,12 @@ class Hotfix_Index {
   bool installed(std::string_view hotfix_id) const;
 
  private:
-  struct Entry {
-    std::string name;  // upper-cased; empty when blank
-    std::string desc;  // upper-cased Description; empty when blank
-  };
-  static bool listed(const std::vector<Entry>& entries, const std::string& id_upper);
-  std::vector<Entry> mce_;
-  std::vector<Entry> xp_;
+  void add(std::string_view text);
+
+  // Every non-blank subkey name and Description of the keys, upper-cased, one after another
+  // (a hotfix id is found inside one of them, never across two), and where each ends.
+  std::string texts_;
+  std::vector<size_t> ends_;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/getversion.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/update_data.h"
 #include "platform/text.h"
@@ -19,8 +21,11 @@ std::string child_text_or_zero(const pugi::xml_node& dev, const char* name) {
 Detect_Key::Detect_Key(std::string_view detect) : upper_(plat::ascii_upper(detect)) {
   pci_ = upper_.find("PCI\\") != std::string::npos;
   subsys_ = upper_.find("SUBSYS") != std::string::npos;
-  for (auto& p : plat::split(upper_, ','))
-    if (!p.empty()) parts_.push_back(std::move(p));
+  for (size_t at = 0; at <= upper_.size();) {
+    const size_t comma = std::min(upper_.find(',', at), upper_.size());
+    if (comma > at) parts_.push_back({at, comma - at});
+    at = comma + 1;
+  }
 }
 
 Device_Table Device_Table_Read(std::string_view driver_xml_path) {
@@ -47,28 +52,35 @@ Device_Table Device_Table_Read(std::string_view driver_xml_path) {
 
 void Device_List_Load(Engine& e) { e.Devices = Device_Table_Read(Data_File_Path(e, kDriverXml)); }
 
-bool Device_Detect_Match(const Device_Entry& dev, const Detect_Key& d, std::string* key) {
+bool Device_Detect_Match(const Device_Entry& dev, const Detect_Key& d, std::string_view* key) {
   if (dev.Id == "0" || d.upper_.empty()) return false;
-  const std::string& id = dev.Id_Upper;
+  const std::string_view id = dev.Id_Upper;
   if (d.upper_.find(id) != std::string::npos) {
     if (key) *key = id;
     return true;
   }
   if (id.starts_with("PCI") && d.pci_) {
     if (d.subsys_) return false;
-    // A view, not a copy: this runs for every device against every driver record.
-    const std::string_view ven_dev = std::string_view(id).substr(0, kPciVenDevLen);
+    const std::string_view ven_dev = id.substr(0, kPciVenDevLen);
     if (d.upper_.find(ven_dev) == std::string::npos) return false;
-    if (key) key->assign(ven_dev);
+    if (key) *key = ven_dev;
     return true;
   }
-  for (const auto& part : d.parts_) {
-    if (id.find(part) != std::string::npos) {
+  for (const auto& p : d.parts_) {
+    const std::string_view part = std::string_view(d.upper_).substr(p.at, p.size);
+    if (id.find(part) != std::string_view::npos) {
       if (key) *key = part;
       return true;
     }
   }
   return false;
+}
+
+bool Device_Detect_Match(const Device_Entry& dev, const Detect_Key& d, std::string* key) {
+  std::string_view found;
+  if (!Device_Detect_Match(dev, d, key ? &found : nullptr)) return false;
+  if (key) key->assign(found);
+  return true;
 }
 
 bool Device_Detect_Match(const Device_Entry& dev, std::string_view detect, std::string* key) {

@@ -31,11 +31,15 @@ class Detect_Key {
   const std::string& upper() const { return upper_; }
 
  private:
-  friend bool Device_Detect_Match(const Device_Entry&, const Detect_Key&, std::string*);
+  friend bool Device_Detect_Match(const Device_Entry&, const Detect_Key&, std::string_view*);
   std::string upper_;
-  bool pci_ = false;                // holds "PCI\"
-  bool subsys_ = false;             // holds "SUBSYS"
-  std::vector<std::string> parts_;  // non-empty comma parts
+  bool pci_ = false;     // holds "PCI\"
+  bool subsys_ = false;  // holds "SUBSYS"
+  struct Part {
+    size_t at;
+    size_t size;
+  };
+  std::vector<Part> parts_;  // the non-empty comma parts of upper_
 };
 
 // The devices of a device list file, in the document order of its STATUS elements; empty
@@ -50,6 +54,8 @@ void Device_List_Load(Engine& e);
 // device part (first 21 characters); else one comma part of the detect string inside the id.
 // key, when given, receives the upper-cased text that tied them.
 bool Device_Detect_Match(const Device_Entry& dev, const Detect_Key& detect, std::string* key = nullptr);
+// The same, giving the matching text as a view into the device's id or the key.
+bool Device_Detect_Match(const Device_Entry& dev, const Detect_Key& detect, std::string_view* key);
 bool Device_Detect_Match(const Device_Entry& dev, std::string_view detect, std::string* key = nullptr);
 
 // The first device of the table that the detect string names; nullptr when none.

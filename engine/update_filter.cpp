@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -158,96 +157,140 @@ bool record_fits(const Engine& e, const Record_Attrs& r, const pugi::xml_node& r
   return true;
 }
 
-// A quick test that must pass before a text can lie inside another: every pair of
-// neighbouring characters of the inner text is a pair of the outer one. The pairs of a text
-// (upper-cased) are kept as 64 marks; a text of one character has none and passes every test.
-uint64_t pair_marks(std::string_view text) {
+// A quick test that must pass before a text can lie inside another: every run of three
+// neighbouring characters of the inner text is a run of the outer one. The runs of a text
+// (upper-cased) are kept as 64 marks; a text of fewer than three characters has none and
+// passes every test.
+uint64_t text_marks(std::string_view text) {
   uint64_t m = 0;
-  if (text.empty()) return m;
-  unsigned before = static_cast<unsigned char>(upper_char(text[0]));
-  for (size_t i = 1; i < text.size(); ++i) {
-    const unsigned now = static_cast<unsigned char>(upper_char(text[i]));
-    m |= uint64_t{1} << ((before * 31u + now) & 63u);
-    before = now;
+  uint32_t run = 0;  // the last three characters, a byte each
+  for (size_t i = 0; i < text.size(); ++i) {
+    run = (run << 8 | static_cast<unsigned char>(upper_char(text[i]))) & 0xFFFFFFu;
+    if (i >= 2) m |= uint64_t{1} << ((run * 0x9E3779B1u) >> 26);
   }
   return m;
 }
 
 bool may_lie_inside(uint64_t inner, uint64_t outer) { return (inner & ~outer) == 0; }
 
-// The marks of the device table, a column each, in table order: what of a device's id must
-// lie inside a detect string for the first two rules to match (the whole id; for a PCI
-// device its vendor and device part, which the whole id begins with), and the marks of the
-// whole id, which a comma part of the detect string must lie inside for the third.
-struct Device_Marks {
-  std::vector<uint64_t> inside;
-  std::vector<uint64_t> id;
+// The device table indexed by text marks, for the quick test of the driver rule. A device
+// may match by the first two rules only when every mark of its id (for a PCI device, of its
+// vendor and device part, which the whole id begins with) is a mark of the detect string,
+// and by the third only when every mark of a comma part of the detect string is a mark of
+// its id. So for each of the 64 marks the index keeps, as bits in table order, the devices
+// whose text for the first two rules has it and the devices whose id has it. The devices
+// that fail the first two rules are those having a mark the detect string lacks (an OR over
+// the marks it lacks); those a comma part may lie inside have every mark of the part (an AND
+// over its marks). The test costs a few operations per 64 devices and mark, not a test per
+// device.
+class Device_Index {
+ public:
+  explicit Device_Index(const Device_Table& devices)
+      : count_(devices.size()), words_((devices.size() + 63) / 64), inside_(64 * words_), id_(64 * words_) {
+    for (size_t i = 0; i < count_; ++i) {
+      const std::string_view id = devices[i].Id_Upper;
+      const uint64_t id_marks = text_marks(id);
+      const uint64_t inside_marks = id.starts_with("PCI") ? text_marks(id.substr(0, kPciVenDevLen)) : id_marks;
+      const uint64_t bit = uint64_t{1} << (i % 64);
+      for (uint64_t m = inside_marks; m != 0; m &= m - 1) inside_[column(m) + i / 64] |= bit;
+      for (uint64_t m = id_marks; m != 0; m &= m - 1) id_[column(m) + i / 64] |= bit;
+    }
+  }
+
+  size_t words() const { return words_; }
+
+  // The devices that may match a detect string with the marks whole, whose comma parts have
+  // the marks in parts: bits in table order, into may (words() of them).
+  void may_match(uint64_t whole, const uint64_t* parts, size_t part_count, uint64_t* may) const {
+    if (words_ == 0) return;
+    for (size_t w = 0; w < words_; ++w) may[w] = 0;
+    for (uint64_t m = ~whole; m != 0; m &= m - 1) {
+      const uint64_t* has = inside_.data() + column(m);
+      for (size_t w = 0; w < words_; ++w) may[w] |= has[w];
+    }
+    for (size_t w = 0; w < words_; ++w) may[w] = ~may[w] & valid(w);
+    for (size_t p = 0; p < part_count; ++p) {
+      for (size_t w = 0; w < words_; ++w) {
+        uint64_t all = valid(w);
+        for (uint64_t m = parts[p]; m != 0 && all != 0; m &= m - 1) all &= id_[column(m) + w];
+        may[w] |= all;
+      }
+    }
+  }
+
+ private:
+  // Where the sets of the lowest mark of m begin.
+  size_t column(uint64_t m) const { return static_cast<size_t>(std::countr_zero(m)) * words_; }
+  // The bits of word w that stand for a device.
+  uint64_t valid(size_t w) const {
+    const size_t left = count_ - w * 64;
+    return left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+  }
+
+  size_t count_;
+  size_t words_;
+  std::vector<uint64_t> inside_;  // per mark: the devices whose id (PCI: vendor and device) has it
+  std::vector<uint64_t> id_;      // per mark: the devices whose whole id has it
 };
 
-Device_Marks marks_of(const Device_Table& devices) {
-  Device_Marks marks;
-  marks.inside.reserve(devices.size());
-  marks.id.reserve(devices.size());
-  for (const auto& dev : devices) {
-    const std::string_view id = dev.Id_Upper;
-    marks.id.push_back(pair_marks(id));
-    marks.inside.push_back(id.starts_with("PCI") ? pair_marks(id.substr(0, kPciVenDevLen)) : marks.id.back());
-  }
-  return marks;
-}
+// A device a detect string matches, and the part of the string (or of the device's id)
+// that matched it.
+struct Device_Match {
+  const Device_Entry* device;
+  std::string_view key;
+};
 
-// The driver rule. A device is put to the full rule only when the quick test says it may
-// match: its id or PCI vendor and device part may lie inside the detect string, or a comma
-// part of the detect string may lie inside its id; the rule itself decides.
-bool driver_applies(const Engine& e, const Device_Marks& marks, const Record_Attrs& r, std::string* key) {
-  const std::string_view vds = r[up_typevds];
-  const uint64_t whole = pair_marks(vds);
-  // The marks of the detect string's comma parts; a detect string with more parts than
-  // kPartMarks lets every device through to the rule.
-  constexpr size_t kPartMarks = 8;
-  std::array<uint64_t, kPartMarks> parts{};
-  size_t part_count = 0;
-  for (size_t at = 0; at <= vds.size() && part_count <= kPartMarks;) {
-    const size_t comma = std::min(vds.find(',', at), vds.size());
-    if (comma > at) {
-      if (part_count < kPartMarks) parts[part_count] = pair_marks(vds.substr(at, comma - at));
-      ++part_count;
+// The devices a detect string matches, in table order. A device is put to the full match
+// only when the quick test of the index says it may match. The matches' keys are views of
+// the devices' ids and of the prepared string kept here, so the object stays where it is
+// made.
+class Detect_Matches {
+ public:
+  Detect_Matches(const Device_Table& devices, const Device_Index& index, std::string_view vds) : detect_(vds) {
+    // The marks of the detect string's comma parts; a detect string with more parts than
+    // kPartMarks lets every device through to the full match.
+    constexpr size_t kPartMarks = 8;
+    std::array<uint64_t, kPartMarks> parts{};
+    size_t part_count = 0;
+    for (size_t at = 0; at <= vds.size() && part_count <= kPartMarks;) {
+      const size_t comma = std::min(vds.find(',', at), vds.size());
+      if (comma > at) {
+        if (part_count < kPartMarks) parts[part_count] = text_marks(vds.substr(at, comma - at));
+        ++part_count;
+      }
+      at = comma + 1;
     }
-    at = comma + 1;
+    std::vector<uint64_t> may(index.words(), ~uint64_t{0});
+    if (part_count <= kPartMarks) index.may_match(text_marks(vds), parts.data(), part_count, may.data());
+
+    std::string_view key;
+    for (size_t w = 0; w < may.size(); ++w) {
+      for (uint64_t bits = may[w]; bits != 0; bits &= bits - 1) {
+        const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+        if (i >= devices.size()) break;
+        if (Device_Detect_Match(devices[i], detect_, &key)) matches_.push_back({&devices[i], key});
+      }
+    }
   }
-  const bool every = part_count > kPartMarks;
-  std::optional<Detect_Key> detect;
-  std::string k;
-  // The quick test for 64 devices at a time, as a set of bits without a branch per device;
-  // then the full rule for the devices it lets through, in table order.
-  const size_t n = e.Devices.size();
-  for (size_t base = 0; base < n; base += 64) {
-    const size_t end = std::min(n, base + 64);
-    uint64_t may = 0;
-    if (part_count <= 2) {
-      // The usual detect string, of one or two parts: a fixed test per device.
-      const uint64_t use0 = part_count > 0, use1 = part_count > 1;
-      for (size_t i = base; i < end; ++i) {
-        const uint64_t id = marks.id[i];
-        const uint64_t m = every | may_lie_inside(marks.inside[i], whole) | (use0 & may_lie_inside(parts[0], id)) |
-                           (use1 & may_lie_inside(parts[1], id));
-        may |= m << (i - base);
-      }
-    } else {
-      for (size_t i = base; i < end; ++i) {
-        uint64_t m = every | may_lie_inside(marks.inside[i], whole);
-        for (size_t p = 0; p < part_count && p < kPartMarks; ++p) m |= may_lie_inside(parts[p], marks.id[i]);
-        may |= m << (i - base);
-      }
-    }
-    for (; may != 0; may &= may - 1) {
-      const Device_Entry& dev = e.Devices[base + static_cast<size_t>(std::countr_zero(may))];
-      if (!detect) detect.emplace(vds);
-      if (!Device_Detect_Match(dev, *detect, &k)) continue;
-      if (field_test(r[up_typever_field], dev.Version) && newer_or_reinstall(r[up_typever], dev.Version, r)) {
-        if (key) *key = std::move(k);
-        return true;
-      }
+  Detect_Matches(const Detect_Matches&) = delete;
+  Detect_Matches& operator=(const Detect_Matches&) = delete;
+
+  const std::vector<Device_Match>& matches() const { return matches_; }
+
+ private:
+  const Detect_Key detect_;
+  std::vector<Device_Match> matches_;
+};
+
+// The driver rule: the first device the detect string matches, in table order, whose
+// installed version the record's version field allows and the record's version is newer
+// than (or the same, where the record may be installed again).
+bool driver_rule(const std::vector<Device_Match>& matches, const Record_Attrs& r, std::string* key) {
+  for (const Device_Match& m : matches) {
+    const std::string& version = m.device->Version;
+    if (field_test(r[up_typever_field], version) && newer_or_reinstall(r[up_typever], version, r)) {
+      if (key) key->assign(m.key);
+      return true;
     }
   }
   return false;
@@ -259,9 +302,17 @@ bool driver_applies(const Engine& e, const Device_Marks& marks, const Record_Att
 class Probes {
  public:
   enum Mode { kDirect, kOnce };
-  Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce), device_marks_(marks_of(e.Devices)) {}
+  Probes(const Engine& e, Mode mode) : e_(e), once_(mode == kOnce), devices_(e.Devices) {}
 
-  const Device_Marks& device_marks() const { return device_marks_; }
+  // The driver rule. Within a run each detect string (as written) is matched against the
+  // device table once.
+  bool driver_applies(const Record_Attrs& r, std::string* key) {
+    const std::string_view vds = r[up_typevds];
+    if (!once_) return driver_rule(Detect_Matches(e_.Devices, devices_, vds).matches(), r, key);
+    // The catalogue's text outlives the run, so it serves as the key.
+    const auto it = matches_.try_emplace(vds, e_.Devices, devices_, vds).first;
+    return driver_rule(it->second.matches(), r, key);
+  }
 
   bool hotfix_installed(const std::string& id) {
     if (!once_) return Hotfix_Installed(e_, id);
@@ -347,7 +398,8 @@ class Probes {
   File_Answer direct_answer_;
   std::unordered_map<std::string, File_Answer> file_answers_;
   std::unordered_map<std::string, bool> hotfix_answers_;
-  const Device_Marks device_marks_;
+  const Device_Index devices_;
+  std::unordered_map<std::string_view, Detect_Matches> matches_;  // by detect string
 };
 
 bool install_condition_applies(Probes& probes, const Record_Attrs& r) {
@@ -376,10 +428,10 @@ bool install_condition_applies(Probes& probes, const Record_Attrs& r) {
   return false;
 }
 
-bool record_applies(const Engine& e, Probes& probes, const Record_Attrs& r, std::string* key) {
+bool record_applies(Probes& probes, const Record_Attrs& r, std::string* key) {
   if (r[up_typemodel].empty()) return false;
   const std::string_view type = r[up_type];
-  if (plat::iequals(type, "D")) return driver_applies(e, probes.device_marks(), r, key);
+  if (plat::iequals(type, "D")) return probes.driver_applies(r, key);
   if (!plat::iequals(type, "S") && !plat::iequals(type, "W")) return false;
   if (plat::iequals(type, "W") && r[up_install_str].empty()) return !probes.hotfix_installed(vb_trim(r[up_typevds]));
   return install_condition_applies(probes, r);
@@ -404,7 +456,10 @@ class Placed_List {
     pugi::xml_node node;
     std::string vds;     // up_typevds upper-cased
     std::string id;      // up_listid upper-cased
-    uint64_t marks = 0;  // the pair marks of vds: a key that is not among them is not in it
+    uint64_t marks = 0;  // the text marks of vds: a key that is not among them is not in it
+    // What a later record of the same thing is compared with, as the catalogue holds it.
+    std::string_view version;  // up_typever
+    std::string_view patch;    // up_patch
   };
 
   // First slot whose up_typevds equals the text (without regard to case); -1 when none.
@@ -423,7 +478,7 @@ class Placed_List {
     Key_Search& k = it->second;
     if (added) {
       k.replaced_seen = replaced_.size();
-      k.marks = pair_marks(key);
+      k.marks = text_marks(key);
     }
     for (; k.replaced_seen < replaced_.size(); ++k.replaced_seen) {
       const int at = replaced_[k.replaced_seen];
@@ -446,25 +501,69 @@ class Placed_List {
   // Places a catalogue record at a new last position (at < 0), or at the position of the
   // one it replaces.
   void put(int at, pugi::xml_node node, const Record_Attrs& r) {
-    Slot s{node, plat::ascii_upper(r[up_typevds]), plat::ascii_upper(r[up_listid])};
-    s.marks = pair_marks(s.vds);
+    Slot s;
+    s.node = node;
+    s.vds = plat::ascii_upper(r[up_typevds]);
+    s.id = plat::ascii_upper(r[up_listid]);
+    s.marks = text_marks(s.vds);
+    s.version = r[up_typever];
+    s.patch = r[up_patch];
     if (at < 0) {
       at = static_cast<int>(slots_.size());
       slots_.push_back(std::move(s));
-    } else {
-      const Slot& old = slots_[static_cast<size_t>(at)];
-      by_vds_[old.vds].erase(at);
-      by_vds_id_[old.vds + '\x1f' + old.id].erase(at);
-      slots_[static_cast<size_t>(at)] = std::move(s);
-      replaced_.push_back(at);
+      const Slot& now = slots_.back();
+      add(by_vds_, now.vds, at);
+      add(by_vds_id_, vds_id(now), at);
+      return;
     }
+    const Slot old = std::exchange(slots_[static_cast<size_t>(at)], std::move(s));
+    replaced_.push_back(at);
     const Slot& now = slots_[static_cast<size_t>(at)];
-    by_vds_[now.vds].insert(at);
-    by_vds_id_[now.vds + '\x1f' + now.id].insert(at);
+    if (old.vds != now.vds) {
+      drop(by_vds_, old.vds, at, [&](const Slot& x) { return x.vds == old.vds; });
+      add(by_vds_, now.vds, at);
+    }
+    if (old.vds != now.vds || old.id != now.id) {
+      drop(by_vds_id_, vds_id(old), at, [&](const Slot& x) { return x.vds == old.vds && x.id == old.id; });
+      add(by_vds_id_, vds_id(now), at);
+    }
   }
 
  private:
-  using Index = std::unordered_map<std::string, std::set<int>>;
+  // The slots of one text of an index: the first of them and how many there are.
+  struct Entry {
+    int first;
+    int count;
+  };
+  using Index = std::unordered_map<std::string, Entry>;
+
+  static std::string vds_id(const Slot& s) { return s.vds + '\x1f' + s.id; }
+
+  static void add(Index& index, const std::string& key, int at) {
+    auto [it, added] = index.try_emplace(key, Entry{at, 1});
+    if (added) return;
+    it->second.first = std::min(it->second.first, at);
+    ++it->second.count;
+  }
+
+  // The slot at no longer holds key: the entry goes when no slot holds it, and otherwise
+  // names the next slot that does (holds says which) when at was its first.
+  template <class Holds>
+  void drop(Index& index, const std::string& key, int at, Holds holds) const {
+    const auto it = index.find(key);
+    if (it == index.end()) return;
+    if (--it->second.count == 0) {
+      index.erase(it);
+      return;
+    }
+    if (it->second.first != at) return;
+    for (int i = at + 1; i < size(); ++i) {
+      if (holds(slot(i))) {
+        it->second.first = i;
+        return;
+      }
+    }
+  }
 
   // How far the search for one key has got: the first slot holding it (-1: none among the
   // slots looked at), the slots looked at ([0, looked)) and the replacements seen.
@@ -472,12 +571,12 @@ class Placed_List {
     int first = -1;
     int looked = 0;
     size_t replaced_seen = 0;
-    uint64_t marks = 0;  // the key's pair marks
+    uint64_t marks = 0;  // the key's text marks
   };
 
   static int first(const Index& index, const std::string& key) {
     const auto it = index.find(key);
-    return it == index.end() || it->second.empty() ? -1 : *it->second.begin();
+    return it == index.end() ? -1 : it->second.first;
   }
 
   bool holds(int at, const std::string& key, uint64_t key_marks) const {
@@ -521,72 +620,82 @@ Before_Result before_condition(Engine& e, const pugi::xml_node& cond, const pugi
   return Before_Condition_Eval(e, cond);
 }
 
-// The first record of each id, in a table made once for the whole catalogue (no allocation
-// per record).
+// The first record of each id seen so far, in an open table that doubles as it fills (no
+// allocation per record).
 class First_Of_Id {
  public:
-  explicit First_Of_Id(size_t records) : slots_(std::bit_ceil(records * 2 + 2)) {}
-
   // The first record seen of this id: an earlier one, or this record when it is the first.
   pugi::xml_node first(std::string_view id, pugi::xml_node rec) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const size_t hash = std::hash<std::string_view>{}(id);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = std::hash<std::string_view>{}(id)&mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (!s.rec) {
-        s = {id, rec};
+        s = {id, rec.internal_object(), hash};
+        ++used_;
         return rec;
       }
-      if (s.id == id) return s.rec;
+      if (s.hash == hash && s.id == id) return pugi::xml_node(s.rec);
     }
   }
 
  private:
   struct Slot {
     std::string_view id;
-    pugi::xml_node rec;  // null: the slot is free
+    pugi::xml_node_struct* rec = nullptr;  // null: the slot is free
+    size_t hash = 0;
   };
+
+  void grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(kFirstSize, slots_.size() * 2)));
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.rec) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].rec) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  static constexpr size_t kFirstSize = 4096;
   std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
 
-// Every user_update element of the document, at any depth, in document order (what
-// "//user_update" selects, without building the node set).
-std::vector<pugi::xml_node> catalogue_records(const plat::XmlDoc& catalogue) {
-  std::vector<pugi::xml_node> out;
-  const pugi::xml_node top = catalogue.doc();
-  pugi::xml_node n = top.first_child();
-  while (n) {
-    if (n.type() == pugi::node_element && std::strcmp(n.name(), "user_update") == 0) out.push_back(n);
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && !n.next_sibling() && n != top) n = n.parent();
-    if (!n || n == top) break;
-    n = n.next_sibling();
-  }
-  return out;
+// The node after n in document order below top (null after the last): what "//user_update"
+// walks, without building the node set.
+pugi::xml_node next_in_document(pugi::xml_node n, const pugi::xml_node& top) {
+  if (const pugi::xml_node child = n.first_child()) return child;
+  for (; n && n != top; n = n.parent())
+    if (const pugi::xml_node next = n.next_sibling()) return next;
+  return {};
+}
+
+bool is_record(const pugi::xml_node& n) {
+  return n.type() == pugi::node_element && std::strcmp(n.name(), "user_update") == 0;
 }
 
 // The filter's pass over the catalogue into the list document.
 void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node list_root) {
-  const auto records = catalogue_records(catalogue);
-
   // The before-condition of an id is read from the first catalogue record of that id, as a
   // lookup by id in the catalogue finds it; the records come in document order, so the
   // first one seen of an id is that record.
-  First_Of_Id first_of_id(records.size());
+  First_Of_Id first_of_id;
 
   Placed_List placed;
   Probes probes(e, Probes::kOnce);
   std::string key;
-  for (const pugi::xml_node rec : records) {
+  const pugi::xml_node top = catalogue.doc();
+  for (pugi::xml_node rec = top.first_child(); rec; rec = next_in_document(rec, top)) {
+    if (!is_record(rec)) continue;
     const Record_Attrs r(rec);
     const std::string_view id = r[up_listid];
     const pugi::xml_node first = first_of_id.first(id, rec);
     try {
       if (id.empty() || !record_fits(e, r, rec)) continue;
       key.clear();
-      if (!record_applies(e, probes, r, &key)) continue;
+      if (!record_applies(probes, r, &key)) continue;
 
       const std::string_view type = r[up_type];
       int earlier = -1;
@@ -599,9 +708,9 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
 
       if (earlier >= 0) {
         if (plat::iequals(type, "W")) continue;
-        const Record_Attrs old(placed.slot(earlier).node);
-        const int v = common::Version_Compare(r[up_typever], old[up_typever]);
-        if (!replaces(r[up_patch], old[up_patch], v)) continue;
+        const Placed_List::Slot& old = placed.slot(earlier);
+        const int v = common::Version_Compare(r[up_typever], old.version);
+        if (!replaces(r[up_patch], old.patch, v)) continue;
       }
 
       // A condition that cannot be evaluated keeps this record out and no other.
@@ -625,7 +734,7 @@ bool Update_Record_Fits(const Engine& e, const pugi::xml_node& rec) { return rec
 
 bool Update_Record_Applies(const Engine& e, const pugi::xml_node& rec, std::string* key) {
   Probes probes(e, Probes::kDirect);
-  return record_applies(e, probes, Record_Attrs(rec), key);
+  return record_applies(probes, Record_Attrs(rec), key);
 }
 
 bool Update_List_Filter(Engine& e) {

@@ -1,6 +1,6 @@
 // The filter's indexes against the plain reading of its rules: the same generated catalogue
-// filtered by a walk over the list for every record and a lookup of the before-condition by
-// id for every record placed.
+// filtered by a walk over the device table for every driver record, a walk over the list for
+// every record and a lookup of the before-condition by id for every record placed.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,27 @@ bool reference_replaces(const std::string& r, const std::string& e, int v) {
   return false;
 }
 
+bool reference_instr(const std::string& hay, const std::string& needle) {
+  return needle.empty() ? !hay.empty() : hay.find(needle) != std::string::npos;
+}
+
+// The driver rule device by device, in table order.
+bool reference_driver(const Engine& e, const pugi::xml_node& rec, std::string* key) {
+  const std::string field = rec.attribute("up_typever_field").value();
+  const std::string patch = rec.attribute("up_patch").value();
+  for (const auto& dev : e.Devices) {
+    std::string k;
+    if (!Device_Detect_Match(dev, rec.attribute("up_typevds").value(), &k)) continue;
+    if (field != "0" && dev.Version != "0" && !reference_instr(field, dev.Version)) continue;
+    const int v = common::Version_Compare(rec.attribute("up_typever").value(), dev.Version);
+    if (v == 1 || (v == 0 && (patch == "0" || patch == "1" || patch == "2"))) {
+      *key = k;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> reference_filter(Engine& e) {
   plat::XmlDoc cat, list;
   cat.load(Data_File_Path(e, kUpTempXml));
@@ -37,8 +58,9 @@ std::vector<std::string> reference_filter(Engine& e) {
     const auto rec = r.node();
     const std::string id = rec.attribute("up_listid").value();
     std::string key;
-    if (id.empty() || !Update_Record_Fits(e, rec) || !Update_Record_Applies(e, rec, &key)) continue;
+    if (id.empty() || !Update_Record_Fits(e, rec)) continue;
     const std::string type = up(rec, "up_type");
+    if (!(type == "D" ? reference_driver(e, rec, &key) : Update_Record_Applies(e, rec, &key))) continue;
     pugi::xml_node earlier;
     for (const auto& p : list.select_all("//user_update")) {
       const auto old = p.node();
@@ -76,13 +98,14 @@ std::vector<std::string> reference_filter(Engine& e) {
 TEST(UpdateFilter, IndexesGiveTheResultOfThePlainWalk) {
   for (unsigned seed : {1u, 2u, 3u}) {
     enginetest::Rig rig;
-    const auto g = ncutest::Generate_Machine(500, 30, seed, 60);
+    // More than 64 devices: the device index keeps its sets in words of 64.
+    const auto g = ncutest::Generate_Machine(500, 150, seed, 60);
     ASSERT_TRUE(plat::reg_import(g.registry));
     for (int i = 0; i < 300; i += 5) rig.machine.write("C:\\WINDOWS\\gen" + std::to_string(i) + ".exe", "x");
     rig.write("driver.xml", g.driver_xml);
     rig.write("up_temp.xml", g.catalogue_xml);
     Device_List_Load(rig.e);
-    ASSERT_EQ(rig.e.Devices.size(), 30u);
+    ASSERT_EQ(rig.e.Devices.size(), 150u);
 
     const auto want = reference_filter(rig.e);
     ASSERT_TRUE(Update_List_Filter(rig.e));

@@ -219,16 +219,24 @@ TEST(InstallProbes, HotfixKeysByOsCode) {
     bool installed;
   };
   const Case cases[] = {
-      {"XP-PRO-SP2", "KB896358", true},                                        // subkey name
-      {"XP-PRO-SP2", "kb900001", true},                                        // only in the Description
-      {"XP-PRO-SP2", "KB811111", false},                                       // listed under another level
-      {"XP-PRO-SP1", "KB811111", true},    {"XP-PRO-SP2", "KB925766", false},  // a Media Center hotfix on plain XP
-      {"MCE-PRO-SP2", "KB925766", true},   {"MCE-PRO-SP2", "KB896358", true},  // then the Windows XP key
-      {"XP-PRO64-SP1", "KB896358", false}, {"LH-PRO32-SP0", "KB896358", false},
+      {"XP-PRO-SP2", "KB896358", true},   // subkey name
+      {"XP-PRO-SP2", "kb900001", true},   // only in the Description
+      {"XP-PRO-SP2", "KB811111", false},  // listed under another level
+      {"XP-PRO-SP1", "KB811111", true},
+      {"XP-PRO-SP2", "KB925766", false},  // a Media Center hotfix on plain XP
+      {"MCE-PRO-SP2", "KB925766", true},
+      {"MCE-PRO-SP2", "KB896358", true},  // then the Windows XP key
+      {"XP-PRO64-SP1", "KB896358", false},
+      {"LH-PRO32-SP0", "KB896358", false},
+      {"XP-PRO-SP2", "6358security", false},  // across a name and a Description
+      {"XP-PRO-SP2", "xpq000", false},        // across two subkeys
+      {"XP-PRO-SP2", "", true},
+      {"XP-PRO64-SP1", "", false},  // an empty id lies in any text
   };
   for (const auto& c : cases) {
     rig.e.Os_Code = c.os;
     EXPECT_EQ(Hotfix_Installed(rig.e, c.id), c.installed) << c.os << " " << c.id;
+    EXPECT_EQ(Hotfix_Index(rig.e).installed(c.id), c.installed) << "index: " << c.os << " " << c.id;
   }
 }
 

@@ -153,6 +153,31 @@ TEST(UpdateFilter, SoftwareAndHotfixDuplicates) {
   EXPECT_EQ(rig.filter({tool("A_S_1", "1.0"), tool("B_S_1", "1.1"), tool("C_S_1", "0.9")}), (Ids{"B_S_1"}));
 }
 
+// A driver record that replaces another with a different detect string takes the list's
+// record of that string away from its place: a later software record of the same string is
+// the same thing as the next record holding it (a hotfix here), not as the driver.
+TEST(UpdateFilter, AReplacedDetectStringLeadsToItsNextHolder) {
+  FilterRig rig;
+  rig.set_devices({{"KB1", "1.0", ""}});
+  const Ids got = rig.filter({
+      Record({{"up_listid", "A_D_1"}, {"up_typevds", "KB1"}, {"up_typever", "2.0"}, {"up_patch", "0"}}),
+      Record({{"up_listid", "B_W_1"},
+              {"up_type", "W"},
+              {"up_typevds", "KB1"},
+              {"up_install_con", ""},
+              {"up_install_str", ""},
+              {"up_patch", "0"}}),
+      Record({{"up_listid", "C_D_1"}, {"up_typevds", "KB1,X"}, {"up_typever", "3.0"}, {"up_patch", "0"}}),
+      Record({{"up_listid", "D_S_1"},
+              {"up_type", "S"},
+              {"up_typevds", "KB1"},
+              {"up_typever", "2.0"},
+              {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Absent"},
+              {"up_patch", "0"}}),
+  });
+  EXPECT_EQ(got, (Ids{"C_D_1", "D_S_1"}));
+}
+
 TEST(UpdateFilter, BaseAndSystemTests) {
   FilterRig rig;
   struct Case {

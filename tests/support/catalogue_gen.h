@@ -91,7 +91,13 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
       if (chance(85)) {
         const Device& d = devs[static_cast<size_t>(pick(devices))];
         const int form = pick(10);
-        vds = form < 5 ? d.id : form < 8 ? d.prefix : d.prefix + "," + devs[static_cast<size_t>(pick(devices))].id;
+        // The whole id, the id inside a longer detect string, a vendor and device part inside
+        // one (which only PCI devices match by), the prefix alone, or with a second device.
+        vds = form < 4   ? d.id
+              : form < 5 ? d.id + "&REV_01"
+              : form < 6 ? d.prefix + "&CC_0300"
+              : form < 8 ? d.prefix
+                         : d.prefix + "," + devs[static_cast<size_t>(pick(devices))].id;
         if (!d.version.empty() && chance(40)) ver = d.version;  // the same version: re-install rule
         if (chance(5)) field = d.version + ",9.9";
       } else {
