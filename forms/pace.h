@@ -16,12 +16,13 @@
 namespace forms {
 
 // How much of the pauses the real clock gathers before it waits them.
-inline constexpr int64_t kPaceQuantumMs = 200;
+inline constexpr int64_t kPaceQuantumMs = 1000;
 
 class Pacer {
  public:
-  // The pause after one step.
-  void pause(int64_t ms);
+  // The pause after one step. True when the loop waited (on the virtual clock: always),
+  // so that a message or a timer may have come meanwhile.
+  bool pause(int64_t ms);
 
  private:
   int64_t start_ = -1;  // when the pace began (the clock's milliseconds)
