@@ -2,6 +2,8 @@
 // by the resumable transfer (1,024-byte pieces, each followed by a 1 ms pause, on the real
 // clock), in the same run against the same server. Each fetch runs once: 100 MiB take the
 // transfer close to two minutes at its pacing; the 8 MiB case is the quick one.
+// Transfer_In_Window runs the transfer alone with its progress window loaded, as the tray
+// program does.
 //
 // Counters: transfer_KiBps and curl_KiBps (rates), curl_ratio (how many times faster curl
 // is), ceiling_pct (the transfer's rate as a share of the ceiling its pacing sets: one piece

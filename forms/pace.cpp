@@ -1,5 +1,7 @@
 #include "forms/pace.h"
 
+#include <algorithm>
+
 #include "forms/clock.h"
 #include "forms/detail.h"
 
@@ -16,7 +18,7 @@ bool Pacer::pause(int64_t ms) {
   if (start_ < 0) start_ = now;
   owed_ += ms;
   const int64_t ahead = owed_ - (now - start_);
-  if (ahead >= kPaceQuantumMs) {
+  if (ahead >= std::clamp(now - start_, kPaceFirstQuantumMs, kPaceQuantumMs)) {
     detail::pace_wait(now + ahead);
     return true;
   }
