@@ -97,8 +97,8 @@ int icmp_send_echo(const Ipv4& to, std::string_view payload, int ttl, size_t rep
 
 namespace {
 
-// A request holds at most this much of a body that the caller has not read yet; the
-// transfer is paused while it is full.
+// A request holds about this much of a body that the caller has not read yet (at most one
+// delivery of the library more); the transfer is paused while it is full.
 constexpr size_t kMaxBuffered = 256 * 1024;
 // What one read from the connection takes at most: a body arrives in a few large reads
 // instead of many small ones (each a system call).
