@@ -2,11 +2,15 @@
 // by the resumable transfer (1,024-byte pieces, each followed by a 1 ms pause, on the real
 // clock), in the same run against the same server. Each fetch runs once: 100 MiB take the
 // transfer close to two minutes at its pacing; the 8 MiB case is the quick one.
+// Transfer_In_Window runs the transfer alone with its progress window loaded, as the tray
+// program does.
 //
 // Counters: transfer_KiBps and curl_KiBps (rates), curl_ratio (how many times faster curl
 // is), ceiling_pct (the transfer's rate as a share of the ceiling its pacing sets: one piece
 // per millisecond, 1,000 KiB/s), transfer_cpu_ms_per_MiB and curl_cpu_ms_per_MiB (processor
-// time, user and system, of the fetching process per MiB; the server's time is not counted).
+// time, user and system, of the fetching process per MiB; the server's time is not counted),
+// transfer_sleeps_per_MiB (how often the transfer's process went to sleep: each sleep and
+// wake costs processor time of its own).
 
 #include <benchmark/benchmark.h>
 
@@ -95,8 +99,18 @@ std::string Curl_Get(const std::string& url, int64_t bytes, double& secs, double
   return {};
 }
 
-// The transfer fetches the file into a temporary machine's install folder.
-std::string Transfer_Get(const std::string& url, int64_t bytes, double& secs, double& cpu) {
+// How often this process went to sleep of its own accord (a wait, a blocking read).
+long self_sleeps() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_nvcsw;
+}
+
+// The transfer fetches the file into a temporary machine's install folder. With window, its
+// progress window is loaded (hidden) as the tray program has it during a download: the
+// program then has windows whose messages every yield looks for, and the window's
+// animation timer runs.
+std::string Transfer_Get(const std::string& url, int64_t bytes, bool window, double& secs, double& cpu, long& sleeps) {
   ncutest::TempMachine machine;
   const std::string inst = "C:\\Program Files\\Norvik\\update\\";
   plat::make_dirs(inst + "update\\BIG");
@@ -112,11 +126,15 @@ std::string Transfer_Get(const std::string& url, int64_t bytes, double& secs, do
   engine::frmDownTmp form(e, s);
   engine::Download_Run r{e, s, srv, form, tray, false};
   const std::string dest = inst + "update\\BIG\\big.exe";
+  if (window) form.Load();
   const double cpu0 = self_cpu_ms();
+  const long sleeps0 = self_sleeps();
   const auto t0 = std::chrono::steady_clock::now();
   engine::Http_File_Get(r, url, dest);
   secs = seconds_since(t0);
   cpu = self_cpu_ms() - cpu0;
+  sleeps = self_sleeps() - sleeps0;
+  if (window) form.Unload();
   if (!s.Down_Done_Flag) return "transfer not done: " + s.Down_Error_Text;
   const int64_t got = plat::file_length(dest).value_or(0);
   if (got != bytes) return "transfer got " + std::to_string(got) + " bytes";
@@ -127,9 +145,10 @@ void BM_Transfer_Against_Curl(benchmark::State& state) {
   const int64_t bytes = state.range(0) * kMiB;
   const std::string url = Server().url() + File_Path(bytes);
   double curl_s = 0, curl_cpu = 0, tr_s = 0, tr_cpu = 0;
+  long tr_sleeps = 0;
   for (auto _ : state) {
     std::string err = Curl_Get(url, bytes, curl_s, curl_cpu);
-    if (err.empty()) err = Transfer_Get(url, bytes, tr_s, tr_cpu);
+    if (err.empty()) err = Transfer_Get(url, bytes, false, tr_s, tr_cpu, tr_sleeps);
     if (!err.empty()) {
       state.SkipWithError(err.c_str());
       return;
@@ -145,9 +164,35 @@ void BM_Transfer_Against_Curl(benchmark::State& state) {
   state.counters["ceiling_pct"] = 100 * tr_rate / kCeilingKiBps;
   state.counters["transfer_cpu_ms_per_MiB"] = tr_cpu / mib;
   state.counters["curl_cpu_ms_per_MiB"] = curl_cpu / mib;
+  state.counters["transfer_sleeps_per_MiB"] = static_cast<double>(tr_sleeps) / mib;
   state.SetBytesProcessed(bytes);
 }
 
 BENCHMARK(BM_Transfer_Against_Curl)->Arg(8)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The transfer alone with its progress window loaded, as the tray program runs it.
+void BM_Transfer_In_Window(benchmark::State& state) {
+  const int64_t bytes = state.range(0) * kMiB;
+  const std::string url = Server().url() + File_Path(bytes);
+  double tr_s = 0, tr_cpu = 0;
+  long tr_sleeps = 0;
+  for (auto _ : state) {
+    const std::string err = Transfer_Get(url, bytes, true, tr_s, tr_cpu, tr_sleeps);
+    if (!err.empty()) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    state.SetIterationTime(tr_s);
+  }
+  const double mib = static_cast<double>(bytes) / kMiB;
+  const double tr_rate = static_cast<double>(bytes) / 1024 / tr_s;
+  state.counters["transfer_KiBps"] = tr_rate;
+  state.counters["ceiling_pct"] = 100 * tr_rate / kCeilingKiBps;
+  state.counters["transfer_cpu_ms_per_MiB"] = tr_cpu / mib;
+  state.counters["transfer_sleeps_per_MiB"] = static_cast<double>(tr_sleeps) / mib;
+  state.SetBytesProcessed(bytes);
+}
+
+BENCHMARK(BM_Transfer_In_Window)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -155,7 +155,7 @@ struct Attempt {
   double start = 0;          // when the transfer request went out (seconds since midnight)
   plat::FileWriter file;     // open from the first piece to the end of the body
   forms::Pacer pacer;        // the pause after each piece
-  int64_t labels_tick = -1;  // when the labels last changed (the clock's milliseconds)
+  int64_t labels_tick = -1;  // when the labels last changed and messages ran (the clock's ms)
 };
 
 // Whether the attempt goes on to its next step, or has ended without an error (a stop
@@ -242,15 +242,10 @@ void Piece_Write(Attempt& a, const std::string& piece) {
   a.write_pos += static_cast<int64_t>(piece.size());
 }
 
-// The labels after a piece: percentage, remaining time, sizes and bar. Pieces that arrive
-// within the same millisecond change the labels once: nobody sees them in between.
-void Piece_Progress_Show(Attempt& a, int64_t counted, bool last) {
+// The labels after a piece: percentage, remaining time, sizes and bar.
+void Piece_Progress_Show(Attempt& a, int64_t counted) {
   Down_State& s = a.r.s;
   const Transfer_Controls f = Controls_Of(a.r);
-  s.Down_Percent = Percent_Of(s);
-  const int64_t tick = forms::GetTickCount();
-  if (tick == a.labels_tick && !last) return;
-  a.labels_tick = tick;
   Percent_Update(a.r);
   const float rate = static_cast<float>(counted) / static_cast<float>(forms::Timer_Seconds() - a.start + 1);
   const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
@@ -281,6 +276,7 @@ void Body_Receive(Attempt& a) {
   a.inet.get_chunk(kPieceBytes, piece);
   Bytes_Count(a, static_cast<int64_t>(piece.size()));
   int64_t counted = 0;
+  bool waited = true;  // the loop waited since it last yielded
   while (!piece.empty() && !s.Down_End_Flag) {
     if (s.Down_Pause_Flag && a.r.mode == Transfer_Mode::Progress_Window) {
       forms::Do_Events();
@@ -291,9 +287,18 @@ void Body_Receive(Attempt& a) {
     a.inet.get_chunk(kPieceBytes, piece);
     Bytes_Count(a, static_cast<int64_t>(piece.size()));
     counted += static_cast<int64_t>(kPieceBytes);
-    Piece_Progress_Show(a, counted, piece.empty());
-    forms::Do_Events();
-    a.pacer.pause(kPiecePauseMs);
+    // Pieces that arrive within the same millisecond (on the real clock the paced pauses are
+    // waited together, and the pieces between two waits come one right after another) show
+    // their labels and let messages run once: nothing can tell them apart in between, and a
+    // yield per piece would cost more than the piece. After a wait, and at the end, the loop
+    // always yields.
+    const int64_t tick = forms::GetTickCount();
+    if (waited || tick != a.labels_tick || piece.empty()) {
+      a.labels_tick = tick;
+      Piece_Progress_Show(a, counted);
+      forms::Do_Events();
+    }
+    waited = a.pacer.pause(kPiecePauseMs);
   }
   Piece_Write(a, piece);  // the piece a stop request left pending
   if (!a.file.close()) throw Item_Error(Write_Failure_Text(a.file.error()));

@@ -1,27 +1,32 @@
 #include "forms/pace.h"
 
+#include <algorithm>
+
 #include "forms/clock.h"
 #include "forms/detail.h"
 
 namespace forms {
 
-void Pacer::pause(int64_t ms) {
-  if (ms <= 0) return;
+bool Pacer::pause(int64_t ms) {
+  if (ms <= 0) return false;
   Clock& c = clock();
   if (c.is_virtual()) {
     c.sleep_ms(ms);
-    return;
+    return true;
   }
   const int64_t now = c.ticks_ms();
   if (start_ < 0) start_ = now;
   owed_ += ms;
   const int64_t ahead = owed_ - (now - start_);
-  if (ahead >= kPaceQuantumMs) {
+  if (ahead >= std::clamp(now - start_, kPaceFirstQuantumMs, kPaceQuantumMs)) {
     detail::pace_wait(now + ahead);
-  } else if (ahead < -kPaceQuantumMs) {
+    return true;
+  }
+  if (ahead < -kPaceQuantumMs) {
     start_ = now;
     owed_ = 0;
   }
+  return false;
 }
 
 }  // namespace forms

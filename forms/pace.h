@@ -4,24 +4,30 @@
 //
 // The clock moves on by the pause of every step. On the virtual clock each step sleeps its
 // own pause, so a test sees the same times step by step. On the real clock the pauses are
-// slept together once they add up to kPaceQuantumMs, since putting the thread to sleep costs
-// far more than a small step (on a virtual machine, over a hundred microseconds of processor
-// time a sleep); a loop that fell behind its pace (a slow network) starts a new pace instead
-// of running unpaced to catch up. The wait ends early when a message arrives or a timer
-// falls due, and lets the display's events run, so a long quantum keeps the program as
-// responsive as a short one: the loop's next Do_Events runs what came.
+// slept together, since putting the thread to sleep costs far more than a small step (on a
+// virtual machine, 100 to 300 microseconds of processor time a sleep): the loop runs ahead
+// of its pace until it is a quantum ahead, then waits until it is back on it. A pace that
+// has just begun runs at most as far ahead as it has run (kPaceFirstQuantumMs at least), so
+// a short loop is not done much sooner than its pace would have it; from a second on, the
+// loop sleeps once a second. A loop that fell behind its pace (a slow network) starts a new
+// pace instead of running unpaced to catch up. The wait ends early when a message arrives or
+// a timer falls due, and lets the display's events run, so a long quantum keeps the program
+// as responsive as a short one: the loop's next Do_Events runs what came.
 
 #include <cstdint>
 
 namespace forms {
 
-// How much of the pauses the real clock gathers before it waits them.
-inline constexpr int64_t kPaceQuantumMs = 200;
+// How far ahead of its pace the loop runs on the real clock before it waits: at first, and
+// at most.
+inline constexpr int64_t kPaceFirstQuantumMs = 200;
+inline constexpr int64_t kPaceQuantumMs = 1000;
 
 class Pacer {
  public:
-  // The pause after one step.
-  void pause(int64_t ms);
+  // The pause after one step. True when the loop waited (on the virtual clock: always),
+  // so that a message or a timer may have come meanwhile.
+  bool pause(int64_t ms);
 
  private:
   int64_t start_ = -1;  // when the pace began (the clock's milliseconds)

@@ -97,8 +97,8 @@ int icmp_send_echo(const Ipv4& to, std::string_view payload, int ttl, size_t rep
 
 namespace {
 
-// A request holds at most this much of a body that the caller has not read yet; the
-// transfer is paused while it is full.
+// A request holds about this much of a body that the caller has not read yet (at most one
+// delivery of the library more); the transfer is paused while it is full.
 constexpr size_t kMaxBuffered = 256 * 1024;
 // What one read from the connection takes at most: a body arrives in a few large reads
 // instead of many small ones (each a system call).
@@ -219,16 +219,18 @@ struct InetTransfer::Impl {
 
   static size_t on_body(char* p, size_t size, size_t n, void* ud) {
     auto* self = static_cast<Impl*>(ud);
-    if (!self->keep_all && self->buffered() >= kMaxBuffered) {
-      self->paused = true;
-      return CURL_WRITEFUNC_PAUSE;
-    }
     if (self->body_off > 0 && self->body_off >= self->body.size() / 2) {
       self->body.erase(0, self->body_off);
       self->body_off = 0;
     }
     self->body.append(p, size * n);
     self->headers_done = true;
+    // Full: the connection rests until the reader took half of it. The bytes in hand are
+    // taken first, since a refused write would have the library keep a copy of them.
+    if (!self->keep_all && self->buffered() >= kMaxBuffered && !self->paused) {
+      self->paused = true;
+      curl_easy_pause(self->easy, CURLPAUSE_RECV);
+    }
     return size * n;
   }
 };
