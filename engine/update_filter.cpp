@@ -632,19 +632,22 @@ class First_Of_Id {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (!s.rec) {
-        s = {id, rec.internal_object(), hash};
+        s = {hash, rec.internal_object()};
         ++used_;
         return rec;
       }
-      if (s.hash == hash && s.id == id) return pugi::xml_node(s.rec);
+      // The earlier record's id is read again only when the hashes agree.
+      if (s.hash == hash) {
+        const pugi::xml_node earlier(s.rec);
+        if (Record_Attrs(earlier)[up_listid] == id) return earlier;
+      }
     }
   }
 
  private:
   struct Slot {
-    std::string_view id;
-    pugi::xml_node_struct* rec = nullptr;  // null: the slot is free
     size_t hash = 0;
+    pugi::xml_node_struct* rec = nullptr;  // null: the slot is free
   };
 
   void grow() {
@@ -691,9 +694,10 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
     if (!is_record(rec)) continue;
     const Record_Attrs r(rec);
     const std::string_view id = r[up_listid];
+    if (id.empty()) continue;
     const pugi::xml_node first = first_of_id.first(id, rec);
     try {
-      if (id.empty() || !record_fits(e, r, rec)) continue;
+      if (!record_fits(e, r, rec)) continue;
       key.clear();
       if (!record_applies(probes, r, &key)) continue;
 
