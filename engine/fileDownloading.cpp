@@ -302,6 +302,12 @@ void Body_Receive(Attempt& a) {
   }
   Piece_Write(a, piece);  // the piece a stop request left pending
   if (!a.file.close()) throw Item_Error(Write_Failure_Text(a.file.error()));
+  // On the real clock the loop ends up to a quantum ahead of its pace: the pauses of its last
+  // pieces are waited now, with messages running, as each piece's own pause would have been.
+  while (!s.Down_End_Flag && a.pacer.ahead() > 0) {
+    a.pacer.settle();
+    forms::Do_Events();
+  }
 }
 
 // The end of the body. A body that broke off, or ended short of the length the probe

@@ -29,4 +29,15 @@ bool Pacer::pause(int64_t ms) {
   return false;
 }
 
+int64_t Pacer::ahead() const {
+  const Clock& c = clock();
+  if (c.is_virtual() || start_ < 0) return 0;
+  return std::max<int64_t>(0, owed_ - (clock().ticks_ms() - start_));
+}
+
+void Pacer::settle() {
+  const int64_t owed = ahead();
+  if (owed > 0) detail::pace_wait(clock().ticks_ms() + owed);
+}
+
 }  // namespace forms

@@ -12,7 +12,8 @@
 // loop sleeps once a second. A loop that fell behind its pace (a slow network) starts a new
 // pace instead of running unpaced to catch up. The wait ends early when a message arrives or
 // a timer falls due, and lets the display's events run, so a long quantum keeps the program
-// as responsive as a short one: the loop's next Do_Events runs what came.
+// as responsive as a short one: the loop's next Do_Events runs what came. A loop that ends
+// ahead of its pace waits what it owes (settle), so it ends no sooner than its pace.
 
 #include <cstdint>
 
@@ -28,6 +29,13 @@ class Pacer {
   // The pause after one step. True when the loop waited (on the virtual clock: always),
   // so that a message or a timer may have come meanwhile.
   bool pause(int64_t ms);
+
+  // How far the loop is ahead of its pace, in milliseconds (0 on the virtual clock).
+  int64_t ahead() const;
+
+  // Waits toward the end of the pauses the loop ran ahead of; a message or a due timer ends
+  // the wait early, as in pause().
+  void settle();
 
  private:
   int64_t start_ = -1;  // when the pace began (the clock's milliseconds)
