@@ -679,8 +679,8 @@ bool is_record(const pugi::xml_node& n) {
   return n.type() == pugi::node_element && std::strcmp(n.name(), "user_update") == 0;
 }
 
-// The filter's pass over the catalogue into the list document.
-void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node list_root) {
+// The filter's pass over the catalogue: the records of the list, in list order.
+std::vector<pugi::xml_node> filter_records(Engine& e, const plat::XmlDoc& catalogue) {
   // The before-condition of an id is read from the first catalogue record of that id, as a
   // lookup by id in the catalogue finds it; the records come in document order, so the
   // first one seen of an id is that record.
@@ -727,9 +727,10 @@ void filter_records(Engine& e, const plat::XmlDoc& catalogue, pugi::xml_node lis
       note_skipped(id, x.what());  // this record is left out; the run goes on
     }
   }
-  // Every record is copied once, when the list is final: a record replaced during the run is
-  // never copied.
-  for (int i = 0; i < placed.size(); ++i) list_root.append_copy(placed.slot(i).node);
+  std::vector<pugi::xml_node> list;
+  list.reserve(static_cast<size_t>(placed.size()));
+  for (int i = 0; i < placed.size(); ++i) list.push_back(placed.slot(i).node);
+  return list;
 }
 
 }  // namespace
@@ -755,10 +756,11 @@ bool Update_List_Filter(Engine& e) {
     if (!list.load_xml(kEmptyDataXml)) throw std::runtime_error("list");
     plat::XmlDoc catalogue;
     catalogue.load(Data_File_Path(e, kUpTempXml));  // a catalogue that does not load holds no record
-    filter_records(e, catalogue, list.root());
+    const std::vector<pugi::xml_node> records = filter_records(e, catalogue);
 
+    // The records are written from the catalogue where they lie, not copied into the list.
     if (plat::file_exists(tmp)) plat::set_attributes(tmp, plat::kAttrNormal);
-    if (!list.save(tmp)) throw std::runtime_error("save");
+    if (!list.save_appending(tmp, records)) throw std::runtime_error("save");
     if (plat::file_exists(down)) plat::set_attributes(down, plat::kAttrNormal);
     if (!plat::replace_file(tmp, down)) throw std::runtime_error("rename");
     return true;

@@ -119,7 +119,8 @@ bool XmlDoc::parse(std::string_view text, pugi::xml_encoding encoding) {
   return !parse_error_;
 }
 
-bool XmlDoc::save(std::string_view win_path) const {
+// The text save() writes: the declaration on a line of its own, saying UTF-8.
+std::string XmlDoc::saved_text() const {
   StringWriter w;
   const bool has_decl = doc_.first_child().type() == pugi::node_declaration;
   if (!has_decl) w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
@@ -136,7 +137,32 @@ bool XmlDoc::save(std::string_view win_path) const {
       if (close != std::string::npos) w.out.replace(at + 10, close - at - 10, "UTF-8");
     }
   }
-  return write_file(win_path, w.out);
+  return std::move(w.out);
+}
+
+bool XmlDoc::save(std::string_view win_path) const { return write_file(win_path, saved_text()); }
+
+bool XmlDoc::save_appending(std::string_view win_path, const std::vector<pugi::xml_node>& more) {
+  pugi::xml_node root = doc_.document_element();
+  if (more.empty() || !root) return save(win_path);
+  // The nodes' markup takes the place of a stand-in last child of the root, found by where it
+  // stands: before the root's end tag and whatever follows the root.
+  const pugi::xml_node stand_in = root.append_child("x");
+  StringWriter stand_in_markup, after;
+  stand_in.print(stand_in_markup, "\t", pugi::format_raw, pugi::encoding_utf8);
+  after.out = std::string("</") + root.name() + ">";
+  for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling())
+    n.print(after, "\t", pugi::format_raw, pugi::encoding_utf8);
+  std::string text = saved_text();
+  root.remove_child(stand_in);
+  const std::string& markup = stand_in_markup.out;
+  if (text.size() < markup.size() + after.out.size()) return false;
+  const size_t at = text.size() - after.out.size() - markup.size();
+  if (text.compare(at, markup.size(), markup) != 0) return false;
+  StringWriter nodes;
+  for (const pugi::xml_node& n : more) n.print(nodes, "\t", pugi::format_raw, pugi::encoding_utf8);
+  text.replace(at, markup.size(), nodes.out);
+  return write_file(win_path, text);
 }
 
 pugi::xml_node XmlDoc::select_single(std::string_view xpath) const { return xml_select_single(doc_, xpath); }

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -33,6 +34,11 @@ class XmlDoc {
   // <?xml version="1.0" encoding="UTF-8"?>.
   bool save(std::string_view win_path) const;
 
+  // Saves as save() does, with these nodes (of this or another document) written as further
+  // children of the document element, after its own: the file is what appending a copy of
+  // each and saving would give, without copying them.
+  bool save_appending(std::string_view win_path, const std::vector<pugi::xml_node>& more);
+
   // The document element (documentElement); empty when there is none.
   pugi::xml_node root() const { return doc_.document_element(); }
 
@@ -48,6 +54,7 @@ class XmlDoc {
 
  private:
   bool parse(std::string_view text, pugi::xml_encoding encoding);
+  std::string saved_text() const;
 
   pugi::xml_document doc_;
   bool parse_error_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/xml.h"
@@ -68,6 +69,37 @@ TEST(XmlLoad, SavesInUtf8WhatWasReadFromAnotherEncoding) {
   plat::XmlDoc again;
   ASSERT_TRUE(again.load("C:\\out.xml"));
   EXPECT_EQ(plat::xml_text(again.root()), "한");
+}
+
+// Saving with nodes of another document appended writes what copying them in and saving
+// would, and leaves the document as it was.
+TEST(XmlSave, AppendingNodesWritesWhatCopyingThemWould) {
+  TempMachine m;
+  plat::XmlDoc from;
+  ASSERT_TRUE(
+      from.load_xml("<cat><rec id='a&amp;b' t='&quot;x&lt;y&gt;&apos;'/><rec id='\xED\x95\x9C'>text &amp; more"
+                    "<sub/></rec><rec id='c'/></cat>"));
+  std::vector<pugi::xml_node> more;
+  for (const pugi::xml_node& n : from.root().children("rec")) more.push_back(n);
+
+  const char* lists[] = {
+      "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n   </root>\r\n",  // empty, as the data files start
+      "<?xml version='1.0' encoding='euc-kr'?><root a='1'><old/></root><!-- after -->",  // children and a trailing node
+      "<root/>",                                                                         // no declaration
+  };
+  for (const char* list : lists) {
+    plat::XmlDoc copied, appended;
+    ASSERT_TRUE(copied.load_xml(list));
+    ASSERT_TRUE(appended.load_xml(list));
+    for (const auto& n : more) copied.root().append_copy(n);
+    ASSERT_TRUE(copied.save("C:\\copied.xml"));
+    ASSERT_TRUE(appended.save_appending("C:\\appended.xml", more));
+    EXPECT_EQ(plat::read_file("C:\\appended.xml").value_or("?"), plat::read_file("C:\\copied.xml").value_or("!"))
+        << list;
+    plat::XmlDoc untouched;
+    ASSERT_TRUE(untouched.load_xml(list));
+    EXPECT_EQ(appended.xml(), untouched.xml()) << list;
+  }
 }
 
 }  // namespace
