@@ -261,7 +261,10 @@ class Detect_Matches {
       at = comma + 1;
     }
     std::vector<uint64_t> may(index.words(), ~uint64_t{0});
-    if (part_count <= kPartMarks) index.may_match(text_marks(vds), parts.data(), part_count, may.data());
+    // A detect string of one part (the usual one) has that part's marks.
+    const bool one_part = part_count == 1 && vds.find(',') == std::string_view::npos;
+    if (part_count <= kPartMarks)
+      index.may_match(one_part ? parts[0] : text_marks(vds), parts.data(), part_count, may.data());
 
     std::string_view key;
     for (size_t w = 0; w < may.size(); ++w) {
