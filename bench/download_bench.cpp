@@ -141,6 +141,17 @@ std::string Transfer_Get(const std::string& url, int64_t bytes, bool window, dou
   return {};
 }
 
+// The transfer's counters for a fetch of bytes that took seconds and cpu_ms of processor time.
+void Transfer_Counters(benchmark::State& state, int64_t bytes, double seconds, double cpu_ms, long sleeps) {
+  const double mib = static_cast<double>(bytes) / kMiB;
+  const double rate = static_cast<double>(bytes) / 1024 / seconds;
+  state.counters["transfer_KiBps"] = rate;
+  state.counters["ceiling_pct"] = 100 * rate / kCeilingKiBps;
+  state.counters["transfer_cpu_ms_per_MiB"] = cpu_ms / mib;
+  state.counters["transfer_sleeps_per_MiB"] = static_cast<double>(sleeps) / mib;
+  state.SetBytesProcessed(bytes);
+}
+
 void BM_Transfer_Against_Curl(benchmark::State& state) {
   const int64_t bytes = state.range(0) * kMiB;
   const std::string url = Server().url() + File_Path(bytes);
@@ -155,17 +166,11 @@ void BM_Transfer_Against_Curl(benchmark::State& state) {
     }
     state.SetIterationTime(tr_s);
   }
-  const double mib = static_cast<double>(bytes) / kMiB;
-  const double tr_rate = static_cast<double>(bytes) / 1024 / tr_s;
+  Transfer_Counters(state, bytes, tr_s, tr_cpu, tr_sleeps);
   const double curl_rate = static_cast<double>(bytes) / 1024 / curl_s;
-  state.counters["transfer_KiBps"] = tr_rate;
   state.counters["curl_KiBps"] = curl_rate;
-  state.counters["curl_ratio"] = curl_rate / tr_rate;
-  state.counters["ceiling_pct"] = 100 * tr_rate / kCeilingKiBps;
-  state.counters["transfer_cpu_ms_per_MiB"] = tr_cpu / mib;
-  state.counters["curl_cpu_ms_per_MiB"] = curl_cpu / mib;
-  state.counters["transfer_sleeps_per_MiB"] = static_cast<double>(tr_sleeps) / mib;
-  state.SetBytesProcessed(bytes);
+  state.counters["curl_ratio"] = curl_rate / state.counters["transfer_KiBps"];
+  state.counters["curl_cpu_ms_per_MiB"] = curl_cpu / (static_cast<double>(bytes) / kMiB);
 }
 
 BENCHMARK(BM_Transfer_Against_Curl)->Arg(8)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -184,13 +189,7 @@ void BM_Transfer_In_Window(benchmark::State& state) {
     }
     state.SetIterationTime(tr_s);
   }
-  const double mib = static_cast<double>(bytes) / kMiB;
-  const double tr_rate = static_cast<double>(bytes) / 1024 / tr_s;
-  state.counters["transfer_KiBps"] = tr_rate;
-  state.counters["ceiling_pct"] = 100 * tr_rate / kCeilingKiBps;
-  state.counters["transfer_cpu_ms_per_MiB"] = tr_cpu / mib;
-  state.counters["transfer_sleeps_per_MiB"] = static_cast<double>(tr_sleeps) / mib;
-  state.SetBytesProcessed(bytes);
+  Transfer_Counters(state, bytes, tr_s, tr_cpu, tr_sleeps);
 }
 
 BENCHMARK(BM_Transfer_In_Window)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
