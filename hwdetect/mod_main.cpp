@@ -1,6 +1,7 @@
 #include "hwdetect/mod_main.h"
 
 #include "common/App_Path.h"
+#include "common/ShellAndWait.h"
 #include "common/System.h"
 #include "common/hwinstall.h"
 #include "forms/loop.h"
@@ -38,9 +39,10 @@ std::string run_langprobe(const Hw_Scan& s) {
         plat::log_event("hwscan", {{"wait", "langprobe"}, {"result", "gave up"}});
         return {};
       }
-      forms::Sleep(kLangprobeStepMs);
+      // On the virtual clock the step also gives the probe its length in real time, so a
+      // loaded machine cannot run the bound out before the probe had its time.
+      common::Process_Poll(p, kLangprobeStepMs);
       waited += kLangprobeStepMs;
-      forms::Do_Events();
     }
     p.close();
     forms::Do_Events();
