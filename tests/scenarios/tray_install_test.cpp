@@ -18,13 +18,14 @@
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "programs.h"
+#include "tray_machine.h"
 #include "update_server.h"
 
 namespace {
 
 using ncutest::Installer;
 
-constexpr const char* kInst = "C:\\Program Files\\Norvik\\update\\";
+using scenariotest::kInst;
 constexpr const char* kSoftId = "080301_S_TOOL";
 constexpr const char* kHotfixId = "080302_W_KB900001";
 constexpr const char* kHotfixKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB900001";
@@ -49,16 +50,7 @@ TEST(TrayInstall, LogonDownloadInstallAndTheNextLogonRecordsTheHistory) {
   ncutest::ProcessReaper reaper;
   ncutest::UpdateServer server;
   const std::string inst = kInst;
-  for (auto [bin, name] : {std::pair{"updcenter", "updcenter.exe"}, std::pair{"traywatch", "traywatch.exe"}})
-    ncutest::install_program(machine, bin, inst + name);
-  ncutest::install_program(machine, "extrac32", "C:\\WINDOWS\\system32\\extrac32.exe");
-  machine.write(inst + "msg_lang.xml", *plat::host_read(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml"));
-  machine.write(inst + "driver.xml", enginetest::Driver_Xml({}));
-  plat::make_dirs(inst + "html\\down");
-  common::Center_Ini_Write("autoplay", "inst_path", inst);
-  common::Center_Ini_Write("userinfo", "sitename", server.url());
-  common::Center_Ini_Write("userinfo", "ipname", "127.0.0.1");
-  common::Center_Ini_Write("userinfo", "opt", "2");
+  scenariotest::Tray_Machine_Prepare(machine, server);
 
   // A planted C:\Program.exe would run if a setup path with blanks were started unquoted.
   machine.write("C:\\Program.exe", Installer().file("C:\\planted.txt", "ran").bytes());

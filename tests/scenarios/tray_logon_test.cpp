@@ -16,11 +16,12 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "programs.h"
+#include "tray_machine.h"
 #include "update_server.h"
 
 namespace {
 
-constexpr const char* kInst = "C:\\Program Files\\Norvik\\update\\";
+using scenariotest::kInst;
 
 std::string Bytes(size_t n, char seed) {
   std::string s(n, '\0');
@@ -36,16 +37,7 @@ TEST(TrayLogon, DownloadOfferOptionDialogAndCloseAsRealProcesses) {
   ncutest::ProcessReaper reaper;
   ncutest::UpdateServer server;
   const std::string inst = kInst;
-  for (auto [bin, name] : {std::pair{"updcenter", "updcenter.exe"}, std::pair{"traywatch", "traywatch.exe"}})
-    ncutest::install_program(machine, bin, inst + name);
-  ncutest::install_program(machine, "extrac32", "C:\\WINDOWS\\system32\\extrac32.exe");
-  machine.write(inst + "msg_lang.xml", *plat::host_read(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml"));
-  machine.write(inst + "driver.xml", enginetest::Driver_Xml({}));
-  plat::make_dirs(inst + "html\\down");
-  common::Center_Ini_Write("autoplay", "inst_path", inst);
-  common::Center_Ini_Write("userinfo", "sitename", server.url());
-  common::Center_Ini_Write("userinfo", "ipname", "127.0.0.1");
-  common::Center_Ini_Write("userinfo", "opt", "2");
+  scenariotest::Tray_Machine_Prepare(machine, server);
 
   // The model's catalogue with two updates; the second file is cut mid-body once.
   const std::string a = Bytes(30000, 3), b = Bytes(50000, 5);

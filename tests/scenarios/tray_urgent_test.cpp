@@ -15,11 +15,12 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "programs.h"
+#include "tray_machine.h"
 #include "update_server.h"
 
 namespace {
 
-constexpr const char* kInst = "C:\\Program Files\\Norvik\\update\\";
+using scenariotest::kInst;
 constexpr const char* kUrgentId = "070105_W_URGENTFIX";
 constexpr const char* kUrgentFile = "urgentfix.exe";
 constexpr const char* kOtherId = "070101_W_KB900001";
@@ -38,16 +39,7 @@ struct TrayUrgent : ::testing::Test {
 
   void SetUp() override {
     if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab is not installed";
-    for (auto [bin, name] : {std::pair{"updcenter", "updcenter.exe"}, std::pair{"traywatch", "traywatch.exe"}})
-      ncutest::install_program(machine, bin, inst + name);
-    ncutest::install_program(machine, "extrac32", "C:\\WINDOWS\\system32\\extrac32.exe");
-    machine.write(inst + "msg_lang.xml", *plat::host_read(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml"));
-    machine.write(inst + "driver.xml", enginetest::Driver_Xml({}));
-    plat::make_dirs(inst + "html\\down");
-    common::Center_Ini_Write("autoplay", "inst_path", inst);
-    common::Center_Ini_Write("userinfo", "sitename", server.url());
-    common::Center_Ini_Write("userinfo", "ipname", "127.0.0.1");
-    common::Center_Ini_Write("userinfo", "opt", "2");
+    scenariotest::Tray_Machine_Prepare(machine, server);
 
     // The urgent update: a silent setup that records itself where its install test looks
     // and lingers a little, as setups do. The other update: an ordinary Windows update.
