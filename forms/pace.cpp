@@ -30,9 +30,9 @@ bool Pacer::pause(int64_t ms) {
 }
 
 int64_t Pacer::ahead() const {
-  const Clock& c = clock();
+  Clock& c = clock();
   if (c.is_virtual() || start_ < 0) return 0;
-  return std::max<int64_t>(0, owed_ - (clock().ticks_ms() - start_));
+  return std::max<int64_t>(0, owed_ - (c.ticks_ms() - start_));
 }
 
 void Pacer::settle() {
