@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,7 +45,7 @@ class Record_Attrs {
 
   std::string_view operator[](Up_Attr a) const {
     const uint64_t bit = uint64_t{1} << a;
-    while (!(seen_ & bit) && next_) step();
+    while (!(seen_ & bit) && !walked_) step();
     if (!(seen_ & bit)) return {};
     // A value's length is taken when it is first asked for: the attributes walked past on
     // the way to the ones a test needs (long descriptions among them) are never measured.
@@ -60,7 +62,12 @@ class Record_Attrs {
   // at this position is tried first, any other order still reads right; the first of two
   // equal names counts.
   void step() const {
+    // Every attribute has a name: the empty one is the null attribute after the last.
     const char* name = next_.name();
+    if (*name == '\0') {
+      walked_ = true;
+      return;
+    }
     const int i = at_ < kUpdateAttrCount && same_name(name, kUpdateAttrs[at_]) ? static_cast<int>(at_)
                                                                                : Update_Attr_Index(name);
     if (i >= 0 && !(seen_ >> i & 1)) {
@@ -82,6 +89,7 @@ class Record_Attrs {
   };
 
   mutable pugi::xml_attribute next_;
+  mutable bool walked_ = false;  // every attribute read
   mutable size_t at_ = 0;
   mutable uint64_t seen_ = 0;
   mutable uint64_t measured_ = 0;
@@ -97,16 +105,85 @@ std::string_view blank_trim(std::string_view s) {
   return s;
 }
 
-// Hash and equality of the probe tables: a lookup by a view of the catalogue's text makes
-// no key string.
-struct Text_Hash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
+// The answers of one run, by the text they answer. A lookup by a view of the catalogue's
+// text makes no key string, and a hit reads two small tables: the slots, and the keys kept
+// one after another in one text (not a node and a key string of its own, each anywhere on
+// the heap). Values stay where they are made.
 template <class T>
-using Text_Map = std::unordered_map<std::string, T, Text_Hash, std::equal_to<>>;
+class Text_Table {
+ public:
+  // The value kept for text; when there is none, make() makes it.
+  template <class Make>
+  T& get(std::string_view text, Make make) {
+    if ((values_.size() + 1) * 2 > slots_.size()) grow();
+    const size_t hash = std::hash<std::string_view>{}(text);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.value == kFree) {
+        values_.emplace_back(make);
+        s = {hash, keys_.size(), text.size(), values_.size() - 1};
+        keys_.append(text);
+        return values_.back().value;
+      }
+      if (s.hash == hash && std::string_view(keys_).substr(s.at, s.size) == text) return values_[s.value].value;
+    }
+  }
+
+  // The value kept for text; null when there is none.
+  T* find(std::string_view text) {
+    if (slots_.empty()) return nullptr;
+    const size_t hash = std::hash<std::string_view>{}(text);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.value == kFree) return nullptr;
+      if (s.hash == hash && std::string_view(keys_).substr(s.at, s.size) == text) return &values_[s.value].value;
+    }
+  }
+
+ private:
+  static constexpr size_t kFree = ~size_t{0};
+  struct Slot {
+    size_t hash = 0;
+    size_t at = 0;  // the key: keys_.substr(at, size)
+    size_t size = 0;
+    size_t value = kFree;
+  };
+  // A value made in place from what make() returns, so that it need not be movable.
+  struct Entry {
+    template <class Make>
+    explicit Entry(Make& make) : value(make()) {}
+    T value;
+  };
+
+  void grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(kFirstSize, slots_.size() * 2)));
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.value == kFree) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].value != kFree) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  static constexpr size_t kFirstSize = 64;
+  std::vector<Slot> slots_;
+  std::string keys_;
+  std::deque<Entry> values_;
+};
 
 char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Appends the text upper-cased (ASCII), or puts it in place of what out holds.
+void upper_append(std::string& out, std::string_view s) {
+  for (const char c : s) out += upper_char(c);
+}
+void upper_into(std::string& out, std::string_view s) {
+  out.clear();
+  upper_append(out, s);
+}
 
 // InStr(hay, needle) > 0: an empty needle is found in any text but the empty one.
 bool instr(std::string_view hay, std::string_view needle) {
@@ -186,7 +263,11 @@ bool may_lie_inside(uint64_t inner, uint64_t outer) { return (inner & ~outer) ==
 class Device_Index {
  public:
   explicit Device_Index(const Device_Table& devices)
-      : count_(devices.size()), words_((devices.size() + 63) / 64), inside_(64 * words_), id_(64 * words_) {
+      : count_(devices.size()),
+        words_((devices.size() + 63) / 64),
+        inside_(64 * words_),
+        id_(64 * words_),
+        may_(words_) {
     for (size_t i = 0; i < count_; ++i) {
       const std::string_view id = devices[i].Id_Upper;
       const uint64_t id_marks = text_marks(id);
@@ -197,25 +278,25 @@ class Device_Index {
     }
   }
 
-  size_t words() const { return words_; }
-
   // The devices that may match a detect string with the marks whole, whose comma parts have
-  // the marks in parts: bits in table order, into may (words() of them).
-  void may_match(uint64_t whole, const uint64_t* parts, size_t part_count, uint64_t* may) const {
-    if (words_ == 0) return;
+  // the marks in parts (every: any device may): bits in table order, valid until the next
+  // question.
+  std::span<const uint64_t> may_match(uint64_t whole, std::span<const uint64_t> parts, bool every) {
+    uint64_t* may = may_.data();
     for (size_t w = 0; w < words_; ++w) may[w] = 0;
-    for (uint64_t m = ~whole; m != 0; m &= m - 1) {
+    for (uint64_t m = every ? 0 : ~whole; m != 0; m &= m - 1) {
       const uint64_t* has = inside_.data() + column(m);
       for (size_t w = 0; w < words_; ++w) may[w] |= has[w];
     }
     for (size_t w = 0; w < words_; ++w) may[w] = ~may[w] & valid(w);
-    for (size_t p = 0; p < part_count; ++p) {
+    for (const uint64_t part : parts) {
       for (size_t w = 0; w < words_; ++w) {
         uint64_t all = valid(w);
-        for (uint64_t m = parts[p]; m != 0 && all != 0; m &= m - 1) all &= id_[column(m) + w];
+        for (uint64_t m = part; m != 0 && all != 0; m &= m - 1) all &= id_[column(m) + w];
         may[w] |= all;
       }
     }
+    return may_;
   }
 
  private:
@@ -231,6 +312,7 @@ class Device_Index {
   size_t words_;
   std::vector<uint64_t> inside_;  // per mark: the devices whose id (PCI: vendor and device) has it
   std::vector<uint64_t> id_;      // per mark: the devices whose whole id has it
+  std::vector<uint64_t> may_;     // the last answer of may_match
 };
 
 // A device a detect string matches, and the part of the string (or of the device's id)
@@ -246,7 +328,7 @@ struct Device_Match {
 // made.
 class Detect_Matches {
  public:
-  Detect_Matches(const Device_Table& devices, const Device_Index& index, std::string_view vds) : detect_(vds) {
+  Detect_Matches(const Device_Table& devices, Device_Index& index, std::string_view vds) {
     // The marks of the detect string's comma parts; a detect string with more parts than
     // kPartMarks lets every device through to the full match.
     constexpr size_t kPartMarks = 8;
@@ -260,18 +342,20 @@ class Detect_Matches {
       }
       at = comma + 1;
     }
-    std::vector<uint64_t> may(index.words(), ~uint64_t{0});
     // A detect string of one part (the usual one) has that part's marks.
     const bool one_part = part_count == 1 && vds.find(',') == std::string_view::npos;
-    if (part_count <= kPartMarks)
-      index.may_match(one_part ? parts[0] : text_marks(vds), parts.data(), part_count, may.data());
+    const bool every = part_count > kPartMarks;
+    const std::span<const uint64_t> may = index.may_match(every || one_part ? parts[0] : text_marks(vds),
+                                                          std::span(parts.data(), every ? 0 : part_count), every);
 
+    // The string is prepared for the full match only when some device may match it (for
+    // most detect strings of a catalogue no device does).
     std::string_view key;
     for (size_t w = 0; w < may.size(); ++w) {
       for (uint64_t bits = may[w]; bits != 0; bits &= bits - 1) {
         const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-        if (i >= devices.size()) break;
-        if (Device_Detect_Match(devices[i], detect_, &key)) matches_.push_back({&devices[i], key});
+        if (!detect_) detect_.emplace(vds);
+        if (Device_Detect_Match(devices[i], *detect_, &key)) matches_.push_back({&devices[i], key});
       }
     }
   }
@@ -281,7 +365,7 @@ class Detect_Matches {
   const std::vector<Device_Match>& matches() const { return matches_; }
 
  private:
-  const Detect_Key detect_;
+  std::optional<Detect_Key> detect_;
   std::vector<Device_Match> matches_;
 };
 
@@ -312,29 +396,22 @@ class Probes {
   bool driver_applies(const Record_Attrs& r, std::string* key) {
     const std::string_view vds = r[up_typevds];
     if (!once_) return driver_rule(Detect_Matches(e_.Devices, devices_, vds).matches(), r, key);
-    // The catalogue's text outlives the run, so it serves as the key.
-    const auto it = matches_.try_emplace(vds, e_.Devices, devices_, vds).first;
-    return driver_rule(it->second.matches(), r, key);
+    const Detect_Matches& m = matches_.get(vds, [&] { return Detect_Matches(e_.Devices, devices_, vds); });
+    return driver_rule(m.matches(), r, key);
   }
 
-  bool hotfix_installed(const std::string& id) {
+  bool hotfix_installed(std::string_view id) {
     if (!once_) return Hotfix_Installed(e_, id);
     if (!hotfixes_) hotfixes_.emplace(e_);
-    auto it = hotfix_answers_.find(id);
-    if (it == hotfix_answers_.end()) it = hotfix_answers_.emplace(id, hotfixes_->installed(id)).first;
-    return it->second;
+    return hotfix_answers_.get(id, [&] { return hotfixes_->installed(id); });
   }
   bool key_exists(std::string_view path) {
     if (!once_) return Reg_Key_Exists(path);
-    auto it = keys_.find(path);
-    if (it == keys_.end()) it = keys_.emplace(path, Reg_Key_Exists(path)).first;
-    return it->second;
+    return keys_.get(path, [&] { return Reg_Key_Exists(path); });
   }
   const std::string& value(std::string_view path) {
     if (!once_) return direct_value_ = Reg_Value_Read(path);
-    auto it = values_.find(path);
-    if (it == values_.end()) it = values_.emplace(path, Reg_Value_Read(path)).first;
-    return it->second;
+    return values_.get(path, [&] { return Reg_Value_Read(path); });
   }
 
   // Whether a file exists. Within a run each folder is listed once, and a name is looked up
@@ -370,17 +447,15 @@ class Probes {
       key += '\x1f';
       key += id;
     }
-    auto it = file_answers_.find(key);
-    if (it == file_answers_.end()) it = file_answers_.emplace(std::move(key), file_probe(word, value, id)).first;
-    return it->second;
+    return file_answers_.get(key, [&] { return file_probe(word, value, id); });
   }
 
  private:
   const Engine& e_;
   const bool once_;
   std::optional<Hotfix_Index> hotfixes_;
-  Text_Map<bool> keys_;
-  Text_Map<std::string> values_;
+  Text_Table<bool> keys_;
+  Text_Table<std::string> values_;
   std::string direct_value_;
   std::unordered_map<std::string, std::unordered_set<std::string>> folders_;  // names upper-cased
   static constexpr std::string_view kDownPathToken = "%downpath%";
@@ -399,10 +474,10 @@ class Probes {
   }
 
   File_Answer direct_answer_;
-  std::unordered_map<std::string, File_Answer> file_answers_;
-  std::unordered_map<std::string, bool> hotfix_answers_;
-  const Device_Index devices_;
-  std::unordered_map<std::string_view, Detect_Matches> matches_;  // by detect string
+  Text_Table<File_Answer> file_answers_;
+  Text_Table<bool> hotfix_answers_;
+  Device_Index devices_;
+  Text_Table<Detect_Matches> matches_;  // by detect string, as written
 };
 
 bool install_condition_applies(Probes& probes, const Record_Attrs& r) {
@@ -436,7 +511,7 @@ bool record_applies(Probes& probes, const Record_Attrs& r, std::string* key) {
   const std::string_view type = r[up_type];
   if (plat::iequals(type, "D")) return probes.driver_applies(r, key);
   if (!plat::iequals(type, "S") && !plat::iequals(type, "W")) return false;
-  if (plat::iequals(type, "W") && r[up_install_str].empty()) return !probes.hotfix_installed(vb_trim(r[up_typevds]));
+  if (plat::iequals(type, "W") && r[up_install_str].empty()) return !probes.hotfix_installed(blank_trim(r[up_typevds]));
   return install_condition_applies(probes, r);
 }
 
@@ -457,32 +532,35 @@ class Placed_List {
  public:
   struct Slot {
     pugi::xml_node node;
-    std::string vds;     // up_typevds upper-cased
-    std::string id;      // up_listid upper-cased
-    uint64_t marks = 0;  // the text marks of vds: a key that is not among them is not in it
-    // What a later record of the same thing is compared with, as the catalogue holds it.
-    std::string_view version;  // up_typever
-    std::string_view patch;    // up_patch
+    std::string vds;  // up_typevds upper-cased
+    std::string id;   // up_listid upper-cased
+    // What a later record of the same thing is compared with (short texts, kept here so
+    // that the comparison does not reach back into the catalogue).
+    std::string version;  // up_typever
+    std::string patch;    // up_patch
   };
 
   // First slot whose up_typevds equals the text (without regard to case); -1 when none.
-  int first_same_vds(const std::string& vds_upper) const { return first(by_vds_, vds_upper); }
+  int first_same_vds(std::string_view vds) {
+    upper_into(probe_, vds);
+    return first(by_vds_, probe_);
+  }
 
-  // First slot whose up_typevds and up_listid both equal these.
-  int first_same_vds_id(const std::string& vds_upper, const std::string& id_upper) const {
-    return first(by_vds_id_, vds_upper + '\x1f' + id_upper);
+  // First slot whose up_typevds and up_listid both equal these (without regard to case).
+  int first_same_vds_id(std::string_view vds, std::string_view id) {
+    upper_into(probe_, vds);
+    probe_ += kVdsIdGlue;
+    upper_append(probe_, id);
+    return first(by_vds_id_, probe_);
   }
 
   // First slot whose up_typevds contains the key (upper-cased). Each key remembers its
   // answer and how far it has looked, so a later question looks only at the slots added
   // and replaced since: placing a record costs nothing per key.
   int first_containing(const std::string& key) {
-    auto [it, added] = by_key_.try_emplace(key);
-    Key_Search& k = it->second;
-    if (added) {
-      k.replaced_seen = replaced_.size();
-      k.marks = text_marks(key);
-    }
+    Key_Search& k = by_key_.get(key, [&] {
+      return Key_Search{.replaced_seen = replaced_.size(), .marks = text_marks(key)};
+    });
     for (; k.replaced_seen < replaced_.size(); ++k.replaced_seen) {
       const int at = replaced_[k.replaced_seen];
       if (at >= k.looked) continue;  // not looked at yet: the scan below sees its new record
@@ -508,17 +586,19 @@ class Placed_List {
     s.node = node;
     s.vds = plat::ascii_upper(r[up_typevds]);
     s.id = plat::ascii_upper(r[up_listid]);
-    s.marks = text_marks(s.vds);
     s.version = r[up_typever];
     s.patch = r[up_patch];
+    const uint64_t marks = text_marks(s.vds);
     if (at < 0) {
       at = static_cast<int>(slots_.size());
+      marks_.push_back(marks);
       slots_.push_back(std::move(s));
       const Slot& now = slots_.back();
       add(by_vds_, now.vds, at);
-      add(by_vds_id_, vds_id(now), at);
+      add(by_vds_id_, vds_id(now.vds, now.id), at);
       return;
     }
+    marks_[static_cast<size_t>(at)] = marks;
     const Slot old = std::exchange(slots_[static_cast<size_t>(at)], std::move(s));
     replaced_.push_back(at);
     const Slot& now = slots_[static_cast<size_t>(at)];
@@ -527,42 +607,48 @@ class Placed_List {
       add(by_vds_, now.vds, at);
     }
     if (old.vds != now.vds || old.id != now.id) {
-      drop(by_vds_id_, vds_id(old), at, [&](const Slot& x) { return x.vds == old.vds && x.id == old.id; });
-      add(by_vds_id_, vds_id(now), at);
+      drop(by_vds_id_, vds_id(old.vds, old.id), at, [&](const Slot& x) { return x.vds == old.vds && x.id == old.id; });
+      add(by_vds_id_, vds_id(now.vds, now.id), at);
     }
   }
 
  private:
-  // The slots of one text of an index: the first of them and how many there are.
+  // The slots of one text of an index: the first of them and how many there are (none: a
+  // text no slot holds any more).
   struct Entry {
-    int first;
-    int count;
+    int first = -1;
+    int count = 0;
   };
-  using Index = std::unordered_map<std::string, Entry>;
+  using Index = Text_Table<Entry>;
 
-  static std::string vds_id(const Slot& s) { return s.vds + '\x1f' + s.id; }
-
-  static void add(Index& index, const std::string& key, int at) {
-    auto [it, added] = index.try_emplace(key, Entry{at, 1});
-    if (added) return;
-    it->second.first = std::min(it->second.first, at);
-    ++it->second.count;
+  // The key of the index by up_typevds and up_listid (upper-cased), valid until the next one.
+  static constexpr char kVdsIdGlue = '\x1f';
+  const std::string& vds_id(std::string_view vds, std::string_view id) {
+    probe_.assign(vds);
+    probe_ += kVdsIdGlue;
+    probe_ += id;
+    return probe_;
   }
 
-  // The slot at no longer holds key: the entry goes when no slot holds it, and otherwise
-  // names the next slot that does (holds says which) when at was its first.
+  static void add(Index& index, std::string_view key, int at) {
+    Entry& e = index.get(key, [] { return Entry{}; });
+    e.first = e.count++ == 0 ? at : std::min(e.first, at);
+  }
+
+  // The slot at no longer holds key; when at was the first that did, the entry names the
+  // next slot that does (holds says which).
   template <class Holds>
-  void drop(Index& index, const std::string& key, int at, Holds holds) const {
-    const auto it = index.find(key);
-    if (it == index.end()) return;
-    if (--it->second.count == 0) {
-      index.erase(it);
+  void drop(Index& index, std::string_view key, int at, Holds holds) const {
+    Entry* e = index.find(key);
+    if (!e || e->count == 0) return;
+    if (--e->count == 0) {
+      e->first = -1;
       return;
     }
-    if (it->second.first != at) return;
+    if (e->first != at) return;
     for (int i = at + 1; i < size(); ++i) {
       if (holds(slot(i))) {
-        it->second.first = i;
+        e->first = i;
         return;
       }
     }
@@ -577,14 +663,14 @@ class Placed_List {
     uint64_t marks = 0;  // the key's text marks
   };
 
-  static int first(const Index& index, const std::string& key) {
-    const auto it = index.find(key);
-    return it == index.end() ? -1 : it->second.first;
+  static int first(Index& index, std::string_view key) {
+    const Entry* e = index.find(key);
+    return e ? e->first : -1;
   }
 
   bool holds(int at, const std::string& key, uint64_t key_marks) const {
-    const Slot& s = slots_[static_cast<size_t>(at)];
-    return may_lie_inside(key_marks, s.marks) && s.vds.find(key) != std::string::npos;
+    const size_t i = static_cast<size_t>(at);
+    return may_lie_inside(key_marks, marks_[i]) && slots_[i].vds.find(key) != std::string::npos;
   }
 
   int next_holding(const std::string& key, uint64_t key_marks, int from, int to) const {
@@ -593,11 +679,15 @@ class Placed_List {
     return -1;
   }
 
+  std::string probe_;  // the key of the last lookup, kept so that a lookup allocates nothing
   std::vector<Slot> slots_;
+  // The text marks of each slot's vds, apart from the slots so that the quick test of a
+  // search reads a small table: a key that is not among them is not in it.
+  std::vector<uint64_t> marks_;
   std::vector<int> replaced_;  // positions whose record was replaced, in the order it happened
   Index by_vds_;
   Index by_vds_id_;
-  std::unordered_map<std::string, Key_Search> by_key_;
+  Text_Table<Key_Search> by_key_;
 };
 
 void discard(const std::string& path) {
@@ -618,19 +708,28 @@ void note_skipped(std::string_view id, std::string_view why) {
 // id). A record without one (kind "" or "0", the usual case) holds without evaluation.
 Before_Result before_condition(Engine& e, const pugi::xml_node& cond, const pugi::xml_node& rec,
                                const Record_Attrs& r) {
-  const std::string kind = vb_trim(cond == rec ? r[up_before_con] : Record_Attrs(cond)[up_before_con]);
+  const std::string_view kind = blank_trim(cond == rec ? r[up_before_con] : Record_Attrs(cond)[up_before_con]);
   if (kind.empty() || kind == "0") return Before_Result::Holds;
   return Before_Condition_Eval(e, cond);
 }
 
-// The first record of each id seen so far, in an open table that doubles as it fills (no
-// allocation per record).
+// The first record of each id seen so far, in an open table that doubles when three
+// quarters full (no allocation per record; a catalogue of up to 12,000 ids fills the first
+// table).
 class First_Of_Id {
  public:
-  // The first record seen of this id: an earlier one, or this record when it is the first.
-  pugi::xml_node first(std::string_view id, pugi::xml_node rec) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
+  // The hash of id. The table's memory where it keeps id is asked for at once, so that it
+  // is on its way while the record is read.
+  size_t hash_ahead(std::string_view id) const {
     const size_t hash = std::hash<std::string_view>{}(id);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+  }
+
+  // The first record seen of this id (of this hash): an earlier one, or this record when it
+  // is the first. Asking again for the same record answers the same.
+  pugi::xml_node first(std::string_view id, size_t hash, pugi::xml_node rec) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
@@ -664,7 +763,7 @@ class First_Of_Id {
     }
   }
 
-  static constexpr size_t kFirstSize = 4096;
+  static constexpr size_t kFirstSize = 16384;
   std::vector<Slot> slots_;
   size_t used_ = 0;
 };
@@ -676,6 +775,25 @@ pugi::xml_node next_in_document(pugi::xml_node n, const pugi::xml_node& top) {
   for (; n && n != top; n = n.parent())
     if (const pugi::xml_node next = n.next_sibling()) return next;
   return {};
+}
+
+// The parser lays the catalogue's nodes and attributes out in document order, and the
+// names and values they point to lie in the catalogue's text in the same order; the walk
+// reads both in that order. Asking for the memory about a record ahead of where the walk
+// reads, in both, keeps it from waiting for each piece in turn.
+void fetch_ahead(const pugi::xml_node& rec) {
+  constexpr uintptr_t kLine = 64;
+  constexpr uintptr_t kLines = 16;
+  constexpr uintptr_t kAttrsAhead = 1792;  // about one record's attributes
+  constexpr uintptr_t kTextAhead = 1024;   // about one record's text
+  const pugi::xml_attribute first = rec.first_attribute();
+  if (!first) return;
+  const auto attrs = reinterpret_cast<uintptr_t>(first.internal_object()) + kAttrsAhead;
+  const auto text = reinterpret_cast<uintptr_t>(first.name()) + kTextAhead;
+  for (uintptr_t line = 0; line < kLines; ++line) {
+    __builtin_prefetch(reinterpret_cast<const void*>(attrs + line * kLine));
+    __builtin_prefetch(reinterpret_cast<const void*>(text + line * kLine));
+  }
 }
 
 bool is_record(const pugi::xml_node& n) {
@@ -695,12 +813,15 @@ std::vector<pugi::xml_node> filter_records(Engine& e, const plat::XmlDoc& catalo
   const pugi::xml_node top = catalogue.doc();
   for (pugi::xml_node rec = top.first_child(); rec; rec = next_in_document(rec, top)) {
     if (!is_record(rec)) continue;
+    fetch_ahead(rec);
     const Record_Attrs r(rec);
     const std::string_view id = r[up_listid];
     if (id.empty()) continue;
-    const pugi::xml_node first = first_of_id.first(id, rec);
+    const size_t id_hash = first_of_id.hash_ahead(id);
     try {
-      if (!record_fits(e, r, rec)) continue;
+      const bool fits = record_fits(e, r, rec);
+      const pugi::xml_node first = first_of_id.first(id, id_hash, rec);
+      if (!fits) continue;
       key.clear();
       if (!record_applies(probes, r, &key)) continue;
 
@@ -709,9 +830,9 @@ std::vector<pugi::xml_node> filter_records(Engine& e, const plat::XmlDoc& catalo
       if (plat::iequals(type, "D"))
         earlier = placed.first_containing(key);
       else if (plat::iequals(type, "S"))
-        earlier = placed.first_same_vds(plat::ascii_upper(r[up_typevds]));
+        earlier = placed.first_same_vds(r[up_typevds]);
       else
-        earlier = placed.first_same_vds_id(plat::ascii_upper(r[up_typevds]), plat::ascii_upper(id));
+        earlier = placed.first_same_vds_id(r[up_typevds], id);
 
       if (earlier >= 0) {
         if (plat::iequals(type, "W")) continue;
@@ -727,7 +848,8 @@ std::vector<pugi::xml_node> filter_records(Engine& e, const plat::XmlDoc& catalo
 
       placed.put(earlier, rec, r);
     } catch (const std::exception& x) {
-      note_skipped(id, x.what());  // this record is left out; the run goes on
+      first_of_id.first(id, id_hash, rec);  // still the first of its id, whatever failed
+      note_skipped(id, x.what());           // this record is left out; the run goes on
     }
   }
   std::vector<pugi::xml_node> list;
