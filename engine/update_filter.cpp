@@ -554,25 +554,19 @@ class Placed_List {
     return first(by_vds_id_, probe_);
   }
 
-  // First slot whose up_typevds contains the key (upper-cased). Each key remembers its
-  // answer and how far it has looked, so a later question looks only at the slots added
-  // and replaced since: placing a record costs nothing per key.
+  // First slot whose up_typevds contains the key (upper-cased). Each key asked for keeps
+  // its answer and how far it has looked: a later question looks only at the slots added
+  // since, and a replacement corrects the answers it changes when it happens.
   int first_containing(const std::string& key) {
-    Key_Search& k = by_key_.get(key, [&] {
-      return Key_Search{.replaced_seen = replaced_.size(), .marks = text_marks(key)};
+    const size_t j = by_key_.get(key, [&] {
+      searches_.push_back({.key = key});
+      search_marks_.push_back(text_marks(key));
+      return searches_.size() - 1;
     });
-    for (; k.replaced_seen < replaced_.size(); ++k.replaced_seen) {
-      const int at = replaced_[k.replaced_seen];
-      if (at >= k.looked) continue;  // not looked at yet: the scan below sees its new record
-      if (k.first < 0 || at < k.first) {
-        if (holds(at, key, k.marks)) k.first = at;
-      } else if (at == k.first && !holds(at, key, k.marks)) {
-        k.first = next_holding(key, k.marks, at + 1, k.looked);
-      }
-    }
-    for (; k.first < 0 && k.looked < static_cast<int>(slots_.size()); ++k.looked)
-      if (holds(k.looked, key, k.marks)) k.first = k.looked;
-    k.looked = static_cast<int>(slots_.size());
+    Key_Search& k = searches_[j];
+    for (; k.first < 0 && k.looked < size(); ++k.looked)
+      if (holds(k.looked, k.key, search_marks_[j])) k.first = k.looked;
+    k.looked = size();
     return k.first;
   }
 
@@ -598,9 +592,9 @@ class Placed_List {
       add(by_vds_id_, vds_id(now.vds, now.id), at);
       return;
     }
-    marks_[static_cast<size_t>(at)] = marks;
+    const uint64_t old_marks = std::exchange(marks_[static_cast<size_t>(at)], marks);
     const Slot old = std::exchange(slots_[static_cast<size_t>(at)], std::move(s));
-    replaced_.push_back(at);
+    replaced(at, old_marks | marks);
     const Slot& now = slots_[static_cast<size_t>(at)];
     if (old.vds != now.vds) {
       drop(by_vds_, old.vds, at, [&](const Slot& x) { return x.vds == old.vds; });
@@ -655,13 +649,29 @@ class Placed_List {
   }
 
   // How far the search for one key has got: the first slot holding it (-1: none among the
-  // slots looked at), the slots looked at ([0, looked)) and the replacements seen.
+  // slots looked at) and the slots looked at ([0, looked)).
   struct Key_Search {
+    std::string key;
     int first = -1;
     int looked = 0;
-    size_t replaced_seen = 0;
-    uint64_t marks = 0;  // the key's text marks
   };
+
+  // The slot at got a new record; either record has the marks either_marks. Only the
+  // searches whose key may lie inside one of the two can change: a search that had at as
+  // its first looks on when the new record does not hold its key, and one with a later
+  // first (or none) takes at when it does. Slots not yet looked at are left to the search.
+  void replaced(int at, uint64_t either_marks) {
+    for (size_t j = 0; j < searches_.size(); ++j) {
+      if (!may_lie_inside(search_marks_[j], either_marks)) continue;
+      Key_Search& k = searches_[j];
+      if (at >= k.looked) continue;
+      if (k.first < 0 || at < k.first) {
+        if (holds(at, k.key, search_marks_[j])) k.first = at;
+      } else if (at == k.first && !holds(at, k.key, search_marks_[j])) {
+        k.first = next_holding(k.key, search_marks_[j], at + 1, k.looked);
+      }
+    }
+  }
 
   static int first(Index& index, std::string_view key) {
     const Entry* e = index.find(key);
@@ -684,10 +694,11 @@ class Placed_List {
   // The text marks of each slot's vds, apart from the slots so that the quick test of a
   // search reads a small table: a key that is not among them is not in it.
   std::vector<uint64_t> marks_;
-  std::vector<int> replaced_;  // positions whose record was replaced, in the order it happened
   Index by_vds_;
   Index by_vds_id_;
-  Text_Table<Key_Search> by_key_;
+  Text_Table<size_t> by_key_;  // where each key's search is kept
+  std::vector<Key_Search> searches_;
+  std::vector<uint64_t> search_marks_;  // the text marks of each search's key, apart for the same reason
 };
 
 void discard(const std::string& path) {
