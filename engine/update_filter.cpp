@@ -559,13 +559,13 @@ class Placed_List {
   // since, and a replacement corrects the answers it changes when it happens.
   int first_containing(const std::string& key) {
     const size_t j = by_key_.get(key, [&] {
-      searches_.push_back({.key = key});
-      search_marks_.push_back(text_marks(key));
+      searches_.push_back({.marks = text_marks(key)});
+      search_keys_.push_back(key);
       return searches_.size() - 1;
     });
     Key_Search& k = searches_[j];
     for (; k.first < 0 && k.looked < size(); ++k.looked)
-      if (holds(k.looked, k.key, search_marks_[j])) k.first = k.looked;
+      if (holds(k.looked, key, k.marks)) k.first = k.looked;
     k.looked = size();
     return k.first;
   }
@@ -592,9 +592,9 @@ class Placed_List {
       add(by_vds_id_, vds_id(now.vds, now.id), at);
       return;
     }
-    const uint64_t old_marks = std::exchange(marks_[static_cast<size_t>(at)], marks);
+    marks_[static_cast<size_t>(at)] = marks;
     const Slot old = std::exchange(slots_[static_cast<size_t>(at)], std::move(s));
-    replaced(at, old_marks | marks);
+    replaced(at, marks);
     const Slot& now = slots_[static_cast<size_t>(at)];
     if (old.vds != now.vds) {
       drop(by_vds_, old.vds, at, [&](const Slot& x) { return x.vds == old.vds; });
@@ -651,24 +651,22 @@ class Placed_List {
   // How far the search for one key has got: the first slot holding it (-1: none among the
   // slots looked at) and the slots looked at ([0, looked)).
   struct Key_Search {
-    std::string key;
+    uint64_t marks = 0;  // the key's text marks
     int first = -1;
     int looked = 0;
   };
 
-  // The slot at got a new record; either record has the marks either_marks. Only the
-  // searches whose key may lie inside one of the two can change: a search that had at as
-  // its first looks on when the new record does not hold its key, and one with a later
-  // first (or none) takes at when it does. Slots not yet looked at are left to the search.
-  void replaced(int at, uint64_t either_marks) {
+  // The slot at got a new record, with the text marks marks. A search that had at as its
+  // first looks on when the new record does not hold its key, and one with a later first
+  // (or none) takes at when it does. Slots not yet looked at are left to the search.
+  void replaced(int at, uint64_t marks) {
     for (size_t j = 0; j < searches_.size(); ++j) {
-      if (!may_lie_inside(search_marks_[j], either_marks)) continue;
       Key_Search& k = searches_[j];
       if (at >= k.looked) continue;
       if (k.first < 0 || at < k.first) {
-        if (holds(at, k.key, search_marks_[j])) k.first = at;
-      } else if (at == k.first && !holds(at, k.key, search_marks_[j])) {
-        k.first = next_holding(k.key, search_marks_[j], at + 1, k.looked);
+        if (may_lie_inside(k.marks, marks) && holds(at, search_keys_[j], k.marks)) k.first = at;
+      } else if (at == k.first && !holds(at, search_keys_[j], k.marks)) {
+        k.first = next_holding(search_keys_[j], k.marks, at + 1, k.looked);
       }
     }
   }
@@ -697,8 +695,9 @@ class Placed_List {
   Index by_vds_;
   Index by_vds_id_;
   Text_Table<size_t> by_key_;  // where each key's search is kept
+  // Each key's search, in a small table of its own that a replacement walks, and its key.
   std::vector<Key_Search> searches_;
-  std::vector<uint64_t> search_marks_;  // the text marks of each search's key, apart for the same reason
+  std::vector<std::string> search_keys_;
 };
 
 void discard(const std::string& path) {
