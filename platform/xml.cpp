@@ -159,10 +159,12 @@ bool XmlDoc::save_appending(std::string_view win_path, const std::vector<pugi::x
   if (text.size() < markup.size() + after.out.size()) return false;
   const size_t at = text.size() - after.out.size() - markup.size();
   if (text.compare(at, markup.size(), markup) != 0) return false;
-  StringWriter nodes;
-  for (const pugi::xml_node& n : more) n.print(nodes, "\t", pugi::format_raw, pugi::encoding_utf8);
-  text.replace(at, markup.size(), nodes.out);
-  return write_file(win_path, text);
+  // The text before the stand-in, the nodes, and the text after it, written in one pass.
+  StringWriter whole;
+  whole.out.assign(text, 0, at);
+  for (const pugi::xml_node& n : more) n.print(whole, "\t", pugi::format_raw, pugi::encoding_utf8);
+  whole.out.append(text, at + markup.size());
+  return write_file(win_path, whole.out);
 }
 
 pugi::xml_node XmlDoc::select_single(std::string_view xpath) const { return xml_select_single(doc_, xpath); }
