@@ -1,7 +1,5 @@
 #include "engine/getversion.h"
 
-#include <algorithm>
-
 #include "engine/engine.h"
 #include "engine/update_data.h"
 #include "platform/text.h"
@@ -21,11 +19,10 @@ std::string child_text_or_zero(const pugi::xml_node& dev, const char* name) {
 Detect_Key::Detect_Key(std::string_view detect) : upper_(plat::ascii_upper(detect)) {
   pci_ = upper_.find("PCI\\") != std::string::npos;
   subsys_ = upper_.find("SUBSYS") != std::string::npos;
-  for (size_t at = 0; at <= upper_.size();) {
-    const size_t comma = std::min(upper_.find(',', at), upper_.size());
-    if (comma > at) parts_.push_back({at, comma - at});
-    at = comma + 1;
-  }
+  const std::string_view upper = upper_;
+  for_each_comma_part(upper, [&](std::string_view part) {
+    parts_.push_back({static_cast<size_t>(part.data() - upper.data()), part.size()});
+  });
 }
 
 Device_Table Device_Table_Read(std::string_view driver_xml_path) {

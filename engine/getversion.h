@@ -4,6 +4,7 @@
 // by which a detect string (a hardware id or id prefix, or several joined by commas) names
 // a device. Every question of the engine about "this device" goes through here.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@ struct Device_Entry {
 };
 
 using Device_Table = std::vector<Device_Entry>;
+
+// Calls part(text.substr(at, size)) for each non-empty comma part of a detect string, in
+// order.
+template <class Part>
+void for_each_comma_part(std::string_view text, Part part) {
+  for (size_t at = 0; at <= text.size();) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    if (comma > at) part(text.substr(at, comma - at));
+    at = comma + 1;
+  }
+}
 
 // A detect string prepared once for matching against many devices.
 class Detect_Key {

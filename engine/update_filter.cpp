@@ -117,29 +117,19 @@ class Text_Table {
   T& get(std::string_view text, Make make) {
     if ((values_.size() + 1) * 2 > slots_.size()) grow();
     const size_t hash = std::hash<std::string_view>{}(text);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (s.value == kFree) {
-        values_.emplace_back(make);
-        s = {hash, keys_.size(), text.size(), values_.size() - 1};
-        keys_.append(text);
-        return values_.back().value;
-      }
-      if (s.hash == hash && std::string_view(keys_).substr(s.at, s.size) == text) return values_[s.value].value;
-    }
+    Slot& s = place(text, hash);
+    if (s.value != kFree) return values_[s.value].value;
+    values_.emplace_back(make);
+    s = {hash, keys_.size(), text.size(), values_.size() - 1};
+    keys_.append(text);
+    return values_.back().value;
   }
 
   // The value kept for text; null when there is none.
   T* find(std::string_view text) {
     if (slots_.empty()) return nullptr;
-    const size_t hash = std::hash<std::string_view>{}(text);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
-      if (s.value == kFree) return nullptr;
-      if (s.hash == hash && std::string_view(keys_).substr(s.at, s.size) == text) return &values_[s.value].value;
-    }
+    const Slot& s = place(text, std::hash<std::string_view>{}(text));
+    return s.value == kFree ? nullptr : &values_[s.value].value;
   }
 
  private:
@@ -150,6 +140,15 @@ class Text_Table {
     size_t size = 0;
     size_t value = kFree;
   };
+  // The slot that keeps text (of this hash), or the free one where it would go.
+  Slot& place(std::string_view text, size_t hash) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.value == kFree || (s.hash == hash && std::string_view(keys_).substr(s.at, s.size) == text)) return s;
+    }
+  }
+
   // A value made in place from what make() returns, so that it need not be movable.
   struct Entry {
     template <class Make>
@@ -278,13 +277,18 @@ class Device_Index {
     }
   }
 
+  // Every device: bits in table order, valid until the next question.
+  std::span<const uint64_t> every() {
+    for (size_t w = 0; w < words_; ++w) may_[w] = valid(w);
+    return may_;
+  }
+
   // The devices that may match a detect string with the marks whole, whose comma parts have
-  // the marks in parts (every: any device may): bits in table order, valid until the next
-  // question.
-  std::span<const uint64_t> may_match(uint64_t whole, std::span<const uint64_t> parts, bool every) {
+  // the marks in parts: bits in table order, valid until the next question.
+  std::span<const uint64_t> may_match(uint64_t whole, std::span<const uint64_t> parts) {
     uint64_t* may = may_.data();
     for (size_t w = 0; w < words_; ++w) may[w] = 0;
-    for (uint64_t m = every ? 0 : ~whole; m != 0; m &= m - 1) {
+    for (uint64_t m = ~whole; m != 0; m &= m - 1) {
       const uint64_t* has = inside_.data() + column(m);
       for (size_t w = 0; w < words_; ++w) may[w] |= has[w];
     }
@@ -334,19 +338,16 @@ class Detect_Matches {
     constexpr size_t kPartMarks = 8;
     std::array<uint64_t, kPartMarks> parts{};
     size_t part_count = 0;
-    for (size_t at = 0; at <= vds.size() && part_count <= kPartMarks;) {
-      const size_t comma = std::min(vds.find(',', at), vds.size());
-      if (comma > at) {
-        if (part_count < kPartMarks) parts[part_count] = text_marks(vds.substr(at, comma - at));
-        ++part_count;
-      }
-      at = comma + 1;
-    }
+    for_each_comma_part(vds, [&](std::string_view part) {
+      if (part_count < kPartMarks) parts[part_count] = text_marks(part);
+      ++part_count;
+    });
     // A detect string of one part (the usual one) has that part's marks.
     const bool one_part = part_count == 1 && vds.find(',') == std::string_view::npos;
-    const bool every = part_count > kPartMarks;
-    const std::span<const uint64_t> may = index.may_match(every || one_part ? parts[0] : text_marks(vds),
-                                                          std::span(parts.data(), every ? 0 : part_count), every);
+    const std::span<const uint64_t> may = part_count > kPartMarks
+                                              ? index.every()
+                                              : index.may_match(one_part ? parts[0] : text_marks(vds),
+                                                                std::span(parts.data(), part_count));
 
     // The string is prepared for the full match only when some device may match it (for
     // most detect strings of a catalogue no device does).
