@@ -3,7 +3,7 @@
 #include "forms/display_session.h"
 #include "forms/loop.h"
 #include "platform/process.h"
-#include "setuptools/batchsetup_Main.h"
+#include "setuptools/batchsetup/modMain.h"
 
 int main() {
   forms::Display_Session display;

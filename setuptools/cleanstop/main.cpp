@@ -2,7 +2,7 @@
 // before the system is taken off the machine. No window, no arguments.
 
 #include "forms/loop.h"
-#include "setuptools/cleanstop_Main.h"
+#include "setuptools/cleanstop/modMain.h"
 
 int main() {
   return forms::Program_Main([] { setuptools::Cleanstop_Main(); });

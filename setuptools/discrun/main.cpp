@@ -5,7 +5,7 @@
 #include "forms/loop.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "setuptools/discrun_Main.h"
+#include "setuptools/discrun/modMain.h"
 
 int main() {
   forms::Display_Session display;

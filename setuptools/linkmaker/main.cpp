@@ -4,7 +4,7 @@
 #include "forms/loop.h"
 #include "platform/path.h"
 #include "platform/process.h"
-#include "setuptools/linkmaker_frmMain.h"
+#include "setuptools/linkmaker/frmMain.h"
 
 int main() {
   setuptools::frmMain form(plat::win_parent(plat::program_path()), plat::command_arguments());

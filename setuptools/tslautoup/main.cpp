@@ -5,7 +5,7 @@
 #include "forms/display_session.h"
 #include "forms/loop.h"
 #include "platform/process.h"
-#include "setuptools/tslautoup_Main.h"
+#include "setuptools/tslautoup/modMain.h"
 
 int main() {
   forms::Display_Session display;

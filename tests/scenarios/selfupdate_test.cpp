@@ -26,7 +26,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "programs.h"
-#include "setuptools/modSecu.h"
+#include "setuptools/shared/modSecu.h"
 #include "update_server.h"
 
 namespace {

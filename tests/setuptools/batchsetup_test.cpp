@@ -14,8 +14,8 @@
 #include "platform/xml.h"
 #include "installers.h"
 #include "programs.h"
-#include "setuptools/batchsetup_Main.h"
-#include "setuptools/batchsetup_PreInstall.h"
+#include "setuptools/batchsetup/modMain.h"
+#include "setuptools/batchsetup/PreInstall.h"
 #include "temp_machine.h"
 
 namespace {

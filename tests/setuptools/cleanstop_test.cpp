@@ -5,7 +5,7 @@
 #include "platform/file.h"
 #include "platform/window.h"
 #include "programs.h"
-#include "setuptools/cleanstop_Main.h"
+#include "setuptools/cleanstop/modMain.h"
 #include "temp_machine.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "programs.h"
-#include "setuptools/discrun_Main.h"
+#include "setuptools/discrun/modMain.h"
 #include "temp_machine.h"
 
 namespace {

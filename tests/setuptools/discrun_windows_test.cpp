@@ -2,7 +2,7 @@
 
 #include "forms/testing.h"
 #include "platform/sysinfo.h"
-#include "setuptools/discrun_Main.h"
+#include "setuptools/discrun/modMain.h"
 #include "temp_machine.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/shell_folders.h"
 #include "platform/shell_link.h"
 #include "programs.h"
-#include "setuptools/linkmaker_frmMain.h"
+#include "setuptools/linkmaker/frmMain.h"
 #include "temp_machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "setuptools/modPlace.h"
+#include "setuptools/shared/modPlace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "setuptools/modSecu.h"
+#include "setuptools/shared/modSecu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "setuptools/modTransfer.h"
+#include "setuptools/shared/modTransfer.h"
 
 #include <gtest/gtest.h>
 

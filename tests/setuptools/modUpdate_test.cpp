@@ -1,4 +1,4 @@
-#include "setuptools/modUpdate.h"
+#include "setuptools/shared/modUpdate.h"
 
 #include <gtest/gtest.h>
 

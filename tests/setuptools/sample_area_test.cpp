@@ -11,7 +11,7 @@
 #include "platform/hostfile.h"
 #include "platform/profile.h"
 #include "platform/text.h"
-#include "setuptools/modUpdate.h"
+#include "setuptools/shared/modUpdate.h"
 #include "temp_machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/testing.h"
-#include "setuptools/tslautoup_frmMain.h"
+#include "setuptools/tslautoup/frmMain.h"
 #include "temp_machine.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "common/frmPool.h"
 #include "engine/engine.h"
-#include "setuptools/batchsetup_frmMsgCDShow.h"
-#include "setuptools/batchsetup_frmTrans.h"
-#include "setuptools/batchsetup_frmUpdating.h"
-#include "setuptools/batchsetup_frmUpdating_Web.h"
+#include "setuptools/batchsetup/frmMsgCDShow.h"
+#include "setuptools/batchsetup/frmTrans.h"
+#include "setuptools/batchsetup/frmUpdating.h"
+#include "setuptools/batchsetup/frmUpdating_Web.h"
 
 namespace setuptools {
 

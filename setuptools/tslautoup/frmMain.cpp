@@ -1,4 +1,4 @@
-#include "setuptools/tslautoup_frmMain.h"
+#include "setuptools/tslautoup/frmMain.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "forms/loop.h"
 #include "forms/picture.h"
 #include "platform/sysinfo.h"
-#include "setuptools/modUpdate.h"
+#include "setuptools/shared/modUpdate.h"
 
 namespace setuptools::autoup {
 

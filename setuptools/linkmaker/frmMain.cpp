@@ -1,4 +1,4 @@
-#include "setuptools/linkmaker_frmMain.h"
+#include "setuptools/linkmaker/frmMain.h"
 
 #include "common/modregistry.h"
 #include "forms/loop.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/modinternet.h"
-#include "setuptools/modUpdate.h"
+#include "setuptools/shared/modUpdate.h"
 
 namespace setuptools::autoup {
 

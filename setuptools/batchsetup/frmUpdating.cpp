@@ -1,4 +1,4 @@
-#include "setuptools/batchsetup_frmUpdating.h"
+#include "setuptools/batchsetup/frmUpdating.h"
 
 #include "common/get_userinfo.h"
 #include "common/killapp.h"
@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "platform/xml.h"
-#include "setuptools/batchsetup_Main.h"
+#include "setuptools/batchsetup/modMain.h"
 #include "traycenter/install/mod_InsCancel.h"
 #include "traycenter/user_Msg.h"
 

@@ -7,23 +7,15 @@
 #include <array>
 #include <string_view>
 
+#include "setuptools/shared/modStop.h"
+
 namespace setuptools {
 
-constexpr std::string_view kTrayWindowTitle = "Tessaly Main Tray";
-
-// Ended in this order, each by the end of its exe name.
-constexpr std::array<std::string_view, 4> kStopPrograms = {"TessalyMainCenter.exe", "updcenter.exe", "tessaly.exe",
-                                                           "traywatch.exe"};
 // Deleted from the system folder in this order.
 constexpr std::array<std::string_view, 4> kStopFiles = {"webagent.dll", "updatectl.ocx", "updatectldown.ocx",
                                                         "setupctl.ocx"};
 constexpr int kStopSettleMs = 1000;
 constexpr int kFileDeletePauseMs = 100;
-
-// Finds the top-level window with exactly that title and sends it WM_CLOSE,
-// waiting until it has handled it (within the platform's bound); nothing when
-// there is none.
-void Window_Close_ByTitle(std::string_view title);
 
 // Deletes a file when it exists (its attributes reset first), then lets
 // messages run and waits kFileDeletePauseMs; a file that cannot be deleted

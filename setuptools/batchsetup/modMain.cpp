@@ -1,4 +1,4 @@
-#include "setuptools/batchsetup_Main.h"
+#include "setuptools/batchsetup/modMain.h"
 
 #include "common/App_Path.h"
 #include "common/Sys_Facts.h"
@@ -17,7 +17,7 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "setuptools/batchsetup_PreInstall.h"
+#include "setuptools/batchsetup/PreInstall.h"
 
 namespace setuptools {
 

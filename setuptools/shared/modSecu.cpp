@@ -1,4 +1,4 @@
-#include "setuptools/modSecu.h"
+#include "setuptools/shared/modSecu.h"
 
 #include "forms/loop.h"
 #include "platform/file.h"

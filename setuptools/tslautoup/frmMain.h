@@ -13,7 +13,7 @@
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "platform/net.h"
-#include "setuptools/modTransfer.h"
+#include "setuptools/shared/modTransfer.h"
 
 namespace setuptools::autoup {
 

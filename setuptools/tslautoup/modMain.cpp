@@ -1,4 +1,4 @@
-#include "setuptools/tslautoup_Main.h"
+#include "setuptools/tslautoup/modMain.h"
 
 #include <chrono>
 
@@ -18,7 +18,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "setuptools/tslautoup_frmMain.h"
+#include "setuptools/tslautoup/frmMain.h"
 
 namespace setuptools::autoup {
 

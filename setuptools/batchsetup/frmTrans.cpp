@@ -1,9 +1,9 @@
-#include "setuptools/batchsetup_frmTrans.h"
+#include "setuptools/batchsetup/frmTrans.h"
 
 #include "common/trans.h"
 #include "forms/loop.h"
 #include "platform/text.h"
-#include "setuptools/batchsetup_Main.h"
+#include "setuptools/batchsetup/modMain.h"
 
 namespace setuptools {
 

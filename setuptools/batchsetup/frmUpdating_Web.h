@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "setuptools/batchsetup_frmUpdating.h"
+#include "setuptools/batchsetup/frmUpdating.h"
 
 namespace setuptools {
 

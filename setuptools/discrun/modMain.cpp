@@ -1,4 +1,4 @@
-#include "setuptools/discrun_Main.h"
+#include "setuptools/discrun/modMain.h"
 
 #include <chrono>
 #include <memory>
@@ -23,8 +23,8 @@
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "setuptools/cleanstop_Main.h"
-#include "setuptools/modPlace.h"
+#include "setuptools/shared/modStop.h"
+#include "setuptools/shared/modPlace.h"
 
 namespace setuptools {
 

@@ -1,4 +1,4 @@
-#include "setuptools/modPlace.h"
+#include "setuptools/shared/modPlace.h"
 
 #include "platform/events.h"
 #include "platform/file.h"

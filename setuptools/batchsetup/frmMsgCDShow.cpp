@@ -1,9 +1,9 @@
-#include "setuptools/batchsetup_frmMsgCDShow.h"
+#include "setuptools/batchsetup/frmMsgCDShow.h"
 
 #include "common/trans.h"
 #include "common/user_Msg.h"
-#include "setuptools/batchsetup_Main.h"
-#include "setuptools/batchsetup_frmUpdating.h"
+#include "setuptools/batchsetup/modMain.h"
+#include "setuptools/batchsetup/frmUpdating.h"
 
 namespace setuptools {
 

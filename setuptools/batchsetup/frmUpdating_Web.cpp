@@ -1,4 +1,4 @@
-#include "setuptools/batchsetup_frmUpdating_Web.h"
+#include "setuptools/batchsetup/frmUpdating_Web.h"
 
 #include <vector>
 
@@ -9,7 +9,7 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/xml.h"
-#include "setuptools/batchsetup_Main.h"
+#include "setuptools/batchsetup/modMain.h"
 #include "common/App_Path.h"
 #include "common/find_appPath.h"
 #include "engine/engine.h"

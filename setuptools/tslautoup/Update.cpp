@@ -23,12 +23,12 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/text.h"
-#include "setuptools/cleanstop_Main.h"
-#include "setuptools/modPlace.h"
-#include "setuptools/modSecu.h"
-#include "setuptools/modTransfer.h"
-#include "setuptools/tslautoup_Main.h"
-#include "setuptools/tslautoup_frmMain.h"
+#include "setuptools/shared/modStop.h"
+#include "setuptools/shared/modPlace.h"
+#include "setuptools/shared/modSecu.h"
+#include "setuptools/shared/modTransfer.h"
+#include "setuptools/tslautoup/modMain.h"
+#include "setuptools/tslautoup/frmMain.h"
 
 namespace setuptools::autoup {
 

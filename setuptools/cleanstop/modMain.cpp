@@ -1,6 +1,4 @@
-#include "setuptools/cleanstop_Main.h"
-
-#include <optional>
+#include "setuptools/cleanstop/modMain.h"
 
 #include "common/Sys_Facts.h"
 #include "common/killapp.h"
@@ -9,14 +7,8 @@
 #include "forms/loop.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/window.h"
 
 namespace setuptools {
-
-void Window_Close_ByTitle(std::string_view title) {
-  const plat::Hwnd hwnd = plat::find_window(std::nullopt, title);
-  if (hwnd) plat::send_message(hwnd, plat::WM_CLOSE);
-}
 
 void File_Delete_Wait(std::string_view file) {
   if (!plat::file_exists(file)) return;

@@ -1,4 +1,4 @@
-#include "setuptools/batchsetup_PreInstall.h"
+#include "setuptools/batchsetup/PreInstall.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@
 #include "engine/update_data.h"
 #include "platform/text.h"
 #include "platform/xml.h"
-#include "setuptools/batchsetup_Main.h"
+#include "setuptools/batchsetup/modMain.h"
 
 namespace setuptools {
 
