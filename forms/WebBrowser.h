@@ -16,7 +16,10 @@
 // Pages reach the object host through `host.request(request, callback)` (pages/ncu.js wraps
 // it): the answer comes at once, or with async_answers(true) from the next Do_Events, the
 // order a displayed browser answers in.
+//
+// A script that never returns is interrupted after kScriptEntryBoundSeconds of one entry.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +101,14 @@ class WebBrowser : public Control {
   uint64_t serial_ = 0;
   std::shared_ptr<bool> alive_;
 };
+
+// Seconds that one entry into a page's script (its load, a timer, an event handler) may run
+// before the script is interrupted; the time of the host calls it makes does not count. The
+// interruption is the page's script error (logged), and the program goes on as after any.
+constexpr int kScriptEntryBoundSeconds = 10;
+
+// Changes the bound of every page of the process (tests make it small); gives the previous.
+std::chrono::milliseconds set_script_entry_bound(std::chrono::milliseconds bound);
 
 // The Windows path of a local page: a Windows path as it is, a file: URL ("file:///C:/a/b.htm",
 // "file://C:\a\b.htm") with %XX escapes decoded; empty for anything else.

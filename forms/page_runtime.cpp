@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "forms/loop.h"
+#include "forms/script_watchdog.h"
 #include "objhost/host.h"
 #include "platform/events.h"
 #include "platform/file.h"
@@ -128,6 +129,26 @@ void WebBrowser::Page::report(const std::string& message) {
   plat::log_event("page", {{"action", "script error"}, {"document", path}, {"message", message}});
 }
 
+template <class F>
+bool WebBrowser::Page::script_entry(F&& fn) {
+  bool interrupted = false;
+  browser.enter();
+  try {
+    ScriptEntry entry(*engine_);
+    fn();
+    interrupted = entry.end();
+  } catch (...) {
+    browser.leave();
+    throw;
+  }
+  browser.leave();
+  raise_end();
+  if (interrupted)
+    report("Script interrupted: one run of the page's script took longer than " +
+           std::to_string(script_entry_bound().count()) + " ms");
+  return !interrupted;
+}
+
 int WebBrowser::Page::node_id(pugi::xml_node n) {
   if (!n || n.type() != pugi::node_element || n == limbo_) return -1;
   auto it = node_ids_.find(n.internal_object());
@@ -241,16 +262,8 @@ void WebBrowser::Page::end() {
 }
 
 std::string WebBrowser::Page::eval(std::string_view js, std::string_view file) {
-  browser.enter();
   QJSValue r;
-  try {
-    r = engine_->evaluate(qs(js), qs(file));
-  } catch (...) {
-    browser.leave();
-    throw;
-  }
-  browser.leave();
-  raise_end();
+  if (!script_entry([&] { r = engine_->evaluate(qs(js), qs(file)); })) return "Error: interrupted";
   if (r.isError()) {
     const std::string msg = ss(r.toString());
     report(msg + " (" + std::string(file) + ":" + std::to_string(r.property("lineNumber").toInt()) + ")");
@@ -261,16 +274,8 @@ std::string WebBrowser::Page::eval(std::string_view js, std::string_view file) {
 
 QJSValue WebBrowser::Page::call_prelude(const char* name, const QJSValueList& args) {
   QJSValue fn = engine_->globalObject().property(name);
-  browser.enter();
   QJSValue r;
-  try {
-    r = fn.call(args);
-  } catch (...) {
-    browser.leave();
-    throw;
-  }
-  browser.leave();
-  raise_end();
+  if (!script_entry([&] { r = fn.call(args); })) return {};
   if (r.isError()) report(ss(r.toString()));
   return r;
 }
@@ -291,16 +296,8 @@ void WebBrowser::Page::fire_timer(int id) {
     it->second.fn = QJSValue();
     spent_.push_back(id);
   }
-  browser.enter();
   QJSValue r;
-  try {
-    r = fn.call();
-  } catch (...) {
-    browser.leave();
-    throw;
-  }
-  browser.leave();
-  raise_end();
+  if (!script_entry([&] { r = fn.call(); })) return;
   if (r.isError()) report(ss(r.toString()));
 }
 
@@ -356,6 +353,7 @@ objhost::Value WebBrowser::Page::from_script(const QJSValue& v, bool& ok) {
 
 QJSValue WebBrowser::Page::answer(const QJSValue& req) {
   using namespace objhost;
+  const HostCall host_time;  // the host's work does not count against the script
   const std::string op = ss(req.property("op").toString());
   QJSValue a = engine_->newObject();
   a.setProperty("ok", true);
@@ -366,7 +364,11 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
       if (!h.element_id.empty() && h.element_id == element) a.setProperty("value", id);
     return a;
   }
-  if (!allowed_) return fail(E_ACCESSDENIED, "This page may not use objects");
+  if (!allowed_) {
+    const char* named = op == "create" ? "cls" : op == "read" ? "path" : "name";
+    log_refused_request(path, op, ss(req.property(named).toString()), "page outside the page root", E_ACCESSDENIED);
+    return fail(E_ACCESSDENIED, "This page may not use objects");
+  }
   if (op == "create") {
     std::unique_ptr<Object> obj;
     const HRESULT hr = create_for_page(path, ss(req.property("cls").toString()), obj);
@@ -386,8 +388,10 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
       if (c == '/') c = '\\';
     const std::string file = plat::drive_letter(rel) || (!rel.empty() && rel[0] == '\\') ? rel
                                                                                          : plat::win_join(inst, rel);
-    if (inst.empty() || !path_below(inst, file))
+    if (inst.empty() || !path_below(inst, file)) {
+      log_refused_request(path, op, rel, "file outside the install folder", E_ACCESSDENIED);
       return fail(E_ACCESSDENIED, "Only files of the install folder can be read");
+    }
     const auto bytes = plat::read_file(file);
     if (!bytes) return fail(HRESULT_FILE_NOT_FOUND, "File not found: " + rel);
     a.setProperty("value", qs(*bytes));
@@ -400,8 +404,10 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
     kind = Kind::PropertyGet;
   else if (op == "put")
     kind = Kind::PropertyPut;
-  else
+  else {
+    log_refused_request(path, op, ss(req.property("name").toString()), "unknown request", E_INVALIDARG);
     return fail(E_INVALIDARG, "Unknown request " + op);
+  }
   const int id = req.property("id").toInt();
   auto it = objects_.find(id);
   if (it == objects_.end() || !req.property("id").isNumber())
@@ -471,17 +477,12 @@ void WebBrowser::Page::deliver(int id) {
   const Pending p = it->second;
   pending_.erase(it);
   if (ended_) return;
-  browser.enter();
   QJSValue r;
-  try {
-    const QJSValue a = answer(p.req);
-    if (!end_) r = QJSValue(p.callback).call({a});
-  } catch (...) {
-    browser.leave();
-    throw;
-  }
-  browser.leave();
-  raise_end();
+  if (!script_entry([&] {
+        const QJSValue a = answer(p.req);
+        if (!end_) r = QJSValue(p.callback).call({a});
+      }))
+    return;
   if (r.isError()) report(ss(r.toString()));
 }
 

@@ -112,6 +112,11 @@ class WebBrowser::Page {
   void fire_timer(int id);
   void drop_spent_timers();
   void report(const std::string& message);
+  // Runs fn as one entry into the page's script: a call of the page (navigation and the end
+  // of the page wait for it) under the script bound. False when the bound interrupted it,
+  // which is reported here.
+  template <class F>
+  bool script_entry(F&& fn);
   // The end of the program, caught where a member raised it inside the script engine, is
   // raised again once the engine has returned.
   void raise_end();

@@ -10,6 +10,7 @@
 #include "objhost/registry_text.h"
 #include "objhost/server.h"
 #include "platform/events.h"
+#include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -77,6 +78,21 @@ bool is_clsid_text(std::string_view s) {
   return true;
 }
 
+// Whether a library's real file (every link resolved) lies inside the machine's drives. A
+// registration, or a link placed in the install folder, that leads outside the machine must
+// never get a library's code run in a program of the machine: loading alone runs its
+// constructors.
+bool library_inside_machine(const fs::path& host) {
+  const fs::path root = plat::machine_root();
+  if (root.empty()) return false;
+  std::error_code ec;
+  const fs::path drives = fs::canonical(root / "drives", ec);
+  if (ec) return false;
+  const fs::path real = fs::canonical(host, ec);
+  if (ec || real == drives) return false;
+  return below(real, drives);
+}
+
 // Libraries stay loaded for the life of the process, as in-process servers do.
 void* library_handle(const std::string& host) {
   static std::mutex mu;
@@ -132,8 +148,12 @@ std::string resolve_clsid(std::string_view class_name) {
   return upper(*clsid);
 }
 
-HRESULT create_instance(std::string_view class_name, std::unique_ptr<Object>& out) {
+namespace {
+
+// create_instance, with the reason of a failure for the log.
+HRESULT create_checked(std::string_view class_name, std::unique_ptr<Object>& out, std::string& why) {
   out.reset();
+  why = "not created";
   const std::string clsid = resolve_clsid(class_name);
   if (clsid.empty()) return REGDB_E_CLASSNOTREG;
   const auto server = hkcr_read("CLSID\\" + clsid + "\\InprocServer32", "");
@@ -141,6 +161,10 @@ HRESULT create_instance(std::string_view class_name, std::unique_ptr<Object>& ou
   const std::string full = plat::win_full_path(*server);
   const fs::path host = full.empty() ? fs::path() : plat::host_path(full);
   if (host.empty()) return CO_E_ERRORINDLL;
+  if (!library_inside_machine(host)) {
+    why = "library outside the machine";
+    return CO_E_ERRORINDLL;
+  }
   void* h = library_handle(host.string());
   if (!h) return CO_E_ERRORINDLL;
   auto get = reinterpret_cast<GetClassObjectFn>(::dlsym(h, "DllGetClassObject"));
@@ -154,6 +178,24 @@ HRESULT create_instance(std::string_view class_name, std::unique_ptr<Object>& ou
   if (!obj) return E_FAIL;
   out.reset(obj);
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT create_instance(std::string_view class_name, std::unique_ptr<Object>& out) {
+  std::string why;
+  return create_checked(class_name, out, why);
+}
+
+void log_refused_request(std::string_view document_path, std::string_view request, std::string_view target,
+                         std::string_view why, HRESULT hr) {
+  const char* field = request == "create" ? "class" : request == "read" ? "file" : "member";
+  plat::log_event("objhost", {{"action", "refused"},
+                              {"document", std::string(document_path)},
+                              {"request", std::string(request)},
+                              {field, std::string(target)},
+                              {"reason", std::string(why)},
+                              {"hresult", hex_text(hr)}});
 }
 
 HRESULT negotiate_safety(Object& obj, bool for_initialisation) {
@@ -180,9 +222,10 @@ HRESULT create_for_page(std::string_view document_path, std::string_view class_n
     return E_ACCESSDENIED;
   }
   std::unique_ptr<Object> obj;
-  HRESULT hr = create_instance(class_name, obj);
+  std::string why;
+  HRESULT hr = create_checked(class_name, obj, why);
   if (FAILED(hr)) {
-    log_refusal(document_path, class_name, "not created", hr);
+    log_refusal(document_path, class_name, why, hr);
     return hr;
   }
   hr = negotiate_safety(*obj, obj->as_control() != nullptr);

@@ -47,4 +47,11 @@ OBJHOST_API HRESULT negotiate_safety(Object& obj, bool for_initialisation);
 OBJHOST_API HRESULT create_for_page(std::string_view document_path, std::string_view class_name,
                                     std::unique_ptr<Object>& out);
 
+// Logs a page's refused host request as a refused <object> is logged (kind "objhost", action
+// "refused", the document, the reason and the result code), with the request ("create",
+// "call", "read", ...) and what it named: the class of a creation, the member of a call,
+// the file of a read.
+OBJHOST_API void log_refused_request(std::string_view document_path, std::string_view request, std::string_view target,
+                                     std::string_view why, HRESULT hr);
+
 }  // namespace objhost

@@ -6,6 +6,7 @@
 #include "common/get_userinfo.h"
 #include "common/modLcidCp.h"
 #include "common/modOS_Info.h"
+#include "common/page_root.h"
 #include "common/mod_Delreg.h"
 #include "common/wow64.h"
 #include "engine/getversion.h"
@@ -73,6 +74,7 @@ void Main(Tray_Program& p, std::string_view command_line) {
   }
   p.e.Inst_Path = common::Center_Ini_Read("autoplay", "inst_path");
   if (p.e.Inst_Path.empty()) p.e.Inst_Path = common::App_Path() + "\\";
+  common::set_install_page_root(p.e.Inst_Path);
   common::Server_Names_Load(p.server);
   s.Setup_Dir = common::Center_Ini_Read("autoplay", "setupdir");
   forms::Do_Events();

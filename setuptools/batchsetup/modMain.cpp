@@ -6,6 +6,7 @@
 #include "common/killapp.h"
 #include "common/modLcidCp.h"
 #include "common/modOS_Info.h"
+#include "common/page_root.h"
 #include "common/mod_Delreg.h"
 #include "common/user_Msg.h"
 #include "common/Module1.h"
@@ -197,6 +198,7 @@ void Main(Batch_Program& p, std::string_view command_line) {
 
   p.e.Inst_Path = common::Center_Ini_Read("autoplay", "inst_path");
   if (p.e.Inst_Path.empty()) p.e.Inst_Path = s.Prog_Dir + "\\";
+  common::set_install_page_root(p.e.Inst_Path);
   s.Setup_Dir = common::Center_Ini_Read("autoplay", "setupdir");
   s.Full_Setup_Dir = common::Center_Ini_Read("autoplay", "fullsetupdir");
   forms::Sleep(kStepPauseMs);

@@ -11,6 +11,7 @@
 #include "objhost/object.h"
 #include "objhost/registry_text.h"
 #include "page_host.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
@@ -148,6 +149,65 @@ TEST(ObjhostCreation, ByNameOrIdentifierThroughTheRegistry) {
     std::unique_ptr<Object> obj;
     EXPECT_EQ(create_instance(c.name, obj), c.hr);
     EXPECT_EQ(obj != nullptr, c.hr == S_OK);
+  }
+}
+
+// A registration is followed to its library only when the library's real file lies inside
+// the machine's drives: a link in the install folder that leads out of the machine is never
+// loaded, so its constructors never run. Each case registers the fixture's class with a
+// fresh copy of the fixture (a file the process never loaded), whose loading leaves a trace.
+TEST(ObjhostCreation, OnlyLibrariesInsideTheMachineAreLoaded) {
+  namespace fs = std::filesystem;
+  PageHost host;
+  host.page("a.htm", "<html/>");
+  const std::string page = std::string(pagetest::kHtml) + "a.htm";
+  const fs::path outside = host.machine.root() / "outside";  // beside the drives, not in them
+  fs::create_directories(host.machine.host("C:\\elsewhere"));
+  struct Case {
+    const char* name;
+    fs::path real;     // the fresh copy of the library
+    const char* link;  // the Windows path of a link to it ("" to register the copy itself)
+    bool folder_link;  // the link is the folder that holds the registered file
+    HRESULT hr;
+  };
+  const Case cases[] = {
+      {"a link to a library outside", outside / "out1.dll", "C:\\Program Files\\Norvik\\update\\evil.dll", false,
+       CO_E_ERRORINDLL},
+      {"a folder link leading outside", outside / "sub" / "out2.dll", "C:\\Program Files\\Norvik\\update\\ext", true,
+       CO_E_ERRORINDLL},
+      {"a link to a library elsewhere in the machine", host.machine.host("C:\\elsewhere\\in1.dll"),
+       "C:\\Program Files\\Norvik\\update\\good.dll", false, S_OK},
+      {"a library in the install folder", host.machine.host("C:\\Program Files\\Norvik\\update\\in2.dll"), "", false,
+       S_OK},
+  };
+  const std::string clsid = pagetest::kArgsClsid;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(c.real.parent_path());
+    fs::copy_file(ncutest::bin_path("pagefixture.dll"), c.real, fs::copy_options::overwrite_existing);
+    std::string registered = c.link;
+    if (c.folder_link) {
+      fs::create_directory_symlink(c.real.parent_path(), host.machine.host(c.link));
+      registered += "\\" + c.real.filename().string();
+    } else if (!registered.empty()) {
+      fs::create_symlink(c.real, host.machine.host(c.link));
+    } else {
+      registered = plat::win_path_of(c.real);
+    }
+    const size_t refused_before = ncutest::events_of("objhost", "class", clsid).size();
+    ASSERT_TRUE(hkcr_write("CLSID\\" + clsid + "\\InprocServer32", "", registered));
+    std::unique_ptr<Object> obj;
+    EXPECT_EQ(create_for_page(page, clsid, obj), c.hr);
+    EXPECT_EQ(obj != nullptr, c.hr == S_OK);
+    std::vector<std::string> loaded;
+    for (const auto& e : ncutest::events_of("fixture_library"))
+      if (fs::equivalent(plat::event_field(e, "file"), c.real)) loaded.push_back(plat::event_field(e, "action"));
+    EXPECT_EQ(loaded, c.hr == S_OK ? std::vector<std::string>{"loaded"} : std::vector<std::string>{});
+    const auto refused = ncutest::events_of("objhost", "class", clsid);
+    ASSERT_EQ(refused.size(), refused_before + (c.hr == S_OK ? 0 : 1));
+    if (c.hr != S_OK) {
+      EXPECT_EQ(plat::event_field(refused.back(), "reason"), "library outside the machine");
+    }
   }
 }
 

@@ -37,6 +37,16 @@ class PageRuntime : public ::testing::TestWithParam<bool> {
     WB.Navigate(page_path(name));
     forms::advance(500);
   }
+  // The object host's refusals: "request|class|member|file|reason|hresult" each.
+  static std::vector<std::string> refusals() {
+    std::vector<std::string> out;
+    for (const auto& e : ncutest::events_of("objhost", "action", "refused")) {
+      std::string row;
+      for (const char* f : {"request", "class", "member", "file", "reason"}) row += plat::event_field(e, f) + "|";
+      out.push_back(row + plat::event_field(e, "hresult"));
+    }
+    return out;
+  }
   static std::string page(const std::string& body, const std::string& head = "") {
     return "<html><head><script src=\"ncu.js\"></script>" + head + "</head><body>" + body + "</body></html>";
   }
@@ -172,6 +182,11 @@ TEST_P(PageRuntime, PageOutsideTheRootLoadsButCreatesAndCallsNothing) {
   EXPECT_EQ(completed.size(), 1u);
   EXPECT_EQ(WB.text("out"), "null -2147024891 -2147024891 -2147024891");
   EXPECT_TRUE(pagetest::fixture_events().empty());
+  // Each refusal is logged alike, the <object>'s and every request's.
+  const std::string why = "page outside the page root|0x80070005";
+  EXPECT_EQ(refusals(), (std::vector<std::string>{"|clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000001|||" + why,
+                                                  "create|pagefixture.Args|||" + why, "call||Log||" + why,
+                                                  "read|||up_list.xml|" + why}));
 }
 
 TEST_P(PageRuntime, ReadsFilesOfTheInstallFolderOnly) {
@@ -186,6 +201,9 @@ TEST_P(PageRuntime, ReadsFilesOfTheInstallFolderOnly) {
                  "});</script>"));
   open("read.htm");
   EXPECT_EQ(WB.text("out"), "<list/> -2147024891 -2147024891 -2147024894");
+  const std::string why = "file outside the install folder|0x80070005";
+  EXPECT_EQ(refusals(), (std::vector<std::string>{"read|||..\\secret.txt|" + why,
+                                                  "read|||C:\\Program Files\\Norvik\\secret.txt|" + why}));
 }
 
 TEST_P(PageRuntime, DomSubsetAndTimers) {
@@ -240,6 +258,37 @@ TEST_P(PageRuntime, LocationAssignmentNavigatesAndScriptErrorsAreKept) {
   ASSERT_EQ(WB.script_errors().size(), 1u);
   EXPECT_NE(WB.script_errors()[0].find("undefinedFunction"), std::string::npos);
   EXPECT_EQ(ncutest::events_of("page", "action", "script error").size(), 1u);
+}
+
+// A script that never returns is interrupted at the bound, in the load, in a timer and in an
+// event handler: each is a logged script error, and the page and the program go on. The
+// bound counts real time (an endless loop moves no clock of ours), so it is made small here;
+// a host call that takes three bounds is not counted against the script that made it.
+TEST_P(PageRuntime, EndlessScriptsAreInterruptedAndThePageGoesOn) {
+  static constexpr int kBoundMs = 150;
+  struct Bound {
+    std::chrono::milliseconds before = forms::set_script_entry_bound(std::chrono::milliseconds(kBoundMs));
+    ~Bound() { forms::set_script_entry_bound(before); }
+  } bound;
+  host.page("loop.htm", page("<div id=\"out\"></div><button id=\"b\" onclick=\"for (;;) {}\">b</button>" +
+                             object_tag("fx", pagetest::kArgsClsid) +
+                             "<script>var log = []; for (;;) {}</script>"
+                             "<script>log.push('next script');"
+                             "setTimeout(function () { for (;;) {} }, 10);"
+                             "setTimeout(function () { log.push('next timer'); }, 20);"
+                             "window.onload = function () { log.push('onload'); };"
+                             "ncu.page(function* () { var fx = yield ncu.object('fx');"
+                             "  yield ncu.call(fx, 'Busy', " +
+                             std::to_string(3 * kBoundMs) + "); log.push('after the host call'); });</script>"));
+  open("loop.htm");
+  EXPECT_EQ(completed.size(), 1u);
+  EXPECT_TRUE(WB.click("b"));
+  EXPECT_EQ(WB.eval("log.sort().join()"), "after the host call,next script,next timer,onload");
+  EXPECT_EQ(pagetest::fixture_events(), (std::vector<std::string>{"created:Args", "busy"}));
+  const std::string interrupted = "Script interrupted: one run of the page's script took longer than " +
+                                  std::to_string(kBoundMs) + " ms";
+  EXPECT_EQ(WB.script_errors(), (std::vector<std::string>{interrupted, interrupted, interrupted}));
+  EXPECT_EQ(ncutest::events_of("page", "action", "script error").size(), 3u);
 }
 
 TEST_P(PageRuntime, EndInsideACallEndsTheProgram) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../engine/engine_fixtures.h"
+#include "../objhost/page_host.h"
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
 #include "forms/testing.h"
@@ -191,6 +192,22 @@ TEST(BatchStart, AWebRunWithNothingPendingRestartsTheUpdaterWithoutSrun) {
   ASSERT_EQ(Started().size(), 1u);
   EXPECT_NE(Started()[0].find("tslautoup.exe\" updcenter"), std::string::npos);
   EXPECT_TRUE(ncutest::events_of("form_shown").empty()) << "the window is never shown";
+}
+
+// The detection page is one of ours: the program lets it create its objects (the page root
+// is the install folder's html\ folder before the first page loads).
+TEST(BatchStart, TheDetectionPageCreatesItsObjects) {
+  Start_Rig rig;
+  pagetest::install_fixture(rig.machine);
+  ASSERT_EQ(pagetest::call_registration(rig.machine, "DllRegisterServer"), objhost::S_OK);
+  rig.machine.write(std::string(kInst) + "html\\update\\update_find_tot.htm",
+                    "<html><body><object id='fx' classid='clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000001'/></body></html>");
+  rig.machine.write(std::string(kInst) + "batchsetup.xml", Run_List({Item("A_S_ONE", "1", "0")}));
+  Ini_Set("batchsetup", "3");
+  rig.run("web");
+  objhost::set_page_root("");
+  EXPECT_EQ(pagetest::fixture_events(), (std::vector<std::string>{"created:Args", "released:Args"}));
+  EXPECT_TRUE(ncutest::events_of("objhost").empty());
 }
 
 // ---- pre-install check ----

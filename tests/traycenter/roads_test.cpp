@@ -2,6 +2,7 @@
 // paths, the start sequence, the dispatcher by state and option, the hourly retries, the
 // close from another program, pause and cancel.
 
+#include "../objhost/page_host.h"
 #include "platform/events.h"
 #include "tray_fixture.h"
 
@@ -130,6 +131,22 @@ TEST_F(Tray, APageThatNeverLoadsHoldsTheStartForItsBoundOnly) {
   Start();
   ASSERT_TRUE(Run_Until([&] { return Count(traytest::kCab) == 1; }, 10 * 60 * 1000));
   EXPECT_GE(session.now(), traycenter::kPageWaitLimitMs);
+}
+
+// The update-find page is one of ours: the program lets it create its objects (the page root
+// is the install folder's html\ folder before the first page loads).
+TEST_F(Tray, TheFindPageCreatesItsObjects) {
+  pagetest::install_fixture(machine);
+  machine.set_fact("user", "admin", "1");  // the install registers as an administrator
+  ASSERT_EQ(pagetest::call_registration(machine, "DllRegisterServer"), objhost::S_OK);
+  machine.set_fact("user", "admin", "0");
+  machine.write(std::string(traytest::kInst) + "html\\update\\update_find_tot.htm",
+                "<html><body><object id='fx' classid='clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000001'/></body></html>");
+  Start();
+  ASSERT_TRUE(Run_Until([&] { return Count(traytest::kCab) == 1; }, 10 * 60 * 1000));
+  objhost::set_page_root("");
+  EXPECT_EQ(pagetest::fixture_events(), (std::vector<std::string>{"created:Args", "released:Args"}));
+  EXPECT_TRUE(ncutest::events_of("objhost").empty());
 }
 
 // Urgent items while the server is silent: the cycle waits for the hourly test; once the
