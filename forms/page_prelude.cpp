@@ -163,7 +163,41 @@ const char* const kPagePrelude = R"JS(
   G.clearInterval = G.clearTimeout;
   G.onload = null;
   G.console = { log: function () {}, error: function () {} };
-  G.host = { request: function (req, cb) { N.request(req, cb); } };
+  // Host requests go over in plain values (see PageBridge::ask): numbers that are not whole
+  // go as their text, by-reference arguments ({ref: true, value}) as their value and a flag.
+  // The bridge's methods are looked up once: each lookup on the bridge makes a new function.
+  var ask = N.ask, answerOfPending = N.answerOf;
+  var waiting = {}, noArgs = [];
+  function answerOf(r) {
+    if (r[0] === 1) return { ok: true, value: r[1], refs: r.length > 2 ? r[2] : null };
+    return { ok: false, number: r[1], description: r[2] };
+  }
+  function plain(a) { return typeof a !== 'object' && (typeof a !== 'number' || (a | 0) === a); }
+  G.host = {
+    request: function (req, cb) {
+      var args = req.args || noArgs, values = args, refs = '', anyRef = false, i;
+      for (i = 0; i < args.length && plain(args[i]); ++i) {}
+      if (i < args.length) {  // some argument needs its wire form
+        values = new Array(args.length);
+        for (i = 0; i < args.length; ++i) {
+          var a = args[i], ref = a !== null && typeof a === 'object' && a.ref === true;
+          if (ref) { a = a.value; anyRef = true; }
+          values[i] = typeof a === 'number' && (a | 0) !== a ? String(a) : a;
+          refs += ref ? '1' : '0';
+        }
+      }
+      var op = req.op;
+      var name = op === 'create' ? req.cls : op === 'read' ? req.path : op === 'object' ? req.element : req.name;
+      var r = ask(String(op), req.id, String(name), values, anyRef ? refs : '');
+      if (r[0] === -1) { waiting[r[1]] = cb; return; }
+      try { cb(answerOf(r)); } catch (e) { N.reportError(String(e)); }
+    }
+  };
+  G.__ncu_answer = function (id) {
+    var cb = waiting[id];
+    delete waiting[id];
+    if (cb) cb(answerOf(answerOfPending(id)));
+  };
   G.__ncu_click = function (id) { dispatchClick(wrap(id)); };
   G.__ncu_onload = function () {
     var h = G.onload;

@@ -111,12 +111,14 @@ WebBrowser::Page::Page(WebBrowser& b, std::string p, const std::string& html) : 
   engine_->globalObject().setProperty("__native", engine_->newQObject(bridge_.get()));
   const QJSValue r = engine_->evaluate(kPagePrelude, "prelude");
   if (r.isError()) report("prelude: " + ss(r.toString()));
+  answer_fn_ = engine_->globalObject().property("__ncu_answer");
 }
 
 WebBrowser::Page::~Page() {
   *alive_ = false;
   timers_.clear();
   pending_.clear();
+  answer_fn_ = QJSValue();
   // Objects go in the order the page made them.
   for (auto& [id, h] : objects_) h.object.reset();
   objects_.clear();
@@ -316,74 +318,74 @@ void WebBrowser::Page::drop_spent_timers() {
 
 // ---------------------------------------------------------------- host requests
 
-QJSValue WebBrowser::Page::fail(objhost::HRESULT hr, const std::string& description) {
-  QJSValue a = engine_->newObject();
-  a.setProperty("ok", false);
-  a.setProperty("number", static_cast<int>(hr));
-  a.setProperty("description",
-                qs(description.empty() ? "Error " + hex_text(hr) : description + " (" + hex_text(hr) + ")"));
-  return a;
+QVariantList WebBrowser::Page::fail(objhost::HRESULT hr, const std::string& description) {
+  return {0, static_cast<int>(hr),
+          qs(description.empty() ? "Error " + hex_text(hr) : description + " (" + hex_text(hr) + ")")};
 }
 
-QJSValue WebBrowser::Page::to_script(const objhost::Value& v) {
+// Values go to the script as plain values, never as script objects made here: each of those
+// would be a value the engine keeps apart for C++, a cost on every call.
+QVariant WebBrowser::Page::to_variant(const objhost::Value& v) {
   switch (v.type()) {
-    case objhost::VarType::Empty: return QJSValue(QJSValue::NullValue);
-    case objhost::VarType::Bool: return QJSValue(v.as_bool());
+    case objhost::VarType::Empty: return QVariant::fromValue(nullptr);
+    case objhost::VarType::Bool: return QVariant(v.as_bool());
     case objhost::VarType::I2:
-    case objhost::VarType::I4: return QJSValue(v.as_int());
-    case objhost::VarType::Bstr: return QJSValue(qs(v.as_text()));
+    case objhost::VarType::I4: return QVariant(v.as_int());
+    case objhost::VarType::Bstr: return QVariant(qs(v.as_text()));
   }
   return {};
 }
 
-objhost::Value WebBrowser::Page::from_script(const QJSValue& v, bool& ok) {
+// The script gives whole numbers as numbers and every other number as its text (the
+// prelude's wire form).
+objhost::Value WebBrowser::Page::from_variant(const QVariant& v, bool& ok) {
   ok = true;
-  if (v.isUndefined() || v.isNull()) return {};
-  if (v.isBool()) return objhost::Value::boolean(v.toBool());
-  if (v.isNumber()) {
-    const double d = v.toNumber();
-    if (std::isfinite(d) && d == std::floor(d) && d >= INT32_MIN && d <= INT32_MAX)
-      return objhost::Value::i4(static_cast<int32_t>(d));
-    return objhost::Value::bstr(ss(v.toString()));
+  switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr: return {};
+    case QMetaType::Bool: return objhost::Value::boolean(v.toBool());
+    case QMetaType::Int: return objhost::Value::i4(v.toInt());
+    case QMetaType::Double: {
+      const double d = v.toDouble();
+      if (std::isfinite(d) && d == std::floor(d) && d >= INT32_MIN && d <= INT32_MAX)
+        return objhost::Value::i4(static_cast<int32_t>(d));
+      break;
+    }
+    case QMetaType::QString: return objhost::Value::bstr(ss(v.toString()));
+    default: break;
   }
-  if (v.isString()) return objhost::Value::bstr(ss(v.toString()));
   ok = false;
   return {};
 }
 
-QJSValue WebBrowser::Page::answer(const QJSValue& req) {
+QVariantList WebBrowser::Page::answer(const HostRequest& req) {
   using namespace objhost;
   const HostCall host_time;  // the host's work does not count against the script
-  const std::string op = ss(req.property("op").toString());
-  QJSValue a = engine_->newObject();
-  a.setProperty("ok", true);
+  const std::string& op = req.op;
   if (op == "object") {  // a refused page has none: its <object>s stay empty
-    const std::string element = ss(req.property("element").toString());
-    a.setProperty("value", QJSValue(QJSValue::NullValue));
+    QVariant value = QVariant::fromValue(nullptr);
     for (const auto& [id, h] : objects_)
-      if (!h.element_id.empty() && h.element_id == element) a.setProperty("value", id);
-    return a;
+      if (!h.element_id.empty() && h.element_id == req.name) value = id;
+    return {1, value};
   }
   if (!allowed_) {
-    const char* named = op == "create" ? "cls" : op == "read" ? "path" : "name";
-    log_refused_request(path, op, ss(req.property(named).toString()), "page outside the page root", E_ACCESSDENIED);
+    log_refused_request(path, op, req.name, "page outside the page root", E_ACCESSDENIED);
     return fail(E_ACCESSDENIED, "This page may not use objects");
   }
   if (op == "create") {
     std::unique_ptr<Object> obj;
-    const HRESULT hr = create_for_page(path, ss(req.property("cls").toString()), obj);
+    const HRESULT hr = create_for_page(path, req.name, obj);
     if (FAILED(hr)) return fail(hr, "Cannot create the object");
     const int id = browser.next_object_id_++;
     objects_[id].object = std::move(obj);
-    a.setProperty("value", id);
-    return a;
+    return {1, id};
   }
   if (op == "read") {
     const std::string root = page_root();
     std::string inst = plat::win_full_path(root);
     while (!inst.empty() && inst.back() == '\\') inst.pop_back();
     inst = plat::win_parent(inst);
-    std::string rel = ss(req.property("path").toString());
+    std::string rel = req.name;
     for (auto& c : rel)
       if (c == '/') c = '\\';
     const std::string file = plat::drive_letter(rel) || (!rel.empty() && rel[0] == '\\') ? rel
@@ -394,8 +396,7 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
     }
     const auto bytes = plat::read_file(file);
     if (!bytes) return fail(HRESULT_FILE_NOT_FOUND, "File not found: " + rel);
-    a.setProperty("value", qs(*bytes));
-    return a;
+    return {1, qs(*bytes)};
   }
   Kind kind;
   if (op == "call")
@@ -405,25 +406,23 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
   else if (op == "put")
     kind = Kind::PropertyPut;
   else {
-    log_refused_request(path, op, ss(req.property("name").toString()), "unknown request", E_INVALIDARG);
+    log_refused_request(path, op, req.name, "unknown request", E_INVALIDARG);
     return fail(E_INVALIDARG, "Unknown request " + op);
   }
-  const int id = req.property("id").toInt();
-  auto it = objects_.find(id);
-  if (it == objects_.end() || !req.property("id").isNumber())
-    return fail(RPC_E_DISCONNECTED, "The object is no longer there");
-  const std::string name = ss(req.property("name").toString());
-  const QJSValue in = req.property("args");
-  const int count = in.isArray() ? in.property("length").toInt() : 0;
+  auto it = objects_.end();
+  if (req.id.typeId() == QMetaType::Int || req.id.typeId() == QMetaType::Double) {
+    const double d = req.id.toDouble();
+    if (d >= INT32_MIN && d <= INT32_MAX && d == std::floor(d)) it = objects_.find(static_cast<int>(d));
+  }
+  if (it == objects_.end()) return fail(RPC_E_DISCONNECTED, "The object is no longer there");
+  const qsizetype count = req.args.size();
   Args args;
-  std::vector<bool> refs;
-  for (int i = 0; i < count; ++i) {
-    QJSValue arg = in.property(static_cast<quint32>(i));
-    const bool ref = arg.isObject() && arg.property("ref").toBool();
-    if (ref) arg = arg.property("value");
+  args.reserve(static_cast<size_t>(count));
+  bool any_ref = false;
+  for (qsizetype i = 0; i < count; ++i) {
     bool ok = false;
-    args.push_back(from_script(arg, ok));
-    refs.push_back(ref);
+    args.push_back(from_variant(req.args[i], ok));
+    any_ref = any_ref || by_ref(req, i);
     if (!ok) return fail(DISP_E_TYPEMISMATCH, "Argument " + std::to_string(i + 1) + " has a type no member takes");
   }
   Object& obj = *it->second.object;  // stays: the page does not end while a call runs
@@ -431,7 +430,7 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
   int bad = -1;
   HRESULT hr;
   try {
-    hr = call_by_name(obj, name, kind, args, result, &bad);
+    hr = call_by_name(obj, req.name, kind, args, result, &bad);
   } catch (const ProgramEnd& e) {
     end_ = e;
     engine_->setInterrupted(true);
@@ -440,50 +439,56 @@ QJSValue WebBrowser::Page::answer(const QJSValue& req) {
     hr = E_UNEXPECTED;
   }
   if (FAILED(hr)) {
-    std::string why = name + " failed";
-    if (hr == DISP_E_UNKNOWNNAME) why = "Object doesn't support this property or method: " + name;
-    if (bad >= 0) why = name + ": argument " + std::to_string(bad + 1) + " does not fit";
+    std::string why = req.name + " failed";
+    if (hr == DISP_E_UNKNOWNNAME) why = "Object doesn't support this property or method: " + req.name;
+    if (bad >= 0) why = req.name + ": argument " + std::to_string(bad + 1) + " does not fit";
     return fail(hr, why);
   }
-  a.setProperty("value", to_script(result));
-  QJSValue out = engine_->newArray(static_cast<uint>(count));
-  for (int i = 0; i < count; ++i)
-    out.setProperty(static_cast<quint32>(i),
-                    refs[static_cast<size_t>(i)] ? to_script(args[static_cast<size_t>(i)]) : QJSValue());
-  a.setProperty("refs", out);
-  return a;
+  if (!any_ref) return {1, to_variant(result)};
+  QVariantList refs;
+  refs.reserve(count);
+  for (qsizetype i = 0; i < count; ++i)
+    refs.push_back(by_ref(req, i) ? to_variant(args[static_cast<size_t>(i)]) : QVariant());
+  return {1, to_variant(result), refs};
 }
 
-void WebBrowser::Page::request(const QJSValue& req, const QJSValue& callback) {
-  if (!browser.async_answers_) {
-    const QJSValue a = answer(req);
-    if (end_) return;
-    const QJSValue r = QJSValue(callback).call({a});
-    if (r.isError()) report(ss(r.toString()));
-    return;
-  }
+bool WebBrowser::Page::by_ref(const HostRequest& req, qsizetype i) {
+  return i < req.refs.size() && req.refs[i] == QLatin1Char('1');
+}
+
+QVariantList WebBrowser::Page::request(HostRequest req) {
+  if (!browser.async_answers_) return answer(req);
   const int id = next_pending_++;
-  pending_[id] = Pending{req, callback};
+  pending_[id] = std::move(req);
   std::weak_ptr<bool> alive = alive_;
   Post([this, alive, id] {
     if (alive.expired()) return;
     deliver(id);
   });
+  return {-1, id};
 }
 
 void WebBrowser::Page::deliver(int id) {
   auto it = pending_.find(id);
   if (it == pending_.end()) return;
-  const Pending p = it->second;
+  const HostRequest req = std::move(it->second);
   pending_.erase(it);
   if (ended_) return;
   QJSValue r;
-  if (!script_entry([&] {
-        const QJSValue a = answer(p.req);
-        if (!end_) r = QJSValue(p.callback).call({a});
-      }))
-    return;
-  if (r.isError()) report(ss(r.toString()));
+  const bool finished = script_entry([&] {
+    delivered_[id] = answer(req);
+    if (!end_) r = answer_fn_.call({QJSValue(id)});
+  });
+  delivered_.erase(id);
+  if (finished && r.isError()) report(ss(r.toString()));
+}
+
+QVariantList WebBrowser::Page::take_answer(int id) {
+  auto it = delivered_.find(id);
+  if (it == delivered_.end()) return fail(objhost::E_UNEXPECTED, "No answer");
+  QVariantList a = std::move(it->second);
+  delivered_.erase(it);
+  return a;
 }
 
 // ---------------------------------------------------------------- the bridge
@@ -618,7 +623,12 @@ void PageBridge::navigate(const QString& url) {
 
 QString PageBridge::location() { return qs(page_.path); }
 
-void PageBridge::request(const QJSValue& req, const QJSValue& callback) { page_.request(req, callback); }
+QVariantList PageBridge::ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args,
+                             const QString& refs) {
+  return page_.request(WebBrowser::Page::HostRequest{ss(op), id, ss(name), args, refs});
+}
+
+QVariantList PageBridge::answerOf(int pending) { return page_.take_answer(pending); }
 
 void PageBridge::reportError(const QString& message) { page_.report(ss(message)); }
 

@@ -6,6 +6,8 @@
 #include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 #include <map>
 #include <optional>
 #include <memory>
@@ -47,7 +49,15 @@ class PageBridge : public QObject {
   Q_INVOKABLE void clearTimer(int id);
   Q_INVOKABLE void navigate(const QString& url);
   Q_INVOKABLE QString location();
-  Q_INVOKABLE void request(const QJSValue& req, const QJSValue& callback);
+  // A host request in plain values: the operation, the object's id, the member (or the class
+  // to create, the file to read, the element of an <object>), the arguments (whole numbers,
+  // texts, Booleans, null) and which of them are by reference ("0"/"1" each, or empty). The
+  // answer: [1, value] or [1, value, refs] (by-reference values written back), [0, number,
+  // description] for a failure, or [-1, id] when the answer comes later through
+  // __ncu_answer(id) and answerOf(id).
+  Q_INVOKABLE QVariantList ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args,
+                               const QString& refs);
+  Q_INVOKABLE QVariantList answerOf(int pending);
   Q_INVOKABLE void reportError(const QString& message);
 
  private:
@@ -89,6 +99,17 @@ class WebBrowser::Page {
   WebBrowser& browser;
   const std::string path;  // Windows path of the document
 
+  struct HostRequest {
+    std::string op;
+    QVariant id;
+    std::string name;
+    QVariantList args;
+    QString refs;
+  };
+  // A host request of the page: answered at once, or later from the loop (async_answers).
+  QVariantList request(HostRequest req);
+  QVariantList take_answer(int pending_id);
+
  private:
   friend class PageBridge;
   friend class PageSite;
@@ -120,12 +141,12 @@ class WebBrowser::Page {
   // The end of the program, caught where a member raised it inside the script engine, is
   // raised again once the engine has returned.
   void raise_end();
-  void request(const QJSValue& req, const QJSValue& callback);
-  // Host requests: the answer as a script object {ok, value, refs} or {ok: false, number, description}.
-  QJSValue answer(const QJSValue& req);
-  QJSValue fail(objhost::HRESULT hr, const std::string& description);
-  QJSValue to_script(const objhost::Value& v);
-  objhost::Value from_script(const QJSValue& v, bool& ok);
+  // Host requests: the answer in PageBridge::ask's form.
+  QVariantList answer(const HostRequest& req);
+  static QVariantList fail(objhost::HRESULT hr, const std::string& description);
+  static QVariant to_variant(const objhost::Value& v);
+  static objhost::Value from_variant(const QVariant& v, bool& ok);
+  static bool by_ref(const HostRequest& req, qsizetype i);
   void deliver(int pending_id);
 
   pugi::xml_document doc_;
@@ -140,10 +161,9 @@ class WebBrowser::Page {
   std::vector<int> spent_;  // timers that fired for good or were cleared
   int next_timer_ = 1;
   std::optional<ProgramEnd> end_;
-  struct Pending {
-    QJSValue req, callback;
-  };
-  std::map<int, Pending> pending_;
+  std::map<int, HostRequest> pending_;     // requests whose answer comes from the loop
+  std::map<int, QVariantList> delivered_;  // their answers while the page takes them
+  QJSValue answer_fn_;                     // the prelude's __ncu_answer
   int next_pending_ = 1;
   bool allowed_ = false;
   bool ended_ = false;

@@ -18,9 +18,14 @@
 var ncu = (function () {
   'use strict';
 
-  function Request(req, args) {
+  // A request to the host and the caller's arguments (whose by-reference values are written
+  // back after the call). The host receives `req`; an argument list without by-reference
+  // values goes to it as it is.
+  function Request(req, args, refs) {
     this.req = req;
-    this.args = args || [];
+    this.args = args;
+    this.refs = refs;
+    this.handle = false;
   }
 
   function ref(value) {
@@ -29,6 +34,14 @@ var ncu = (function () {
 
   function handle(value) {
     return value === null || value === undefined ? null : { id: value };
+  }
+
+  function hasRef(args) {
+    for (var i = 0; i < args.length; ++i) {
+      var a = args[i];
+      if (a && a.ncuRef) return true;
+    }
+    return false;
   }
 
   function wire(args) {
@@ -45,34 +58,38 @@ var ncu = (function () {
     return obj.id;
   }
 
-  function call(obj, name) {
-    var args = Array.prototype.slice.call(arguments, 2);
-    return new Request({ op: 'call', id: idOf(obj), name: String(name), args: wire(args) }, args);
+  function member(op, obj, name, args) {
+    var refs = hasRef(args);
+    return new Request({ op: op, id: idOf(obj), name: String(name), args: refs ? wire(args) : args }, args, refs);
+  }
+
+  function call(obj, name, ...args) {
+    return member('call', obj, name, args);
   }
 
   function get(obj, name) {
-    return new Request({ op: 'get', id: idOf(obj), name: String(name), args: [] });
+    return member('get', obj, name, []);
   }
 
   function put(obj, name, value) {
-    return new Request({ op: 'put', id: idOf(obj), name: String(name), args: wire([value]) });
+    return member('put', obj, name, [value]);
   }
 
   function create(cls) {
-    var r = new Request({ op: 'create', cls: String(cls) });
+    var r = new Request({ op: 'create', cls: String(cls) }, [], false);
     r.handle = true;
     return r;
   }
 
   function object(elementId) {
-    var r = new Request({ op: 'object', element: String(elementId) });
+    var r = new Request({ op: 'object', element: String(elementId) }, [], false);
     r.handle = true;
     return r;
   }
 
   // A text file below the install folder ("up_list.xml", "html\\norvikmaster.xml").
   function read(path) {
-    return new Request({ op: 'read', path: String(path) });
+    return new Request({ op: 'read', path: String(path) }, [], false);
   }
 
   function error(answer) {
@@ -81,55 +98,69 @@ var ncu = (function () {
     return e;
   }
 
-  // What goes back into the generator for an answer: [thrown, value].
-  function outcome(request, answer) {
-    if (!answer || !answer.ok) return [true, error(answer || {})];
-    var refs = answer.refs || [];
-    for (var i = 0; i < request.args.length; ++i) {
-      var a = request.args[i];
-      if (a && a.ncuRef && i < refs.length) a.value = refs[i];
-    }
-    return [false, request.handle ? handle(answer.value) : answer.value];
-  }
-
   function report(e) {
     if (ncu.onerror) ncu.onerror(e);
     else throw e;
   }
 
   // Runs a generator to its end. The loop never recurses: an answer that comes at once is
-  // taken on the next turn of the loop, a later one starts the loop again.
+  // taken on the next turn of the loop, a later one starts the loop again. One request of
+  // the generator is out at a time.
   function page(genFn) {
     var gen = genFn();
-    var input = [false, undefined];
+    var thrown = false, input;  // what goes back into the generator
+    var request = null, waiting = false, answered = false, answer;
+
+    function take(a) {
+      if (!a || !a.ok) {
+        thrown = true;
+        input = error(a || {});
+        return;
+      }
+      if (request.refs) {
+        var refs = a.refs || [];
+        for (var i = 0; i < request.args.length; ++i) {
+          var arg = request.args[i];
+          if (arg && arg.ncuRef && i < refs.length) arg.value = refs[i];
+        }
+      }
+      thrown = false;
+      input = request.handle ? handle(a.value) : a.value;
+    }
+
+    function answered_(a) {
+      if (waiting) {
+        answered = true;
+        answer = a;
+      } else {
+        take(a);
+        run();
+      }
+    }
+
     function run() {
       for (;;) {
         var step;
         try {
-          step = input[0] ? gen.throw(input[1]) : gen.next(input[1]);
+          step = thrown ? gen.throw(input) : gen.next(input);
         } catch (e) {
           report(e);
           return;
         }
         if (step.done) return;
-        var request = step.value;
-        if (!(request instanceof Request)) {
-          input = [false, request];
+        if (!(step.value instanceof Request)) {
+          thrown = false;
+          input = step.value;
           continue;
         }
-        var waiting = true, answered = false, answer;
-        host.request(request.req, function (a) {
-          if (waiting) {
-            answered = true;
-            answer = a;
-          } else {
-            input = outcome(request, a);
-            run();
-          }
-        });
+        request = step.value;
+        waiting = true;
+        answered = false;
+        host.request(request.req, answered_);
         waiting = false;
         if (!answered) return;  // the answer comes later and runs the loop again
-        input = outcome(request, answer);
+        take(answer);
+        answer = undefined;
       }
     }
     run();

@@ -99,12 +99,17 @@ TEST_P(PageRuntime, ArgumentsByRefOptionalAndFailuresAsExceptions) {
                  "  try { yield ncu.call(fx, 'Missing'); } catch (e) { r.push('unknown ' + e.number); }"
                  "  try { yield ncu.create('pagefixture.Unsafe'); } catch (e) { r.push('unsafe ' + e.number); }"
                  "  var made = yield ncu.create('pagefixture.Args'); r.push(typeof made.id);"
+                 // What each kind of script value arrives as.
+                 "  for (var v of [2.5, 2147483648, -0, null, undefined, true, 'é'])"
+                 "    r.push(yield ncu.call(fx, 'Any', v));"
+                 "  try { yield ncu.call(fx, 'Any', {a: 1}); } catch (e) { r.push('object ' + e.number); }"
                  "  document.getElementById('out').textContent = r.join('|');"
                  "});</script>"));
   open("args.htm");
   EXPECT_EQ(WB.text("out"),
             "6|a!|x,-,-|17|true|nm|fail -2147467259|overflow -2147352566|unknown -2147352570|unsafe "
-            "-2147467262|number");
+            "-2147467262|number|Bstr(\"2.5\")|Bstr(\"2147483648\")|I4(0)|Empty|Empty|Bool(true)|Bstr(\"é\")|object "
+            "-2147352571");
   EXPECT_TRUE(WB.script_errors().empty());
 }
 
