@@ -266,13 +266,18 @@ void Update_Run(Autoup_Program& p) {
   // per entry.
   const Update_Roots roots = roots_of(p);
   std::vector<Changed_File> fetch;
-  std::set<std::string> staged;
+  std::set<std::string> staged, placed;
   for (auto& f : changed) {
     const Target_Result r = Update_Target_Resolve(f.entry, roots, f.target);
     if (r == Target_Result::Skipped) continue;
-    if (r == Target_Result::Refused) run_failed(p, "entry_refused", f.entry.name + "=" + f.entry.place);
-    const std::string key = plat::ascii_upper(plat::win_join(f.target.staging_dir, f.target.file_name));
-    if (!staged.insert(key).second) run_failed(p, "entry_twice", f.entry.name + "=" + f.entry.place);
+    const std::string stage_key = Update_File_Key(f.target.staging_dir, f.target.file_name);
+    const std::string target_key = Update_File_Key(f.target.target_dir, f.target.file_name);
+    if (r == Target_Result::Refused || stage_key.empty() || target_key.empty())
+      run_failed(p, "entry_refused", f.entry.name + "=" + f.entry.place);
+    // Names the file system takes as one file are one entry: a second one would resume
+    // the first one's staged bytes, or replace its placed file.
+    if (!staged.insert(stage_key).second || !placed.insert(target_key).second)
+      run_failed(p, "entry_twice", f.entry.name + "=" + f.entry.place);
     fetch.push_back(f);
   }
   p.Changed_Count = static_cast<int>(fetch.size());

@@ -259,6 +259,7 @@ struct Fault_Case {
   const char* reason;                              // why the run gave up
   std::function<void(Self_Update_Bench&)> arm;     // sets the fault up
   std::function<void(Self_Update_Bench&)> disarm;  // takes it away again
+  bool nothing_fetched = false;                    // the run gave up before any data file
 };
 
 void Expect_Fault_Leaves_Installation(const Fault_Case& c) {
@@ -280,6 +281,9 @@ void Expect_Fault_Leaves_Installation(const Fault_Case& c) {
   const auto failed = ncutest::events_of("autoup", "action", "failed");
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(plat::event_field(failed[0], "reason"), c.reason);
+  if (c.nothing_fetched) {
+    EXPECT_EQ(b.data_requests(), std::set<std::string>{});
+  }
   // The old tray program is started and runs.
   EXPECT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traystub", "action", "start").empty(); }));
   Self_Update_Bench::expect_no_planted_program();
@@ -328,6 +332,33 @@ TEST(SelfUpdateFaults, EntriesThatLeaveTheirRoots) {
                                       b.served.pop_back();
                                       b.publish("1.0.0.1");
                                     }});
+}
+
+// Names that the file system takes as another entry's file, or as a device, end the run
+// before anything is fetched.
+TEST(SelfUpdateFaults, NamesThatAreOneFileOrADevice) {
+  struct Case {
+    const char* name;
+    const char* place;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"norvikhw.dll.", "SYS_DIR", "entry_twice"},
+      {"CON", "APP_DIR", "entry_refused"},
+      {"x.dll", "APP_DIR\\NUL", "entry_refused"},
+  };
+  for (const auto& c : cases) {
+    Expect_Fault_Leaves_Installation({c.name, c.reason,
+                                      [&c](Self_Update_Bench& b) {
+                                        b.served.push_back({c.name, c.place, Bytes(500, 7), "2007/05/10"});
+                                        b.publish("1.0.0.1");
+                                      },
+                                      [](Self_Update_Bench& b) {
+                                        b.served.pop_back();
+                                        b.publish("1.0.0.1");
+                                      },
+                                      true});
+  }
 }
 
 TEST(SelfUpdateFaults, TargetThatCannotBeReplaced) {
