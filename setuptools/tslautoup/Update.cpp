@@ -156,6 +156,8 @@ bool Update_File(Autoup_Program& p, const Changed_File& f) {
   file_shown(p, f);
   frmMain& w = *p.Main_Form;
   const std::string url = p.Area_Url + "/data/" + url_name(f.entry.name);
+  // The first attempt starts from nothing; a resume goes on only from this entry's bytes.
+  if (plat::file_exists(staged) && !plat::delete_file(staged)) return false;
   for (int resumes = 0;; ++resumes) {
     std::string error;
     const Fetch_Result r = Download(w.Inet1, url, staged, true, w.counters, f.size, &error,

@@ -298,6 +298,22 @@ void Expect_Fault_Leaves_Installation(const Fault_Case& c) {
 
 const std::string kCenterUrl = std::string(kArea) + "/data/updcenter.exe";
 
+// Every answer stops after 5000 bytes: each resume goes on from the last byte that arrived
+// (the range starts on the last byte held), and the fourth one completes the file.
+TEST(SelfUpdate, ResumesGoOnFromEveryByteThatArrived) {
+  Self_Update_Bench b;
+  b.served.push_back({"updcenter.exe", "APP_DIR", Bytes(20000, 9), "2007/05/10"});
+  b.publish("1.0.0.1");
+  b.server.set_fault(kCenterUrl, "cut=5000");
+  b.run("updcenter", 120000);
+  EXPECT_TRUE(plat::read_file(kInst + "updcenter.exe") == b.served.back().bytes);
+  EXPECT_EQ(Ini("userinfo", "filever"), "1.0.0.1");
+  std::vector<std::string> ranges;
+  for (const auto& r : b.server.requests(kCenterUrl))
+    if (!r.header("Range").empty()) ranges.push_back(r.header("Range"));
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=4999-", "bytes=9998-", "bytes=14997-", "bytes=19996-"}));
+}
+
 TEST(SelfUpdateFaults, CutThatOutlastsTheResumeBound) {
   // Every answer stops after 2000 bytes: six tries bring 12,000 of 20,000 bytes.
   Expect_Fault_Leaves_Installation({"cut", "fetch_failed",
