@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "setuptools/batchsetup/PreInstall.h"
+#include "setuptools/shared/modUpdater.h"
 
 namespace setuptools {
 
@@ -158,6 +159,7 @@ std::string Option_Tmp_Apply() {
 }
 
 void Updater_Restart(const Batch_Program& p) {
+  Updater_Put_Back(p.st.Prog_Dir);
   const std::string updater = plat::win_join(p.st.Prog_Dir, kUpdaterExe);
   const std::string old_updater = plat::win_join(p.st.Prog_Dir, kOldUpdaterExe);
   std::string program;

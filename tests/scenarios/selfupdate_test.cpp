@@ -485,9 +485,9 @@ void Expect_Updater_Replacement(bool blocked) {
   b.served.push_back({"tslautoup.new", "APP_DIR", fresh, "2007/05/10"});
   b.publish("1.0.0.1");
   ncutest::install_program(b.machine, "traystub", kInst + "autopatch.exe");
-  // The old copy cannot be renamed aside: a folder holds its place.
+  // The old copy cannot be replaced.
   if (blocked) {
-    ASSERT_TRUE(plat::make_dirs(kInst + "tslautoup.exe.old"));
+    ASSERT_TRUE(plat::set_attributes(kInst + "tslautoup.exe", plat::kAttrReadOnly));
   }
   // The transfer is paced at about 100 KB a second.
   b.run("updcenter", kRunMs + static_cast<int>(fresh.size() / 40));

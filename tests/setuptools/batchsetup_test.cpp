@@ -161,6 +161,19 @@ TEST(BatchStart, RoadsWithoutAPendingRun) {
   }
 }
 
+// A self-update swap cut off between its two renames left the updater aside: it comes back
+// under its name and starts; the new copy waits for the next swap.
+TEST(BatchStart, AnUpdaterLeftAsideIsPutBackAndStarted) {
+  Start_Rig rig;
+  rig.updater("tslautoup.exe.old");
+  rig.updater("tslautoup.new");
+  rig.run("-srun");
+  EXPECT_EQ(Started(), std::vector<std::string>{std::string("\"") + kInst + "tslautoup.exe\" updcenter"});
+  EXPECT_TRUE(plat::file_exists(std::string(kInst) + "tslautoup.exe"));
+  EXPECT_FALSE(plat::file_exists(std::string(kInst) + "tslautoup.exe.old"));
+  EXPECT_TRUE(plat::file_exists(std::string(kInst) + "tslautoup.new"));
+}
+
 TEST(BatchStart, PendingOptionMovesUnlessTheTrayIsBusy) {
   for (const char* current : {"", "start", "downloading", "downloaded", "installing", "installed"}) {
     SCOPED_TRACE(std::string("current '") + current + "'");
