@@ -14,6 +14,7 @@
 #include "common/modregistry.h"
 #include "common/txt_con.h"
 #include "common/user_Msg.h"
+#include "engine/filedown.h"
 #include "engine/path_guard.h"
 #include "forms/dialogs.h"
 #include "forms/loop.h"
@@ -283,7 +284,10 @@ void Update_Run(Autoup_Program& p) {
     fetch.push_back(f);
   }
   p.Changed_Count = static_cast<int>(fetch.size());
-  for (const auto& f : fetch) w.counters.total += f.size.value_or(0);
+  // The sizes only feed the counters, but a sum no real set of files reaches means a broken
+  // list: the run ends before anything is fetched.
+  for (const auto& f : fetch)
+    if (!engine::Size_Sum_Add(w.counters.total, f.size.value_or(0))) run_failed(p, "size_overflow", f.entry.name);
   log_run("changed", {{"count", std::to_string(p.Changed_Count)}});
   if (fetch.empty()) {
     Update_End_Check(p, have_list && have_dates);

@@ -377,6 +377,27 @@ TEST(SelfUpdateFaults, NamesThatAreOneFileOrADevice) {
   }
 }
 
+// Sizes whose sum passes the largest byte count: the run ends before anything is fetched.
+TEST(SelfUpdateFaults, SizesBeyondAnyRealFile) {
+  Expect_Fault_Leaves_Installation({"sizes near 2^63", "size_overflow",
+                                    [](Self_Update_Bench& b) {
+                                      b.served.push_back({"huge1.dat", "APP_DIR", "1", "2007/05/10"});
+                                      b.served.push_back({"huge2.dat", "APP_DIR", "2", "2007/05/10"});
+                                      b.publish("1.0.0.1");
+                                      std::string ini = b.filedate_ini();
+                                      for (const char* name : {"huge1.dat=1", "huge2.dat=1"})
+                                        ini.replace(ini.find(name), std::strlen(name),
+                                                    std::string(name, std::strlen(name) - 1) + "9223372036854775000");
+                                      b.server.put(std::string(kArea) + "/filedate.ini", ini);
+                                    },
+                                    [](Self_Update_Bench& b) {
+                                      b.served.pop_back();
+                                      b.served.pop_back();
+                                      b.publish("1.0.0.1");
+                                    },
+                                    true});
+}
+
 TEST(SelfUpdateFaults, TargetThatCannotBeReplaced) {
   // The system folder's file is a folder: the files placed before it go back to the old ones.
   Expect_Fault_Leaves_Installation({"target blocked", "place_failed",
