@@ -40,8 +40,10 @@ void step(F f) {
 
 }  // namespace
 
-const Trans_Look* trans_look_of(std::string_view owner_name) {
-  for (const Trans_Look& l : kLooks) {
+std::span<const Trans_Look> Tray_Trans_Looks() { return kLooks; }
+
+const Trans_Look* trans_look_of(std::span<const Trans_Look> looks, std::string_view owner_name) {
+  for (const Trans_Look& l : looks) {
     if (plat::iequals(owner_name, l.owner)) return &l;
   }
   return nullptr;
@@ -50,7 +52,7 @@ const Trans_Look* trans_look_of(std::string_view owner_name) {
 frmTrans::frmTrans(Trans_Env env) : Form("frmTrans"), env_(env) {
   BorderStyle = forms::vbBSNone;
   ShowInTaskbar = false;
-  KeyPreview = true;
+  KeyPreview = env_.Quit.has_value();
   Timer1.Interval = 10;
   Timer1.Enabled = false;
   Timer2.Interval = 10;
@@ -60,13 +62,13 @@ frmTrans::frmTrans(Trans_Env env) : Form("frmTrans"), env_(env) {
 }
 
 forms::Form* frmTrans::Owner_Dialog() const {
-  const Trans_Look* look = trans_look_of(env_.Trans_Owner_Name);
+  const Trans_Look* look = trans_look_of(env_.Looks, env_.Trans_Owner_Name);
   return look ? forms::Find_Form(look->dialog) : nullptr;
 }
 
 void frmTrans::Form_Load() {
   const std::string folder = env_.Inst_Path + (env_.Lang_Name == "Korean" ? "html\\img\\kor\\" : "html\\img\\eng\\");
-  if (const Trans_Look* look = trans_look_of(env_.Trans_Owner_Name)) {
+  if (const Trans_Look* look = trans_look_of(env_.Looks, env_.Trans_Owner_Name)) {
     Layered_Style_Set(hWnd());
     Layered_Alpha_Set(hWnd(), static_cast<uint8_t>(look->alpha));
     Picture = forms::LoadPicture(folder + look->picture);
@@ -82,7 +84,7 @@ void frmTrans::Form_Load() {
 void frmTrans::Timer1_Timer() { Timer1.Enabled = false; }
 
 void frmTrans::Backdrop_Place() {
-  const Trans_Look* look = trans_look_of(env_.Trans_Owner_Name);
+  const Trans_Look* look = trans_look_of(env_.Looks, env_.Trans_Owner_Name);
   forms::Form* dialog = Owner_Dialog();
   if (!look || !dialog) return;
   Left = dialog->Left - Trans_Left_Offset;
@@ -103,10 +105,12 @@ void frmTrans::Timer2_Timer() {
 void frmTrans::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
   if (Alt_F4_Override && Alt_F4_Override()) return;
+  if (!env_.Quit) return;
+  const Trans_Quit_Env& quit = *env_.Quit;
   const std::string owner = plat::ascii_lower(env_.Trans_Owner_Name);
   const std::string title = Lang_Msg_Get("title_msg1");
   std::string prompt;
-  if (owner == "frmdowntmp" || (owner == "frmpri" && env_.Pri_Phase == "down")) {
+  if (owner == "frmdowntmp" || (owner == "frmpri" && quit.Pri_Phase == "down")) {
     prompt = title + " " + Lang_Msg_Get("altmsg1") + "\r\n\r\n" + Lang_Msg_Get("altmsg2");
   } else if (owner == "frmpri") {
     return;
@@ -128,7 +132,7 @@ void frmTrans::Form_KeyUp(int& KeyCode, int Shift) {
   });
   step([&] { Center_Ini_Write("userinfo", "current", ""); });
   step([&] { Center_Ini_Write("userinfo", "batchsetup", ""); });
-  step([&] { Tray_Icon_Remove(env_.Tray_Icon, env_.Main_Form); });
+  step([&] { Tray_Icon_Remove(quit.Tray_Icon, quit.Main_Form); });
   step([&] { forms::Do_Events(); });
   step([&] { Unload(); });
   forms::End();

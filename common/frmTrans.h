@@ -1,10 +1,13 @@
 #pragma once
-// The translucent backdrop of the tray program's skinned dialogs: a borderless, slightly
-// larger layered window under the dialog that frames it like a soft shadow. It takes its
-// look from the dialog named in Trans_Owner_Name, follows the dialog after a drag, and asks
-// before Alt+F4 ends the program.
+// The translucent backdrop of the skinned dialogs of the tray program and of the batch
+// setup program: a borderless, slightly larger layered window under the dialog that frames
+// it like a soft shadow. It takes its look from the program's dialog named in
+// Trans_Owner_Name (a name of another program's dialog leaves it plain), follows the dialog
+// after a drag, and (in the tray program) asks before Alt+F4 ends the program.
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,17 +16,6 @@
 #include "forms/form.h"
 
 namespace common {
-
-// What the backdrop shares with the tray program; the program holds the values.
-struct Trans_Env {
-  std::string& Trans_Owner_Name;  // set by the dialog before the backdrop loads
-  bool& Dialog_Drag_Flag;         // set while the user drags the dialog
-  const std::string& Pri_Phase;   // phase of the urgent-update window
-  const std::string& Lang_Name;   // "Korean" picks the Korean pictures
-  const std::string& Inst_Path;   // the install folder, ending with "\"
-  Tray_Icon_State& Tray_Icon;     // the program's tray icon
-  forms::Form& Main_Form;         // frmMain, whose picTemp holds the icon
-};
 
 // The look of the backdrop for a dialog.
 struct Trans_Look {
@@ -37,8 +29,30 @@ struct Trans_Look {
   int top_offset;  // twips above the dialog
 };
 
-// The look for an owner name (any case); nullptr for an owner not in the table.
-const Trans_Look* trans_look_of(std::string_view owner_name);
+// The tray program's dialogs and their backdrops.
+std::span<const Trans_Look> Tray_Trans_Looks();
+
+// What a confirmed Alt+F4 on the backdrop ends besides the program: the tray program's
+// cycle state and icon.
+struct Trans_Quit_Env {
+  const std::string& Pri_Phase;  // phase of the urgent-update window
+  Tray_Icon_State& Tray_Icon;    // the program's tray icon
+  forms::Form& Main_Form;        // frmMain, whose picTemp holds the icon
+};
+
+// What the backdrop shares with the program that shows it; the program holds the values.
+struct Trans_Env {
+  std::string& Trans_Owner_Name;      // set by the dialog before the backdrop loads
+  bool& Dialog_Drag_Flag;             // set while the user drags the dialog
+  const std::string& Lang_Name;       // "Korean" picks the Korean pictures
+  const std::string& Inst_Path;       // the install folder, ending with "\"
+  std::span<const Trans_Look> Looks;  // the program's dialogs that have a backdrop
+  // The program's Alt+F4 question on the backdrop; without it the key does nothing.
+  std::optional<Trans_Quit_Env> Quit;
+};
+
+// The look for an owner name (any case) among looks; nullptr for an owner not in them.
+const Trans_Look* trans_look_of(std::span<const Trans_Look> looks, std::string_view owner_name);
 
 // Twips the backdrop sits left of its dialog.
 constexpr int Trans_Left_Offset = 90;

@@ -74,6 +74,13 @@ int64_t Down_Total_Size(const Engine& e, std::string_view listid) {
   return size;
 }
 
+bool Size_Sum_Add(int64_t& sum, int64_t size) {
+  int64_t out = 0;
+  if (__builtin_add_overflow(sum, size, &out)) return false;
+  sum = out;
+  return true;
+}
+
 void Update_Folder_Make(const Engine& e, std::string_view name) {
   std::string folder = e.Inst_Path + "update";
   if (name != "update") {
@@ -138,6 +145,7 @@ void Update_Files_Download(Download_Run& r, std::string_view option) {
   f.List4.Clear();
 
   int64_t sum = 0;
+  bool sizes_ok = true;
   for (auto item : doc.root().children(kItemElement.data())) {
     const std::string id = item.attribute("id").value();
     if (std::string_view(item.attribute("downselect").value()) != "1" ||
@@ -145,8 +153,13 @@ void Update_Files_Download(Download_Run& r, std::string_view option) {
         std::string_view(item.attribute("runsetup").value()) != "0" || Item_Priority_Read(e, id) == "0")
       continue;
     ++r.s.Down_Item_Max;
-    if (Down_Needed_Check(e, id)) sum += Down_Total_Size(e, id);
+    if (Down_Needed_Check(e, id) && !Size_Sum_Add(sum, Down_Total_Size(e, id))) sizes_ok = false;
     f.List4.AddItem(Run_Key(id));
+  }
+  // A total no real download has: nothing is fetched, and the run says why.
+  if (!sizes_ok) {
+    plat::log_event("download_failed", {{"reason", std::string(kSizeSumFailure)}});
+    sum = 0;
   }
 
   if (sum != 0) {

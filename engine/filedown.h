@@ -23,6 +23,11 @@ bool Down_Needed_Check(const Engine& e, std::string_view listid);
 // up_filesize of the item's last record in up_down.xml; 0 when there is none.
 int64_t Down_Total_Size(const Engine& e, std::string_view listid);
 
+// Adds a size to a running sum of sizes; false, with the sum unchanged, when the sum would
+// pass the largest byte count (catalogue sizes near 2^63, which no real set of files has).
+bool Size_Sum_Add(int64_t& sum, int64_t size);
+inline constexpr std::string_view kSizeSumFailure = "The sizes of the items add up beyond any real download";
+
 // Creates the update folder ("update") or an item folder (update\<name>) when missing.
 // A name that is not a plain name creates nothing.
 void Update_Folder_Make(const Engine& e, std::string_view name);

@@ -3,14 +3,15 @@
 #include "common/Module1_Tray.h"
 #include "engine/filedown.h"
 #include "platform/text.h"
+#include "traycenter/skin.h"
 #include "traycenter/user_Msg.h"
 
 namespace traycenter {
 
 Tray_Program::Tray_Program()
     : Main_Form(*this),
-      Trans(common::Trans_Env{st.Trans_Owner_Name, st.Dialog_Drag_Flag, st.Pri_Phase, st.Lang_Name, e.Inst_Path, icon,
-                              Main_Form}),
+      Trans(common::Trans_Env{st.Trans_Owner_Name, st.Dialog_Drag_Flag, st.Lang_Name, e.Inst_Path,
+                              common::Tray_Trans_Looks(), common::Trans_Quit_Env{st.Pri_Phase, icon, Main_Form}}),
       Popup(*this),
       Option(*this),
       DownTmp(e, down),
@@ -18,7 +19,8 @@ Tray_Program::Tray_Program()
       Down(*this),
       Update_Start(*this),
       MsgConShow(*this),
-      MsgCDShow(*this),
+      MsgCDShow(install::Cd_Question_Env{[this] { return Skin_Folder(*this); }, st.Dialog_Answer,
+                                         [this](forms::Form& f) { Alt_F4_Quit(*this, f, "altmsg3"); }}),
       MsgShow(*this),
       Info(*this),
       Pool(st.Pool_Page_Loaded),

@@ -13,10 +13,10 @@
 #include "engine/engine.h"
 #include "engine/fileDownloading.h"
 #include "engine/frmDownTmp.h"
+#include "install/frmMsgCDShow.h"
 #include "traycenter/frmDown.h"
 #include "traycenter/frmInfo.h"
 #include "traycenter/frmMain.h"
-#include "traycenter/frmMsgCDShow.h"
 #include "traycenter/frmMsgConShow.h"
 #include "traycenter/frmMsgShow.h"
 #include "traycenter/frmOption.h"
@@ -112,7 +112,7 @@ class Tray_Program {
   frmDown Down;
   frmUpdate_Start Update_Start;
   frmMsgConShow MsgConShow;
-  frmMsgCDShow MsgCDShow;
+  install::frmMsgCDShow MsgCDShow;
   frmMsgShow MsgShow;
   frmInfo Info;
   common::frmPool Pool;

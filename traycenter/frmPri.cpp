@@ -155,7 +155,12 @@ void frmPri::Download_Phase() {
   file_ok_.assign(static_cast<size_t>(item_count_), false);
   for (int k = 0; k < item_count_; ++k) {
     const std::string id = List1.List(k);
-    if (engine::Down_Needed_Check(e, id)) p_.down.Down_Total += Pri_Size_Get(p_, id);
+    if (engine::Down_Needed_Check(e, id) && !engine::Size_Sum_Add(p_.down.Down_Total, Pri_Size_Get(p_, id))) {
+      // No real set of files has such a total: the progress goes without one, and each
+      // item's own transfer fails on its size.
+      plat::log_event("download_failed", {{"id", id}, {"reason", std::string(engine::kSizeSumFailure)}});
+      p_.down.Down_Total = 0;
+    }
     engine::Update_Folder_Make(e, id);
   }
   Pic_PicPrg.Width = 0;

@@ -40,7 +40,7 @@ class frmUpdating::Host : public Install_Host {
     p_.MsgCDShow.Label1.Caption = common::Lang_Msg_Get("user_cd_msg1");
     p_.MsgCDShow.Label2.Caption = common::Lang_Msg_Get("user_cd_msg2");
     p_.st.Dialog_Answer = 0;
-    p_.MsgCDShow.Show(forms::vbModal);
+    p_.MsgCDShow.Ask(&p_.Updating);
     return p_.st.Dialog_Answer == 1;
   }
 

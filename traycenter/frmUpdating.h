@@ -11,9 +11,12 @@
 
 #include "forms/forms.h"
 #include "platform/xml.h"
-#include "traycenter/install/Install_Steps.h"
+#include "install/Install_Steps.h"
 
 namespace traycenter {
+
+// The install steps that the window runs, from the library below the programs.
+using namespace install;
 
 class Tray_Program;
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "forms/forms.h"
+#include "install/user_Msg.h"
 
 namespace engine {
 class frmDownTmp;
@@ -42,7 +43,7 @@ std::string Reason_Title_Get(Tray_Program& p, std::string_view list_id);
 // "1" when the id's entry has up_setuptype "1" and up_silent "1", else "0".
 std::string Silent_Setup_Check(Tray_Program& p, std::string_view list_id);
 // Line n (from 1) of the box in bold dark blue; the previous highlight goes back to black.
-void Title_Line_Mark(forms::RichTextBox& box, int n);
+using install::Title_Line_Mark;
 // The first occurrence of the text in bold dark blue; the previous highlight black.
 void Pri_Line_Mark(forms::RichTextBox& box, std::string_view text);
 

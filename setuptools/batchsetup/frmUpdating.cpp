@@ -15,8 +15,8 @@
 #include "platform/window.h"
 #include "platform/xml.h"
 #include "setuptools/batchsetup/modMain.h"
-#include "traycenter/install/mod_InsCancel.h"
-#include "traycenter/user_Msg.h"
+#include "install/mod_InsCancel.h"
+#include "install/user_Msg.h"
 
 namespace setuptools {
 
@@ -219,19 +219,19 @@ void Install_Window::Txt_List_Str_Set() {
   Title_List.Visible = true;
 }
 
-void Install_Window::Title_Line_Mark(int n) { traycenter::Title_Line_Mark(Title_List, n); }
+void Install_Window::Title_Line_Mark(int n) { install::Title_Line_Mark(Title_List, n); }
 
 void Install_Window::Progress_Show(int n) {
-  const int percent = traycenter::Progress_Percent(n, Item_Count);
+  const int percent = install::Progress_Percent(n, Item_Count);
   lbl_Per.Caption = std::to_string(percent) + "%";
-  Pic_PicPrg.Width = traycenter::Progress_Width(percent);
+  Pic_PicPrg.Width = install::Progress_Width(percent);
 }
 
 bool Install_Window::CD_Question() {
   p_.MsgCDShow.Label1.Caption = common::Lang_Msg_Get("user_cd_msg1");
   p_.MsgCDShow.Label2.Caption = common::Lang_Msg_Get("user_cd_msg2");
   p_.st.Dialog_Answer = 0;
-  p_.MsgCDShow.Show(forms::vbModal);
+  p_.MsgCDShow.Ask(nullptr);
   return p_.st.Dialog_Answer == 1;
 }
 
@@ -266,18 +266,18 @@ void Install_Window::Window_Close() {
 
 void Install_Window::Timer2_Timer() {
   forms::Do_Events();
-  const std::optional<int> percent = traycenter::Creep_Percent(Creep++, Item_No, Item_Count);
+  const std::optional<int> percent = install::Creep_Percent(Creep++, Item_No, Item_Count);
   if (!percent) {
     Timer2.Enabled = false;
     return;
   }
   lbl_Per.Caption = std::to_string(*percent) + "%";
-  Pic_PicPrg.Width = traycenter::Progress_Width(*percent);
+  Pic_PicPrg.Width = install::Progress_Width(*percent);
   Pause(10);
 }
 
 void Install_Window::Timer_Dumy_Timer() {
-  if (traycenter::Side_Window_Watch(Rtlupd_Seen)) Timer_Dumy.Enabled = false;
+  if (install::Side_Window_Watch(Rtlupd_Seen)) Timer_Dumy.Enabled = false;
 }
 
 void Install_Window::Timer_Ani_Timer() {
@@ -291,7 +291,7 @@ void Install_Window::Cancel_Click() {
   const std::string text = common::Lang_Msg_Get("altmsg4") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg5") + "\r\n\r\n" +
                            common::Lang_Msg_Get("altmsg6");
   if (forms::MsgBox(text, forms::vbYesNo + forms::vbQuestion, title) != forms::vbYes) return;
-  traycenter::Setup_Process_Kill(Steps.Setup_Path());
+  install::Setup_Process_Kill(Steps.Setup_Path());
   forms::Sleep(kStepPauseMs);
   Cancelled = true;
   if (Owns_Current()) common::Center_Ini_Write("userinfo", "current", "");
@@ -372,21 +372,21 @@ void frmUpdating::User_Update_Starting() {
     }
     p_.st.Dialog_Answer = 1;
     TopMost = false;
-    switch (traycenter::Item_Source_Find(p_.e, *this, id)) {
-      case traycenter::Item_Source::Downloaded:
+    switch (install::Item_Source_Find(p_.e, *this, id)) {
+      case install::Item_Source::Downloaded:
         Setup_List_Item_Mark(id, p_.Run_List_Path(), "1", n - 1);
         Web_OneFile_RunCheck(id, "0");
         Creep_Start(n, Silent_Setup_Check(p_.e, id));
         Steps.File_Installing(id);
         break;
-      case traycenter::Item_Source::Local:
+      case install::Item_Source::Local:
         Setup_List_Item_Mark(id, p_.Run_List_Path(), "1", n - 1);
         Web_OneFile_RunCheck(id, "1");
         Creep_Start(n, p_.e.Items.Local_Setup.Silent == "1");
         User_CD_Install_Start(id);
         Pause(kStepPauseMs);
         break;
-      case traycenter::Item_Source::Skipped: Setup_List_Item_Mark(id, p_.Run_List_Path(), "0", n - 1); break;
+      case install::Item_Source::Skipped: Setup_List_Item_Mark(id, p_.Run_List_Path(), "0", n - 1); break;
     }
     Timer2.Enabled = false;
     Progress_Show(n);

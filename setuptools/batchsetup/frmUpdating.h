@@ -11,7 +11,7 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
-#include "traycenter/install/Install_Steps.h"
+#include "install/Install_Steps.h"
 
 namespace setuptools {
 
@@ -30,7 +30,7 @@ void Screen_Centre(forms::Form& f);
 // How often the wait for a running setup reads its exit code.
 constexpr int64_t kSetupPollMs = 100;
 
-class Install_Window : public forms::Form, public traycenter::Install_Host {
+class Install_Window : public forms::Form, public install::Install_Host {
  public:
   static constexpr int kWidth = 7080;
   static constexpr int kHeight = 4830;
@@ -65,7 +65,7 @@ class Install_Window : public forms::Form, public traycenter::Install_Host {
   bool Rtlupd_Seen = false;  // the audio installer has been seen running
 
   // The install of one item; it remembers the last setup program started (Cancel ends it).
-  traycenter::Install_Steps Steps;
+  install::Install_Steps Steps;
 
   // What the install steps ask of the window.
   const bool& Install_Cancel_Flag() const override { return Cancelled; }

@@ -98,7 +98,7 @@ void frmUpdating_Web::User_Update_Starting_Web() {
 void frmUpdating_Web::File_Installing(const Web_Item& item) {
   const std::string path = engine::Backslash_Undouble(item.Path);
   const std::string zip = engine::Backslash_Undouble(item.Zip);
-  traycenter::Folder_Enter(common::Path_Split_Last(path, "\\", true));
+  install::Folder_Enter(common::Path_Split_Last(path, "\\", true));
   forms::Do_Events();
   const std::string excep = item.Excep.empty() ? "0" : item.Excep;
   if (item.Server == "1") {
@@ -126,7 +126,7 @@ void frmUpdating_Web::File_Installing(const Web_Item& item) {
     const std::string ids = engine::Backslash_Undouble(item.Id);
     Steps.sudong_Install(path, ids, ids);
   }
-  traycenter::Folder_Enter(p_.st.Prog_Dir);
+  install::Folder_Enter(p_.st.Prog_Dir);
 }
 
 }  // namespace setuptools

@@ -19,12 +19,20 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "setuptools/batchsetup/PreInstall.h"
+#include "setuptools/shared/modUpdater.h"
 
 namespace setuptools {
 
 namespace {
 
 // The tray program's cycle states during which a pending option change waits.
+// The backdrop of the two install windows (the shadow behind them); another owner name
+// leaves it plain.
+constexpr common::Trans_Look kBatchTransLooks[] = {
+    {"frmupdating", "frmUpdating", 180, "pd_back.bmp", 7260, 5025, 484, 335, false, 105},
+    {"frmupdatingweb", "frmUpdating_Web", 180, "pd_back.bmp", 7260, 5025, 484, 335, false, 105},
+};
+
 constexpr std::string_view kBusyStates[] = {"downloading", "downloaded", "installing", "installed"};
 
 std::string quoted_path(std::string_view path) { return "\"" + std::string(path) + "\""; }
@@ -119,7 +127,12 @@ int Batch_List_Job(Batch_Mode mode) {
 }
 
 Batch_Program::Batch_Program()
-    : Trans(*this), Updating(*this), Updating_Web(*this), MsgCDShow(*this), Pool(st.Pool_Page_Loaded) {}
+    : Trans(
+          common::Trans_Env{st.Trans_Owner_Name, st.Dialog_Drag_Flag, st.Lang_Name, e.Inst_Path, kBatchTransLooks, {}}),
+      Updating(*this),
+      Updating_Web(*this),
+      MsgCDShow(install::Cd_Question_Env{[this] { return Skin_Folder(); }, st.Dialog_Answer}),
+      Pool(st.Pool_Page_Loaded) {}
 
 std::string Batch_Program::Run_List_Path() const { return plat::win_join(st.Prog_Dir, kRunListName); }
 
@@ -147,6 +160,7 @@ std::string Option_Tmp_Apply() {
 }
 
 void Updater_Restart(const Batch_Program& p) {
+  Updater_Put_Back(p.st.Prog_Dir);
   const std::string updater = plat::win_join(p.st.Prog_Dir, kUpdaterExe);
   const std::string old_updater = plat::win_join(p.st.Prog_Dir, kOldUpdaterExe);
   std::string program;

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "common/frmPool.h"
+#include "common/frmTrans.h"
 #include "engine/engine.h"
-#include "setuptools/batchsetup/frmMsgCDShow.h"
-#include "setuptools/batchsetup/frmTrans.h"
+#include "install/frmMsgCDShow.h"
 #include "setuptools/batchsetup/frmUpdating.h"
 #include "setuptools/batchsetup/frmUpdating_Web.h"
 
@@ -89,10 +89,10 @@ class Batch_Program {
   engine::Engine e;
   Batch_State st;
 
-  frmTrans Trans;
+  common::frmTrans Trans;
   frmUpdating Updating;
   frmUpdating_Web Updating_Web;
-  frmMsgCDShow MsgCDShow;
+  install::frmMsgCDShow MsgCDShow;
   common::frmPool Pool;
 
   // The one run list every step reads and marks: the copy in the program folder, which the

@@ -22,20 +22,11 @@ bool remove_file(const std::string& win) {
   return plat::delete_file(win);
 }
 
-// Puts fresh in place of target: the old copy is renamed aside first and comes
-// back when the new one cannot be renamed in, so the folder never ends up
-// without the program.
+// Puts fresh in place of target in one step, so that the folder holds the old copy or the
+// new one whenever the program stops, never neither. A copy that cannot be replaced (still
+// running, read-only) stays, and the new one waits under its .new name for the next run.
 bool swap_in(const std::string& target, const std::string& fresh) {
-  const std::string aside = target + std::string(kAsideSuffix);
-  if (plat::file_exists(aside) && !remove_file(aside)) return false;
-  const bool had_old = plat::file_exists(target);
-  if (had_old && !plat::rename_file(target, aside)) return false;
-  let_messages_run();
-  if (!plat::rename_file(fresh, target)) {
-    if (had_old) plat::rename_file(aside, target);
-    return false;
-  }
-  if (had_old) remove_file(aside);  // a copy still in use stays until the next run
+  if (!plat::replace_file(fresh, target)) return false;
   let_messages_run();
   return true;
 }
@@ -63,6 +54,7 @@ void frmMain::Form_Load() { Timer1.Enabled = true; }
 
 void frmMain::Timer1_Timer() {
   Timer1.Enabled = false;
+  Updater_Put_Back(folder_);
   const bool first_pass = swap_old_updater() && swap_updater() && finish_pass();
   if (!first_pass && !finish_pass()) plat::log_event("linkmaker", {{"action", "failed"}, {"folder", folder_}});
   Unload();

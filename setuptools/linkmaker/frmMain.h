@@ -9,17 +9,11 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "setuptools/shared/modUpdater.h"
 
 namespace setuptools {
 
-constexpr std::string_view kUpdaterName = "tslautoup.exe";
-constexpr std::string_view kUpdaterNewName = "tslautoup.new";
-constexpr std::string_view kOldUpdaterName = "autopatch.exe";
-constexpr std::string_view kOldUpdaterNewName = "autopatch.new";
 constexpr std::string_view kIconName = "new1.ico";
-// The old copy of a program while its new copy is renamed in; removed once that
-// worked.
-constexpr std::string_view kAsideSuffix = ".old";
 
 constexpr std::string_view kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr std::string_view kRunValue = "Norvik Corvane Update";

@@ -50,9 +50,10 @@ Fetch_Result Download(plat::InetTransfer& Inet1, std::string_view url, std::stri
   Inet1.set_url(url);
   Inet1.execute_get(held >= 1 ? "Range:bytes=" + std::to_string(held - 1) + "-" : "");
   wait_headers(Inet1);
-  if (Inet1.response_code() != plat::kInetOk) return cut(Inet1, error, Inet1.response_info());
-
+  // An answer whose connection dropped soon after its head still brought the bytes before
+  // the drop: they are written below for the resume, and the end reports the cut.
   const std::string status = common::http_status_of(Inet1.get_header());
+  if (status.empty()) return cut(Inet1, error, Inet1.response_info());
   const auto length = plat::parse_int(Inet1.get_header("Content-Length"));
   int64_t offset = 0;
   if (status == common::kHttpPartialContent && held >= 1) {

@@ -29,8 +29,9 @@ bool plain_parts(std::string_view path, std::vector<std::string>& parts) {
     }
   }
   parts.push_back(cur);
+  // A device name (CON, NUL, COM1, ...) is no file of the folder it would be joined to.
   for (const auto& p : parts)
-    if (!engine::Plain_Name_Ok(p)) return false;
+    if (!engine::Plain_Name_Ok(p) || plat::is_dos_device_name(p)) return false;
   return true;
 }
 
@@ -95,6 +96,10 @@ Target_Result Update_Target_Resolve(const Update_Entry& entry, const Update_Root
   const std::string staging_root = plat::win_join(roots.Staging_Dir, out.root);
   out.staging_dir = sub.empty() ? staging_root : plat::win_join(staging_root, sub);
   return Target_Result::Ok;
+}
+
+std::string Update_File_Key(std::string_view folder, std::string_view name) {
+  return plat::ascii_upper(plat::win_full_path(plat::win_join(folder, name)));
 }
 
 std::string Size_Text_Make(int64_t bytes) {

@@ -45,6 +45,11 @@ struct Update_Target {
 enum class Target_Result { Ok, Refused, Skipped };
 Target_Result Update_Target_Resolve(const Update_Entry& entry, const Update_Roots& roots, Update_Target& out);
 
+// The file a name in a folder stands for, as the file system sees it: the full path with
+// the dots and blanks that end a part dropped, in upper case. Two entries with one key are
+// one file ("x.dll", "X.DLL", "x.dll."); empty for a path the file system does not take.
+std::string Update_File_Key(std::string_view folder, std::string_view name);
+
 // "512bytes", "2.0KB", "1.46MB", "0.95GB"; empty for a negative size.
 std::string Size_Text_Make(int64_t bytes);
 

@@ -14,6 +14,7 @@
 #include "common/modregistry.h"
 #include "common/txt_con.h"
 #include "common/user_Msg.h"
+#include "engine/filedown.h"
 #include "engine/path_guard.h"
 #include "forms/dialogs.h"
 #include "forms/loop.h"
@@ -156,6 +157,8 @@ bool Update_File(Autoup_Program& p, const Changed_File& f) {
   file_shown(p, f);
   frmMain& w = *p.Main_Form;
   const std::string url = p.Area_Url + "/data/" + url_name(f.entry.name);
+  // The first attempt starts from nothing; a resume goes on only from this entry's bytes.
+  if (plat::file_exists(staged) && !plat::delete_file(staged)) return false;
   for (int resumes = 0;; ++resumes) {
     std::string error;
     const Fetch_Result r = Download(w.Inet1, url, staged, true, w.counters, f.size, &error,
@@ -266,17 +269,25 @@ void Update_Run(Autoup_Program& p) {
   // per entry.
   const Update_Roots roots = roots_of(p);
   std::vector<Changed_File> fetch;
-  std::set<std::string> staged;
+  std::set<std::string> staged, placed;
   for (auto& f : changed) {
     const Target_Result r = Update_Target_Resolve(f.entry, roots, f.target);
     if (r == Target_Result::Skipped) continue;
-    if (r == Target_Result::Refused) run_failed(p, "entry_refused", f.entry.name + "=" + f.entry.place);
-    const std::string key = plat::ascii_upper(plat::win_join(f.target.staging_dir, f.target.file_name));
-    if (!staged.insert(key).second) run_failed(p, "entry_twice", f.entry.name + "=" + f.entry.place);
+    const std::string stage_key = Update_File_Key(f.target.staging_dir, f.target.file_name);
+    const std::string target_key = Update_File_Key(f.target.target_dir, f.target.file_name);
+    if (r == Target_Result::Refused || stage_key.empty() || target_key.empty())
+      run_failed(p, "entry_refused", f.entry.name + "=" + f.entry.place);
+    // Names the file system takes as one file are one entry: a second one would resume
+    // the first one's staged bytes, or replace its placed file.
+    if (!staged.insert(stage_key).second || !placed.insert(target_key).second)
+      run_failed(p, "entry_twice", f.entry.name + "=" + f.entry.place);
     fetch.push_back(f);
   }
   p.Changed_Count = static_cast<int>(fetch.size());
-  for (const auto& f : fetch) w.counters.total += f.size.value_or(0);
+  // The sizes only feed the counters, but a sum no real set of files reaches means a broken
+  // list: the run ends before anything is fetched.
+  for (const auto& f : fetch)
+    if (!engine::Size_Sum_Add(w.counters.total, f.size.value_or(0))) run_failed(p, "size_overflow", f.entry.name);
   log_run("changed", {{"count", std::to_string(p.Changed_Count)}});
   if (fetch.empty()) {
     Update_End_Check(p, have_list && have_dates);

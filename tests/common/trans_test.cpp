@@ -133,8 +133,9 @@ struct TrayProgram {
   common::Tray_Icon_State tray;
   forms::Form frmMain{"frmMain"};
   forms::PictureBox picTemp{&frmMain, "picTemp"};
-  common::frmTrans backdrop{
-      common::Trans_Env{Trans_Owner_Name, Dialog_Drag_Flag, Pri_Phase, Lang_Name, Inst_Path, tray, frmMain}};
+  common::frmTrans backdrop{common::Trans_Env{Trans_Owner_Name, Dialog_Drag_Flag, Lang_Name, Inst_Path,
+                                              common::Tray_Trans_Looks(),
+                                              common::Trans_Quit_Env{Pri_Phase, tray, frmMain}}};
 };
 
 struct Skins {

@@ -184,6 +184,24 @@ TEST_F(Road, EveryTransferCutAtARandomPointEndsComplete) {
   EXPECT_EQ(s.Down_Bytes, total + resumes);
 }
 
+// Catalogue sizes whose sum passes the largest byte count: the run says why and fetches
+// nothing.
+TEST_F(Road, SizesBeyondAnyRealDownloadEndTheRunWithAReason) {
+  Check();
+  plat::XmlDoc doc;
+  ASSERT_TRUE(doc.load(rig.path("up_down.xml")));
+  for (const auto& x : doc.select_all("//user_update"))
+    plat::xml_set_attr(x.node(), "up_filesize", "9223372036854775000");
+  ASSERT_TRUE(doc.save(rig.path("up_down.xml")));
+  server.clear_log();
+  engine::Update_Files_Download(r, "2");
+  const auto failed = ncutest::events_of("download_failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(plat::event_field(failed[0], "reason"), engine::kSizeSumFailure);
+  EXPECT_TRUE(server.requests().empty());
+  for (const auto& [id, downloaded] : Items()) EXPECT_EQ(downloaded, "0") << id;
+}
+
 TEST_F(Road, AServerThatStopsAnsweringEndsTheRunWithNothingMarkedDone) {
   Check();
   for (const auto& f : files)

@@ -259,6 +259,7 @@ struct Fault_Case {
   const char* reason;                              // why the run gave up
   std::function<void(Self_Update_Bench&)> arm;     // sets the fault up
   std::function<void(Self_Update_Bench&)> disarm;  // takes it away again
+  bool nothing_fetched = false;                    // the run gave up before any data file
 };
 
 void Expect_Fault_Leaves_Installation(const Fault_Case& c) {
@@ -280,6 +281,9 @@ void Expect_Fault_Leaves_Installation(const Fault_Case& c) {
   const auto failed = ncutest::events_of("autoup", "action", "failed");
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(plat::event_field(failed[0], "reason"), c.reason);
+  if (c.nothing_fetched) {
+    EXPECT_EQ(b.data_requests(), std::set<std::string>{});
+  }
   // The old tray program is started and runs.
   EXPECT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traystub", "action", "start").empty(); }));
   Self_Update_Bench::expect_no_planted_program();
@@ -293,6 +297,22 @@ void Expect_Fault_Leaves_Installation(const Fault_Case& c) {
 }
 
 const std::string kCenterUrl = std::string(kArea) + "/data/updcenter.exe";
+
+// Every answer stops after 5000 bytes: each resume goes on from the last byte that arrived
+// (the range starts on the last byte held), and the fourth one completes the file.
+TEST(SelfUpdate, ResumesGoOnFromEveryByteThatArrived) {
+  Self_Update_Bench b;
+  b.served.push_back({"updcenter.exe", "APP_DIR", Bytes(20000, 9), "2007/05/10"});
+  b.publish("1.0.0.1");
+  b.server.set_fault(kCenterUrl, "cut=5000");
+  b.run("updcenter", 120000);
+  EXPECT_TRUE(plat::read_file(kInst + "updcenter.exe") == b.served.back().bytes);
+  EXPECT_EQ(Ini("userinfo", "filever"), "1.0.0.1");
+  std::vector<std::string> ranges;
+  for (const auto& r : b.server.requests(kCenterUrl))
+    if (!r.header("Range").empty()) ranges.push_back(r.header("Range"));
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=4999-", "bytes=9998-", "bytes=14997-", "bytes=19996-"}));
+}
 
 TEST(SelfUpdateFaults, CutThatOutlastsTheResumeBound) {
   // Every answer stops after 2000 bytes: six tries bring 12,000 of 20,000 bytes.
@@ -328,6 +348,54 @@ TEST(SelfUpdateFaults, EntriesThatLeaveTheirRoots) {
                                       b.served.pop_back();
                                       b.publish("1.0.0.1");
                                     }});
+}
+
+// Names that the file system takes as another entry's file, or as a device, end the run
+// before anything is fetched.
+TEST(SelfUpdateFaults, NamesThatAreOneFileOrADevice) {
+  struct Case {
+    const char* name;
+    const char* place;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"norvikhw.dll.", "SYS_DIR", "entry_twice"},
+      {"CON", "APP_DIR", "entry_refused"},
+      {"x.dll", "APP_DIR\\NUL", "entry_refused"},
+  };
+  for (const auto& c : cases) {
+    Expect_Fault_Leaves_Installation({c.name, c.reason,
+                                      [&c](Self_Update_Bench& b) {
+                                        b.served.push_back({c.name, c.place, Bytes(500, 7), "2007/05/10"});
+                                        b.publish("1.0.0.1");
+                                      },
+                                      [](Self_Update_Bench& b) {
+                                        b.served.pop_back();
+                                        b.publish("1.0.0.1");
+                                      },
+                                      true});
+  }
+}
+
+// Sizes whose sum passes the largest byte count: the run ends before anything is fetched.
+TEST(SelfUpdateFaults, SizesBeyondAnyRealFile) {
+  Expect_Fault_Leaves_Installation({"sizes near 2^63", "size_overflow",
+                                    [](Self_Update_Bench& b) {
+                                      b.served.push_back({"huge1.dat", "APP_DIR", "1", "2007/05/10"});
+                                      b.served.push_back({"huge2.dat", "APP_DIR", "2", "2007/05/10"});
+                                      b.publish("1.0.0.1");
+                                      std::string ini = b.filedate_ini();
+                                      for (const char* name : {"huge1.dat=1", "huge2.dat=1"})
+                                        ini.replace(ini.find(name), std::strlen(name),
+                                                    std::string(name, std::strlen(name) - 1) + "9223372036854775000");
+                                      b.server.put(std::string(kArea) + "/filedate.ini", ini);
+                                    },
+                                    [](Self_Update_Bench& b) {
+                                      b.served.pop_back();
+                                      b.served.pop_back();
+                                      b.publish("1.0.0.1");
+                                    },
+                                    true});
 }
 
 TEST(SelfUpdateFaults, TargetThatCannotBeReplaced) {
@@ -438,9 +506,9 @@ void Expect_Updater_Replacement(bool blocked) {
   b.served.push_back({"tslautoup.new", "APP_DIR", fresh, "2007/05/10"});
   b.publish("1.0.0.1");
   ncutest::install_program(b.machine, "traystub", kInst + "autopatch.exe");
-  // The old copy cannot be renamed aside: a folder holds its place.
+  // The old copy cannot be replaced.
   if (blocked) {
-    ASSERT_TRUE(plat::make_dirs(kInst + "tslautoup.exe.old"));
+    ASSERT_TRUE(plat::set_attributes(kInst + "tslautoup.exe", plat::kAttrReadOnly));
   }
   // The transfer is paced at about 100 KB a second.
   b.run("updcenter", kRunMs + static_cast<int>(fresh.size() / 40));

@@ -11,6 +11,7 @@
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/registry.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "installers.h"
@@ -159,6 +160,19 @@ TEST(BatchStart, RoadsWithoutAPendingRun) {
     EXPECT_EQ(plat::file_exists(std::string(kInst) + "autopatch.exe"), c.autopatch && !c.tslautoup);
     EXPECT_EQ(ncutest::events_of("batchsetup", "action", "mode_kept").size(), c.read_only ? 1u : 0u);
   }
+}
+
+// A self-update swap cut off between its two renames left the updater aside: it comes back
+// under its name and starts; the new copy waits for the next swap.
+TEST(BatchStart, AnUpdaterLeftAsideIsPutBackAndStarted) {
+  Start_Rig rig;
+  rig.updater("tslautoup.exe.old");
+  rig.updater("tslautoup.new");
+  rig.run("-srun");
+  EXPECT_EQ(Started(), std::vector<std::string>{std::string("\"") + kInst + "tslautoup.exe\" updcenter"});
+  EXPECT_TRUE(plat::file_exists(std::string(kInst) + "tslautoup.exe"));
+  EXPECT_FALSE(plat::file_exists(std::string(kInst) + "tslautoup.exe.old"));
+  EXPECT_TRUE(plat::file_exists(std::string(kInst) + "tslautoup.new"));
 }
 
 TEST(BatchStart, PendingOptionMovesUnlessTheTrayIsBusy) {
@@ -478,8 +492,14 @@ TEST(WebWindow, TheInsertCdPromptLooksAgainOnYesAndSkipsTheItemOnNo) {
   Ini_Set("batchsetup", "2");
   std::vector<std::string> prompts;
   forms::dialogs().on_modal = [&](forms::Form& f) {
-    auto& cd = dynamic_cast<setuptools::frmMsgCDShow&>(f);
+    auto& cd = dynamic_cast<install::frmMsgCDShow&>(f);
     prompts.push_back(cd.Label1.Caption.get());
+    // Centred on the screen; Alt+F4 asks nothing here (only the tray program's question
+    // offers to quit).
+    EXPECT_EQ(cd.Left, (plat::get_system_metrics(plat::SM_CXSCREEN) * forms::TwipsPerPixel - cd.Width) / 2);
+    EXPECT_EQ(cd.Top, (plat::get_system_metrics(plat::SM_CYSCREEN) * forms::TwipsPerPixel - cd.Height) / 2);
+    cd.key_up(forms::vbKeyF4, forms::vbAltMask);
+    EXPECT_TRUE(cd.Visible.get());
     if (prompts.size() == 1) {
       // The user inserts the disc and confirms: the first item is found now.
       rig.machine.write("D:\\setup\\B\\setup.exe", "x");
@@ -524,7 +544,7 @@ TEST(InstallWindow, TrayRunMarksTheItemListAndKeepsTheTrayState) {
   forms::dialogs().on_modal = [&](forms::Form& f) {
     current_meanwhile = Ini("current");
     percent_meanwhile = prog->Updating.lbl_Per.Caption.get();
-    dynamic_cast<setuptools::frmMsgCDShow&>(f).img_No.click();
+    dynamic_cast<install::frmMsgCDShow&>(f).img_No.click();
   };
   setuptools::Batch_Program p;
   prog = &p;
@@ -644,12 +664,19 @@ TEST(ShadowWindow, FramesTheInstallWindowAndFollowsADrag) {
   EXPECT_EQ(p.Trans.Top, top + 150 - 105);
   forms::reset_all();
 
-  // For another owner the window stays plain.
-  setuptools::Batch_Program q;
-  q.st.Trans_Owner_Name = "frmother";
-  q.Trans.Load();
-  EXPECT_FALSE(q.Trans.Layered);
-  EXPECT_EQ(q.Trans.Owner_Window(), nullptr);
+  // For another owner, the tray program's dialogs among them, the window stays plain and
+  // where it is.
+  for (const char* owner : {"frmother", "frmdowntmp"}) {
+    SCOPED_TRACE(owner);
+    setuptools::Batch_Program q;
+    q.st.Trans_Owner_Name = owner;
+    q.Trans.Load();
+    EXPECT_FALSE(q.Trans.Layered);
+    q.Trans.Left = 1234;
+    q.Trans.Backdrop_Place();
+    EXPECT_EQ(q.Trans.Left, 1234);
+    forms::reset_all();
+  }
 }
 
 TEST(BatchStart, OneRunListWhenTheInstallFolderLiesApart) {

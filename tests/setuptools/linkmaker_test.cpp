@@ -134,9 +134,8 @@ TEST(Linkmaker, BlockedSwapKeepsTheOldUpdater) {
   forms::VirtualSession session;
   ncutest::install_program(m, kOldBin, at("tslautoup.exe"));
   ncutest::install_program(m, kNewBin, at("tslautoup.new"));
-  // The place the old copy would be renamed to is taken by a folder: the swap
-  // cannot start.
-  ASSERT_TRUE(plat::make_dirs(at("tslautoup.exe.old")));
+  // The old copy cannot be replaced: it stays, and the new one waits beside it.
+  ASSERT_TRUE(plat::set_attributes(at("tslautoup.exe"), plat::kAttrReadOnly));
   run_linkmaker("updcenter");
   EXPECT_EQ(bin_of(m, at("tslautoup.exe")), "old");
   EXPECT_EQ(bin_of(m, at("tslautoup.new")), "new");
@@ -175,11 +174,40 @@ TEST(Linkmaker, WaitsForTheRunningUpdaterBeforeTheSwap) {
   const int64_t begin = session.now();
   forms::advance(setuptools::kStartDelayMs + setuptools::kUpdaterEndWaitMs + 1000);
   EXPECT_FALSE(form.Loaded());
-  // The updater never ended: the wait ran to its bound, then the swap went
-  // ahead.
+  // The updater never ended: the wait ran to its bound; its file, still in use, cannot be
+  // replaced in one step, so it stays and the new copy waits for the next run.
   EXPECT_GE(session.now() - begin, setuptools::kStartDelayMs + setuptools::kUpdaterEndWaitMs);
-  EXPECT_FALSE(plat::file_exists(at("tslautoup.new")));
+  EXPECT_TRUE(plat::file_exists(at("tslautoup.new")));
   EXPECT_TRUE(plat::file_exists(at("tslautoup.exe")));
+  EXPECT_FALSE(plat::file_exists(at("tslautoup.exe.old")));
+}
+
+// A swap cut off between renaming the old copy aside and the new one in (as an earlier
+// linkmaker did it) left no updater under its name: the copy aside comes back first.
+TEST(Linkmaker, PutsBackAnUpdaterLeftAside) {
+  struct Case {
+    const char* name;
+    bool fresh;         // the new copy is there too
+    const char* after;  // tslautoup.exe afterwards
+  };
+  const Case cases[] = {
+      {"old copy aside, new copy waiting", true, "new"},
+      {"old copy aside alone", false, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempMachine m;
+    ncutest::ProcessReaper reaper;
+    forms::VirtualSession session;
+    ncutest::install_program(m, kOldBin, at("tslautoup.exe.old"));
+    if (c.fresh) ncutest::install_program(m, kNewBin, at("tslautoup.new"));
+    run_linkmaker("updcenter");
+    EXPECT_EQ(bin_of(m, at("tslautoup.exe")), c.after);
+    EXPECT_FALSE(plat::file_exists(at("tslautoup.exe.old")));
+    EXPECT_FALSE(plat::file_exists(at("tslautoup.new")));
+    EXPECT_EQ(started(), std::vector<std::string>{"\"" + at("tslautoup.exe") + "\" updcenter"});
+    EXPECT_EQ(run_value(), "\"" + at("tslautoup.exe") + "\" updcenter");
+  }
 }
 
 }  // namespace

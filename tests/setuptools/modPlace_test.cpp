@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
+#include "platform/process.h"
+#include "programs.h"
 #include "temp_machine.h"
 
 namespace {
@@ -47,6 +49,45 @@ TEST(PlaceAll, AllOrNothing) {
     EXPECT_EQ(plat::read_file("C:\\app\\z.dll"), c.placed ? "new z" : "old z");
     EXPECT_EQ(plat::file_exists("C:\\app\\html\\b.htm"), c.placed);
     for (const char* left : {"C:\\app\\a.exe.place-old", "C:\\app\\a.exe.place-new", "C:\\app\\z.dll.place-old"})
+      EXPECT_FALSE(plat::file_exists(left)) << left;
+  }
+}
+
+// An old file that cannot be moved aside (a leftover folder or a program still running under
+// the aside name) stops the placing; whatever was swapped before goes back, and the files
+// the installation keeps are never deleted on the way.
+TEST(PlaceAll, AnOldFileThatCannotGoAsideIsKept) {
+  struct Case {
+    const char* name;
+    const char* aside_folder;   // a folder left at the aside name
+    const char* aside_running;  // a program running from the aside name
+  };
+  const Case cases[] = {
+      {"first target's aside name is a folder", "C:\\app\\a.exe.place-old", nullptr},
+      {"last target's aside name is a folder", "C:\\app\\z.dll.place-old", nullptr},
+      {"last target's aside name is a running program", nullptr, "C:\\app\\z.dll.place-old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempMachine m;
+    ncutest::ProcessReaper reaper;
+    seed(m);
+    if (c.aside_folder) {
+      ASSERT_TRUE(plat::make_dirs(c.aside_folder));
+    }
+    if (c.aside_running) {
+      ncutest::install_program(m, "winprobe", c.aside_running);
+      const plat::Process p = plat::start_process("\"" + std::string(c.aside_running) +
+                                                      "\" -class Running -caption Running",
+                                                  plat::kShowHide);
+      ASSERT_TRUE(p.valid());
+    }
+    const auto items = setuptools::Folder_Place_Items("C:\\work\\DATA", "C:\\app");
+    EXPECT_FALSE(setuptools::Files_Place_All(items));
+    EXPECT_EQ(plat::read_file("C:\\app\\a.exe"), "old a");
+    EXPECT_EQ(plat::read_file("C:\\app\\z.dll"), "old z");
+    EXPECT_FALSE(plat::file_exists("C:\\app\\html\\b.htm"));
+    for (const char* left : {"C:\\app\\a.exe.place-new", "C:\\app\\z.dll.place-new", "C:\\app\\html\\b.htm.place-new"})
       EXPECT_FALSE(plat::file_exists(left)) << left;
   }
 }

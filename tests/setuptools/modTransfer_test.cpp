@@ -40,8 +40,10 @@ TEST(SelfUpdateTransfer, CompleteOnlyWithEveryAnnouncedByte) {
       {"plain fetch", std::nullopt, "", 12000, Fetch_Result::Complete, "", body},
       {"resumed", body.substr(0, 5000), "", 12000, Fetch_Result::Complete, "bytes=4999-", body},
       {"200 to a range rewrites", wrong_start, "norange", std::nullopt, Fetch_Result::Complete, "bytes=4999-", body},
-      {"cut body", std::nullopt, "cut=3000", 12000, Fetch_Result::Cut, "", std::nullopt},
-      {"cut resume", body.substr(0, 5000), "cut=3000", 12000, Fetch_Result::Cut, "bytes=4999-", std::nullopt},
+      // A cut keeps every byte that arrived, for the next resume.
+      {"cut body", std::nullopt, "cut=3000", 12000, Fetch_Result::Cut, "", body.substr(0, 3000)},
+      {"cut soon after the headers", std::nullopt, "cut=100", 12000, Fetch_Result::Cut, "", body.substr(0, 100)},
+      {"cut resume", body.substr(0, 5000), "cut=3000", 12000, Fetch_Result::Cut, "bytes=4999-", body.substr(0, 7999)},
       {"404", std::nullopt, "404", 12000, Fetch_Result::Refused, "", std::nullopt},
       {"416", body + "0123456789", "", 12000, Fetch_Result::Refused, "bytes=12009-", std::nullopt},
       {"range answered from byte 0", body.substr(0, 5000), "badrange", 12000, Fetch_Result::Refused, "bytes=4999-",
@@ -59,13 +61,7 @@ TEST(SelfUpdateTransfer, CompleteOnlyWithEveryAnnouncedByte) {
     setuptools::Trans_Counters counters;
     std::string error;
     EXPECT_EQ(setuptools::Download(inet, server.url() + kPath, kDest, true, counters, c.expected, &error), c.result);
-    // A cut may leave part of the file for a resume, or nothing; never the
-    // whole file.
-    if (c.result == Fetch_Result::Cut) {
-      EXPECT_TRUE(plat::read_file(kDest) != body);
-    } else {
-      EXPECT_TRUE(plat::read_file(kDest) == c.after);
-    }
+    EXPECT_TRUE(plat::read_file(kDest) == c.after) << plat::read_file(kDest).value_or("<none>").size();
     const auto requests = server.requests(kPath);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].header("Range"), "");

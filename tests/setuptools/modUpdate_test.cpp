@@ -87,6 +87,10 @@ TEST(SelfUpdateRules, PlacesAndNames) {
       {"x.dll", "\\WINDOWS", Target_Result::Refused, "", ""},
       {"C:x.dll", "APP_DIR", Target_Result::Refused, "", ""},
       {"", "APP_DIR", Target_Result::Refused, "", ""},
+      {"CON", "APP_DIR", Target_Result::Refused, "", ""},
+      {"nul.txt", "APP_DIR", Target_Result::Refused, "", ""},
+      {"x.dll", "APP_DIR\\COM1", Target_Result::Refused, "", ""},
+      {"x.dll", "LPT1", Target_Result::Refused, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = " + c.place);
@@ -96,6 +100,28 @@ TEST(SelfUpdateRules, PlacesAndNames) {
     EXPECT_EQ(t.target_dir, c.target);
     EXPECT_EQ(t.staging_dir, c.staging);
   }
+}
+
+// Names the file system takes as one file share a key; others do not.
+TEST(SelfUpdateRules, OneFileOneKey) {
+  constexpr const char* kDir = "C:\\Program Files\\Norvik\\update\\stage\\SYS_DIR";
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"norvikhw.dll", "norvikhw.dll.", true},     {"norvikhw.dll", "NORVIKHW.DLL", true},
+      {"norvikhw.dll", "norvikhw.dll . ", true},   {"norvikhw.dll", "norvikhw.dl", false},
+      {"norvikhw.dll", "norvikhw.dll.bak", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    const std::string a = setuptools::Update_File_Key(kDir, c.a);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a == setuptools::Update_File_Key(kDir, c.b), c.same);
+  }
+  EXPECT_EQ(setuptools::Update_File_Key(kDir, "CON"), "");
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ TEST_F(Tray, AltF4InAYesNoWindowAsksAndYesEndsTheProgram) {
       f.key_up(forms::vbKeyF4, forms::vbAltMask);
       // No leaves the window and the settings as they were; the user then answers no.
       current_after_key = Ini("current");
-      static_cast<traycenter::frmMsgCDShow&>(f).img_No.click();
+      static_cast<install::frmMsgCDShow&>(f).img_No.click();
     };
-    Act([&] { p->MsgCDShow.Show(forms::vbModal); });
+    Act([&] { p->MsgCDShow.Ask(nullptr); });
     if (answer == forms::vbNo) {
       EXPECT_FALSE(ended);
       EXPECT_EQ(current_after_key, "downloaded");

@@ -19,21 +19,21 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "programs.h"
-#include "traycenter/install/Install_Steps.h"
+#include "install/Install_Steps.h"
 
 namespace {
 
+using install::Install_Steps;
+using install::Setup_Result;
 using ncutest::events_of;
 using ncutest::Installer;
-using traycenter::Install_Steps;
-using traycenter::Setup_Result;
 
 constexpr const char* kInst = "C:\\Program Files\\Norvik\\update\\";
 constexpr const char* kProg = "C:\\Program Files\\Norvik\\update";
 
 // What the window would do with the host's calls: a log of them, a cancel flag, the answers
 // of the insert-CD question.
-struct Host : traycenter::Install_Host {
+struct Host : install::Install_Host {
   bool cancel = false;
   std::vector<std::string> calls;
   std::vector<bool> cd_answers;
@@ -205,7 +205,7 @@ TEST_F(Steps, EntryLookupIgnoresCaseOnlyInTheInstallWindow) {
   Catalogue({{{"up_listid", "070101_s_tool"}, {"up_setuptype", "1"}, {"up_exename", "0"}, {"up_filename", "t.exe"}}});
   machine.write(Item_File(kId, "t.exe"), setup);
   EXPECT_EQ(Install_Steps(e, host).File_Installing(kId), Setup_Result::Started);
-  traycenter::Install_Options exact;
+  install::Install_Options exact;
   exact.Exact_Id_Lookup = true;
   exact.Return_To_Inst_Path = true;
   EXPECT_EQ(Install_Steps(e, host, exact).File_Installing(kId), Setup_Result::Not_Started);
@@ -229,7 +229,7 @@ TEST_F(Steps, TheWaitForTheLeftProcessFollowsUpExcep) {
                 {"up_excep", c.excep}}});
     machine.write(Item_File(kId, "t.exe"), setup);
     // Reading the setup's exit code costs no time here, so the clock shows only the waits.
-    Install_Steps steps(e, host, traycenter::Install_Options{.Run_Poll_Ms = 0});
+    Install_Steps steps(e, host, install::Install_Options{.Run_Poll_Ms = 0});
     const int64_t from = session.now();
     EXPECT_EQ(steps.File_Installing(kId), Setup_Result::Started);
     const int64_t took = session.now() - from;
@@ -295,7 +295,7 @@ TEST_F(Steps, SetupProcessKillEndsTheSetupByPathAndEveryIkernel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     auto procs = start_all();
-    traycenter::Setup_Process_Kill(c.path);
+    install::Setup_Process_Kill(c.path);
     EXPECT_TRUE(procs[1].wait(5000));
     EXPECT_TRUE(procs[2].wait(5000));
     EXPECT_EQ(procs[0].wait(c.setup_ended ? 5000 : 200), c.setup_ended);
@@ -311,19 +311,19 @@ TEST_F(Steps, RtlupdIsEndedOnlyOnceAnAttentionWindowExists) {
   // An "Attention" window alone does nothing while Rtlupd.exe was never seen.
   plat::Process ask = plat::start_process("C:\\snd\\ask.exe", plat::kShowNormalFocus);
   ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Attention") != 0; }));
-  EXPECT_FALSE(traycenter::Side_Window_Watch(seen));
+  EXPECT_FALSE(install::Side_Window_Watch(seen));
   EXPECT_FALSE(seen);
   ask.terminate(0);
   ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Attention") == 0; }));
 
   plat::Process rtl = plat::start_process("C:\\snd\\Rtlupd.exe", plat::kShowNormalFocus);
-  EXPECT_FALSE(traycenter::Side_Window_Watch(seen));
+  EXPECT_FALSE(install::Side_Window_Watch(seen));
   EXPECT_TRUE(seen);
-  EXPECT_FALSE(traycenter::Side_Window_Watch(seen));
+  EXPECT_FALSE(install::Side_Window_Watch(seen));
   EXPECT_EQ(rtl.exit_code(), plat::STILL_ACTIVE);
   ask = plat::start_process("C:\\snd\\ask.exe", plat::kShowNormalFocus);
   ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Attention") != 0; }));
-  EXPECT_TRUE(traycenter::Side_Window_Watch(seen));
+  EXPECT_TRUE(install::Side_Window_Watch(seen));
   EXPECT_TRUE(rtl.wait(5000));
   EXPECT_EQ(ask.exit_code(), plat::STILL_ACTIVE);
 }
@@ -364,7 +364,7 @@ TEST_F(Steps, ALocalSetupOfKindTwoRunsFromAPrivateCopyThatIsRemoved) {
 TEST_F(Steps, SourceTestAsksForTheCdUntilFoundOrDeclined) {
   Catalogue({{{"up_listid", kId}, {"up_filename", "t.exe"}, {"up_filesize", "5"}}});
   // Neither downloaded nor local: No at once skips the item.
-  EXPECT_EQ(traycenter::Item_Source_Find(e, host, kId), traycenter::Item_Source::Skipped);
+  EXPECT_EQ(install::Item_Source_Find(e, host, kId), install::Item_Source::Skipped);
   EXPECT_EQ(host.calls, std::vector<std::string>{"cd"});
   // A file of the wrong length is no source; Yes searches again and finds the whole file.
   machine.write(Item_File(kId, "t.exe"), "1234");
@@ -374,7 +374,7 @@ TEST_F(Steps, SourceTestAsksForTheCdUntilFoundOrDeclined) {
   host.on_cd_question = [&] {
     if (++asked == 2) machine.write(Item_File(kId, "t.exe"), "12345");
   };
-  EXPECT_EQ(traycenter::Item_Source_Find(e, host, kId), traycenter::Item_Source::Downloaded);
+  EXPECT_EQ(install::Item_Source_Find(e, host, kId), install::Item_Source::Downloaded);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"cd", "cd"}));
 }
 
@@ -383,14 +383,14 @@ TEST(InstallProgress, PercentBarAndCreep) {
     int i, n, percent, width;
   } cases[] = {{0, 3, 0, 0}, {1, 3, 33, 143 * 15}, {2, 3, 66, 286 * 15}, {3, 3, 100, 434 * 15}, {1, 0, 0, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(traycenter::Progress_Percent(c.i, c.n), c.percent) << c.i << "/" << c.n;
-    EXPECT_EQ(traycenter::Progress_Width(c.percent), c.width) << c.percent;
+    EXPECT_EQ(install::Progress_Percent(c.i, c.n), c.percent) << c.i << "/" << c.n;
+    EXPECT_EQ(install::Progress_Width(c.percent), c.width) << c.percent;
   }
   struct Creep {
     int t, i, n;
     std::optional<int> percent;
   } creeps[] = {{0, 1, 2, 0}, {998, 1, 1, 99}, {999, 1, 1, std::nullopt}, {0, 2, 4, 25}, {500, 2, 4, 37}};
-  for (const auto& c : creeps) EXPECT_EQ(traycenter::Creep_Percent(c.t, c.i, c.n), c.percent) << c.t << " " << c.i;
+  for (const auto& c : creeps) EXPECT_EQ(install::Creep_Percent(c.t, c.i, c.n), c.percent) << c.t << " " << c.i;
 }
 
 }  // namespace

@@ -219,8 +219,11 @@ TEST_F(Updating, TheCdQuestionRetriesOrSkipsTheItem) {
   int asked = 0;
   forms::dialogs().on_modal = [&](forms::Form& f) {
     ASSERT_EQ(f.Name(), "frmMsgCDShow");
-    auto& cd = static_cast<traycenter::frmMsgCDShow&>(f);
+    auto& cd = static_cast<install::frmMsgCDShow&>(f);
     EXPECT_EQ(cd.Label1.Caption.get(), common::Lang_Msg_Get("user_cd_msg1"));
+    // Centred on the install window it asks over.
+    EXPECT_EQ(cd.Left, p->Updating.Left + (p->Updating.Width - cd.Width) / 2);
+    EXPECT_EQ(cd.Top, p->Updating.Top + (p->Updating.Height - cd.Height) / 2);
     (++asked == 1 ? cd.img_Yes : cd.img_No).click();
   };
   Install();

@@ -241,8 +241,9 @@ engine::frmDownTmp& Samples::show_progress(int left, int top) {
 
 common::frmTrans& Samples::show_backdrop() {
   Trans_Owner_Name_ = "frmdowntmp";
-  backdrop = std::make_unique<common::frmTrans>(common::Trans_Env{Trans_Owner_Name_, Dialog_Drag_Flag_, Pri_Phase_,
-                                                                  Lang_Name_, Inst_Path_, Tray_Icon_, main_form});
+  backdrop = std::make_unique<common::frmTrans>(
+      common::Trans_Env{Trans_Owner_Name_, Dialog_Drag_Flag_, Lang_Name_, Inst_Path_, common::Tray_Trans_Looks(),
+                        common::Trans_Quit_Env{Pri_Phase_, Tray_Icon_, main_form}});
   common::frmTrans& b = *backdrop;
   b.Load();
   b.Backdrop_Place();

@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
                             },
                             kShotTimeoutMs);
     }
-    p.MsgCDShow.Show(forms::vbModal);
+    p.MsgCDShow.Ask(nullptr);
     forms::End(0);
   });
   forms::qt::stop_display();

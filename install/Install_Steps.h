@@ -17,14 +17,14 @@
 #include <string>
 #include <string_view>
 
-#include "traycenter/install/mod_InsCancel.h"
+#include "install/mod_InsCancel.h"
 #include "platform/process.h"
 
 namespace engine {
 struct Engine;
 }
 
-namespace traycenter {
+namespace install {
 
 // Times of the waits around a setup.
 inline constexpr int kSetup_Settle_Steps = 21;  // after a setup or INF install: 21 x 100 ms
@@ -151,4 +151,4 @@ int Progress_Width(int percent);
 // nullopt once the position reaches the end of item i (the creep stops there).
 std::optional<int> Creep_Percent(int t, int i, int n);
 
-}  // namespace traycenter
+}  // namespace install

@@ -1,4 +1,4 @@
-#include "traycenter/install/mod_InsCancel.h"
+#include "install/mod_InsCancel.h"
 
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 
-namespace traycenter {
+namespace install {
 
 namespace {
 // The first size of the id list: 24 ids, doubled while an answer fills it.
@@ -42,4 +42,4 @@ void Setup_Process_Kill(std::string_view path) {
   common::Process_Kill("ikernel.exe");
 }
 
-}  // namespace traycenter
+}  // namespace install

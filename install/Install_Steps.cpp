@@ -1,4 +1,4 @@
-#include "traycenter/install/Install_Steps.h"
+#include "install/Install_Steps.h"
 
 #include <cmath>
 #include <functional>
@@ -31,7 +31,7 @@
 #include "platform/window.h"
 #include "platform/xml.h"
 
-namespace traycenter {
+namespace install {
 
 namespace {
 
@@ -271,4 +271,4 @@ std::optional<int> Creep_Percent(int t, int i, int n) {
   return static_cast<int>(std::floor(static_cast<double>(p) / (1000.0 * n) * 100));
 }
 
-}  // namespace traycenter
+}  // namespace install

@@ -1,24 +1,29 @@
-#include "traycenter/frmMsgCDShow.h"
+#include "install/frmMsgCDShow.h"
 
 #include "common/trans.h"
 #include "common/user_Msg.h"
-#include "traycenter/Tray_Program.h"
-#include "traycenter/skin.h"
-#include "traycenter/user_Msg.h"
+#include "platform/sysinfo.h"
 
-namespace traycenter {
+namespace install {
 
-frmMsgCDShow::frmMsgCDShow(Tray_Program& p) : Form("frmMsgCDShow"), p_(p) {
+namespace {
+constexpr forms::Color kHeadColor = forms::RGB(0, 5, 112);
+constexpr forms::Color kTextColor = forms::RGB(77, 77, 77);
+// The hand cursor that Imgcur holds, shown over the clickable pictures.
+constexpr int kHandPointer = 99;
+}  // namespace
+
+frmMsgCDShow::frmMsgCDShow(Cd_Question_Env env) : Form("frmMsgCDShow"), env_(std::move(env)) {
   BorderStyle = forms::vbBSNone;
   ShowInTaskbar = false;
-  KeyPreview = true;
+  KeyPreview = static_cast<bool>(env_.Alt_F4);
   Width = kWidth;
   Height = kHeight;
   Label1.Move(210, 840, 4425);
   Label1.Font.Bold = true;
-  Label1.ForeColor = kMarkColor;
+  Label1.ForeColor = kHeadColor;
   Label2.Move(210, 1320, 4425);
-  Label2.ForeColor = forms::RGB(77, 77, 77);
+  Label2.ForeColor = kTextColor;
   for (forms::Label* l : {&Label1, &Label2}) {
     l->BackStyle = 0;
     l->WordWrap = true;
@@ -31,14 +36,19 @@ frmMsgCDShow::frmMsgCDShow(Tray_Program& p) : Form("frmMsgCDShow"), p_(p) {
   img_Yes.Click = [this] { Answer(1); };
   img_No.Click = [this] { Answer(0); };
   Img_Exit.Click = [this] { Answer(0); };
-  img_Yes.MouseMove = [this](int, int, float, float) { img_Yes.Picture = forms::LoadPicture(skin_ + "ps_b_ok_o.jpg"); };
+  img_Yes.MouseMove = [this](int, int, float, float) {
+    img_Yes.MousePointer = kHandPointer;
+    img_Yes.Picture = forms::LoadPicture(skin_ + "ps_b_ok_o.jpg");
+  };
   img_No.MouseMove = [this](int, int, float, float) {
+    img_No.MousePointer = kHandPointer;
     img_No.Picture = forms::LoadPicture(skin_ + "pd_b_cancel_o.jpg");
   };
+  Img_Exit.MouseMove = [this](int, int, float, float) { Img_Exit.MousePointer = kHandPointer; };
 }
 
 void frmMsgCDShow::Form_Load() {
-  skin_ = Skin_Folder(p_);
+  skin_ = env_.Skin_Folder();
   Picture = forms::LoadPicture(skin_ + "ps_msg.bmp");
   img_Yes.Picture = forms::LoadPicture(skin_ + "ps_b_ok.jpg");
   img_No.Picture = forms::LoadPicture(skin_ + "pd_b_cancel.jpg");
@@ -46,6 +56,26 @@ void frmMsgCDShow::Form_Load() {
   Width = kWidth;
   Height = kHeight;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);
+}
+
+void frmMsgCDShow::Ask(forms::Form* over) {
+  Load();
+  Centre(over);
+  Show(forms::vbModal, over);
+}
+
+void frmMsgCDShow::Centre(const forms::Form* over) {
+  int left = 0, top = 0;
+  int width = plat::get_system_metrics(plat::SM_CXSCREEN) * forms::TwipsPerPixel;
+  int height = plat::get_system_metrics(plat::SM_CYSCREEN) * forms::TwipsPerPixel;
+  if (over) {
+    left = over->Left;
+    top = over->Top;
+    width = over->Width;
+    height = over->Height;
+  }
+  Left = left + (width - Width) / 2;
+  Top = top + (height - Height) / 2;
 }
 
 void frmMsgCDShow::Form_MouseMove(int, int, float, float) {
@@ -58,12 +88,12 @@ void frmMsgCDShow::Form_MouseDown(int Button, int, float, float) {
 }
 
 void frmMsgCDShow::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode == forms::vbKeyF4 && Shift == forms::vbAltMask) Alt_F4_Quit(p_, *this, "altmsg3");
+  if (env_.Alt_F4 && KeyCode == forms::vbKeyF4 && Shift == forms::vbAltMask) env_.Alt_F4(*this);
 }
 
 void frmMsgCDShow::Answer(int a) {
-  p_.st.Dialog_Answer = a;
+  env_.Dialog_Answer = a;
   Unload();
 }
 
-}  // namespace traycenter
+}  // namespace install
