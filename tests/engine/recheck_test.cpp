@@ -43,8 +43,8 @@ std::string Item(const std::string& id, const std::string& detect, const std::st
                  const std::string& runsetup) {
   std::string d;
   for (const char c : detect) d += c == '&' ? std::string("&amp;") : std::string(1, c);
-  return "<item id='" + id + "' detect='" + d + "' downselect='0' download='0' runsetup='" + runsetup +
-         "' setup='" + setup + "'/>";
+  return "<item id='" + id + "' detect='" + d + "' downselect='0' download='0' runsetup='" + runsetup + "' setup='" +
+         setup + "'/>";
 }
 
 struct Case {
