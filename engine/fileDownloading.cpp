@@ -9,6 +9,7 @@
 
 #include "common/get_userinfo.h"
 #include "common/mod_Filedown.h"
+#include "common/transfer_bounds.h"
 #include "common/user_Msg.h"
 #include "engine/engine.h"
 #include "engine/frmDownTmp.h"
@@ -51,7 +52,9 @@ Count_Read Byte_Count_Of(std::string_view text, int64_t& out) {
 int64_t Answer_Length(const plat::InetTransfer& inet) {
   int64_t v = 0;
   switch (Byte_Count_Of(inet.get_header("Content-Length"), v)) {
-    case Count_Read::Ok: return v;
+    case Count_Read::Ok:
+      if (v > common::kTransferMaxBytes) throw Item_Error("The answer's length is beyond any file the download takes");
+      return v;
     case Count_Read::Missing: throw Item_Error("The answer has no Content-Length");
     case Count_Read::Too_Large: throw Item_Error("The answer's length is beyond what the download can count");
     case Count_Read::Bad: break;
@@ -147,15 +150,16 @@ struct Attempt {
   plat::InetTransfer& inet;
   std::string url, path;
   int64_t catalogue_size = kSizeUnknown;
-  int64_t announced = 0;     // the file's length by the probe
-  int64_t len = 0;           // the partial file, the resume point
-  int64_t counted = 0;       // bytes this attempt added to Down_Bytes
-  bool whole = false;        // a whole file answers a ranged request: written from the start
-  int64_t write_pos = 0;     // where the next write goes
-  double start = 0;          // when the transfer request went out (seconds since midnight)
-  plat::FileWriter file;     // open from the first piece to the end of the body
-  forms::Pacer pacer;        // the pause after each piece
-  int64_t labels_tick = -1;  // when the labels last changed and messages ran (the clock's ms)
+  int64_t announced = 0;         // the file's length by the probe
+  int64_t len = 0;               // the partial file, the resume point
+  int64_t counted = 0;           // bytes this attempt added to Down_Bytes
+  bool whole = false;            // a whole file answers a ranged request: written from the start
+  int64_t write_pos = 0;         // where the next write goes
+  double start = 0;              // when the transfer request went out (seconds since midnight)
+  plat::FileWriter file;         // open from the first piece to the end of the body
+  common::Transfer_Watch watch;  // the body's size and pace
+  forms::Pacer pacer;            // the pause after each piece
+  int64_t labels_tick = -1;      // when the labels last changed and messages ran (the clock's ms)
 };
 
 // Whether the attempt goes on to its next step, or has ended without an error (a stop
@@ -273,7 +277,7 @@ void Body_Receive(Attempt& a) {
     Bytes_Count(a, -a.len);  // the partial file comes again in the body
   }
   std::string piece;  // one text for every piece: its memory is reused
-  a.inet.get_chunk(kPieceBytes, piece);
+  a.watch.piece_get(a.inet, kPieceBytes, piece);
   Bytes_Count(a, static_cast<int64_t>(piece.size()));
   int64_t counted = 0;
   bool waited = true;  // the loop waited since it last yielded
@@ -284,7 +288,7 @@ void Body_Receive(Attempt& a) {
       continue;
     }
     Piece_Write(a, piece);
-    a.inet.get_chunk(kPieceBytes, piece);
+    a.watch.piece_get(a.inet, kPieceBytes, piece);
     Bytes_Count(a, static_cast<int64_t>(piece.size()));
     counted += static_cast<int64_t>(kPieceBytes);
     // Pieces that arrive within the same millisecond (on the real clock the paced pauses are
@@ -317,6 +321,7 @@ void Attempt_Finish(Attempt& a) {
   Down_State& s = a.r.s;
   forms::Do_Events();
   const bool stopped = s.Down_End_Flag;
+  if (!stopped && a.inet.response_code() == plat::kInetTimeout) s.attempt_stalled = true;
   if (!stopped && a.inet.response_code() != 0) Request_Failed(a.inet);
   a.inet.cancel();
   forms::Do_Events();
@@ -380,8 +385,9 @@ void Down_Progress_Show(Download_Run& r) {
 }
 
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
-  Attempt a{r, Controls_Of(r).Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {},
-            -1};
+  Attempt
+      a{r, Controls_Of(r).Inet2, std::string(url), std::string(path), catalogue_size, 0, 0, 0, false, 0, 0, {}, {}, {},
+        -1};
   try {
     if (Size_Probe(a) == Step::Ended || Partial_Check(a) == Step::Ended || Transfer_Request(a) == Step::Ended)
       return Attempt_End(a, "");
@@ -414,6 +420,7 @@ void File_Download_Run(Download_Run& r, std::string_view url, std::string_view p
     s.Down_Done_Flag = false;
     s.Down_End_Flag = false;
     s.item_failed = false;
+    s.attempt_stalled = false;
     Http_File_Get(r, url, path, catalogue_size);
     while (!s.Down_End_Flag) forms::Do_Events();
     if (s.item_failed) return Item_Failed(r, url, path);
@@ -421,7 +428,7 @@ void File_Download_Run(Download_Run& r, std::string_view url, std::string_view p
 
     // Attempts that bring no new byte cannot finish the file, however often they run.
     const int64_t now = Length_Or_Zero(path);
-    if (now > longest) {
+    if (now > longest && !s.attempt_stalled) {
       longest = now;
       stalled = 0;
     } else if (++stalled >= kAttemptsWithoutProgress) {

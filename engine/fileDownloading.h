@@ -32,6 +32,9 @@ struct Down_State {
   // not HTTP or has no usable length, a length that is not the catalogue's, a local write
   // failure): the item fails without retry.
   bool item_failed = false;
+  // The last attempt ended because the body came slower than the stall bound allows: it
+  // counts as an attempt that brought nothing.
+  bool attempt_stalled = false;
 };
 
 // What the download asks of the tray program it runs in. The tray program overrides these;
@@ -123,7 +126,8 @@ std::string Str_Last_Split(std::string_view text, std::string_view separator, bo
 // How many server tests the retry wrapper makes before it gives up (about one a second).
 inline constexpr int kServerWaitTests = 29;
 
-// Failed attempts in a row that brought no new byte of the file, after which the item fails.
+// Failed attempts in a row that brought no new byte of the file (or stalled), after which the
+// item fails.
 inline constexpr int kAttemptsWithoutProgress = 5;
 
 // The body is read in pieces of this size, with a pause after each.

@@ -5,6 +5,7 @@
 
 #include "common/ShellAndWait.h"
 #include "common/get_userinfo.h"
+#include "common/transfer_bounds.h"
 #include "engine/engine.h"
 #include "engine/item_list.h"
 #include "engine/modSetup_PutTemp.h"
@@ -33,9 +34,7 @@ void File_Remove(std::string_view path) {
 std::optional<std::string> Catalogue_Fetch(const Engine& e, const common::Server_State& server,
                                            plat::InetTransfer& Inet1, std::string_view lang_code) {
   const std::string url = server.Server_Site + "/drvdata/xml/" + std::string(lang_code) + "/" + e.Model_Name + ".cab";
-  auto bytes = Inet1.open_url(url);
-  Inet1.cancel();
-  return bytes;
+  return common::Url_Bytes_Get(Inet1, url);
 }
 
 // Writes the cabinet into the install folder and expands one member there; the expander

@@ -153,7 +153,8 @@ struct InetTransfer::Impl {
   bool headers_done = false;
   bool done = false;
   bool paused = false;
-  bool keep_all = false;  // OpenURL: the whole body is wanted at once
+  bool keep_all = false;   // OpenURL: the whole body is wanted at once
+  bool too_large = false;  // OpenURL: the body passed what it holds
   std::string body;
   size_t body_off = 0;
   char errbuf[CURL_ERROR_SIZE] = {};
@@ -185,6 +186,7 @@ struct InetTransfer::Impl {
     done = false;
     paused = false;
     keep_all = false;
+    too_large = false;
     body.clear();
     body_off = 0;
     errbuf[0] = 0;
@@ -222,6 +224,10 @@ struct InetTransfer::Impl {
     if (self->body_off > 0 && self->body_off >= self->body.size() / 2) {
       self->body.erase(0, self->body_off);
       self->body_off = 0;
+    }
+    if (self->keep_all && static_cast<int64_t>(self->body.size() + size * n) > kInetHeldBodyMaxBytes) {
+      self->too_large = true;
+      return 0;  // refused: the library ends the transfer with a write error
     }
     self->body.append(p, size * n);
     self->headers_done = true;
@@ -357,6 +363,22 @@ void InetTransfer::pump(int wait_ms) {
   }
 }
 
+bool InetTransfer::body_ready(size_t max_bytes) {
+  Impl& r = *impl_;
+  if (!r.easy || r.done) return true;
+  pump(0);
+  return r.done || r.buffered() >= max_bytes;
+}
+
+void InetTransfer::abort_request(int code, std::string_view text) {
+  Impl& r = *impl_;
+  r.end_request();
+  r.done = true;
+  r.body.clear();
+  r.body_off = 0;
+  fail(code, std::string(text));
+}
+
 bool InetTransfer::still_executing() {
   Impl& r = *impl_;
   if (!r.easy) return false;
@@ -424,6 +446,7 @@ std::optional<std::string> InetTransfer::open_url(std::string_view url) {
   Impl& r = *impl_;
   r.keep_all = true;
   while (!r.done) pump(100);
+  if (r.too_large) fail(kInetBadServerResponse, "The answer is larger than any file fetched whole");
   if (error_ != 0) return std::nullopt;
   std::string body = r.body.substr(r.body_off);
   r.body.clear();

@@ -86,6 +86,11 @@ enum InetError : int {
 // connection, and for the next byte of a response that has stalled.
 inline constexpr int kInetRequestTimeoutSeconds = 60;
 
+// The most of a body that OpenURL holds in memory: far above any file fetched whole (a
+// catalogue cabinet or a list is some hundred kilobytes), so a server that answers without
+// end fails the transfer instead of filling the memory.
+inline constexpr int64_t kInetHeldBodyMaxBytes = int64_t{64} << 20;
+
 // The Internet transfer control: one request at a time.
 class InetTransfer {
  public:
@@ -112,6 +117,17 @@ class InetTransfer {
   // failure); at once when it already has.
   void wait_activity(int max_ms) { pump(max_ms); }
 
+  // Drives the transfer without waiting; true when get_chunk(max_bytes) would return at
+  // once: that many bytes of the body are in, or the body ended or failed, or no request
+  // runs.
+  bool body_ready(size_t max_bytes);
+
+  // Ends the request as failed: the connection is closed, the rest of the body dropped;
+  // the header block stays readable, get_chunk gives an empty piece and response_code()
+  // the code given. The caller's bounds (a body too large, a server too slow) end a
+  // transfer this way.
+  void abort_request(int code, std::string_view text);
+
   // One response header by name (without regard to case), its value trimmed; "" when the
   // response has none. Without a name: the whole header block as received, status line
   // first ("HTTP/1.1 206 Partial Content\r\n...\r\n\r\n").
@@ -135,8 +151,9 @@ class InetTransfer {
   void cancel();
 
   // OpenURL: fetches the whole body at once (any HTTP status, the body of an error page
-  // included). nullopt when the transfer failed; response_code() tells why. The header
-  // block stays readable until the next request.
+  // included). nullopt when the transfer failed; response_code() tells why (a body beyond
+  // kInetHeldBodyMaxBytes: kInetBadServerResponse). The header block stays readable until
+  // the next request.
   std::optional<std::string> open_url(std::string_view url);
 
  private:

@@ -10,8 +10,16 @@
 
 namespace plat {
 
-size_t get_private_profile_string(std::string_view section, std::string_view key, std::string_view def,
+namespace {
+
+// The profile functions take C strings: every text ends at its first NUL.
+std::string_view c_text(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+}  // namespace
+
+size_t get_private_profile_string(std::string_view section_in, std::string_view key_in, std::string_view def_in,
                                   std::string& out, size_t buffer_size, std::string_view win_path) {
+  const std::string_view section = c_text(section_in), key = c_text(key_in), def = c_text(def_in);
   out.clear();
   if (buffer_size == 0) return 0;
   std::string value = to_ansi(def);
@@ -27,8 +35,9 @@ size_t get_private_profile_string(std::string_view section, std::string_view key
   return copied.size();
 }
 
-bool write_private_profile_string(std::string_view section, std::string_view key, std::string_view value,
+bool write_private_profile_string(std::string_view section_in, std::string_view key_in, std::string_view value_in,
                                   std::string_view win_path) {
+  const std::string_view section = c_text(section_in), key = c_text(key_in), value = c_text(value_in);
   const std::filesystem::path host = host_path(win_path);
   if (host.empty()) return false;
   HostLock lock(host);

@@ -4,7 +4,8 @@
 // half a double-byte character, a missing file, section or key reads as the default and
 // creates nothing, the first write creates the file and the section, an empty value is
 // stored as "key=", nothing is ever deleted. Writes are locked across processes and
-// replace the file atomically. Values are UTF-8 in and out; the file holds ANSI bytes.
+// replace the file atomically. Values are UTF-8 in and out; the file holds ANSI bytes. As
+// the functions take C strings, section, key, default and value end at their first NUL.
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "platform/ansi.h"
@@ -16,7 +18,136 @@ namespace plat {
 
 namespace {
 
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration;
+// The parser is lenient where a document is not well-formed: it drops text outside the root,
+// takes several roots, keeps duplicate attributes and a "<" in an attribute value, and
+// leaves an undefined entity reference as it stands. So it keeps what lies outside the root
+// and the references as written (fragment mode, no escapes), and well_formed() checks and
+// replaces them.
+constexpr unsigned kParseFlags = (pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment) &
+                                 ~pugi::parse_escapes;
+
+// Appends a character as UTF-8.
+void utf8_append(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool xml_char(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text with its references replaced: the five predefined entities and character
+// references to characters XML allows. False for anything else after a "&" (an undefined
+// entity, a bare "&").
+bool references_replace(std::string_view text, std::string& out) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {{"amp", '&'},
+                                                                    {"lt", '<'},
+                                                                    {"gt", '>'},
+                                                                    {"apos", '\''},
+                                                                    {"quot", '"'}};
+  out.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t amp = text.find('&', i);
+    out.append(text.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i));
+    if (amp == std::string_view::npos) break;
+    const size_t semi = text.find(';', amp);
+    if (semi == std::string_view::npos) return false;
+    const std::string_view name = text.substr(amp + 1, semi - amp - 1);
+    i = semi + 1;
+    if (name.starts_with('#')) {
+      const bool hex = name.size() > 1 && name[1] == 'x';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      if (digits.empty() || digits.size() > 8) return false;
+      uint32_t c = 0;
+      for (const char d : digits) {
+        const int v = (d >= '0' && d <= '9')          ? d - '0'
+                      : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
+                      : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
+                                                      : -1;
+        if (v < 0) return false;
+        c = c * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+      }
+      if (!xml_char(c)) return false;
+      utf8_append(out, c);
+      continue;
+    }
+    bool known = false;
+    for (const auto& [entity, ch] : kEntities)
+      if (name == entity) {
+        out += ch;
+        known = true;
+      }
+    if (!known) return false;
+  }
+  return true;
+}
+
+// A text node or attribute value with its references replaced; false when one is not
+// well-formed.
+template <typename Item>
+bool value_replace(Item item, std::string& scratch) {
+  const char* v = item.value();
+  if (!std::strchr(v, '&')) return true;
+  if (!references_replace(v, scratch)) return false;
+  item.set_value(scratch.c_str());
+  return true;
+}
+
+// An element's attributes: each name once, no "<" in a value, references replaced.
+bool attributes_check(pugi::xml_node element, std::vector<std::string_view>& names, std::string& scratch) {
+  names.clear();
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    if (std::strchr(a.value(), '<') || !value_replace(a, scratch)) return false;
+    names.emplace_back(a.name());
+  }
+  if (names.size() < 2) return true;
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
+// What the parser lets through of a document that is not well-formed: anything but one
+// element (and comments, instructions, the declaration and blanks) at the top; an
+// attribute twice, a "<" in an attribute value; a reference that is not defined. The
+// references are replaced on the way (the parser left them as written). Walks the tree
+// without recursion, so any depth is fine.
+bool well_formed(pugi::xml_document& doc) {
+  int elements = 0;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) ++elements;
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return false;
+  }
+  if (elements != 1) return false;
+  std::vector<std::string_view> names;
+  std::string scratch;
+  const pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node n = root; n;) {
+    if (n.type() == pugi::node_element && !attributes_check(n, names, scratch)) return false;
+    if (n.type() == pugi::node_pcdata && !value_replace(n, scratch)) return false;
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n != root && !n.next_sibling()) n = n.parent();
+    if (n == root) break;
+    n = n.next_sibling();
+  }
+  return true;
+}
 
 struct StringWriter : pugi::xml_writer {
   std::string out;
@@ -102,7 +233,7 @@ bool XmlDoc::load(std::string_view win_path) {
   }
   // The document owns the buffer from here on, whether it parses or not.
   const auto r = doc_.load_buffer_inplace_own(buf, size, kParseFlags, pugi::encoding_auto);
-  parse_error_ = !r || !doc_.document_element();
+  parse_error_ = !r || !well_formed(doc_);
   if (parse_error_) doc_.reset();
   return !parse_error_;
 }
@@ -114,7 +245,7 @@ bool XmlDoc::load_xml(std::string_view text) { return parse(text, pugi::encoding
 bool XmlDoc::parse(std::string_view text, pugi::xml_encoding encoding) {
   doc_.reset();
   const auto r = doc_.load_buffer(text.data(), text.size(), kParseFlags, encoding);
-  parse_error_ = !r || !doc_.document_element();
+  parse_error_ = !r || !well_formed(doc_);
   if (parse_error_) doc_.reset();
   return !parse_error_;
 }

@@ -1,6 +1,7 @@
 #include "setuptools/shared/modTransfer.h"
 
 #include "common/mod_Filedown.h"
+#include "common/transfer_bounds.h"
 #include "forms/loop.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -69,7 +70,7 @@ Fetch_Result Download(plat::InetTransfer& Inet1, std::string_view url, std::stri
     if (status == kHttpRangeNotSatisfiable) plat::delete_file(dest);  // the partial file is no use
     return Fetch_Result::Refused;
   }
-  if (!length || *length <= 0) {
+  if (!length || *length <= 0 || *length > common::kTransferMaxBytes) {
     Inet1.cancel();
     return Fetch_Result::Refused;
   }
@@ -81,8 +82,10 @@ Fetch_Result Download(plat::InetTransfer& Inet1, std::string_view url, std::stri
   }
 
   int64_t received = 0;
+  common::Transfer_Watch watch;  // a stalled body ends the fetch as cut
+  std::string piece;
   for (;;) {
-    const std::string piece = Inet1.get_chunk(kTransferPieceBytes);
+    watch.piece_get(Inet1, kTransferPieceBytes, piece);
     if (piece.empty()) break;
     if (!plat::write_at(dest, offset + received, piece)) return cut(Inet1, error, "cannot write " + std::string(dest));
     received += static_cast<int64_t>(piece.size());

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "common/get_userinfo.h"
+#include "common/transfer_bounds.h"
 #include "download_fixtures.h"
 #include "engine/fileDownloading.h"
 #include "engine/filedown.h"
@@ -224,6 +225,26 @@ TEST_F(Road, AServerThatStopsAnsweringEndsTheRunWithNothingMarkedDone) {
     }
   }
   EXPECT_EQ(common::Center_Ini_Read("userinfo", "current"), "downloading");
+}
+
+// A catalogue answered without end, or dripped slower than the stall bound, is a failed
+// transfer: nothing is written or changed, and the next cycle fetches it again.
+TEST_F(Road, ACatalogueWithoutEndOrTooSlowIsAFailedTransfer) {
+  const std::string cab = "/drvdata/xml/" + rig.e.Lang_Code + "/" + rig.e.Model_Name + ".cab";
+  for (const char* fault : {"endless", "drip=20"}) {
+    SCOPED_TRACE(fault);
+    server.set_fault(cab, fault);
+    const int64_t start = session.now();
+    engine::Server_Update_Check(rig.e, srv, form.Inet1);
+    EXPECT_EQ(common::Center_Ini_Read("userinfo", "getsrv"), "");
+    for (const char* none : {"up_temp.xml", "up_temp_tmp.xml", "NT-R560.cab"})
+      EXPECT_FALSE(plat::file_exists(rig.path(none))) << none;
+    if (std::string_view(fault).starts_with("drip")) {
+      EXPECT_GE(session.now() - start, common::kStallSeconds * 1000);
+    }
+  }
+  server.set_fault(cab, "");
+  Check();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/get_userinfo.h"
+#include "common/transfer_bounds.h"
 #include "download_fixtures.h"
 #include "engine/fileDownloading.h"
 #include "engine/filedown.h"
@@ -272,6 +273,8 @@ TEST_F(Transfer, AnswersThatAreNotTheFile) {
       {"no Content-Length", "chunked", kNone, 5000, false, "none", true, 1},
       {"a length beyond the counters", "length=18446744073709551615", 2000, 5000, false, "partial", true, 1},
       {"not HTTP", "nothttp", 2000, 5000, false, "partial", true, 1},
+      {"a body without end, announced beyond any file", "endless length=99999999999999", kNone, engine::kSizeUnknown,
+       false, "none", true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -391,6 +394,47 @@ TEST_F(Transfer, APauseWritesWhatArrivedAndNothingMore) {
   EXPECT_TRUE(s.Down_Done_Flag);
   EXPECT_TRUE(*plat::read_file(Dest()) == body);
   host.Unload();
+}
+
+// A body that comes slower than the stall bound ends the attempt, on the progress window's
+// controls as on the urgent window's, keeping what arrived; the retry wrapper counts such
+// attempts as bringing nothing, so the item fails instead of dripping for good.
+TEST_F(Transfer, ABodyTooSlowFailsTheAttemptAndInTheEndTheItem) {
+  const std::string body = Bytes(20000, 9);
+  server.put("/drvdata/files/a.exe", body);
+  server.set_fault("/drvdata/files/a.exe", "drip=20");
+  forms::Form pri("frmPri");
+  forms::Label per(&pri, "lbl_Per"), size(&pri, "lbl_Downsize"), remain_time(&pri, "lbl_RemainTime"),
+      remain(&pri, "lbl_Remain");
+  forms::PictureBox bar(&pri, "Pic_PicPrg");
+  plat::InetTransfer inet2;
+  const engine::Transfer_Controls controls{pri, inet2, form.Inet1, per, size, remain_time, remain, bar};
+  engine::Download_Run urgent{rig.e, s, srv, form, tray, false, engine::Transfer_Mode::Urgent_Window, &controls};
+  for (engine::Download_Run* run : {&r, &urgent}) {
+    SCOPED_TRACE(run == &r ? "progress window" : "urgent window");
+    plat::delete_file(Dest());
+    s = {};
+    s.Down_Total = 20000;
+    const int64_t start = session.now();
+    engine::Http_File_Get(*run, Url(), Dest());
+    EXPECT_FALSE(s.Down_Done_Flag);
+    EXPECT_TRUE(s.Down_End_Flag);
+    EXPECT_TRUE(s.attempt_stalled);
+    EXPECT_NE(s.Down_Error_Text.find("bytes a second"), std::string::npos) << s.Down_Error_Text;
+    EXPECT_GE(session.now() - start, common::kStallSeconds * 1000);
+    EXPECT_LT(session.now() - start, 3 * common::kStallSeconds * 1000);
+    const std::string got = plat::read_file(Dest()).value_or("");
+    EXPECT_LT(got.size(), body.size());
+    EXPECT_TRUE(got == body.substr(0, got.size()));
+  }
+  plat::delete_file(Dest());
+  server.clear_log();
+  common::Center_Ini_Write("userinfo", "totalsize", "20000");
+  s = {};
+  engine::File_Download_Run(r, Url(), Dest(), 20000);
+  EXPECT_FALSE(s.Down_Done_Flag);
+  EXPECT_EQ(ncutest::events_of("download_failed").size(), 1u);
+  EXPECT_EQ(static_cast<int>(server.requests("/drvdata/files/a.exe").size()), 2 * engine::kAttemptsWithoutProgress);
 }
 
 }  // namespace

@@ -38,10 +38,13 @@ engine::Update_Values Tool(const std::string& con, const std::string& str, const
                  {"up_patch", patch}});
 }
 
+// An item as the list holds it: the ampersands of its detect string written as references.
 std::string Item(const std::string& id, const std::string& detect, const std::string& setup,
                  const std::string& runsetup) {
-  return "<item id='" + id + "' detect='" + detect + "' downselect='0' download='0' runsetup='" + runsetup +
-         "' setup='" + setup + "'/>";
+  std::string d;
+  for (const char c : detect) d += c == '&' ? std::string("&amp;") : std::string(1, c);
+  return "<item id='" + id + "' detect='" + d + "' downselect='0' download='0' runsetup='" + runsetup + "' setup='" +
+         setup + "'/>";
 }
 
 struct Case {

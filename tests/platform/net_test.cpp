@@ -279,6 +279,11 @@ TEST_F(InetTest, OpenUrlGivesTheWholeBody) {
   server_.set_fault("/drvdata/sw/setup.exe", "cut=100");
   EXPECT_FALSE(inet_.open_url(url("/drvdata/sw/setup.exe")).has_value());
   EXPECT_EQ(inet_.response_code(), plat::kInetConnectionAborted);
+  // A body without end fails at the most a whole body may hold, and the control goes on.
+  server_.set_fault("/drvdata/sw/setup.exe", "endless");
+  EXPECT_FALSE(inet_.open_url(url("/drvdata/sw/setup.exe")).has_value());
+  EXPECT_EQ(inet_.response_code(), plat::kInetBadServerResponse);
+  EXPECT_EQ(inet_.open_url(url("/drvdata/check.dat")), "ok");
 }
 
 TEST_F(InetTest, TransportFailuresAndUnusableAddresses) {

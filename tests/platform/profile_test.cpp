@@ -41,6 +41,35 @@ TEST(Profile, WritesCreateFileAndSectionAndKeepEmptyValues) {
   EXPECT_EQ(plat::get_private_profile_keys("userinfo", kIni), (std::vector<std::string>{"Batchsetup", "later"}));
 }
 
+// Section, key, default and value are C strings: each ends at its first NUL, so a value
+// taken from a UTF-16 file leaves no NUL byte in the settings file.
+TEST(Profile, TextsEndAtTheirFirstNul) {
+  using namespace std::string_literals;
+  TempMachine m;
+  struct Case {
+    std::string section, key, value;
+    const char* stored;  // the value as read back under [userinfo] filever
+  } cases[] = {
+      {"userinfo", "filever", "1.0.0.1\0garbage"s, "1.0.0.1"},
+      {"userinfo", "filever", "1\0.\0000\0.\0000\0.\0001\0\r\0"s, "1"},  // UTF-16 text
+      {"userinfo", "filever", "\0001"s, ""},
+      {"userinfo\0other"s, "filever", "2", "2"},
+      {"userinfo", "filever\0other"s, "3", "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ASSERT_TRUE(plat::write_private_profile_string(c.section, c.key, c.value, kIni));
+    EXPECT_EQ(read("userinfo", "filever"), c.stored);
+    const std::string bytes = plat::read_file(kIni).value_or("");
+    EXPECT_EQ(bytes.find('\0'), std::string::npos) << bytes;
+    EXPECT_EQ(bytes, "[userinfo]\r\nfilever="s + c.stored + "\r\n");
+  }
+  EXPECT_EQ(read("userinfo\0x"s, "filever\0y"s), "3");
+  std::string v;
+  EXPECT_EQ(plat::get_private_profile_string("userinfo", "none", "dflt\0x"s, v, 128, kIni), 4u);
+  EXPECT_EQ(v, "dflt");
+}
+
 TEST(Profile, ReadsCopyAtMost127BytesAndNeverHalfACharacter) {
   TempMachine m(ncutest::kKoreanNotebook);
   const std::string longv(200, 'x');

@@ -103,3 +103,70 @@ TEST(XmlSave, AppendingNodesWritesWhatCopyingThemWould) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document that is not well-formed is unreadable, from a file as from text; one that is
+// reads with its references replaced, whatever lies around its root.
+TEST(XmlLoad, OnlyWellFormedDocumentsRead) {
+  TempMachine m;
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* value;  // the root's text and its attribute a; nullptr: unreadable
+  } cases[] = {
+      {"text after the root", "<r a='1'>x</r>tail", nullptr},
+      {"text before the root", "head<r a='1'>x</r>", nullptr},
+      {"a reference after the root", "<r a='1'>x</r>&#65;", nullptr},
+      {"two roots", "<r a='1'>x</r><r a='1'>x</r>", nullptr},
+      {"CDATA after the root", "<r a='1'>x</r><![CDATA[y]]>", nullptr},
+      {"no root", "<?xml version='1.0'?><!-- c -->", nullptr},
+      {"an undefined entity", "<r a='1'>&nbsp;</r>", nullptr},
+      {"an undefined entity in a value", "<r a='&foo;'>x</r>", nullptr},
+      {"a bare ampersand", "<r a='1'>A & B</r>", nullptr},
+      {"an unended reference", "<r a='1'>&amp</r>", nullptr},
+      {"a reference to no character", "<r a='1'>&#0;</r>", nullptr},
+      {"a reference to a surrogate", "<r a='1'>&#xD800;</r>", nullptr},
+      {"not a number", "<r a='1'>&#x4G;</r>", nullptr},
+      {"a duplicate attribute", "<r a='1' a='1'>x</r>", nullptr},
+      {"a duplicate deep inside", "<r a='1'><s b='1' c='2' d='3' b='4'/>x</r>", nullptr},
+      {"< in a value", "<r a='<'>x</r>", nullptr},
+      {"< in a nested value", "<r a='1'><s b='a<b'/>x</r>", nullptr},
+      {"an unclosed element", "<r a='1'>x", nullptr},
+      {"plain", "<r a='1'>x</r>", "x|1"},
+      {"declaration, comment, instruction and blanks around",
+       "<?xml version='1.0' encoding='UTF-8'?>\r\n<!-- c --><r a='1'>x</r>\r\n<!-- d --><?pi x?>\r\n", "x|1"},
+      {"predefined entities", "<r a='&lt;&amp;&gt;&apos;&quot;'>&lt;&amp;&gt;&apos;&quot;</r>", "<&>'\"|<&>'\""},
+      {"character references", "<r a='&#65;&#x42;&#xe9;'>&#65;&#x42;&#xE9;&#x1F600;</r>", "ABé😀|ABé"},
+      {"references in CDATA stay", "<r a='1'><![CDATA[&nbsp;<]]></r>", "&nbsp;<|1"},
+      {"a line feed by reference", "<r a='x&#10;y'>z</r>", "z|x\ny"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(plat::write_file("C:\\doc.xml", c.text));
+    plat::XmlDoc file, text;
+    const bool from_file = file.load("C:\\doc.xml");
+    const bool from_text = text.load_xml(c.text);
+    if (!c.value) {
+      EXPECT_FALSE(from_file);
+      EXPECT_TRUE(file.parse_error());
+      EXPECT_FALSE(from_text);
+      EXPECT_FALSE(file.root());
+      continue;
+    }
+    ASSERT_TRUE(from_file);
+    ASSERT_TRUE(from_text);
+    for (const plat::XmlDoc* d : {&file, &text})
+      EXPECT_EQ(plat::xml_text(d->root()) + "|" + plat::xml_attr(d->root(), "a"), c.value);
+  }
+  // What was read is saved escaped again, and reads back the same.
+  plat::XmlDoc doc;
+  ASSERT_TRUE(doc.load_xml("<r a='&lt;&#10;'>&amp;&#xE9;</r>"));
+  ASSERT_TRUE(doc.save("C:\\again.xml"));
+  plat::XmlDoc again;
+  ASSERT_TRUE(again.load("C:\\again.xml"));
+  EXPECT_EQ(plat::xml_text(again.root()), "&é");
+  EXPECT_EQ(plat::xml_attr(again.root(), "a"), "<\n");
+}
+
+}  // namespace

@@ -38,8 +38,11 @@ std::string Run_List(std::initializer_list<std::string> items) {
   for (const auto& i : items) x += i + "\r\n";
   return x + "</root>\r\n";
 }
+// An item as the list holds it: an ampersand of the id is written as a reference.
 std::string Item(std::string_view id, std::string_view setup, std::string_view usersetup = "") {
-  std::string x = "<item id='" + std::string(id) + "' setup='" + std::string(setup) + "'";
+  std::string x = "<item id='";
+  for (const char c : id) x += c == '&' ? std::string("&amp;") : std::string(1, c);
+  x += "' setup='" + std::string(setup) + "'";
   if (!usersetup.empty()) x += " usersetup='" + std::string(usersetup) + "'";
   return x + "/>";
 }

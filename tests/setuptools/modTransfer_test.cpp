@@ -49,6 +49,9 @@ TEST(SelfUpdateTransfer, CompleteOnlyWithEveryAnnouncedByte) {
       {"range answered from byte 0", body.substr(0, 5000), "badrange", 12000, Fetch_Result::Refused, "bytes=4999-",
        body.substr(0, 5000)},
       {"other size than listed", std::nullopt, "", 11999, Fetch_Result::Refused, "", body},
+      {"a body slower than the stall bound", std::nullopt, "drip=20", 12000, Fetch_Result::Cut, "", std::nullopt},
+      {"a body without end, announced beyond any file", std::nullopt, "endless length=99999999999999", std::nullopt,
+       Fetch_Result::Refused, "", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

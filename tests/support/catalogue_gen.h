@@ -150,7 +150,7 @@ inline Generated_Machine Generate_Machine(int records, int devices, unsigned see
                        "up_silent_par='' up_silent_uppar='' up_exename='0' up_filename='setup.exe' up_filepath='gen' "
                        "up_filesize='1000' up_reasontitle='Generated update' up_reasondesc='line@@@line' "
                        "up_reasondesc_up='' up_reboot='0' up_before_con='" +
-                       before + "' up_before_str='" + xml_escape(before_str) +
+                       xml_escape(before) + "' up_before_str='" + xml_escape(before_str) +
                        "' up_before_value='0' up_install_con='" + con + "' up_install_str='" + xml_escape(str) +
                        "' up_install_value='" + xml_escape(value) +
                        "' up_uninstall_con='' up_uninstall_str='' up_excep='' up_patch='" + patches[pick(6)] + "'" +

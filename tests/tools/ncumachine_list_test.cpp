@@ -56,6 +56,37 @@ TEST(MachineTool, ListsOfTheSampleNotebook) {
   EXPECT_NE(out.find("<GFXPANEL>"), std::string::npos) << out;
   ncutest::run_command(m + " list everything", rc);
   EXPECT_EQ(rc, 2);
+
+  // A pool entry nested 100,000 deep goes into the list whole; its print grows with the list,
+  // not with the square of its depth (indented, it would be some 10 GB).
+  const fs::path pool = inst / "html/pool/kor/DRIVERpool.xml";
+  std::string pool_text;
+  {
+    std::ifstream in(pool, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    pool_text = s.str();
+  }
+  constexpr int kDepth = 100000;
+  std::string deep;
+  for (int i = 0; i < kDepth; ++i) deep += "<X>";
+  deep += "deepest";
+  for (int i = 0; i < kDepth; ++i) deep += "</X>";
+  const size_t os_xp = pool_text.find("<OS_XP>");
+  ASSERT_NE(os_xp, std::string::npos);
+  pool_text.insert(os_xp + 7, deep);
+  std::ofstream(pool, std::ios::binary | std::ios::trunc) << pool_text;
+  const fs::path printed = scratch.root() / "printed.txt";
+  // At most 100 MB may be written, so a print that grows with the square fails at once.
+  ncutest::run_command("ulimit -f 102400; " + m + " list drivers > '" + printed.string() + "'", rc);
+  EXPECT_EQ(rc, 0);
+  std::error_code ec;
+  EXPECT_LT(fs::file_size(printed, ec), 10 * deep.size());
+  std::ifstream in(printed, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_NE(got.str().find("<X>deepest</X>"), std::string::npos);
+  EXPECT_NE(got.str().find("<NAME>리얼텍 유선 랜 드라이버</NAME>"), std::string::npos);
 }
 
 }  // namespace

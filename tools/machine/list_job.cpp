@@ -1,7 +1,7 @@
 // ncumachine list: one detection job of the web agent on the machine, then the file it wrote.
 
+#include <algorithm>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,30 @@ struct Job_Name {
   int job;
 };
 constexpr Job_Name kJobs[] = {{"drivers", 1}, {"software", 2}, {"winupdate", 3}, {"sysinfo", 4}};
+
+// A list nested deeper than this is printed without indentation: the indentation of every
+// line grows with its depth, so the whole would grow with the square of the depth.
+constexpr int kIndentDepthMax = 64;
+
+// How deep the document's elements nest, counted without recursion up to limit + 1.
+int depth_over(const pugi::xml_node& doc, int limit) {
+  int depth = 0, deepest = 0;
+  for (pugi::xml_node n = doc.first_child(); n;) {
+    if (n.first_child()) {
+      n = n.first_child();
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) break;
+      continue;
+    }
+    while (n != doc && !n.next_sibling()) {
+      n = n.parent();
+      --depth;
+    }
+    if (n == doc) break;
+    n = n.next_sibling();
+  }
+  return deepest;
+}
 
 int job_of(const std::string& word) {
   for (const auto& j : kJobs)
@@ -51,8 +75,8 @@ int cmd_list(const std::vector<std::string>& args) {
     return 1;
   }
   std::cout << file << "\n";
-  std::ostringstream text;
-  doc.doc().save(text, "  ", pugi::format_indent | pugi::format_no_declaration);
-  std::cout << text.str();
+  const bool indent = depth_over(doc.doc(), kIndentDepthMax) <= kIndentDepthMax;
+  doc.doc().save(std::cout, "  ", (indent ? pugi::format_indent : pugi::format_raw) | pugi::format_no_declaration);
+  if (!indent) std::cout << "\n";
   return 0;
 }

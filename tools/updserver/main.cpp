@@ -32,6 +32,9 @@
 //                                  bytes; beyond the file's end the connection closes
 //   /drvdata/a/c.exe    chunked    send the body chunked, without Content-Length
 //   /drvdata/a/n.exe    nothttp    answer with a line that is not HTTP and close
+//   /drvdata/a/e.exe    endless    send the file's bytes over and over without end: chunked,
+//                                  or up to the length that "length=N" announces
+//   /drvdata/a/d.exe    drip=MS    send the body one byte at a time, MS ms apart
 // A file without a line is served normally.
 
 #include <arpa/inet.h>
@@ -86,6 +89,8 @@ struct Fault {
   unsigned long long length = 0;
   bool chunked = false;
   bool not_http = false;
+  bool endless = false;
+  int drip_ms = 0;
 };
 
 Fault fault_for(const Options& o, const std::string& path) {
@@ -122,6 +127,10 @@ Fault fault_for(const Options& o, const std::string& path) {
         f.chunked = true;
       } else if (tok == "nothttp") {
         f.not_http = true;
+      } else if (tok == "endless") {
+        f.endless = true;
+      } else if (tok.rfind("drip=", 0) == 0) {
+        f.drip_ms = static_cast<int>(plat::parse_int(tok.substr(5)).value_or(0));
       } else {
         std::cerr << "ncu-updserver: unknown fault '" << tok << "' for " << path << "\n";
       }
@@ -302,7 +311,27 @@ void serve(const Options& o, RequestLog& log, const httplib::Request& req, httpl
     ::close(*p);
     delete p;
   });
-  const size_t block = f.slow_ms > 0 ? 1024 : 64 * 1024;
+  const size_t block = f.drip_ms > 0 ? 1 : f.slow_ms > 0 ? 1024 : 64 * 1024;
+  if (f.endless) {
+    // The file's bytes again and again, read once; the answer ends only when the client goes.
+    std::string bytes(static_cast<size_t>(length), '\0');
+    if (::pread(*handle, bytes.data(), bytes.size(), static_cast<off_t>(first)) != static_cast<ssize_t>(bytes.size()))
+      bytes.assign(static_cast<size_t>(length), 'x');
+    auto repeat = [bytes = std::move(bytes), block, f](size_t offset, httplib::DataSink& sink) {
+      if (offset > 0) sleep_ms(f.drip_ms);
+      std::string out;
+      while (out.size() < block) out.append(bytes, (offset + out.size()) % bytes.size(), block - out.size());
+      return sink.write(out.data(), out.size());
+    };
+    if (f.has_length)
+      res.set_content_provider(static_cast<size_t>(f.length), content_type(file),
+                               [repeat](size_t offset, size_t, httplib::DataSink& sink) {
+                                 return repeat(offset, sink);
+                               });
+    else
+      res.set_chunked_content_provider(content_type(file), repeat);
+    return;
+  }
   if (f.chunked) {
     res.set_chunked_content_provider(content_type(file), [handle, first, length, block](size_t offset,
                                                                                         httplib::DataSink& sink) {
@@ -333,7 +362,7 @@ void serve(const Options& o, RequestLog& log, const httplib::Request& req, httpl
           if (static_cast<long long>(offset) >= f.cut) return false;  // cut: close the connection
           n = std::min<size_t>(n, static_cast<size_t>(f.cut - static_cast<long long>(offset)));
         }
-        if (offset > 0) sleep_ms(f.slow_ms);
+        if (offset > 0) sleep_ms(f.slow_ms + f.drip_ms);
         std::vector<char> buf(n);
         const ssize_t got = ::pread(*handle, buf.data(), n, static_cast<off_t>(first + static_cast<long long>(offset)));
         if (got <= 0) return false;
