@@ -228,9 +228,11 @@ std::string Size_Text(std::string_view file_size) {
   if (!n) return "";
   const bool mega = *n > kMegabyte;
   const int64_t divisor = mega ? kMegabyte : kKilobyte;
-  // Hundredths, rounded with an exact half going to the even digit.
-  int64_t q = (*n * 100) / divisor;
-  const int64_t r = (*n * 100) % divisor;
+  // Hundredths, rounded with an exact half going to the even digit. The whole part and the
+  // remainder are scaled apart, so a size near the largest 64-bit number does not overflow.
+  const int64_t rest = *n % divisor;
+  int64_t q = *n / divisor * 100 + rest * 100 / divisor;
+  const int64_t r = rest * 100 % divisor;
   if (2 * r > divisor || (2 * r == divisor && q % 2 == 1)) ++q;
   std::string text = std::to_string(q / 100);
   if (q % 100 != 0) {
