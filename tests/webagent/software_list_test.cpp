@@ -117,3 +117,27 @@ TEST(SoftwareList, RunTwiceGivesTheSameFileAndNoModelGivesTheHeader) {
   webagent::Software_List_Build(rig.a);
   EXPECT_EQ(child_names(Load("software.xml").root()), (Names{"OS", "LANG", "IMGLANG", "INST_PATH"}));
 }
+
+// A model missing from the software pool falls back to the pool's list for the computer type
+// the device list names, which the job keeps in the agent with the model and the system id.
+TEST(SoftwareList, ModelMissingFromThePoolTakesTheComputerTypesList) {
+  struct Case {
+    const char* pool_sysname;
+    Names entries;
+  };
+  const std::vector<Case> cases = {{"n**", {"TOOL", "LANTOOL", "APPHW"}}, {"d**", {}}};
+  for (const auto& c : cases) {
+    ListRig rig;
+    std::string pool = kSoftwarePool;
+    pool.replace(pool.find("SYSNAME=\"NT-R560\""), 17, "SYSNAME=\"" + std::string(c.pool_sysname) + "\"");
+    rig.write("html\\pool\\eng\\softwarepool.xml", pool);
+    rig.a.computer_type.clear();  // a job 2 of its own, no driver job before it
+    webagent::Software_List_Build(rig.a);
+    Names entries = child_names(Load("software.xml").root());
+    entries.erase(entries.begin(), entries.begin() + 4);  // the header
+    EXPECT_EQ(entries, c.entries) << c.pool_sysname;
+    EXPECT_EQ(rig.a.computer_type, "n");
+    EXPECT_EQ(rig.a.subsys_no, "30871043");
+    EXPECT_EQ(rig.a.list_sysname, "n**");
+  }
+}
