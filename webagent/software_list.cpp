@@ -79,18 +79,23 @@ bool catalogue_detect_fits(const Agent& a, const pugi::xml_node& d) {
          (plat::trim(model, " ").empty() || Comma_List_Has(a.subsys_no, model));
 }
 
-// The pool entry with its chosen section under the name OS and its setup marks.
+// The pool entry with its chosen section under the name OS and its setup marks. An entry
+// without that section cannot be rewrapped: the empty node it gives back ends the caller's
+// step, as any failure inside it does.
 pugi::xml_node entry_with_os(Agent& a, plat::XmlDoc& scratch, const std::string& xml, const std::string& section,
                              bool live) {
-  if (!scratch.load_xml(xml)) return {};
+  if (!scratch.load_xml(xml) || !scratch.root()) return {};
   auto entry = scratch.root();
-  const std::string os = Xml_Rewrap("OS", plat::xml_outer(entry.child(section.c_str())));
+  const auto chosen = entry.child(section.c_str());
+  if (!chosen) return {};
+  const std::string os = Xml_Rewrap("OS", plat::xml_outer(chosen));
+  plat::XmlDoc os_doc;
+  if (os.empty() || !os_doc.load_xml(os)) return {};
   for (const char* s : kSections) {
     if (live && std::string_view(s) != "OS_2K" && std::string_view(s) != "OS_XP") continue;
     if (auto n = entry.child(s)) entry.remove_child(n);
   }
-  plat::XmlDoc os_doc;
-  if (!os.empty() && os_doc.load_xml(os)) entry.append_copy(os_doc.root());
+  entry.append_copy(os_doc.root());
   if (auto setup = plat::xml_select_single(entry, "OS/SETUP")) {
     const bool exists = a.setup_found;
     plat::xml_set_attr(setup, "EXISTS", exists ? "1" : "0");
@@ -180,7 +185,8 @@ void Software_Entries_Add(Agent& a) {
     }
     plat::XmlDoc scratch;
     const auto entry = entry_with_os(a, scratch, xml, software_section(a), false);
-    if (entry) store(a, entry, key);
+    if (!entry) return;
+    store(a, entry, key);
   }
   a.job.List_Doc_Save(a.list_file);
 }
@@ -217,9 +223,9 @@ void Live_Software_Merge(Agent& a) {
     }
     plat::XmlDoc scratch;
     const auto entry = entry_with_os(a, scratch, xml, section, true);
-    if (!entry) continue;
-    // A live entry whose setup has no install test ends the step.
-    if (plat::xml_select_single(entry, "OS/SETUP") && !plat::xml_select_single(entry, "OS/INSTALL_SW")) break;
+    // A live entry without the section, or whose setup has no install test, ends the step.
+    if (!entry) return;
+    if (plat::xml_select_single(entry, "OS/SETUP") && !plat::xml_select_single(entry, "OS/INSTALL_SW")) return;
     store(a, entry, key);
   }
   a.job.List_Doc_Save(a.list_file);

@@ -141,3 +141,22 @@ TEST(SoftwareList, ModelMissingFromThePoolTakesTheComputerTypesList) {
     EXPECT_EQ(rig.a.list_sysname, "n**");
   }
 }
+
+// On 64-bit XP the live lookup needs the entry's OS_XP64 setup while the live list takes the
+// entry's OS_XP: an entry without it ends the live step, and nothing after it is added.
+TEST(SoftwareList, LiveEntryWithoutTheWrappedSectionEndsTheStep) {
+  ListRig rig;
+  rig.a.os_name = "Windows XP64";
+  rig.write("livesoftware.xml", R"XML(<LIVE><LIST SYSNAME="NT-R560 series">
+ <TOOL><NAME>Live tool</NAME><DETECTS><DETECT>TOOL</DETECT></DETECTS>
+  <OS_XP64><SETUP>live\tool.exe</SETUP><VER>1.0</VER><INSTALL_SW CONDITION="file">find,%systemroot%,\t.dll</INSTALL_SW></OS_XP64></TOOL>
+ <LIVEONLY><NAME>Live only</NAME><DETECTS><DETECT>LIVEONLY</DETECT></DETECTS>
+  <OS_XP64><SETUP>live\only.exe</SETUP><VER>1.0</VER><INSTALL_SW CONDITION="file">find,%systemroot%,\o.dll</INSTALL_SW></OS_XP64>
+  <OS_XP><SETUP>live\only.exe</SETUP><VER>1.0</VER><INSTALL_SW CONDITION="file">find,%systemroot%,\o.dll</INSTALL_SW></OS_XP></LIVEONLY>
+</LIST></LIVE>)XML");
+  webagent::Software_List_Build(rig.a);
+  const std::string before = Rig::read("software.xml");
+  webagent::Live_Software_Merge(rig.a);
+  EXPECT_EQ(Rig::read("software.xml"), before);
+  EXPECT_FALSE(Load("software.xml").root().child("TOOL"));
+}
