@@ -3,6 +3,7 @@
 
 #include "common/hwinstall.h"
 #include "engine/detect_lists.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
@@ -279,6 +280,8 @@ void live_id_entry(Agent& a, pugi::xml_node root, std::string key, const std::st
 }  // namespace
 
 void Driver_List_Build(Agent& a) {
+  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  const plat::Machine_Hold hold;
   a.catalogue_file = a.data_dir + "swlist.xml";
   a.list_file = a.data_dir + "driver_g.xml";
   a.job.set_job_type(kDriverJob);
@@ -301,6 +304,8 @@ void Driver_List_Build(Agent& a) {
 }
 
 void Model_Driver_List_Make(Agent& a) {
+  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  const plat::Machine_Hold hold;
   a.setup_location.clear();
   Catalogue_Walk walk;
   if (catalogue_walk(a, walk) && walk.root) {
@@ -320,6 +325,8 @@ void Model_Driver_List_Make(Agent& a) {
 }
 
 void Live_Driver_List_Make(Agent& a) {
+  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  const plat::Machine_Hold hold;
   const std::string live = a.inst_dir + "livedriver.xml";
   if (!File_Exist_Check(live)) return;
   Catalogue_Walk walk;

@@ -2,6 +2,7 @@
 
 #include "engine/detect_lists.h"
 #include "forms/loop.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
@@ -161,6 +162,8 @@ void Software_Entries_Add(Agent& a) {
   a.job.SwList_Doc_Load(a.catalogue_file);
   a.job.List_Doc_Load(a.list_file);
   wait_for_scan();
+  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  const plat::Machine_Hold hold;
   device_list_facts(a);
   const std::string model = a.list_sysname;
   a.os_code = Os_Short_Code(a);
@@ -197,6 +200,8 @@ void Live_Software_Merge(Agent& a) {
   a.job.SwList_Doc_Load(a.catalogue_file);
   a.job.List_Doc_Load(a.list_file);
   wait_for_scan();
+  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  const plat::Machine_Hold hold;
   device_list_facts(a);
   const std::string model = a.list_sysname;
   a.os_code = Os_Short_Code(a);

@@ -11,6 +11,7 @@
 #include "engine/detect_lists.h"
 #include "engine/path_guard.h"
 #include "platform/file.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
@@ -178,6 +179,8 @@ void rewrite_entry(Agent& a, List_Kind kind, pugi::xml_node entry, const Entry_W
 }
 
 void web_merge(Agent& a, List_Kind kind) {
+  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  const plat::Machine_Hold hold;
   const char* file = kind == List_Kind::Driver ? "driver_g.xml" : "software.xml";
   plat::XmlDoc cat, list;
   if (File_Exist_Check(a.data_dir + "up_temp.xml")) cat.load(a.data_dir + "up_temp.xml");
@@ -249,6 +252,8 @@ void Driver_Web_Merge(Agent& a) { web_merge(a, List_Kind::Driver); }
 void Software_Web_Merge(Agent& a) { web_merge(a, List_Kind::Software); }
 
 void WinUpdate_Web_Merge(Agent& a) {
+  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  const plat::Machine_Hold hold;
   const std::string ini = a.win_dir + "\\norvikcenter.ini";
   if (!File_Exist_Check(ini)) return;
   a.data_dir = Ini_File_Read("autoplay", "autodir", ini);
