@@ -8,6 +8,7 @@
 #include "webagent/agent_env.h"
 #include "webagent/detect_condition.h"
 #include "webagent/detect_jobs.h"
+#include "webagent/list_files.h"
 #include "webagent/pools.h"
 
 namespace webagent {
@@ -22,11 +23,10 @@ constexpr const char* kSections[] = {"OS_2K", "OS_XP", "OS_XP64", "OS_LH"};
 // The model, computer type and system id of the device list; they stay in the agent after
 // the job, so the pool lookups fall back to the computer type's "<type>**" list.
 void device_list_facts(Agent& a) {
-  plat::XmlDoc doc;
-  doc.load_xml(engine::Xml_File_Text(a.data_dir + "driver.xml"));
-  a.list_sysname = plat::xml_text(doc.select_single("//MODEL"));
-  a.computer_type = plat::xml_text(doc.select_single("//HWTYPE"));
-  a.subsys_no = plat::xml_text(doc.select_single("//SUBSYSNO"));
+  const auto doc = Xml_Held(a.data_dir + "driver.xml", Xml_Read::Text).doc;
+  a.list_sysname = plat::xml_text(doc->select_single("//MODEL"));
+  a.computer_type = plat::xml_text(doc->select_single("//HWTYPE"));
+  a.subsys_no = plat::xml_text(doc->select_single("//SUBSYSNO"));
 }
 
 // The offer rule of a catalogue DETECT: whether it is offered, and under which key.
@@ -162,8 +162,10 @@ void Software_Entries_Add(Agent& a) {
   a.job.SwList_Doc_Load(a.catalogue_file);
   a.job.List_Doc_Load(a.list_file);
   wait_for_scan();
-  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
   const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   device_list_facts(a);
   const std::string model = a.list_sysname;
   a.os_code = Os_Short_Code(a);
@@ -200,8 +202,10 @@ void Live_Software_Merge(Agent& a) {
   a.job.SwList_Doc_Load(a.catalogue_file);
   a.job.List_Doc_Load(a.list_file);
   wait_for_scan();
-  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
   const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   device_list_facts(a);
   const std::string model = a.list_sysname;
   a.os_code = Os_Short_Code(a);

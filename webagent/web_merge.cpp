@@ -22,6 +22,7 @@
 #include "webagent/before_rules.h"
 #include "webagent/detect_condition.h"
 #include "webagent/detect_jobs.h"
+#include "webagent/list_files.h"
 
 namespace webagent {
 
@@ -271,8 +272,10 @@ void rewrite_entry(Agent& a, List_Kind kind, pugi::xml_node entry, const Entry_W
 }
 
 void web_merge(Agent& a, List_Kind kind) {
-  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
   const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   const char* file = kind == List_Kind::Driver ? "driver_g.xml" : "software.xml";
   plat::XmlDoc cat_doc, list;
   if (File_Exist_Check(a.data_dir + "up_temp.xml")) cat_doc.load(a.data_dir + "up_temp.xml");
@@ -347,8 +350,10 @@ void Driver_Web_Merge(Agent& a) { web_merge(a, List_Kind::Driver); }
 void Software_Web_Merge(Agent& a) { web_merge(a, List_Kind::Software); }
 
 void WinUpdate_Web_Merge(Agent& a) {
-  // A job reads the same machine facts and registry keys thousands of times and writes none.
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
   const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   const std::string ini = a.win_dir + "\\norvikcenter.ini";
   if (!File_Exist_Check(ini)) return;
   a.data_dir = Ini_File_Read("autoplay", "autodir", ini);
