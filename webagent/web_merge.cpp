@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/mod_str_Ver.h"
@@ -16,6 +19,7 @@
 #include "engine/update_data.h"
 #include "platform/file.h"
 #include "platform/machine.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
@@ -27,6 +31,8 @@
 namespace webagent {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int64_t kMegabyte = 1048576;
 constexpr int64_t kKilobyte = 1024;
@@ -53,6 +59,39 @@ bool download_complete(std::string_view folder, std::string_view id, std::string
   const auto length = plat::file_length(path);
   return length && *length == *size;
 }
+
+// The folders below <data folder>update\, listed once per merge: nothing writes there while
+// a merge runs, and most records have no download, which the list answers without looking
+// for each record's file. A name is compared as the platform compares names, without
+// regard to case; a name with characters outside ASCII or with trailing dots or blanks is
+// left to the full test, as is every name when the folder cannot be listed.
+class Download_Folders {
+ public:
+  explicit Download_Folders(std::string_view data_dir) {
+    std::error_code ec;
+    const fs::path host = plat::host_path(std::string(data_dir) + "update");
+    if (!fs::is_directory(host, ec)) {
+      listed_ = !ec;  // no folder: no download
+      return;
+    }
+    for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code dir_ec;
+      if (it->is_directory(dir_ec)) names_.insert(plat::ascii_lower(it->path().filename().string()));
+    }
+    listed_ = !ec;
+  }
+
+  bool may_hold(std::string_view id) const {
+    if (!listed_ || id.empty() || id.back() == '.' || id.back() == ' ') return true;
+    for (const char c : id)
+      if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return names_.count(plat::ascii_lower(id)) > 0;
+  }
+
+ private:
+  bool listed_ = false;
+  std::unordered_set<std::string> names_;
+};
 
 std::string install_text(std::string_view str, std::string_view value, bool doubled) {
   std::string t = doubled ? Backslash_Double(str) : std::string(str);
@@ -100,8 +139,11 @@ enum class List_Kind { Driver, Software };
 // is looked at once.
 class Catalogue {
  public:
-  Catalogue(const plat::XmlDoc& doc, List_Kind kind, std::string_view list_os) {
-    for (const auto& n : doc.select_all("//user_update")) records_.push_back(record_read(n.node()));
+  Catalogue(const plat::XmlDoc& doc, List_Kind kind, std::string_view list_os, std::string_view data_dir)
+      : downloads_(data_dir) {
+    const auto nodes = doc.select_all("//user_update");
+    records_.reserve(nodes.size());
+    for (const auto& n : nodes) records_.push_back(record_read(n.node()));
     const std::string os = plat::ascii_upper(list_os);
     fits_.resize(records_.size());
     for (size_t i = 0; i < records_.size(); ++i) {
@@ -141,7 +183,8 @@ class Catalogue {
   bool download_complete(std::string_view folder, size_t i) {
     if (complete_[i] == kUnknown) {
       const Record& r = records_[i];
-      complete_[i] = webagent::download_complete(folder, r[engine::up_listid], r[engine::up_filename],
+      complete_[i] = downloads_.may_hold(r[engine::up_listid]) &&
+                     webagent::download_complete(folder, r[engine::up_listid], r[engine::up_filename],
                                                  r[engine::up_filesize]);
     }
     return complete_[i];
@@ -153,6 +196,7 @@ class Catalogue {
   std::unordered_map<std::string, std::vector<uint32_t>> by_device_;
   std::vector<bool> fits_;
   std::vector<int8_t> versionless_, complete_;
+  Download_Folders downloads_;
 };
 
 // The working values of one driver or software entry while the records are walked.
@@ -281,7 +325,7 @@ void web_merge(Agent& a, List_Kind kind) {
   if (File_Exist_Check(a.data_dir + "up_temp.xml")) cat_doc.load(a.data_dir + "up_temp.xml");
   if (File_Exist_Check(a.data_dir + file)) list.load(a.data_dir + file);
   const std::string list_os = plat::xml_text(list.select_single("/DRIVER_LIST/OS"));
-  Catalogue cat(cat_doc, kind, list_os);
+  Catalogue cat(cat_doc, kind, list_os, a.data_dir);
   std::vector<pugi::xml_node> entries;
   for (const auto& n : list.select_all(kind == List_Kind::Driver ? "//STATUS" : "//NAME"))
     entries.push_back(n.node().parent());
@@ -371,6 +415,7 @@ void WinUpdate_Web_Merge(Agent& a) {
   std::vector<Local> entries;
   for (const auto& n : list.select_all("//SUPP")) entries.push_back({n.node()});
   const std::string ui = Ui_Lang_Code();
+  const Download_Folders downloads(a.data_dir);
   std::string held_desc;
   for (const auto& r : cat.select_all("//user_update[@up_type='W']")) {
     const auto rec = r.node();
@@ -379,7 +424,8 @@ void WinUpdate_Web_Merge(Agent& a) {
       continue;
     a.setup_location.clear();
     std::string location;
-    if (download_complete(a.data_dir, attr(rec, "up_listid"), attr(rec, "up_filename"), attr(rec, "up_filesize")))
+    if (downloads.may_hold(attr(rec, "up_listid")) &&
+        download_complete(a.data_dir, attr(rec, "up_listid"), attr(rec, "up_filename"), attr(rec, "up_filesize")))
       location = "HDD";
     else if (a.online_flag)
       location = "NETWORK";

@@ -105,7 +105,7 @@ TEST(WinUpdateMerge, ReplacesLocalEntriesByTheRules) {
                                  hotfix_record("WB", "KB90000B", {{"up_lang", "0012"}}),
                                  hotfix_record("WC", "KB90000C", {{"up_comtype", "D"}}),
                              }));
-    rig.write("update\\W7\\KB700000.exe", std::string(1536, 'x'));
+    rig.write("update\\w7\\KB700000.exe", std::string(1536, 'x'));  // the folder named in another case
     rig.write("update\\W8\\KB800000.exe", "abcd");
     webagent::WinUpdate_List_Build(rig.a);
     rig.a.online_flag = online;
