@@ -26,6 +26,7 @@
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
+#include "webagent/list_files.h"
 
 namespace webagent {
 
@@ -327,12 +328,12 @@ std::string Comp_HwId_Find(std::string_view hardware_id) {
 }
 
 std::string Class_Device_Setup(Agent& a, std::string_view class_name, std::string_view hardware_id) {
-  plat::XmlDoc doc;
-  if (!doc.load_xml(engine::Xml_File_Text(a.data_dir + "driver.xml"))) return "";
+  const auto doc = Xml_Held(a.data_dir + "driver.xml", Xml_Read::Text).doc;
+  if (!doc->root()) return "";
   const std::string name = plat::ascii_upper(class_name);
   if (name.empty()) return "";
   pugi::xml_node entry;
-  for (const auto& n : Elements_Named(doc.doc(), name)) {
+  for (const auto& n : Elements_Named(doc->doc(), name)) {
     const std::string detect = plat::xml_text(plat::xml_select_single(n, ".//DETECT"));
     if (instr_nocase(detect, hardware_id)) entry = n;
   }
@@ -347,11 +348,12 @@ std::string Class_Device_Setup(Agent& a, std::string_view class_name, std::strin
     const std::string ver = plat::xml_text(setup.parent().child("VER"));
     const std::string local = Local_Ver_Entry(ver, a.hdd_path + path);
     plat::XmlDoc copy;
+    // The hard-disk copy's entry in place of the device's (the device list itself is left as
+    // it was read).
     if (!local.empty() && copy.load_xml(local)) {
-      entry = entry.parent().insert_copy_before(copy.root(), entry);
-      entry.parent().remove_child(entry.next_sibling());
       a.setup_found = true;
       a.setup_location = "HDD2";
+      return plat::xml_outer(copy.root());
     }
   }
   if (a.setup_location.empty()) {
@@ -386,9 +388,9 @@ pugi::xml_node detect_entry_containing(const pugi::xml_node& list, const std::st
 }  // namespace
 
 std::string Hwid_Name_Btn_Get(Agent& a, std::string_view list_file, std::string_view hardware_id) {
-  if (!File_Exist_Check(list_file)) return "";
-  plat::XmlDoc doc;
-  if (!doc.load_xml(engine::Xml_File_Text(list_file))) return "";
+  const Held_Xml held = Xml_Held(list_file, Xml_Read::Text);
+  if (!held.exists || !held.doc->root()) return "";
+  const plat::XmlDoc& doc = *held.doc;
   auto find_list = [&]() -> pugi::xml_node {
     for (const auto& l : doc.select_all("//LIST"))
       if (instr_nocase(plat::xml_attr(l.node(), "SYSNAME"), a.list_sysname)) return l.node();
@@ -483,28 +485,29 @@ std::string Lang_Str_Get(const Agent& a, std::string_view number) { return Msg_T
 
 namespace {
 
-bool loc_doc_load(const Agent& a, plat::XmlDoc& doc) {
-  const std::string text = engine::Xml_File_Text(plat::win_join(a.inst_dir, "loc_strings.xml"));
-  return !text.empty() && doc.load_xml(text);
+// The localized texts; nothing when they do not load.
+std::shared_ptr<const plat::XmlDoc> loc_doc_load(const Agent& a) {
+  auto doc = Xml_Held(plat::win_join(a.inst_dir, "loc_strings.xml"), Xml_Read::Text).doc;
+  return doc->root() ? doc : nullptr;
 }
 
 }  // namespace
 
 std::string Loc_Text_Get(const Agent& a, std::string_view element, std::string_view number) {
   if (plat::trim(element, " ").empty() || plat::trim(number, " ").empty()) return "";
-  plat::XmlDoc doc;
-  if (!loc_doc_load(a, doc)) return "";
+  const auto doc = loc_doc_load(a);
+  if (!doc) return "";
   return plat::xml_text(
-      doc.select_single("//LOCALIZE/" + std::string(element) + "[@NO=" + plat::xpath_literal(number) + "]"));
+      doc->select_single("//LOCALIZE/" + std::string(element) + "[@NO=" + plat::xpath_literal(number) + "]"));
 }
 
 std::string Loc_Desc_Get(const Agent& a, int kind, std::string_view key, std::string_view second_key) {
   const char* element = kind == 1 ? "HW_DESC" : kind == 2 ? "SW_DESC" : kind == 3 ? "WUP_DESC" : nullptr;
   if (!element || plat::trim(key, " ").empty()) return "";
-  plat::XmlDoc doc;
-  if (!loc_doc_load(a, doc)) return "";
+  const auto doc = loc_doc_load(a);
+  if (!doc) return "";
   auto find = [&](std::string_view k) {
-    return doc.select_single(std::string("//LOCALIZE/") + element + "[@DESC=" + plat::xpath_literal(k) + "]");
+    return doc->select_single(std::string("//LOCALIZE/") + element + "[@DESC=" + plat::xpath_literal(k) + "]");
   };
   if (auto n = find(key)) return plat::xml_text(n);
   if (plat::trim(second_key, " ").empty()) return "";

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
+#include "webagent/list_files.h"
 #include "webagent/detect_condition.h"
 
 namespace webagent {
@@ -43,10 +44,9 @@ bool instr(std::string_view hay, std::string_view needle) {
 std::string up_trim(std::string_view s) { return plat::ascii_upper(plat::trim(s, " ")); }
 
 bool hwkey_holds(const Agent& a, std::string_view value) {
-  const std::string file = a.data_dir + "driver.xml";
-  plat::XmlDoc doc;
-  if (!File_Exist_Check(file) || !doc.load(file)) return false;
-  const auto detects = doc.select_all("//DETECT");
+  const Held_Xml held = Xml_Held(a.data_dir + "driver.xml", Xml_Read::File);
+  if (!held.exists || held.doc->parse_error()) return false;
+  const auto detects = held.doc->select_all("//DETECT");
   const bool list = value.find(',') != std::string_view::npos;
   const auto ids = list ? members_before(value, ",") : std::vector<std::string>{std::string(value)};
   for (const auto& d : detects) {

@@ -3,11 +3,13 @@
 
 #include "common/hwinstall.h"
 #include "engine/detect_lists.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
 #include "webagent/detect_condition.h"
 #include "webagent/detect_jobs.h"
+#include "webagent/list_files.h"
 #include "webagent/pools.h"
 
 namespace webagent {
@@ -108,10 +110,9 @@ struct Catalogue_Walk {
 bool catalogue_walk(Agent& a, Catalogue_Walk& walk) {
   a.job.SwList_Doc_Load(a.catalogue_file);
   a.job.List_Doc_Load(a.list_file);
-  plat::XmlDoc dev;
-  dev.load_xml(engine::Xml_File_Text(a.data_dir + "driver.xml"));
-  a.list_sysname = plat::xml_text(dev.select_single("//MODEL"));
-  a.subsys_no = plat::xml_text(dev.select_single("//SUBSYSNO"));
+  const auto dev = Xml_Held(a.data_dir + "driver.xml", Xml_Read::Text).doc;
+  a.list_sysname = plat::xml_text(dev->select_single("//MODEL"));
+  a.subsys_no = plat::xml_text(dev->select_single("//SUBSYSNO"));
   const std::string group = plat::iequals(a.img_lang, "kor") ? "//KOREAN/LIST" : "//ENGLISH/LIST";
   pugi::xml_node drvlist;
   bool chosen = false;
@@ -279,6 +280,10 @@ void live_id_entry(Agent& a, pugi::xml_node root, std::string key, const std::st
 }  // namespace
 
 void Driver_List_Build(Agent& a) {
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
+  const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   a.catalogue_file = a.data_dir + "swlist.xml";
   a.list_file = a.data_dir + "driver_g.xml";
   a.job.set_job_type(kDriverJob);
@@ -301,6 +306,10 @@ void Driver_List_Build(Agent& a) {
 }
 
 void Model_Driver_List_Make(Agent& a) {
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
+  const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   a.setup_location.clear();
   Catalogue_Walk walk;
   if (catalogue_walk(a, walk) && walk.root) {
@@ -320,6 +329,10 @@ void Model_Driver_List_Make(Agent& a) {
 }
 
 void Live_Driver_List_Make(Agent& a) {
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
+  const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   const std::string live = a.inst_dir + "livedriver.xml";
   if (!File_Exist_Check(live)) return;
   Catalogue_Walk walk;

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
+#include "webagent/list_files.h"
 
 namespace webagent {
 
@@ -129,10 +130,15 @@ void locate(Agent& a, pugi::xml_node& entry, const pugi::xml_node& setup) {
   }
 }
 
-// The steps after the winning DETECT: entry, section, language test, location, DESC.
+// The steps after the winning DETECT: entry, section, language test, location, DESC. The
+// pools are read once for all the lookups of a job, so the entry is changed on a copy of
+// its own.
 std::string finish(Agent& a, const Lookup& how, const pugi::xml_node& winner) {
-  pugi::xml_node entry = winner.parent().parent();
-  if (!entry || entry.type() != pugi::node_element) return "";
+  const pugi::xml_node found = winner.parent().parent();
+  if (!found || found.type() != pugi::node_element) return "";
+  if (how.section == Section_Choice::None && !how.desc_fill) return plat::xml_outer(found);
+  plat::XmlDoc own;
+  pugi::xml_node entry = own.doc().append_copy(found);
   if (how.section != Section_Choice::None) {
     const auto section = entry.child(section_name(a, how.section).c_str());
     const auto setup = section.child("SETUP");
@@ -153,9 +159,11 @@ std::string finish(Agent& a, const Lookup& how, const pugi::xml_node& winner) {
   return plat::xml_outer(entry);
 }
 
-bool load(const std::string& path, plat::XmlDoc& doc) {
-  if (!File_Exist_Check(path)) return false;
-  return doc.load_xml(engine::Xml_File_Text(path)) && doc.root();
+// The file's document; nothing when the file is missing or holds no document.
+std::shared_ptr<const plat::XmlDoc> load(const std::string& path) {
+  Held_Xml held = Xml_Held(path, Xml_Read::Text);
+  if (!held.exists || !held.doc->root()) return nullptr;
+  return held.doc;
 }
 
 constexpr Lookup kPoolById{List_Choice::Contains,
@@ -191,11 +199,11 @@ constexpr Lookup kLiveSoftware{List_Choice::Contains,
                                true};
 
 std::string by_hwid(Agent& a, const Lookup& how, std::string& hardware_id, const std::string& file) {
-  plat::XmlDoc doc;
-  if (!load(file, doc)) return "";
+  const auto doc = load(file);
+  if (!doc) return "";
   hardware_id = Cut_Before_Marker(hardware_id, "rev");
-  pugi::xml_node scope = doc.root();
-  if (how.list != List_Choice::Whole_File) scope = choose_list(a, doc, how.list);
+  pugi::xml_node scope = doc->root();
+  if (how.list != List_Choice::Whole_File) scope = choose_list(a, *doc, how.list);
   if (!scope) return "";
   const auto winner = match_hwid(detects_below(scope), hardware_id, how.match == Id_Match::Contains_Then_Strict_Prefix);
   if (!winner) return "";
@@ -208,9 +216,9 @@ std::string Driver_Pool_Path(const Agent& a) { return a.html_dir + "pool\\" + a.
 std::string Software_Pool_Path(const Agent& a) { return a.html_dir + "pool\\" + a.lang_folder + "\\softwarepool.xml"; }
 
 std::string Pool_Driver_ById(Agent& a, std::string_view id) {
-  plat::XmlDoc doc;
-  if (!load(Driver_Pool_Path(a), doc)) return "";
-  const auto list = choose_list(a, doc, kPoolById.list);
+  const auto doc = load(Driver_Pool_Path(a));
+  if (!doc) return "";
+  const auto list = choose_list(a, *doc, kPoolById.list);
   if (!list) return "";
   for (const auto& d : plat::xml_select_all(list, ".//DETECT"))
     if (plat::iequals(plat::xml_text(d.node()), id)) return finish(a, kPoolById, d.node());
@@ -230,9 +238,9 @@ std::string Live_Entry_ByHwid(Agent& a, std::string& hardware_id, std::string_vi
 }
 
 std::string Pool_Software_ByHwid(Agent& a, std::string& key) {
-  plat::XmlDoc doc;
-  if (!load(Software_Pool_Path(a), doc)) return "";
-  const auto list = choose_list(a, doc, kPoolSoftware.list);
+  const auto doc = load(Software_Pool_Path(a));
+  if (!doc) return "";
+  const auto list = choose_list(a, *doc, kPoolSoftware.list);
   if (!list) return "";
   const auto detects = detects_below(list);
   for (const auto& part : plat::split(key, ',')) {
@@ -245,9 +253,9 @@ std::string Pool_Software_ByHwid(Agent& a, std::string& key) {
 }
 
 std::string Live_Software_ByHwid(Agent& a, std::string_view key, std::string_view file) {
-  plat::XmlDoc doc;
-  if (!load(std::string(file), doc)) return "";
-  const auto list = choose_list(a, doc, kLiveSoftware.list);
+  const auto doc = load(std::string(file));
+  if (!doc) return "";
+  const auto list = choose_list(a, *doc, kLiveSoftware.list);
   if (!list) return "";
   const auto winner = match_key(detects_below(list), key);
   return winner ? finish(a, kLiveSoftware, winner) : "";
@@ -255,11 +263,10 @@ std::string Live_Software_ByHwid(Agent& a, std::string_view key, std::string_vie
 
 std::string Hwid_Present_Check(const Agent& a, std::string_view hardware_ids) {
   if (plat::trim(hardware_ids, " ").empty()) return "not found";
-  const std::string file = a.data_dir + "driver.xml";
-  plat::XmlDoc doc;
-  if (!load(file, doc)) return "not found";
+  const auto doc = load(a.data_dir + "driver.xml");
+  if (!doc) return "not found";
   const auto ids = plat::split(hardware_ids, ',');
-  for (const auto& d : doc.select_all("//DETECT")) {
+  for (const auto& d : doc->select_all("//DETECT")) {
     const std::string text = plat::ascii_upper(plat::xml_text(d.node()));
     for (const auto& id : ids)
       if (instr(text, plat::ascii_upper(id))) return "ok";
@@ -278,13 +285,13 @@ std::string Setup_Installed_Check(std::string_view install_test) {
 }
 
 std::string Lan_List_Get(std::string_view list_path, std::string_view device_type) {
-  plat::XmlDoc doc;
-  if (!load(std::string(list_path), doc)) return "";
+  const auto doc = load(std::string(list_path));
+  if (!doc) return "";
   std::string type = plat::ascii_upper(device_type);
   const bool wlan = type == "WLAN";
   if (wlan) type = "LAN";
   if (type.empty()) return "";
-  const auto found = Elements_Named(doc.doc(), type);
+  const auto found = Elements_Named(doc->doc(), type);
   if (wlan) return found.size() >= 2 ? plat::xml_outer(found[1]) : "";
   if (found.empty()) return "";
   if (found.size() == 1) return plat::xml_outer(found[0]);

@@ -2,11 +2,13 @@
 
 #include "engine/detect_lists.h"
 #include "forms/loop.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
 #include "webagent/detect_condition.h"
 #include "webagent/detect_jobs.h"
+#include "webagent/list_files.h"
 #include "webagent/pools.h"
 
 namespace webagent {
@@ -18,15 +20,13 @@ constexpr int64_t kScanPollMs = 50;
 constexpr int kSoftwareJob = 2;
 constexpr const char* kSections[] = {"OS_2K", "OS_XP", "OS_XP64", "OS_LH"};
 
-struct Machine_Facts {
-  std::string model, computer_type, subsys;
-};
-
-Machine_Facts device_list_facts(const Agent& a) {
-  plat::XmlDoc doc;
-  doc.load_xml(engine::Xml_File_Text(a.data_dir + "driver.xml"));
-  return {plat::xml_text(doc.select_single("//MODEL")), plat::xml_text(doc.select_single("//HWTYPE")),
-          plat::xml_text(doc.select_single("//SUBSYSNO"))};
+// The model, computer type and system id of the device list; they stay in the agent after
+// the job, so the pool lookups fall back to the computer type's "<type>**" list.
+void device_list_facts(Agent& a) {
+  const auto doc = Xml_Held(a.data_dir + "driver.xml", Xml_Read::Text).doc;
+  a.list_sysname = plat::xml_text(doc->select_single("//MODEL"));
+  a.computer_type = plat::xml_text(doc->select_single("//HWTYPE"));
+  a.subsys_no = plat::xml_text(doc->select_single("//SUBSYSNO"));
 }
 
 // The offer rule of a catalogue DETECT: whether it is offered, and under which key.
@@ -73,25 +73,30 @@ bool offered(const Agent& a, const pugi::xml_node& detect, std::string& key) {
   return true;
 }
 
-bool catalogue_detect_fits(const Agent& a, const pugi::xml_node& d, const Machine_Facts& m) {
+bool catalogue_detect_fits(const Agent& a, const pugi::xml_node& d) {
   const std::string model = plat::xml_attr(d, "MODEL");
-  return Comma_List_Has(m.computer_type, plat::xml_attr(d, "COMTYPE")) &&
+  return Comma_List_Has(a.computer_type, plat::xml_attr(d, "COMTYPE")) &&
          Comma_List_Has(a.os_code, plat::xml_attr(d, "OS")) &&
-         (plat::trim(model, " ").empty() || Comma_List_Has(m.subsys, model));
+         (plat::trim(model, " ").empty() || Comma_List_Has(a.subsys_no, model));
 }
 
-// The pool entry with its chosen section under the name OS and its setup marks.
+// The pool entry with its chosen section under the name OS and its setup marks. An entry
+// without that section cannot be rewrapped: the empty node it gives back ends the caller's
+// step, as any failure inside it does.
 pugi::xml_node entry_with_os(Agent& a, plat::XmlDoc& scratch, const std::string& xml, const std::string& section,
                              bool live) {
-  if (!scratch.load_xml(xml)) return {};
+  if (!scratch.load_xml(xml) || !scratch.root()) return {};
   auto entry = scratch.root();
-  const std::string os = Xml_Rewrap("OS", plat::xml_outer(entry.child(section.c_str())));
+  const auto chosen = entry.child(section.c_str());
+  if (!chosen) return {};
+  const std::string os = Xml_Rewrap("OS", plat::xml_outer(chosen));
+  plat::XmlDoc os_doc;
+  if (os.empty() || !os_doc.load_xml(os)) return {};
   for (const char* s : kSections) {
     if (live && std::string_view(s) != "OS_2K" && std::string_view(s) != "OS_XP") continue;
     if (auto n = entry.child(s)) entry.remove_child(n);
   }
-  plat::XmlDoc os_doc;
-  if (!os.empty() && os_doc.load_xml(os)) entry.append_copy(os_doc.root());
+  entry.append_copy(os_doc.root());
   if (auto setup = plat::xml_select_single(entry, "OS/SETUP")) {
     const bool exists = a.setup_found;
     plat::xml_set_attr(setup, "EXISTS", exists ? "1" : "0");
@@ -157,21 +162,25 @@ void Software_Entries_Add(Agent& a) {
   a.job.SwList_Doc_Load(a.catalogue_file);
   a.job.List_Doc_Load(a.list_file);
   wait_for_scan();
-  const Machine_Facts m = device_list_facts(a);
-  a.list_sysname = m.model;
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
+  const plat::Machine_Hold hold;
+  const List_Files_Hold files;
+  device_list_facts(a);
+  const std::string model = a.list_sysname;
   a.os_code = Os_Short_Code(a);
-  if (plat::trim(m.model, " ").empty() || !a.job.list_doc().root()) return;
+  if (plat::trim(model, " ").empty() || !a.job.list_doc().root()) return;
   const std::string group = plat::iequals(a.img_lang, "kor") ? "//KOREAN/LIST" : "//ENGLISH/LIST";
   pugi::xml_node swlist;
   for (const auto& l : a.job.catalogue_doc().select_all(group)) {
-    if (Comma_List_Has(m.model, plat::xml_attr(l.node(), "SYSNAME"))) {
+    if (Comma_List_Has(model, plat::xml_attr(l.node(), "SYSNAME"))) {
       swlist = l.node().child("SWLIST");
       break;
     }
   }
   if (!swlist) return;
   for (const auto& d : plat::xml_select_all(swlist, ".//DETECT")) {
-    if (!catalogue_detect_fits(a, d.node(), m)) continue;
+    if (!catalogue_detect_fits(a, d.node())) continue;
     std::string key;
     if (!offered(a, d.node(), key)) continue;
     const std::string xml = Pool_Software_ByHwid(a, key);
@@ -181,7 +190,8 @@ void Software_Entries_Add(Agent& a) {
     }
     plat::XmlDoc scratch;
     const auto entry = entry_with_os(a, scratch, xml, software_section(a), false);
-    if (entry) store(a, entry, key);
+    if (!entry) return;
+    store(a, entry, key);
   }
   a.job.List_Doc_Save(a.list_file);
 }
@@ -192,14 +202,18 @@ void Live_Software_Merge(Agent& a) {
   a.job.SwList_Doc_Load(a.catalogue_file);
   a.job.List_Doc_Load(a.list_file);
   wait_for_scan();
-  const Machine_Facts m = device_list_facts(a);
-  a.list_sysname = m.model;
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
+  const plat::Machine_Hold hold;
+  const List_Files_Hold files;
+  device_list_facts(a);
+  const std::string model = a.list_sysname;
   a.os_code = Os_Short_Code(a);
-  if (plat::trim(m.model, " ").empty() || !a.job.list_doc().root()) return;
+  if (plat::trim(model, " ").empty() || !a.job.list_doc().root()) return;
   const std::string group = plat::iequals(a.img_lang, "kor") ? "//KOREAN/LIST" : "//ENGLISH/LIST";
   pugi::xml_node swlist;
   for (const auto& l : a.job.catalogue_doc().select_all(group)) {
-    if (plat::ascii_upper(plat::xml_attr(l.node(), "SYSNAME")).find(plat::ascii_upper(m.model)) != std::string::npos) {
+    if (plat::ascii_upper(plat::xml_attr(l.node(), "SYSNAME")).find(plat::ascii_upper(model)) != std::string::npos) {
       swlist = l.node().child("SWLIST");
       break;
     }
@@ -207,7 +221,7 @@ void Live_Software_Merge(Agent& a) {
   if (!swlist) return;
   const std::string section = a.os_name.find("XP") != std::string::npos ? "OS_XP" : "OS_2K";
   for (const auto& d : plat::xml_select_all(swlist, ".//DETECT")) {
-    if (!catalogue_detect_fits(a, d.node(), m)) continue;
+    if (!catalogue_detect_fits(a, d.node())) continue;
     std::string key;
     if (!offered(a, d.node(), key)) continue;
     if (!Live_Entry_ByHwid(a, key, a.list_file).empty()) continue;
@@ -218,9 +232,9 @@ void Live_Software_Merge(Agent& a) {
     }
     plat::XmlDoc scratch;
     const auto entry = entry_with_os(a, scratch, xml, section, true);
-    if (!entry) continue;
-    // A live entry whose setup has no install test ends the step.
-    if (plat::xml_select_single(entry, "OS/SETUP") && !plat::xml_select_single(entry, "OS/INSTALL_SW")) break;
+    // A live entry without the section, or whose setup has no install test, ends the step.
+    if (!entry) return;
+    if (plat::xml_select_single(entry, "OS/SETUP") && !plat::xml_select_single(entry, "OS/INSTALL_SW")) return;
     store(a, entry, key);
   }
   a.job.List_Doc_Save(a.list_file);

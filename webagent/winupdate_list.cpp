@@ -2,11 +2,13 @@
 
 #include "engine/detect_lists.h"
 #include "engine/path_guard.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "webagent/agent_env.h"
 #include "webagent/detect_condition.h"
 #include "webagent/detect_jobs.h"
+#include "webagent/list_files.h"
 
 namespace webagent {
 
@@ -61,6 +63,10 @@ void add_entry(Agent& a, const pugi::xml_node& supp) {
 }  // namespace
 
 void WinUpdate_List_Build(Agent& a) {
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
+  const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   const std::string ui = Lang_Code_Name(a, Center_Ini_Read(a, "OS", "UI_lang"));
   if (ui == "etc") {
     if (a.text_doc.root()) Show_Error_Msg(a, kUnknownLanguageMsg);
@@ -86,6 +92,10 @@ void WinUpdate_List_Build(Agent& a) {
 }
 
 void XpSupp_Entries_Add(Agent& a) {
+  // A job asks the same machine facts and registry keys thousands of times and writes none
+  // of them; the files it reads again are parsed again only when they changed.
+  const plat::Machine_Hold hold;
+  const List_Files_Hold files;
   const std::string ui = Lang_Code_Name(a, Center_Ini_Read(a, "OS", "UI_lang"));
   const std::string model = a.list_sysname;
   plat::XmlDoc cat;

@@ -117,3 +117,46 @@ TEST(SoftwareList, RunTwiceGivesTheSameFileAndNoModelGivesTheHeader) {
   webagent::Software_List_Build(rig.a);
   EXPECT_EQ(child_names(Load("software.xml").root()), (Names{"OS", "LANG", "IMGLANG", "INST_PATH"}));
 }
+
+// A model missing from the software pool falls back to the pool's list for the computer type
+// the device list names, which the job keeps in the agent with the model and the system id.
+TEST(SoftwareList, ModelMissingFromThePoolTakesTheComputerTypesList) {
+  struct Case {
+    const char* pool_sysname;
+    Names entries;
+  };
+  const std::vector<Case> cases = {{"n**", {"TOOL", "LANTOOL", "APPHW"}}, {"d**", {}}};
+  for (const auto& c : cases) {
+    ListRig rig;
+    std::string pool = kSoftwarePool;
+    pool.replace(pool.find("SYSNAME=\"NT-R560\""), 17, "SYSNAME=\"" + std::string(c.pool_sysname) + "\"");
+    rig.write("html\\pool\\eng\\softwarepool.xml", pool);
+    rig.a.computer_type.clear();  // a job 2 of its own, no driver job before it
+    webagent::Software_List_Build(rig.a);
+    Names entries = child_names(Load("software.xml").root());
+    entries.erase(entries.begin(), entries.begin() + 4);  // the header
+    EXPECT_EQ(entries, c.entries) << c.pool_sysname;
+    EXPECT_EQ(rig.a.computer_type, "n");
+    EXPECT_EQ(rig.a.subsys_no, "30871043");
+    EXPECT_EQ(rig.a.list_sysname, "n**");
+  }
+}
+
+// On 64-bit XP the live lookup needs the entry's OS_XP64 setup while the live list takes the
+// entry's OS_XP: an entry without it ends the live step, and nothing after it is added.
+TEST(SoftwareList, LiveEntryWithoutTheWrappedSectionEndsTheStep) {
+  ListRig rig;
+  rig.a.os_name = "Windows XP64";
+  rig.write("livesoftware.xml", R"XML(<LIVE><LIST SYSNAME="NT-R560 series">
+ <TOOL><NAME>Live tool</NAME><DETECTS><DETECT>TOOL</DETECT></DETECTS>
+  <OS_XP64><SETUP>live\tool.exe</SETUP><VER>1.0</VER><INSTALL_SW CONDITION="file">find,%systemroot%,\t.dll</INSTALL_SW></OS_XP64></TOOL>
+ <LIVEONLY><NAME>Live only</NAME><DETECTS><DETECT>LIVEONLY</DETECT></DETECTS>
+  <OS_XP64><SETUP>live\only.exe</SETUP><VER>1.0</VER><INSTALL_SW CONDITION="file">find,%systemroot%,\o.dll</INSTALL_SW></OS_XP64>
+  <OS_XP><SETUP>live\only.exe</SETUP><VER>1.0</VER><INSTALL_SW CONDITION="file">find,%systemroot%,\o.dll</INSTALL_SW></OS_XP></LIVEONLY>
+</LIST></LIVE>)XML");
+  webagent::Software_List_Build(rig.a);
+  const std::string before = Rig::read("software.xml");
+  webagent::Live_Software_Merge(rig.a);
+  EXPECT_EQ(Rig::read("software.xml"), before);
+  EXPECT_FALSE(Load("software.xml").root().child("TOOL"));
+}

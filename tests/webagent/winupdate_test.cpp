@@ -105,7 +105,7 @@ TEST(WinUpdateMerge, ReplacesLocalEntriesByTheRules) {
                                  hotfix_record("WB", "KB90000B", {{"up_lang", "0012"}}),
                                  hotfix_record("WC", "KB90000C", {{"up_comtype", "D"}}),
                              }));
-    rig.write("update\\W7\\KB700000.exe", std::string(1536, 'x'));
+    rig.write("update\\w7\\KB700000.exe", std::string(1536, 'x'));  // the folder named in another case
     rig.write("update\\W8\\KB800000.exe", "abcd");
     webagent::WinUpdate_List_Build(rig.a);
     rig.a.online_flag = online;
@@ -158,6 +158,12 @@ TEST(WinUpdateMerge, SizeTexts) {
                                                                   {"1048577", "1MB"},
                                                                   {"2621440", "2.5MB"},
                                                                   {" 2048 ", "2KB"},
+                                                                  // Near the largest 64-bit size.
+                                                                  {"9223372036854775807", "8796093022208MB"},
+                                                                  {"9223372036853858304", "8796093022207.12MB"},
+                                                                  {"9223372036854120448", "8796093022207.38MB"},
+                                                                  {"92233720368547759", "87960930222.08MB"},
+                                                                  {"9223372036854775808", ""},
                                                                   {"12x", ""},
                                                                   {"", ""}};
   for (const auto& [size, text] : cases) EXPECT_EQ(webagent::Size_Text(size), text) << size;
