@@ -15,6 +15,7 @@ namespace traycenter {
 frmInfo::frmInfo(Tray_Program& p) : Form("frmInfo"), p_(p) {
   BorderStyle = forms::vbFixedSingle;
   ShowInTaskbar = false;
+  StartUpPosition = forms::vbStartUpScreen;
   MinButton = false;
   MaxButton = false;
   lbl_Ver.ForeColor = forms::RGB(0, 0, 255);
