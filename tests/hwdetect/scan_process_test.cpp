@@ -93,8 +93,20 @@ TEST(HwScanProcess, GatesLeaveTheDeviceListAlone) {
     if (c.fact_section) m.set_fact(c.fact_section, c.fact_key, c.fact_value);
     const std::string old = "<?xml version=\"1.0\"?><DRIVER_LIST><MODEL>OLD</MODEL></DRIVER_LIST>";
     hwtest::write_host(plat::host_path(kDriverXml), old);
+    // The device probe file of the last good scan, which a model run reads.
+    const std::string ini = "C:\\WINDOWS\\norvik_up.ini";
+    const std::string old_ini = "[SysInfo]\r\nSubSysNo=80F01043\r\nhwtype=d\r\n";
+    plat::write_file(ini, old_ini);
     EXPECT_EQ(hwtest::run_hwscan("", 120000), 0u);
     EXPECT_EQ(plat::read_file(kDriverXml).value_or(""), old);
+    EXPECT_EQ(plat::read_file(ini).value_or("<none>"), old_ini);
+    if (c.fact_key && std::string_view(c.fact_key) == "start_fails") {
+      // A model run after the failed scan still finds the machine's subsystem.
+      ASSERT_EQ(hwtest::run_hwscan("-model"), 0u);
+      plat::XmlDoc d;
+      ASSERT_TRUE(d.load(kDriverXml));
+      EXPECT_EQ(plat::xml_text(d.select_single("//SUBSYSNO")), "80F01043");
+    }
     EXPECT_EQ(hwtest::ini_value(kSettings, "LOGON", "GROUP"), "0");
     EXPECT_EQ(hwtest::ini_value(kSettings, "userinfo", "tessaly_job"), "99");
     EXPECT_FALSE(scan_left_running());
