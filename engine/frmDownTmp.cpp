@@ -65,6 +65,16 @@ frmDownTmp::frmDownTmp(const Engine& e, Down_State& s) : Form("frmDownTmp"), e_(
   Timer_Ani.Tick = [this] { Timer_Ani_Timer(); };
   img_Cancel.Click = [this] { Hide_Window(); };
   Img_Exit.Click = [this] { Hide_Window(); };
+  img_Cancel.MouseMove = [this](int, int, float, float) {
+    img_Cancel.Picture = img_Cancel_o(1).Picture;
+    img_Cancel.MousePointer = forms::vbCustom;
+  };
+  Img_Exit.MouseMove = [this](int, int, float, float) { Img_Exit.MousePointer = forms::vbCustom; };
+  // The title list never keeps the focus: it goes on to the hidden text box.
+  Title_List.GotFocus = [this] { Txt_DownTmp.SetFocus(); };
+  Title_List.KeyPress = [this](int&) { Txt_DownTmp.SetFocus(); };
+  Title_List.MouseDown = [this](int, int, float, float) { Txt_DownTmp.SetFocus(); };
+  Title_List.MouseMove = [this](int, int, float, float) { Title_List.MousePointer = forms::vbArrow; };
 }
 
 void frmDownTmp::Form_Load() {
@@ -100,6 +110,24 @@ void frmDownTmp::Timer_Ani_Timer() {
 }
 
 void frmDownTmp::Hide_Window() { Hide(); }
+
+void frmDownTmp::Form_MouseDown(int Button, int, float X, float Y) {
+  if (Button != forms::vbLeftButton) return;
+  drag_ = true;
+  press_x_ = X;
+  press_y_ = Y;
+  if (Backdrop_Drag) Backdrop_Drag(true);
+}
+
+void frmDownTmp::Form_MouseMove(int, int, float X, float Y) {
+  img_Cancel.Picture = img_Cancel_o(0).Picture;
+  if (drag_) Move(Left + static_cast<int>(X - press_x_), Top + static_cast<int>(Y - press_y_));
+}
+
+void frmDownTmp::Form_MouseUp(int, int, float, float) {
+  drag_ = false;
+  if (Backdrop_Drag) Backdrop_Drag(false);
+}
 
 void frmDownTmp::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;

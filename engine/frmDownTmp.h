@@ -54,10 +54,16 @@ class frmDownTmp : public forms::Form {
   // What Alt+F4 answered Yes does besides ending the program: the tray program removes its
   // icon there. Empty: nothing more.
   std::function<void()> Tray_Icon_Remove;
+  // The backdrop's part of a drag: on at the press (the backdrop hides and follows the
+  // window), off at the release. Empty: the window moves alone.
+  std::function<void(bool on)> Backdrop_Drag;
 
  protected:
   void Form_Load() override;
   void Form_KeyUp(int& KeyCode, int Shift) override;
+  void Form_MouseDown(int Button, int Shift, float X, float Y) override;
+  void Form_MouseMove(int Button, int Shift, float X, float Y) override;
+  void Form_MouseUp(int Button, int Shift, float X, float Y) override;
 
  private:
   void Timer1_Timer();
@@ -68,6 +74,8 @@ class frmDownTmp : public forms::Form {
   Down_State& s_;
   std::string skin_;
   int ani_frame_ = 0;
+  bool drag_ = false;
+  float press_x_ = 0, press_y_ = 0;
 };
 
 }  // namespace engine

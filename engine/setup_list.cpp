@@ -45,4 +45,18 @@ void Setup_List_Item_Done(std::string_view id, std::string_view path, std::strin
   doc.save(path);
 }
 
+void Setup_List_Item_Undo(std::string_view id, std::string_view path) {
+  plat::XmlDoc doc;
+  if (!doc.load(path)) return;
+  for (auto item : doc.select_all("//item")) {
+    auto node = item.node();
+    const auto a = node.attribute("id");
+    if (!a || a.value() != id) continue;
+    plat::xml_set_attr(node, "setup", "0");
+    node.remove_attribute("usersetup");
+    doc.save(path);
+    return;
+  }
+}
+
 }  // namespace engine

@@ -26,4 +26,9 @@ void Setup_List_Item_Add(std::string_view id, std::string_view path);
 // case, also when the id is not in it.
 void Setup_List_Item_Done(std::string_view id, std::string_view path, std::string_view usersetup);
 
+// Takes the mark of Setup_List_Item_Done back from the first item whose id equals id: setup
+// "0" and no usersetup, as listed, so that a resumed run installs it. Nothing is saved when
+// the id is not in the list.
+void Setup_List_Item_Undo(std::string_view id, std::string_view path);
+
 }  // namespace engine

@@ -20,6 +20,7 @@ struct TimerAccess {
 
 struct FormsAccess {
   static void destroy(Form& f) { f.destroy(false); }
+  static void activate(Form& f) { f.activate(); }
 };
 
 namespace detail {

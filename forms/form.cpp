@@ -9,6 +9,7 @@
 #include "forms/loop.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 
 namespace forms {
@@ -135,6 +136,7 @@ void Form::Load() {
   if (loaded_) return;
   auto& s = state();
   loaded_ = true;
+  placed_ = false;
   s.loaded.push_back(this);
   hwnd_ = plat::create_window(kFormClass, Caption.get(), Visible,
                               owner_ && detail::in_directory(owner_->hwnd_) ? owner_->hwnd_ : 0,
@@ -150,11 +152,29 @@ void Form::Load() {
 void Form::show_window() {
   if (!loaded_) Load();
   if (!loaded_ || Visible) return;
+  place_at_start_up();
   Visible.set_raw(true);
   if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, true);
   plat::log_event("form_shown", {{"form", name_}, {"caption", Caption.get()}});
   if (Backend* b = backend()) b->window_changed(*this);
   dialogs().form_shown(*this);
+}
+
+void Form::place_at_start_up() {
+  if (placed_) return;
+  placed_ = true;
+  if (StartUpPosition != vbStartUpOwner && StartUpPosition != vbStartUpScreen) return;
+  int left = 0, top = 0;
+  int width = plat::get_system_metrics(plat::SM_CXSCREEN) * TwipsPerPixel;
+  int height = plat::get_system_metrics(plat::SM_CYSCREEN) * TwipsPerPixel;
+  if (StartUpPosition == vbStartUpOwner && owner_ && owner_->loaded_) {
+    left = owner_->Left;
+    top = owner_->Top;
+    width = owner_->Width;
+    height = owner_->Height;
+  }
+  Left = left + (width - Width) / 2;
+  Top = top + (height - Height) / 2;
 }
 
 void Form::hide_window() {
@@ -388,5 +408,13 @@ Control* Control_From_Hwnd(plat::Hwnd hwnd) {
 }
 
 Form* Active_Form() { return state().active; }
+
+bool SetForegroundWindow(plat::Hwnd hwnd) {
+  Form* f = Form_From_Hwnd(hwnd);
+  if (!f || !f->Loaded()) return false;
+  FormsAccess::activate(*f);
+  plat::log_event("foreground", {{"form", f->Name()}, {"caption", f->Caption.get()}});
+  return true;
+}
 
 }  // namespace forms

@@ -46,6 +46,17 @@ constexpr int vbKeyReturn = 13;
 constexpr int vbKeyEscape = 27;
 constexpr int vbKeyF4 = 115;
 
+// Where a form first appears when it is shown (StartUpPosition).
+constexpr int vbStartUpManual = 0;  // at its Left and Top
+constexpr int vbStartUpOwner = 1;   // centred on its owner (on the screen without one)
+constexpr int vbStartUpScreen = 2;  // centred on the screen
+constexpr int vbStartUpWindowsDefault = 3;
+
+// Mouse pointers.
+constexpr int vbDefault = 0;
+constexpr int vbArrow = 1;
+constexpr int vbCustom = 99;  // the picture of MouseIcon (the skins' hand cursor)
+
 // Border styles.
 constexpr int vbBSNone = 0;
 constexpr int vbFixedSingle = 1;
@@ -154,6 +165,9 @@ class Form {
   bool MaxButton = true;
   bool Enabled = true;
   int WindowState = 0;
+  // Applied when the form is shown for the first time after it loaded (its size and owner
+  // are known then); later shows keep where it is.
+  int StartUpPosition = vbStartUpManual;
   int MousePointer = 0;
   Color BackColor = RGB(236, 233, 216);
   Color ForeColor = RGB(0, 0, 0);
@@ -253,6 +267,7 @@ class Form {
   friend struct FormsAccess;
   void show_window();
   void hide_window();
+  void place_at_start_up();
   void set_caption(const std::string& c);
   void activate();
   void destroy(bool run_events);
@@ -261,6 +276,7 @@ class Form {
   std::string name_;
   bool loaded_ = false;
   bool unloading_ = false;
+  bool placed_ = false;  // the start-up position was applied since the last Load
   plat::Hwnd hwnd_ = 0;
   Form* owner_ = nullptr;
   Control* active_control_ = nullptr;
@@ -277,5 +293,10 @@ Form* Form_From_Hwnd(plat::Hwnd hwnd);
 Control* Control_From_Hwnd(plat::Hwnd hwnd);
 // The active form (the one last shown or activated); nullptr when none.
 Form* Active_Form();
+// SetForegroundWindow: the form of this process whose window this is becomes the active
+// one, shown or not (a hidden window that pops up a menu takes the foreground first, so that
+// the menu closes when the user clicks elsewhere); logged. False for a window that is not a
+// loaded form of this process.
+bool SetForegroundWindow(plat::Hwnd hwnd);
 
 }  // namespace forms

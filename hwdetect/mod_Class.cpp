@@ -165,14 +165,14 @@ void Class_Walk::end_of_class(int n) {
     if (pugi::xml_node st = s.Driver_Doc.root().child(tag.c_str()).child("STATUS"))
       plat::xml_set_text(st, std::to_string(last_status));
   }
-  // The fixed entries stand for parts the machine has: without their section, nothing.
-  const bool section_present = !plat::get_private_profile_keys(section, ini()).empty();
-  if (tag == "VFD" && section_present) {
+  // The fixed entries are read from the part's state even when the presence scan wrote no
+  // section for it: an empty state is not "0", so the element is added.
+  if (tag == "VFD") {
     const bool exempt = !s.Rules.vfd_exempt_model.empty() && plat::iequals(s.Model_Code, s.Rules.vfd_exempt_model);
     if (plat::trim(key("status", n)) == "0" && !exempt) return;
     Special_Element_Add(s, "VFD", "0", "", "", "VFD", "", "VFD");
   }
-  if (tag == "DMBFW" && section_present) {
+  if (tag == "DMBFW") {
     const std::string service_key = std::string(kServicesKey) + s.Rules.dmb_service + "\\Parameters";
     const bool has_service = !s.Rules.dmb_service.empty();
     if (!s.Rules.dmb_model.empty() && plat::iequals(s.Model_Code, s.Rules.dmb_model) && s.Lang_Folder == "kor") {

@@ -94,6 +94,9 @@ int Main(Hw_Scan& s, std::string_view command_line) {
   if (!command.empty() && command.front() != '-') s.Output_Dir = command;
 
   const std::string ini = s.Device_Ini();
+  // The probe file of the last good scan is kept in memory until this scan has reached the
+  // I/O driver: a model run reads its subsystem.
+  const std::optional<std::string> previous_ini = plat::read_file(ini);
   if (plat::file_exists(ini)) {
     plat::set_attributes(ini, plat::kAttrArchive);
     plat::delete_file(ini);
@@ -106,6 +109,7 @@ int Main(Hw_Scan& s, std::string_view command_line) {
     // A bus walk that never reached the I/O driver would write a list without its PCI
     // devices: the list of the last good scan stays.
     if (probe(access.c_str()) == 0) {
+      if (previous_ini) plat::write_file(ini, *previous_ini);
       plat::log_event("hwscan", {{"devprobe", "0"}, {"result", "device list kept"}});
       return 0;
     }

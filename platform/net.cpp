@@ -151,6 +151,7 @@ struct InetTransfer::Impl {
   int status = 0;
   bool has_location = false;
   bool headers_done = false;
+  bool headers_told = false;  // icResponseReceived was reported
   bool done = false;
   bool paused = false;
   bool keep_all = false;   // OpenURL: the whole body is wanted at once
@@ -183,6 +184,7 @@ struct InetTransfer::Impl {
     status = 0;
     has_location = false;
     headers_done = false;
+    headers_told = false;
     done = false;
     paused = false;
     keep_all = false;
@@ -340,6 +342,7 @@ bool InetTransfer::execute_get(std::string_view extra_headers) {
     r.end_request();
     return false;
   }
+  state_changed(icRequesting);
   pump(0);
   return true;
 }
@@ -355,12 +358,19 @@ void InetTransfer::pump(int wait_ms) {
   int running = 0;
   curl_multi_perform(r.multi, &running);
   int left = 0;
+  bool ended = false;
   while (CURLMsg* m = curl_multi_info_read(r.multi, &left)) {
     if (m->msg != CURLMSG_DONE || m->easy_handle != r.easy) continue;
     r.done = true;
+    ended = true;
     const CURLcode c = m->data.result;
     if (c != CURLE_OK) fail(error_of(c), r.errbuf[0] ? r.errbuf : curl_easy_strerror(c));
   }
+  if (r.headers_done && !r.headers_told && error_ == 0) {
+    r.headers_told = true;
+    state_changed(icResponseReceived);
+  }
+  if (ended) state_changed(error_ != 0 ? icError : icResponseCompleted);
 }
 
 bool InetTransfer::body_ready(size_t max_bytes) {

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,9 +92,32 @@ inline constexpr int kInetRequestTimeoutSeconds = 60;
 // end fails the transfer instead of filling the memory.
 inline constexpr int64_t kInetHeldBodyMaxBytes = int64_t{64} << 20;
 
+// States of a request, as the transfer control reports their changes.
+enum InetState : int {
+  icNone = 0,
+  icResolvingHost = 1,
+  icHostResolved = 2,
+  icConnecting = 3,
+  icConnected = 4,
+  icRequesting = 5,
+  icRequestSent = 6,
+  icReceivingResponse = 7,
+  icResponseReceived = 8,
+  icDisconnecting = 9,
+  icDisconnected = 10,
+  icError = 11,
+  icResponseCompleted = 12,
+};
+
 // The Internet transfer control: one request at a time.
 class InetTransfer {
  public:
+  // StateChanged: runs when a request moves on (icRequesting when it starts,
+  // icResponseReceived when its headers are in, icResponseCompleted at the end of its body,
+  // icError when it fails), inside the call that noticed it. It must not start or cancel a
+  // request.
+  std::function<void(int State)> StateChanged;
+
   InetTransfer();
   ~InetTransfer();
   InetTransfer(const InetTransfer&) = delete;
@@ -161,6 +185,9 @@ class InetTransfer {
   struct Impl;
   void fail(int code, std::string text);
   void pump(int wait_ms);
+  void state_changed(int state) {
+    if (StateChanged) StateChanged(state);
+  }
 
   std::string url_;
   std::string agent_;  // the User-Agent of a session's requests; the control sends none

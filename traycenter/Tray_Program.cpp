@@ -35,6 +35,12 @@ Tray_Program::Tray_Program()
   DownTmp.img_Cancel.Click = hide_both;
   DownTmp.Img_Exit.Click = hide_both;
   DownTmp.Tray_Icon_Remove = [this] { Icon_Remove(); };
+  DownTmp.Backdrop_Drag = [this](bool on) {
+    st.Dialog_Drag_Flag = on;
+    if (!on) return;
+    Trans.Hide();
+    Trans.Timer2.Enabled = true;
+  };
   // Alt+F4 on the backdrop of a running install is the install window's Cancel.
   Trans.Alt_F4_Override = [this] {
     if (!plat::iequals(st.Trans_Owner_Name, "frmupdating") || !Updating.Run_Active()) return false;

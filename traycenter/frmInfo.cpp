@@ -15,10 +15,17 @@ namespace traycenter {
 frmInfo::frmInfo(Tray_Program& p) : Form("frmInfo"), p_(p) {
   BorderStyle = forms::vbFixedSingle;
   ShowInTaskbar = false;
+  StartUpPosition = forms::vbStartUpScreen;
   MinButton = false;
   MaxButton = false;
+  Width = 5400;
+  Height = 2280;
+  Image1.Move(240, 240, 480, 480);
+  lbl_Ver.Move(960, 300, 4200, 600);
+  lbl_Ver.WordWrap = true;
   lbl_Ver.ForeColor = forms::RGB(0, 0, 255);
   lbl_Ver.Font.Bold = true;
+  cmd_Ok.Move(3945, 1200, 1215, 375);
   cmd_Ok.Click = [this] {
     Hide();
     Unload();

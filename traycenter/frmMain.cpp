@@ -68,6 +68,8 @@ frmMain::frmMain(Tray_Program& p) : Form("frmMain"), p_(p) {
   Visible = false;
   List1.Visible = false;
   picTemp.Visible = false;
+  Text2.Visible = false;
+  Inet1.StateChanged = [this](int state) { Text2.Text = Inet_State_Text(state); };
   for (forms::Timer* t : {&Timer_FStart, &Timer1, &Timer2}) t->Interval = kOnceMs;
   for (forms::Timer* t : {&Timer_Start, &Timer_iCheck, &Timer_Downloading, &Timer_Pri, &Timer_Later})
     t->Interval = kMinuteMs;
@@ -469,6 +471,7 @@ void frmMain::Icon_Message(int message) {
       }
       break;
     case forms::WM_RBUTTONUP:
+      forms::SetForegroundWindow(hWnd());
       Menu_Items_Show();
       PopupMenu(mnuMain);
       break;

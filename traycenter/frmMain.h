@@ -37,6 +37,8 @@ class frmMain : public forms::Form {
   forms::Timer Timer_Downtray{this, "Timer_Downtray"};
   forms::ListBox List1{this, "List1"};
   forms::PictureBox picTemp{this, "picTemp"};
+  // The transfer control's last state, as text.
+  forms::TextBox Text2{this, "Text2"};
   forms::Menu mnuMain{this, "mnuMain"};
   forms::Menu mnu_Temp{this, "mnu_Temp", &mnuMain};
   forms::Menu mnu_Prg_Info{this, "mnu_Prg_Info", &mnuMain};

@@ -3,6 +3,7 @@
 #include "common/trans.h"
 #include "common/user_Msg.h"
 #include "traycenter/Tray_Program.h"
+#include "traycenter/notice_window.h"
 #include "traycenter/skin.h"
 #include "traycenter/user_Msg.h"
 
@@ -16,6 +17,7 @@ frmMsgConShow::frmMsgConShow(Tray_Program& p) : Form("frmMsgConShow"), p_(p) {
   BorderStyle = forms::vbBSNone;
   ShowInTaskbar = false;
   KeyPreview = true;
+  StartUpPosition = forms::vbStartUpOwner;
   Width = kWidth;
   Height = kHeight;
   img_MAni.Move(555, 780, 480, 480);
@@ -52,9 +54,14 @@ frmMsgConShow::frmMsgConShow(Tray_Program& p) : Form("frmMsgConShow"), p_(p) {
   img_No.Click = [this] { Answer(0); };
   Img_Exit.Click = [this] { Answer(0); };
   img_Yes.MouseMove = [this](int, int, float, float) {
+    img_Yes.MousePointer = kHandPointer;
     img_Yes.Picture = forms::LoadPicture(skin_ + "tp_b_yes_o.jpg");
   };
-  img_No.MouseMove = [this](int, int, float, float) { img_No.Picture = forms::LoadPicture(skin_ + "tp_b_no_o.jpg"); };
+  img_No.MouseMove = [this](int, int, float, float) {
+    img_No.MousePointer = kHandPointer;
+    img_No.Picture = forms::LoadPicture(skin_ + "tp_b_no_o.jpg");
+  };
+  Img_Exit.MouseMove = [this](int, int, float, float) { Img_Exit.MousePointer = kHandPointer; };
 }
 
 void frmMsgConShow::Form_Load() {

@@ -35,6 +35,7 @@ std::string Two_Digits(int v) {
 frmOption::frmOption(Tray_Program& p) : Form("frmOption"), p_(p) {
   BorderStyle = forms::vbFixedDialog;
   ShowInTaskbar = false;
+  StartUpPosition = forms::vbStartUpScreen;
   MinButton = false;
   MaxButton = false;
   Width = 6270;

@@ -82,6 +82,8 @@ frmPri::frmPri(Tray_Program& p) : Form("frmPri"), p_(p) {
   List2.Visible = false;
   List2.Sorted = true;
   Txt_DownTmp.Move(3300, 7200, 1500, 285);
+  Text2.Move(4900, 7200, 1500, 285);
+  Inet2.StateChanged = [this](int state) { Text2.Text = Inet_State_Text(state); };
 
   Timer1.Interval = kBlinkMs;
   Timer2.Interval = kCreepMs;

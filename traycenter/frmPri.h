@@ -55,6 +55,8 @@ class frmPri : public forms::Form, private Install_Host {
   forms::ControlArray<forms::Image> img_AAni{this, "img_AAni", {0, 1, 2, 3}};
   forms::Image img_MAni{this, "img_MAni"};
   forms::TextBox Txt_DownTmp{this, "Txt_DownTmp"};
+  // The transfer control's last state, as text.
+  forms::TextBox Text2{this, "Text2"};
   forms::Timer Timer1{this, "Timer1"};
   forms::Timer Timer2{this, "Timer2"};
   forms::Timer Timer3{this, "Timer3"};

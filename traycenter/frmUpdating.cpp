@@ -247,6 +247,7 @@ void frmUpdating::Item_Install(int i, const std::string& id) {
 
 void frmUpdating::Item_Mark(const std::string& id, std::string_view setupsrc) {
   marked_ = pugi::xml_node();
+  marked_id_ = id;
   for (const auto& x : list_.select_all("//item")) {
     if (!plat::iequals(plat::xml_attr(x.node(), "id"), id)) continue;
     marked_ = x.node();
@@ -263,6 +264,9 @@ void frmUpdating::Item_Mark(const std::string& id, std::string_view setupsrc) {
 
 void frmUpdating::Item_Mark_Revert() {
   if (!marked_) return;
+  // The run list goes back with the item list: a resumed run at the next logon installs
+  // the item instead of taking it as done.
+  engine::Setup_List_Item_Undo(marked_id_, Run_List_Path());
   plat::xml_set_attr(marked_, "runsetup", marked_runsetup_);
   if (marked_had_setupsrc_)
     plat::xml_set_attr(marked_, "setupsrc", marked_setupsrc_);

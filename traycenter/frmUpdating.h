@@ -105,6 +105,7 @@ class frmUpdating : public forms::Form {
   // The item being installed: its marks before the run set them (undone on Cancel, or when
   // its setup never started).
   pugi::xml_node marked_;
+  std::string marked_id_;  // as the run list names it
   std::string marked_runsetup_, marked_setupsrc_;
   bool marked_had_setupsrc_ = false;
   int n_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "traycenter/Tray_Program.h"
+#include "traycenter/notice_window.h"
 #include "traycenter/user_Msg.h"
 
 namespace traycenter {
@@ -47,6 +48,8 @@ msgShow::msgShow(Tray_Program& p) : Form("msgShow"), p_(p) {
   Timer1.Tick = [this] { Timer1_Timer(); };
   lbl_Msg.Click = [this] { lbl_Msg_Click(); };
   ImgExit.Click = [this] { ImgExit_Click(); };
+  lbl_Msg.MouseMove = [this](int, int, float, float) { lbl_Msg.MousePointer = kHandPointer; };
+  ImgExit.MouseMove = [this](int, int, float, float) { ImgExit.MousePointer = kHandPointer; };
 }
 
 int msgShow::Rest_Top() const { return Maximized_Height_Twips() - Height - kBottomMargin; }

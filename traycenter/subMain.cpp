@@ -39,12 +39,14 @@ void Items_Change(Tray_Program& p, F change) {
 
 // Whether the machine still shows an item as not installed, by the same tests the re-check
 // of the item list uses to offer an installed item again. An item without a test passes.
+// A driver passes as well: its test reads the device list of the last hardware scan, which
+// cannot show a driver installed since, so a driver whose setup ran is recorded while its
+// device is present.
 bool Install_Test_Failed(Tray_Program& p, const pugi::xml_node& item) {
   const std::string id = plat::xml_attr(item, "id");
   const std::string detect = plat::xml_attr(item, "detect");
   const auto parts = plat::split(id, '_');
   const std::string type = parts.size() > 1 ? plat::ascii_upper(parts[1]) : "";
-  if (type == "D") return engine::Driver_Item_Recheck(p.e, detect, "re");
   if (type == "S") return engine::Software_Item_Recheck(p.e, id, "re");
   if (type == "W")
     return engine::Hotfix_Item_Recheck(p.e, detect, "re") && engine::Software_Item_Recheck(p.e, id, "re");

@@ -3,6 +3,8 @@
 
 #include "traycenter/user_Msg.h"
 
+#include <iterator>
+
 #include "common/user_Msg.h"
 #include "engine/frmDownTmp.h"
 #include "engine/update_data.h"
@@ -130,6 +132,26 @@ void Pri_Line_Mark(forms::RichTextBox& box, std::string_view text) {
   box.set_SelLength(Char_Count(text));
   box.set_SelBold(true);
   box.set_SelColor(kMarkColor);
+}
+
+std::string Inet_State_Text(int state) {
+  static constexpr const char* kTexts[] = {
+      "보고할 상태가 아닙니다.",
+      "컨트롤이 지정된 호스트 컴퓨터의 IP 주소를 찾고 있습니다.",
+      "컨트롤이 지정된 호스트 컴퓨터의 IP 주소를 찾았습니다.",
+      "컨트롤이 호스트 컴퓨터로 연결되고 있습니다.",
+      "컨트롤이 호스트 컴퓨터로 연결되었습니다.",
+      "컨트롤이 호스트 컴퓨터로 요청을 보내고 있습니다.",
+      "컨트롤이 성공적으로 요청을 보냈습니다.",
+      "컨트롤이 호스트 컴퓨터에서 응답을 받고 있습니다.",
+      "컨트롤이 호스트 컴퓨터에서 성공적으로 응답을 받았습니다.",
+      "컨트롤이 호스트 컴퓨터와 연결을 해제하고 있습니다.",
+      "컨트롤이 호스트 컴퓨터와 성공적으로 연결 해제되었습니다.",
+      "호스트 컴퓨터와 통신하는데 오류가 발생하였습니다.",
+      "요청이 완료되고 모든 데이터를 받았습니다.",
+  };
+  if (state < 0 || state >= static_cast<int>(std::size(kTexts))) return "";
+  return kTexts[state];
 }
 
 }  // namespace traycenter

@@ -47,6 +47,10 @@ using install::Title_Line_Mark;
 // The first occurrence of the text in bold dark blue; the previous highlight black.
 void Pri_Line_Mark(forms::RichTextBox& box, std::string_view text);
 
+// The status text that a transfer control's state change (0 to 12) writes into the Text2
+// box of the main and the urgent window; "" for any other state.
+std::string Inet_State_Text(int state);
+
 inline constexpr forms::Color kMarkColor = forms::RGB(0, 5, 112);
 
 }  // namespace traycenter

@@ -2,7 +2,8 @@
 // install run ends or watches. Its actions come from the trailer appended to its own file
 // (trailer.h; tools/instmaker writes it): registry values, files (so that one installer can
 // unpack another, as a self-extracting package does), lingering, a child program, a window
-// with a caption ("Attention"), the exit code. Every action is written to the event log
+// with a caption ("Attention"), the exit code, a device's driver installed through the
+// device-install library as a driver package does. Every action is written to the event log
 // (kind "installer", with the program's exe name).
 //
 // Without a trailer it is an idle program (the main program tessaly.exe, ikernel.exe,
@@ -17,6 +18,7 @@
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/hostfile.h"
+#include "platform/library.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -107,6 +109,21 @@ void run_action(const installer::Action& a, uint32_t& exit_code) {
   } else if (a.verb == "window") {
     const plat::Hwnd w = open_window(field(0), true);
     log_action("window", {{"caption", field(0)}, {"result", w ? "0" : "1"}});
+  } else if (a.verb == "driver") {
+    // The library's driver install: the device gets the INF's driver, version and date.
+    using UpdateFn = int32_t (*)(uint32_t, const char*, const char*, const char*, int32_t, int32_t, int32_t*);
+    long error = 0;
+    int32_t restart = 0, result = 0;
+    const std::string inf = full_path(field(1));
+    if (auto fn = plat::bind_library_export<UpdateFn>(field(2), "UpdateDrv4PNPDevices", &error)) {
+      const std::string id = plat::to_ansi(field(0)), inf_ansi = plat::to_ansi(inf);
+      result = fn(0, id.c_str(), "none", inf_ansi.c_str(), 1, 0, &restart);
+    }
+    log_action("driver", {{"hwid", field(0)},
+                          {"inf", inf},
+                          {"result", std::to_string(result)},
+                          {"restart", std::to_string(restart)},
+                          {"error", std::to_string(error)}});
   } else if (a.verb == "exit") {
     exit_code = static_cast<uint32_t>(plat::parse_int(field(0)).value_or(0));
   } else {

@@ -15,6 +15,10 @@
 //   child  <command line>                                       starts a program (by name or path)
 //   window <caption>                                            opens a top-level window
 //   exit   <code>                                               the exit code at the end
+//   driver <hardware ID>  <INF file or folder>  <library path>  installs the device's driver
+//                                                               through the device-install
+//                                                               library (relative INF paths:
+//                                                               below the current folder)
 //
 // Fields hold no tab and no line end. A trailer without records runs no action and exits;
 // a file without a trailer is an idle program (see installer.cpp).
@@ -32,7 +36,7 @@ inline constexpr size_t kLengthDigits = 10;
 inline constexpr size_t kFooterSize = kTrailerMagic.size() + kLengthDigits;
 
 struct Action {
-  std::string verb;                 // reg, file, linger, child, window, exit
+  std::string verb;                 // reg, file, linger, child, window, exit, driver
   std::vector<std::string> fields;  // the fields after the verb (file: path and length)
   std::string bytes;                // file: its content
 };

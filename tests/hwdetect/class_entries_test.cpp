@@ -153,7 +153,10 @@ std::string dmb_version() {
   return std::string(buf, strnlen(buf, size));
 }
 
-TEST(ClassEntries, FixedEntriesOnlyForPartsTheMachineHas) {
+// The VFD and DMB firmware elements follow the part's state; a machine whose presence scan
+// wrote no section for the part reads an empty state, which is not "0", so the element is
+// added (the firmware's version value then empty).
+TEST(ClassEntries, FixedEntriesFollowThePartsState) {
   struct Case {
     const char* name;
     std::string ini;
@@ -163,14 +166,20 @@ TEST(ClassEntries, FixedEntriesOnlyForPartsTheMachineHas) {
     const char* reg;
   };
   const Case cases[] = {
-      {"no sections", "", "DM-Z40", "eng", {}, "<none>"},
-      {"VFD working", "[vfd]\r\nstatus0=0\r\n", "DM-Z40", "eng", {}, "<none>"},
-      {"VFD to update", "[vfd]\r\nstatus0=1\r\n", "DM-Z40", "eng", {"VFD:0"}, "<none>"},
-      {"VFD of the exempt model", "[vfd]\r\nstatus0=0\r\n", "DM-Z40MC", "eng", {"VFD:0"}, "<none>"},
-      {"DMB firmware current", "[DMBFW]\r\nstatus0=0\r\nVERSION0=2.1\r\n", "NT-R560", "kor", {}, "<none>"},
-      {"DMB firmware to update", "[DMBFW]\r\nstatus0=1\r\nVERSION0=2.1\r\n", "NT-R560", "kor", {"DMBFW:1"}, "2.1"},
-      {"receiver model", "[DMBFW]\r\nstatus0=0\r\nVERSION0=2.1\r\n", "NT-R560MC", "kor", {"DRIVER:0"}, "0"},
-      {"receiver model, English", "[DMBFW]\r\nstatus0=0\r\nVERSION0=2.1\r\n", "NT-R560MC", "eng", {}, "<none>"},
+      {"no sections", "", "DM-Z40", "eng", {"VFD:0", "DMBFW:"}, ""},
+      {"receiver model, no sections", "", "NT-R560MC", "kor", {"VFD:0", "DRIVER:0", "DMBFW:"}, ""},
+      {"VFD working", "[vfd]\r\nstatus0=0\r\n", "DM-Z40", "eng", {"DMBFW:"}, ""},
+      {"VFD to update", "[vfd]\r\nstatus0=1\r\n", "DM-Z40", "eng", {"VFD:0", "DMBFW:"}, ""},
+      {"VFD of the exempt model", "[vfd]\r\nstatus0=0\r\n", "DM-Z40MC", "eng", {"VFD:0", "DMBFW:"}, ""},
+      {"DMB firmware current", "[DMBFW]\r\nstatus0=0\r\nVERSION0=2.1\r\n", "NT-R560", "kor", {"VFD:0"}, "<none>"},
+      {"DMB firmware to update",
+       "[DMBFW]\r\nstatus0=1\r\nVERSION0=2.1\r\n",
+       "NT-R560",
+       "kor",
+       {"VFD:0", "DMBFW:1"},
+       "2.1"},
+      {"receiver model", "[DMBFW]\r\nstatus0=0\r\nVERSION0=2.1\r\n", "NT-R560MC", "kor", {"VFD:0", "DRIVER:0"}, "0"},
+      {"receiver model, English", "[DMBFW]\r\nstatus0=0\r\nVERSION0=2.1\r\n", "NT-R560MC", "eng", {"VFD:0"}, "<none>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

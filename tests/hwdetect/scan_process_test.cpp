@@ -7,7 +7,10 @@
 #include "common/App_Path.h"
 #include "common/Sys_Facts.h"
 #include "common/modOS_Info.h"
+#include "engine/engine.h"
+#include "engine/getversion.h"
 #include "engine/mod_Device.h"
+#include "engine/update.h"
 #include "hw_fixture.h"
 #include "platform/events.h"
 #include "platform/scm.h"
@@ -93,8 +96,20 @@ TEST(HwScanProcess, GatesLeaveTheDeviceListAlone) {
     if (c.fact_section) m.set_fact(c.fact_section, c.fact_key, c.fact_value);
     const std::string old = "<?xml version=\"1.0\"?><DRIVER_LIST><MODEL>OLD</MODEL></DRIVER_LIST>";
     hwtest::write_host(plat::host_path(kDriverXml), old);
+    // The device probe file of the last good scan, which a model run reads.
+    const std::string ini = "C:\\WINDOWS\\norvik_up.ini";
+    const std::string old_ini = "[SysInfo]\r\nSubSysNo=80F01043\r\nhwtype=d\r\n";
+    plat::write_file(ini, old_ini);
     EXPECT_EQ(hwtest::run_hwscan("", 120000), 0u);
     EXPECT_EQ(plat::read_file(kDriverXml).value_or(""), old);
+    EXPECT_EQ(plat::read_file(ini).value_or("<none>"), old_ini);
+    if (c.fact_key && std::string_view(c.fact_key) == "start_fails") {
+      // A model run after the failed scan still finds the machine's subsystem.
+      ASSERT_EQ(hwtest::run_hwscan("-model"), 0u);
+      plat::XmlDoc d;
+      ASSERT_TRUE(d.load(kDriverXml));
+      EXPECT_EQ(plat::xml_text(d.select_single("//SUBSYSNO")), "80F01043");
+    }
     EXPECT_EQ(hwtest::ini_value(kSettings, "LOGON", "GROUP"), "0");
     EXPECT_EQ(hwtest::ini_value(kSettings, "userinfo", "tessaly_job"), "99");
     EXPECT_FALSE(scan_left_running());
@@ -215,6 +230,52 @@ TEST(CheckProcess, WritesMakerAndFamily) {
   ASSERT_EQ(run_check(), 0u);
   EXPECT_EQ(hwtest::ini_value(kSettings, "userinfo", "cmodel"), "KEEP");
   EXPECT_EQ(hwtest::ini_value(kSettings, "userinfo", "cmaker"), "");
+}
+
+// The sample site's graphics driver package installs its driver for the device through the
+// device-install library, as a driver package does: the next full scan lists the new driver,
+// and the catalogue entry's install test (the device's DriverVersion) passes.
+TEST(HwScanProcess, TheSampleGraphicsPackageUpdatesTheDeviceForTheNextScan) {
+  ProfileMachine m("korean-notebook", true);
+  ncutest::ProcessReaper reaper;
+  ASSERT_EQ(hwtest::run_hwscan(""), 0u);
+  const fs::path site = m.scratch.root() / "site";
+  const fs::path catalogue = m.scratch.root() / "catalogue.xml";
+  fs::copy_file(fs::path(NCU_SOURCE_DIR) / "data/server/catalogue.xml", catalogue);
+  int rc = -1;
+  const std::string out =
+      ncutest::run_command(hwtest::shell_quote((fs::path(NCU_SOURCE_DIR) / "scripts/make-installers").string()) + " " +
+                               hwtest::shell_quote(ncutest::bin_path("").string()) + " " +
+                               hwtest::shell_quote(site.string()) + " " + hwtest::shell_quote(catalogue.string()) +
+                               " " + hwtest::shell_quote(prog("hwinstall.dll")) + " 2>&1",
+                           rc);
+  ASSERT_EQ(rc, 0) << out;
+  plat::write_file(prog("up_down.xml"), *plat::host_read(catalogue));
+  engine::Engine e;
+  e.Inst_Path = std::string(hwtest::kProgDir) + "\\";
+  const char* const kId = "080301_D_VGA";
+  engine::Device_List_Load(e);
+  EXPECT_EQ(engine::Item_Installed_Check(e, kId), "0");
+
+  // The install run's steps: the package unpacks its setup, which installs silently.
+  const std::string folder = prog("update\\080301_D_VGA");
+  plat::make_dirs(folder);
+  plat::write_file(folder + "\\igfx_xp_145000.exe", *plat::host_read(site / "drvdata/files/vga/igfx_xp_145000.exe"));
+  for (const std::string& command : {"\"" + folder + "\\igfx_xp_145000.exe\"", "\"" + folder + "\\setup.exe\" -s"}) {
+    plat::Process p = plat::start_process_in(command, plat::kShowHide, folder);
+    ASSERT_TRUE(p.valid()) << command;
+    ASSERT_TRUE(p.wait(20000)) << command;
+  }
+  const auto driver = ncutest::events_of("installer", "action", "driver");
+  ASSERT_EQ(driver.size(), 1u);
+  EXPECT_EQ(plat::event_field(driver[0], "result"), "1");
+
+  ASSERT_EQ(hwtest::run_hwscan(""), 0u);
+  plat::XmlDoc d;
+  ASSERT_TRUE(d.load(kDriverXml));
+  EXPECT_EQ(plat::xml_text(d.select_single("//VIDEO/VER")), "6.14.10.5000");
+  engine::Device_List_Load(e);
+  EXPECT_EQ(engine::Item_Installed_Check(e, kId), "1");
 }
 
 }  // namespace

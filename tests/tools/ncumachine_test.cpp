@@ -4,10 +4,13 @@
 #include <fstream>
 #include <string>
 
+#include "common/App_Path.h"
+#include "common/frmwait.h"
 #include "common/txt_con.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
 #include "platform/file.h"
+#include "platform/hostfile.h"
 #include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/registry.h"
@@ -227,6 +230,28 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
   const ToolRun no_folder = tool({"install"}, env);
   EXPECT_NE(no_folder.rc, 0);
   EXPECT_TRUE(contains(no_folder.out, "inst_path")) << no_folder.out;
+}
+
+// The message table that the driver install dialog reads (its restart question and its
+// caption, the failure's caption) lies beside the programs, in the machine user's language.
+TEST(MachineTool, InstallsTheMessageTableInTheUsersLanguage) {
+  for (const auto& [profile, lang] : {std::pair{"korean-notebook", "kor"}, std::pair{"english-desktop", "eng"}}) {
+    SCOPED_TRACE(profile);
+    NewMachineDir m;
+    ASSERT_EQ(tool({"create", m.dir.string(), profile}).rc, 0);
+    const ToolRun r = tool({"install"}, "env NCU_MACHINE=" + quote(m.dir.string()));
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "C:\\Program Files\\Norvik\\update\\brow_string.xml\n")) << r.out;
+    plat::set_machine_root(m.dir);
+    EXPECT_EQ(plat::read_file("C:\\Program Files\\Norvik\\update\\brow_string.xml"),
+              plat::host_read(fs::path(NCU_SOURCE_DIR) / "data/text" / lang / "brow_string.xml"));
+    common::App_Path_Set("C:\\Program Files\\Norvik\\update");
+    common::frmwait w;
+    for (const auto& [term, number] : {std::pair{"MSG", "8"}, std::pair{"MSG", "9"}, std::pair{"MSG", "0"},
+                                       std::pair{"MSGTITLE", "0"}, std::pair{"TITLE", ""}})
+      EXPECT_NE(w.get_xmlfile(term, number), "") << term << " " << number;
+    common::App_Path_Set("");
+  }
 }
 
 TEST(MachineTool, PointsTheMachineAtAnUpdateServer) {

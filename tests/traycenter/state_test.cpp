@@ -3,6 +3,7 @@
 // installed items.
 
 #include "common/user_Msg.h"
+#include "engine/getversion.h"
 #include "engine/item_list.h"
 #include "forms/clock.h"
 #include "platform/events.h"
@@ -155,9 +156,14 @@ TEST_F(Tray, TheScheduleIsDueFromItsHourOnItsDay) {
 }
 
 // An item whose setup ran is recorded as installed only when the machine shows it
-// installed; one without an install test keeps the old rule.
+// installed; one without an install test keeps the old rule. A driver is recorded while its
+// device is present: the device list still shows the driver of the last scan.
 TEST_F(Tray, OnlyItemsThatTestAsInstalledAreRecorded) {
   Facts(*p);
+  machine.write(std::string(traytest::kInst) + "driver.xml",
+                enginetest::Driver_Xml(
+                    {{"PCI\\VEN_8086&DEV_2A02&SUBSYS_C0371179&REV_0C", "6.14.10.4926", "", "VIDEO"}}));
+  engine::Device_List_Load(p->e);
   const std::string list =
       "<?xml version='1.0' encoding='utf-8'?>\r\n<root>"
       "<item id='070101_W_KB900001' detect='KB900001' webselect='0' downselect='1' curselect='1' setupselect='1' "
@@ -166,6 +172,12 @@ TEST_F(Tray, OnlyItemsThatTestAsInstalledAreRecorded) {
       "download='1' runsetup='1' setup='0' setupsrc='0,' srvdate='' patch='2' fileupchk='0' filesrc='NETWORK'/>"
       "<item id='070103_S_Gone' detect='Gone' webselect='0' downselect='1' curselect='1' setupselect='1' "
       "download='1' runsetup='1' setup='0' setupsrc='1,' srvdate='' patch='2' fileupchk='0' filesrc='NETWORK'/>"
+      "<item id='070104_D_VGA' detect='PCI\\VEN_8086&amp;DEV_2A02' webselect='0' downselect='1' curselect='1' "
+      "setupselect='1' download='1' runsetup='1' setup='0' setupsrc='0,' srvdate='' patch='2' fileupchk='0' "
+      "filesrc='NETWORK'/>"
+      "<item id='070105_D_LAN' detect='PCI\\VEN_10EC&amp;DEV_8136' webselect='0' downselect='1' curselect='1' "
+      "setupselect='1' download='1' runsetup='1' setup='0' setupsrc='0,' srvdate='' patch='2' fileupchk='0' "
+      "filesrc='NETWORK'/>"
       "</root>";
   machine.write(std::string(traytest::kInst) + "up_list_1.xml", list);
   machine.write(std::string(traytest::kInst) + "up_his.xml", engine::kEmptyDataXml);
@@ -181,7 +193,20 @@ TEST_F(Tray, OnlyItemsThatTestAsInstalledAreRecorded) {
                      enginetest::Record({{"up_listid", "070103_S_Gone"},
                                          {"up_type", "S"},
                                          {"up_install_con", "reg"},
-                                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone"}})}));
+                                         {"up_install_str", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone"}}),
+                     // The graphics driver's device is present (its list still shows the old
+                     // driver); the LAN card is gone from the machine.
+                     enginetest::Record({{"up_listid", "070104_D_VGA"},
+                                         {"up_type", "D"},
+                                         {"up_typevds", "PCI\\VEN_8086&DEV_2A02"},
+                                         {"up_typever", "6.14.10.5000"},
+                                         {"up_install_con", "reg"},
+                                         {"up_install_str", "DriverVersion"},
+                                         {"up_install_value", "6.14.10.5000"}}),
+                     enginetest::Record({{"up_listid", "070105_D_LAN"},
+                                         {"up_type", "D"},
+                                         {"up_typevds", "PCI\\VEN_10EC&DEV_8136"},
+                                         {"up_typever", "9.0"}})}));
   // An administrator's machine: the install probe opens the key with write rights.
   machine.set_fact("user", "admin", "1");
   ASSERT_TRUE(plat::reg_import("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tool]\n"));
@@ -190,8 +215,10 @@ TEST_F(Tray, OnlyItemsThatTestAsInstalledAreRecorded) {
   EXPECT_EQ(items.at(kA).at("setup"), "1");
   EXPECT_EQ(items.at("070102_S_Tool").at("setup"), "1");
   EXPECT_EQ(items.at("070103_S_Gone").at("setup"), "0");
+  EXPECT_EQ(items.at("070104_D_VGA").at("setup"), "1");
+  EXPECT_EQ(items.at("070105_D_LAN").at("setup"), "0");
   EXPECT_EQ(enginetest::List_Ids(std::string(traytest::kInst) + "up_his.xml"),
-            (std::vector<std::string>{kA, "070102_S_Tool"}));
+            (std::vector<std::string>{kA, "070102_S_Tool", "070104_D_VGA"}));
 }
 
 }  // namespace

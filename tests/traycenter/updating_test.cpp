@@ -243,6 +243,10 @@ TEST_F(Updating, AnItemWhoseSetupNeverStartedIsNotLeftMarked) {
   EXPECT_EQ(Items().at("070101_S_PKG").at("setupsrc"), "");
   EXPECT_EQ(Items().at("070102_W_KB2").at("runsetup"), "1");
   EXPECT_EQ(Ini("current"), "installed");
+  // The run list agrees: the batch resume at the next logon installs the item that never
+  // started instead of taking it as done.
+  EXPECT_EQ(Ini("batchsetup"), "7");
+  EXPECT_EQ(Run_List(Run_List_Prog()), (std::vector<std::string>{"070101_S_PKG 0,", "070102_W_KB2 1,1"}));
 }
 
 // Cancel, the window's close from outside and Alt+F4 on its backdrop all reach the same
@@ -292,6 +296,7 @@ TEST_F(Updating, CancelEndsTheSetupAndEveryIkernelAndUndoesTheMarks) {
     EXPECT_EQ(Items().at("070101_W_KB1").at("runsetup"), "1") << "the finished item keeps its marks";
     EXPECT_EQ(Items().at("070102_W_KB2").at("runsetup"), "0");
     EXPECT_EQ(Items().at("070102_W_KB2").at("setupsrc"), "");
+    EXPECT_EQ(Run_List(Run_List_Prog()), (std::vector<std::string>{"070101_W_KB1 1,1", "070102_W_KB2 0,"}));
     keep.terminate(0);
   }
 }

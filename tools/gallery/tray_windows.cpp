@@ -2,7 +2,8 @@
 // current machine (NCU_MACHINE), filled from a sample item list: the download checklist with
 // drivers, software and Windows updates (an urgent one in red, a long description, an item on
 // the CD), the same list scrolled, the prerequisite question, the install checklist, the start
-// window, the two end notices and the insert-CD question.
+// window, the two end notices, the insert-CD question, the option dialog and the program
+// information.
 //   ncu-traywindows                    shows them one after the other; closing each goes on
 //   ncu-traywindows --screenshots DIR  saves each as DIR/<name>.png and goes on by itself
 #include <QDir>
@@ -115,6 +116,15 @@ bool prepare(bool korean, std::string& why) {
   return true;
 }
 
+// The whole screen, to show where a window opens.
+void screen(const std::string& dir, const char* name) {
+  const std::string path = dir + "/" + name + ".png";
+  const bool ok = forms::qt::grab_screen(0, 0, plat::get_system_metrics(plat::SM_CXSCREEN),
+                                         plat::get_system_metrics(plat::SM_CYSCREEN))
+                      .save(QString::fromStdString(path), "PNG");
+  std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
+}
+
 struct Shots {
   std::string dir;
   bool save(forms::Form& f, const char* name) {
@@ -193,6 +203,8 @@ int main(int argc, char** argv) {
                                 const std::string path = shots.dir + "/checklist-question.png";
                                 const bool ok = forms::qt::save_screenshot(p.MsgConShow, path);
                                 std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
+                                // Where it opens: centred on the checklist.
+                                screen(shots.dir, "checklist-question-screen");
                                 p.MsgConShow.img_No.click();
                               },
                               kShotTimeoutMs);
@@ -259,6 +271,19 @@ int main(int argc, char** argv) {
                             kShotTimeoutMs);
     }
     p.MsgCDShow.Ask(nullptr);
+
+    // The option dialog and the program information, centred on the screen.
+    p.st.Command_Line = "";
+    p.Option.Load();
+    forms::advance(150);
+    shots.save(p.Option, "option");
+    if (!shots.dir.empty()) screen(shots.dir, "option-screen");
+    if (p.Option.Loaded()) p.Option.cmd_Cancle.click();
+    p.Info.Show();
+    forms::advance(150);
+    shots.save(p.Info, "info");
+    if (!shots.dir.empty()) screen(shots.dir, "info-screen");
+    if (p.Info.Loaded()) p.Info.cmd_Ok.click();
     forms::End(0);
   });
   forms::qt::stop_display();

@@ -11,6 +11,9 @@
 //     --child COMMANDLINE      start a program
 //     --window CAPTION         open a window with that caption
 //     --exit CODE              exit code at the end
+//     --driver HWID INF LIBRARY  install the driver of the INF file or folder for the present
+//                              device that HWID names, through the device-install library
+//                              (a Windows path), as a driver package's setup does
 //
 // Actions run in the order given. The stand-in is taken from --base, else from the
 // "installer" program beside this one.
@@ -32,7 +35,8 @@ namespace {
 int usage() {
   std::cerr << "usage: ncu-instmaker OUT [--base FILE] [--reg KEY NAME VALUE] [--dword KEY NAME N]\n"
                "         [--file WINPATH HOSTFILE] [--text WINPATH TEXT] [--linger MS]\n"
-               "         [--child COMMANDLINE] [--window CAPTION] [--exit CODE] ...\n";
+               "         [--child COMMANDLINE] [--window CAPTION] [--exit CODE]\n"
+               "         [--driver HWID INF LIBRARY] ...\n";
   return 2;
 }
 
@@ -49,7 +53,7 @@ fs::path self_dir() {
 
 // How many values each option takes.
 int arity(const std::string& opt) {
-  if (opt == "--reg" || opt == "--dword") return 3;
+  if (opt == "--reg" || opt == "--dword" || opt == "--driver") return 3;
   if (opt == "--file" || opt == "--text") return 2;
   if (opt == "--linger" || opt == "--child" || opt == "--window" || opt == "--exit" || opt == "--base") return 1;
   return -1;
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
       actions.push_back({"file", {v[0]}, *bytes});
     } else if (opt == "--text") {
       actions.push_back({"file", {v[0]}, v[1]});
+    } else if (opt == "--driver") {
+      actions.push_back({"driver", v, ""});
     } else {
       actions.push_back({opt.substr(2), {v[0]}, ""});
     }

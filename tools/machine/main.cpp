@@ -88,6 +88,7 @@ struct Program {
   Folder folder;
   const char* win_name;
   bool page_library = false;  // registered with regsvr32 after the install
+  bool by_language = false;   // a text table: built as text/<kor|eng>/<built>, the user's language
 };
 const std::vector<Program> kPrograms = {
     {"extrac32", Folder::System, "extrac32.exe"},
@@ -98,6 +99,9 @@ const std::vector<Program> kPrograms = {
     {"traywatch", Folder::Install, "traywatch.exe"},
     {"updcenter", Folder::Install, "updcenter.exe"},
     {"msg_lang.xml", Folder::Install, "msg_lang.xml"},
+    // The numbered messages and the title that the driver install dialog, the web agent and
+    // the main program read.
+    {"brow_string.xml", Folder::Install, "brow_string.xml", false, true},
     {"hwscan", Folder::Install, "hwscan.exe"},
     {"check", Folder::Install, "check.exe"},
     {"devprobe.dll", Folder::Install, "devprobe.dll"},
@@ -115,6 +119,9 @@ const std::vector<Program> kPrograms = {
     // it is closed or ended, as the install runs expect of the main program).
     {"installer", Folder::Install, "tessaly.exe"},
 };
+
+constexpr uint32_t kPrimaryLangMask = 0x3FF;
+constexpr uint32_t kLangKorean = 0x12;
 
 int usage() {
   std::cerr << "usage: ncumachine create DIR PROFILE\n"
@@ -335,8 +342,10 @@ bool register_library(const std::string& win) {
 int cmd_install(const fs::path& bin) {
   int installed = 0;
   std::vector<std::string> to_register;
+  // The machine user's language picks the text tables: Korean for a Korean user locale.
+  const bool korean = (plat::user_default_lcid() & kPrimaryLangMask) == kLangKorean;
   for (const auto& p : kPrograms) {
-    const fs::path from = bin / p.built;
+    const fs::path from = p.by_language ? bin / "text" / (korean ? "kor" : "eng") / p.built : bin / p.built;
     if (!fs::exists(from)) {
       std::cout << "not built: " << p.built << "\n";
       continue;
