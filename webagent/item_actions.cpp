@@ -452,14 +452,17 @@ int Update_Item_Run(Agent& a, std::string_view id, std::string_view dev_type) {
     Show_Error_Msg(a, a.online_flag ? 26 : 13);
     return 0;
   }
-  // The downloaded file unpacks the setup into its folder.
-  a.setup_exe_name = file_name;
-  {
+  // A setup named "0" is no file of its own: the downloaded file is the setup (as the
+  // catalogue's records say, and as the tray program installs them), run without an unpack
+  // step. Otherwise the downloaded file unpacks the setup into its folder.
+  const bool file_is_setup = setup_rel == "0";
+  if (!file_is_setup) {
+    a.setup_exe_name = file_name;
     plat::Process p = plat::start_process_in("\"" + archive + "\"", plat::kShowHide, plat::win_parent(archive));
     if (p.valid()) wait_for(p);
   }
-  const std::string setup = folder + setup_rel;
-  if (!engine::Relative_Path_Ok(setup_rel) || setup_rel.empty() || !File_Exist_Check(setup)) {
+  const std::string setup = file_is_setup ? archive : folder + setup_rel;
+  if (!file_is_setup && (!engine::Relative_Path_Ok(setup_rel) || setup_rel.empty() || !File_Exist_Check(setup))) {
     Show_Error_Msg(a, a.online_flag ? 27 : 13);
     return 0;
   }

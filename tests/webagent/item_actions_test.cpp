@@ -535,6 +535,29 @@ TEST(CatalogItemInstall, DownloadedInstallerReplacesTheOldVersion) {
   EXPECT_FALSE(webagent::Catalog_Item_Install(bad.a, Rig::path("software.xml"), "TOOLKEY", 1));
 }
 
+TEST(CatalogItemInstall, DownloadedFileThatIsItsOwnSetup) {
+  ActionRig rig;
+  rig.a.job_type = 3;
+  rig.write("update\\W1\\kb900001.exe",
+            Installer()
+                .reg("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB900001", "Description",
+                     "Security Update")
+                .bytes());
+  rig.write("w_update.xml",
+            "<?xml version=\"1.0\"?><XPSUPP_LIST><SUPP><NAME>Security update</NAME><DETECTS><DETECT>KB900001</DETECT>"
+            "</DETECTS><OS ID=\"W1\" FILENAME=\"kb900001.exe\"><SETUP_TYPE>1</SETUP_TYPE><SETUP FIND=\"\">0</SETUP>"
+            "</OS></SUPP></XPSUPP_LIST>");
+  EXPECT_TRUE(webagent::Catalog_Item_Install(rig.a, Rig::path("w_update.XML"), "kb900001", 1));
+  EXPECT_EQ(webagent::Reg_String_Read("HKEY_LOCAL_MACHINE", "SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB900001",
+                                      "Description"),
+            "Security Update");
+  // It ran once, in a normal window, as the setup.
+  const auto starts = ncutest::events_of("process_start");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(plat::event_field(starts[0], "show"), "normal");
+  EXPECT_TRUE(rig.Boxes().empty());
+}
+
 TEST(CatalogItemInstall, CdSetupFromTheFullSetupFolder) {
   ActionRig rig;
   rig.a.job_type = 2;
