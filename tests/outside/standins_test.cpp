@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "outside/installer/trailer.h"
 #include "platform/events.h"
 #include "platform/process.h"
-#include "outside/installer/trailer.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "programs.h"
@@ -18,6 +18,7 @@ using ncutest::TempMachine;
 constexpr const char* kIni = "C:\\WINDOWS\\norvikcenter.ini";
 
 std::string ini_read(const char* section, const char* key) {
+  std::string v;
   plat::get_private_profile_string(section, key, "", v, 128, kIni);
   return v;
 }

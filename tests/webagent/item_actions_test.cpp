@@ -603,3 +603,25 @@ TEST(CatalogItemInstall, InfDriverReplacesTheDevicesDriver) {
   EXPECT_TRUE(Box_Shown(rig, "Restart now?"));
   EXPECT_EQ(Count("restart"), 0);
 }
+
+TEST(CatalogItemInstall, InfDriverFromTheCdRunsInTheWaitWindow) {
+  ActionRig rig;
+  rig.a.job_type = 1;
+  Cancel_Restart();
+  rig.machine.write("C:\\NorvikSetup\\driver\\vga\\v.inf", Inf(true, "8.0"));
+  rig.write("driver_g.xml",
+            List(
+                {Entry("Graphics", "PCI\\\\VEN_8086&amp;DEV_2562&amp;SUBSYS_00021179&amp;REV_01",
+                       "<OS><SETUP_TYPE>3</SETUP_TYPE><SETUP SILENT_UPPAR=\"\" FIND=\"\">driver\\\\vga\\\\v.inf</SETUP>"
+                       "</OS>")}));
+  EXPECT_TRUE(webagent::Catalog_Item_Install(rig.a, Rig::path("driver_g.xml"),
+                                             "PCI\\VEN_8086&DEV_2562&SUBSYS_00021179&REV_01", 1));
+  EXPECT_EQ(Device(kVideo).driver_version, "8.0");
+  // The revision part went before the lookup; the wait window ran the install.
+  const auto finds = ncutest::events_of("hwinstall", "op", "FindCompHardwareId");
+  ASSERT_EQ(finds.size(), 1u);
+  EXPECT_EQ(plat::event_field(finds[0], "hardware_id"), "PCI\\VEN_8086&DEV_2562&SUBSYS_00021179");
+  EXPECT_EQ(Count("form_shown", "form", "frmWaitTmp"), 1);
+  EXPECT_TRUE(Box_Shown(rig, "Restart now?"));
+  EXPECT_EQ(Count("restart"), 0);
+}
