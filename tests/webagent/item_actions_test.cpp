@@ -212,6 +212,32 @@ TEST(SetupWindow, WaitsForTheWatchedProgramsThenShowsTheFullBar) {
   EXPECT_FALSE(w.Loaded());
 }
 
+TEST(SetupWindow, AProgramThatNeverEndsHoldsTheWindowOnlyForItsBound) {
+  ActionRig rig;
+  rig.machine.write("C:\\tools\\stuck.exe", ncutest::idle_program());
+  plat::Process p = plat::start_process("\"C:\\tools\\stuck.exe\"", plat::kShowHide);
+  ASSERT_TRUE(p.valid());
+  // A hidden form whose timer moves the clock on by minutes, so the bound comes in a few polls.
+  struct Clock_Jumper : forms::Form {
+    Clock_Jumper() : Form("Clock_Jumper") {
+      Timer1.Interval = 10;
+      Timer1.Tick = [] { forms::virtual_clock()->move_to(forms::virtual_clock()->ticks_ms() + 5 * 60 * 1000); };
+      Load();
+      Timer1.Enabled = true;
+    }
+    forms::Timer Timer1{this, "Timer1"};
+  } jumper;
+  webagent::frmSetupTmp w(rig.a);
+  w.find_txt.Text = "stuck.exe";
+  const int64_t start = rig.session.now();
+  w.Show(forms::vbModal);
+  EXPECT_FALSE(w.Loaded());
+  EXPECT_GE(rig.session.now() - start, webagent::frmSetupTmp::kWatchLimitMs);
+  EXPECT_EQ(p.exit_code(), plat::STILL_ACTIVE);
+  EXPECT_EQ(w.lbl_Per.Caption.get(), "100 %");
+  p.terminate(1);
+}
+
 TEST(SetupWindow, ProgressSteps) {
   struct Case {
     const char* time_length;
