@@ -297,8 +297,9 @@ bool Device_Driver_Update(Agent& a, std::string_view hardware_id, std::string_vi
     return false;
   }
   frmtmp hidden;
-  if (!wait) hidden.Load();
-  const plat::Hwnd owner = wait && wait->Loaded() ? wait->hWnd() : hidden.hWnd();
+  const bool wait_open = wait && wait->Loaded();
+  if (!wait_open) hidden.Load();
+  const plat::Hwnd owner = wait_open ? wait->hWnd() : hidden.hWnd();
   int32_t restart = 0;
   const int32_t installed = common::UpdateDrv4PNPDevices(owner, hardware_id, "none", inf_path, 1, 0, restart);
   if (installed == 0) {
