@@ -18,6 +18,7 @@ void* bind(const char* routine) {
 
 using UpdateFn = int32_t (*)(uint32_t, const char*, const char*, const char*, int32_t, int32_t, int32_t*);
 using FindFn = int32_t (*)(const char*, const char*, char*);
+using RemoveFn = int32_t (*)(const char*, const char*, int32_t);
 using NotebookFn = int32_t (*)();
 using PresentFn = void (*)(const char*);
 
@@ -37,6 +38,13 @@ int32_t FindCompHardwareId(std::string_view hardware_id, std::string_view compat
   if (buffer.size() < 256) buffer.resize(256, ' ');
   const std::string id = plat::to_ansi(hardware_id), id2 = plat::to_ansi(compatible_id);
   return fn(id.c_str(), id2.c_str(), buffer.data());
+}
+
+int32_t RemoveDevice(std::string_view text, std::string_view hardware_id, int32_t flags) {
+  auto fn = reinterpret_cast<RemoveFn>(bind("RemoveDevice"));
+  if (!fn) return 0;
+  const std::string t = plat::to_ansi(text), id = plat::to_ansi(hardware_id);
+  return fn(t.c_str(), id.c_str(), flags);
 }
 
 int32_t Is_Notebook() {

@@ -21,6 +21,10 @@ int32_t UpdateDrv4PNPDevices(plat::Hwnd owner, std::string_view hardware_id, std
 // of a present device that the given ID names; zero: no such device, buffer unchanged.
 int32_t FindCompHardwareId(std::string_view hardware_id, std::string_view compatible_id, std::string& buffer);
 
+// Removes the present device with that hardware ID together with its installed driver. text
+// and flags are passed on as given (the programs pass " " and 0). The library's result.
+int32_t RemoveDevice(std::string_view text, std::string_view hardware_id, int32_t flags);
+
 // Above zero: the machine is a notebook.
 int32_t Is_Notebook();
 

@@ -6,6 +6,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -25,6 +26,15 @@ intptr_t shell_execute(uint32_t owner, std::string_view verb, std::string_view f
   if (!verb.empty() && !iequals(verb, "open")) return done(kShellNoAssociation);
   if (!directory.empty() && !dir_exists(directory)) return done(kShellPathNotFound);
   const std::string path(file);
+  if (iends_with(path, ".msi")) {
+    // A package opens in the installer of the system folder, as its association says.
+    if (!file_exists(path)) return done(kShellFileNotFound);
+    std::string command = "\"" + win_join(system_dir(), "msiexec.exe") + "\" /i \"" + path + "\"";
+    if (!parameters.empty()) command += " " + std::string(parameters);
+    uint32_t error = 0;
+    Process p = start_process_in(command, show, directory, &error);
+    return done(p.valid() ? kShellDone : kShellNoAssociation);
+  }
   if (!iends_with(path, ".exe")) {
     // A document: its viewer is outside the machine, the request itself is what shows.
     return done(file_exists(path) ? kShellDone : kShellFileNotFound);

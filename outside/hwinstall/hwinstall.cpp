@@ -16,6 +16,7 @@
 #include "platform/ini_lines.h"
 #include "platform/path.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 
@@ -292,6 +293,53 @@ HWINSTALL_EXPORT int32_t FindCompHardwareId(const char* hardware_id, const char*
                                 {"result", std::to_string(result)},
                                 {"found", result ? matched : std::string()}});
   return result;
+}
+
+HWINSTALL_EXPORT int32_t RemoveDevice(const char* text, const char* hardware_id, int32_t flags) {
+  sync_current_dir();
+  const std::string hwid = utf8_of(hardware_id);
+  plat::EventFields ev = {{"op", "RemoveDevice"},
+                          {"text", utf8_of(text)},
+                          {"hardware_id", hwid},
+                          {"flags", std::to_string(flags)}};
+  auto finish = [&](int32_t result, std::string_view why) {
+    ev.emplace_back("result", std::to_string(result));
+    if (!why.empty()) ev.emplace_back("reason", std::string(why));
+    plat::log_event("hwinstall", ev);
+    return result;
+  };
+  auto device = present_device_named(hwid);
+  if (!device) return finish(0, "no present device");
+  ev.emplace_back("device", device->instance_id);
+  // The driver key the registry's view of the device names, before the device loses it.
+  const std::string enum_key = "SYSTEM\\CurrentControlSet\\Enum\\" + device->instance_id;
+  std::string driver_key;
+  plat::HKey k = 0;
+  if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, enum_key, plat::KEY_READ, k) == plat::ERROR_SUCCESS) {
+    uint32_t type = 0, size = 0;
+    if (plat::reg_query_value(k, "Driver", &type, nullptr, &size) == plat::ERROR_SUCCESS && type == plat::REG_SZ) {
+      std::string buf(size, '\0');
+      if (plat::reg_query_value(k, "Driver", &type, buf.data(), &size) == plat::ERROR_SUCCESS)
+        driver_key = plat::from_ansi(buf.substr(0, buf.find('\0')));
+    }
+    plat::reg_close_key(k);
+  }
+  plat::PnpDevice d = *device;
+  d.problem = 28;
+  d.provider.clear();
+  d.driver_version.clear();
+  d.driver_date.clear();
+  d.driver_inf.clear();
+  if (!plat::pnp_device_update(d)) return finish(0, "device list not writable");
+  if (!driver_key.empty()) {
+    if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, enum_key, plat::KEY_ALL_ACCESS, k) == plat::ERROR_SUCCESS) {
+      plat::reg_delete_value(k, "Driver");
+      plat::reg_close_key(k);
+    }
+    plat::reg_delete_key(plat::HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Class\\" + driver_key);
+    ev.emplace_back("driver_key", driver_key);
+  }
+  return finish(1, "");
 }
 
 HWINSTALL_EXPORT int32_t Is_Notebook() {

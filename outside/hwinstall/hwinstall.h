@@ -23,6 +23,14 @@ int32_t UpdateDrv4PNPDevices(uint32_t owner, const char* hardware_id, const char
 // leaves the buffer alone when there is none.
 int32_t FindCompHardwareId(const char* hardware_id, const char* compatible_id, char* buffer);
 
+// Removes the present device that hardware_id names together with its driver: the driver's
+// facts leave the device list and the registry (the device's Driver value and its driver
+// key below Control\Class). The hardware stays in the machine, so Windows finds the device
+// again at once, without a driver (problem 28), ready for the next driver install. text and
+// flags are recorded only (the programs pass " " and 0). Gives 1 when a device was removed,
+// 0 when no present device fits.
+int32_t RemoveDevice(const char* text, const char* hardware_id, int32_t flags);
+
 // 1 when the machine has a present battery (a device of the class Battery), else 0.
 int32_t Is_Notebook();
 

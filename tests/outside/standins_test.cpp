@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "outside/installer/trailer.h"
 #include "platform/events.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "programs.h"
 #include "temp_machine.h"
 
@@ -71,3 +73,45 @@ TEST(TrayWatch, IdlesUntilEnded) {
 }
 
 }  // namespace
+
+TEST(MsiExec, PackagesAndProductsWithTheirExitCodes) {
+  TempMachine m;
+  ProcessReaper reaper;
+  install_program(m, "msiexec", "C:\\WINDOWS\\system32\\msiexec.exe");
+  const auto ok = installer::trailer_build({{"reg", {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Pkg", "v", "sz", "1"}, ""}});
+  const auto fails = installer::trailer_build({{"exit", {"1603"}, ""}});
+  ASSERT_TRUE(ok && fails);
+  m.write("C:\\pkg\\ok.msi", *ok);
+  m.write("C:\\pkg\\fails.msi", *fails);
+  m.write("C:\\pkg\\plain.msi", "no package");
+  ASSERT_TRUE(plat::reg_import(
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{AB-12}\\Sub]\n\"x\"=\"1\"\n"));
+  struct Case {
+    const char* args;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {"/i \"C:\\pkg\\ok.msi\" /qn", 0},
+      {"/I C:\\pkg\\fails.msi", 1603},
+      {"/package C:\\pkg\\plain.msi", 1620},
+      {"/i C:\\pkg\\missing.msi", 1619},
+      {"/X{AB-12}", 0},
+      {"/x {AB-12}", 1605},
+      {"/x C:\\pkg\\ok.msi", 1605},
+      {"/qn", 1639},
+  };
+  for (const auto& c : cases) {
+    plat::Process p = plat::start_process(std::string("\"C:\\WINDOWS\\system32\\msiexec.exe\" ") + c.args,
+                                          plat::kShowHide);
+    ASSERT_TRUE(p.valid()) << c.args;
+    ASSERT_TRUE(p.wait(10000)) << c.args;
+    EXPECT_EQ(p.exit_code(), c.code) << c.args;
+  }
+  plat::HKey k = 0;
+  EXPECT_EQ(plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Pkg", plat::KEY_READ, k), plat::ERROR_SUCCESS);
+  plat::reg_close_key(k);
+  EXPECT_NE(plat::reg_open_key(plat::HKEY_LOCAL_MACHINE,
+                               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{AB-12}", plat::KEY_READ, k),
+            plat::ERROR_SUCCESS);
+  EXPECT_EQ(events_of("msiexec", "action", "exit").size(), std::size(cases));
+}

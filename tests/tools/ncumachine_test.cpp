@@ -15,6 +15,7 @@
 #include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "installers.h"
 #include "programs.h"
 #include "temp_machine.h"
 
@@ -321,3 +322,46 @@ TEST(MachineTool, RefusesBadRequests) {
 }
 
 }  // namespace
+
+TEST(MachineTool, DownloadListAndOneItemOfTheAgentsLists) {
+  NewMachineDir m;
+  ASSERT_EQ(tool({"create", m.dir.string(), "english-desktop"}).rc, 0);
+  const std::string env = "env NCU_MACHINE=" + quote(m.dir.string());
+  ASSERT_EQ(tool({"install"}, env).rc, 0);
+  plat::set_machine_root(m.dir);
+  const std::string inst = "C:\\Program Files\\Norvik\\update\\";
+  const std::string setup =
+      ncutest::Installer().reg("HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Tool", "Version", "2.0").bytes();
+  const std::string package = ncutest::Installer().file("setup.exe", setup).bytes();
+  ASSERT_TRUE(plat::make_dirs(inst + "update\\S1"));
+  ASSERT_TRUE(plat::write_file(inst + "update\\S1\\tool_pkg.exe", package));
+  ASSERT_TRUE(plat::write_file(
+      inst + "up_temp.xml",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>"
+      "<user_update up_listid=\"S1\" up_type=\"S\" up_typedesc=\"Tool\" up_filename=\"tool_pkg.exe\" up_filesize=\"" +
+          std::to_string(package.size()) +
+          "\"/><user_update up_listid=\"S2\" up_type=\"S\" up_filename=\"gone.exe\" up_filesize=\"4\"/></root>"));
+  ASSERT_TRUE(plat::write_file(inst + "software.xml",
+                               "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOFTWARE_LIST><TOOL><NAME>Tool</NAME>"
+                               "<DETECTS><DETECT>TOOLKEY</DETECT></DETECTS><OS ID=\"S1\" FILENAME=\"tool_pkg.exe\">"
+                               "<SETUP_TYPE>1</SETUP_TYPE><SETUP>setup.exe</SETUP></OS></TOOL></SOFTWARE_LIST>"));
+
+  const ToolRun list = tool({"downlist"}, env);
+  ASSERT_EQ(list.rc, 0) << list.out;
+  EXPECT_TRUE(contains(list.out, inst + "html\\down\\d_list.xml\n")) << list.out;
+  EXPECT_TRUE(contains(list.out, "<list up_listid=\"S1\" up_typedesc=\"Tool\"")) << list.out;
+  EXPECT_TRUE(contains(list.out, "used=\"1\"")) << list.out;
+  EXPECT_FALSE(contains(list.out, "up_listid=\"S2\" up_typedesc")) << list.out;
+  EXPECT_TRUE(contains(list.out, "<user_update up_listid=\"S1\" notused=\"0\"")) << list.out;
+
+  const ToolRun missing = tool({"install-item", "2", "OTHERKEY"}, env);
+  EXPECT_EQ(missing.rc, 1) << missing.out;
+  const ToolRun installed = tool({"install-item", "2", "toolkey"}, env);
+  EXPECT_EQ(installed.rc, 0) << installed.out;
+  EXPECT_TRUE(contains(installed.out, "installed: toolkey")) << installed.out;
+  plat::HKey k = 0;
+  EXPECT_EQ(plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", plat::KEY_READ, k),
+            plat::ERROR_SUCCESS);
+  plat::reg_close_key(k);
+  EXPECT_EQ(tool({"install-item", "4", "toolkey"}, env).rc, 2);
+}

@@ -25,6 +25,14 @@
 //   ncumachine [-m DIR] list JOB       one detection job of the web agent (drivers, software,
 //                                      winupdate, sysinfo; "online" after it lets the merges
 //                                      offer downloads); prints the file it wrote
+//   ncumachine [-m DIR] downlist       the web agent's download list: html\down\d_list.xml built
+//                                      afresh from the complete downloads (the user's marks in
+//                                      down_used.xml kept); prints both files
+//   ncumachine [-m DIR] install-item TYPE DETECT
+//                                      installs one item of the web agent's driver (1), software
+//                                      (2) or Windows-update (3) list by its detect text: the old
+//                                      version removed as the entry asks, then its setup; exit
+//                                      code 0 only when the item was installed
 //
 // Without -m the machine is the one NCU_MACHINE names.
 //
@@ -75,8 +83,10 @@
 
 namespace fs = std::filesystem;
 
-int cmd_list(const std::vector<std::string>& args);    // list_job.cpp
-int cmd_server(const std::vector<std::string>& args);  // server_files.cpp
+int cmd_list(const std::vector<std::string>& args);          // list_job.cpp
+int cmd_server(const std::vector<std::string>& args);        // server_files.cpp
+int cmd_downlist(const std::vector<std::string>& args);      // agent_items.cpp
+int cmd_install_item(const std::vector<std::string>& args);  // agent_items.cpp
 
 namespace {
 
@@ -95,6 +105,7 @@ const std::vector<Program> kPrograms = {
     {"hwinstall.dll", Folder::Install, "hwinstall.dll"},
     {"langprobe", Folder::Install, "langprobe.exe"},
     {"regsvr32", Folder::System, "regsvr32.exe"},
+    {"msiexec", Folder::System, "msiexec.exe"},
     {"taskend", Folder::Install, "taskend.exe"},
     {"traywatch", Folder::Install, "traywatch.exe"},
     {"updcenter", Folder::Install, "updcenter.exe"},
@@ -135,7 +146,9 @@ int usage() {
                "       ncumachine [-m DIR] server URL [HOST]\n"
                "       ncumachine [-m DIR] filter\n"
                "       ncumachine [-m DIR] download\n"
-               "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n";
+               "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n"
+               "       ncumachine [-m DIR] downlist\n"
+               "       ncumachine [-m DIR] install-item 1|2|3 DETECT\n";
   return 2;
 }
 
@@ -505,6 +518,8 @@ int main(int argc, char** argv) {
   if (cmd == "filter") return args.empty() ? cmd_filter() : usage();
   if (cmd == "download") return args.empty() ? cmd_download() : usage();
   if (cmd == "list") return cmd_list(args);
+  if (cmd == "downlist") return cmd_downlist(args);
+  if (cmd == "install-item") return cmd_install_item(args);
   if (cmd == "server") return cmd_server(args);
   if (cmd == "install") {
     if (args.size() > 1) return usage();

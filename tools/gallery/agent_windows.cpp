@@ -1,0 +1,133 @@
+// ncu-agentwindows: the web agent's two setup wait windows as real windows on the current
+// machine (NCU_MACHINE): the driver-update wait window with an item's title, its animation and
+// the bar part of the way, and the setup watch window while it watches an uninstaller.
+//   ncu-agentwindows                    shows them one after the other; closing each goes on
+//   ncu-agentwindows --screenshots DIR  saves each as DIR/<name>.png and goes on by itself
+#include <QDir>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "common/App_Path.h"
+#include "forms/qt/display.h"
+#include "platform/file.h"
+#include "platform/machine.h"
+#include "platform/path.h"
+#include "platform/sysinfo.h"
+#include "tools/skins/skins.h"
+#include "webagent/agent_env.h"
+#include "webagent/frmSetupTmp.h"
+#include "webagent/frmWaitTmp.h"
+
+namespace {
+
+// A folder of its own, so that the samples never touch the machine's own files.
+constexpr const char* kInst = "C:\\Program Files\\Norvik\\gallery\\";
+constexpr int kKoreanLcid = 1042;
+constexpr int kSettleMs = 400;
+constexpr int kProgressMs = 3000;  // how long the windows run before they are shown
+constexpr int kPersonMs = 3600 * 1000;
+
+constexpr const char* kTexts[2] =
+    {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><TITLE>Norvik Corvane Update</TITLE>"
+     "<MSG NO=\"22\">이전 버전을 제거하고 있습니다.</MSG><MSG NO=\"23\">잠시 기다려 주십시오.</MSG></root>",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><TITLE>Norvik Corvane Update</TITLE>"
+     "<MSG NO=\"22\">Removing the old version.</MSG><MSG NO=\"23\">Please wait.</MSG></root>"};
+
+bool prepare(bool korean, std::string& why) {
+  plat::make_dirs(kInst);
+  common::App_Path_Set(std::string(kInst).substr(0, std::string(kInst).size() - 1));
+  std::ifstream in(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml", std::ios::binary);
+  const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (table.empty() || !plat::write_file(std::string(kInst) + "msg_lang.xml", table) ||
+      !plat::write_file(std::string(kInst) + "brow_string.xml", kTexts[korean ? 0 : 1])) {
+    why = "cannot put the text tables into the install folder";
+    return false;
+  }
+  return skins::write_skins(plat::host_path(std::string(kInst) + "html\\img").string(), why);
+}
+
+struct Shots {
+  std::string dir;
+  bool save(forms::Form& f, const char* name) {
+    forms::advance(kSettleMs);
+    if (dir.empty()) {
+      std::printf("%s is shown; close it to go on.\n", name);
+      forms::run_until([&] { return !f.Visible; }, kPersonMs);
+      return true;
+    }
+    forms::qt::wait_painted(forms::qt::window_of(f));
+    const std::string path = dir + "/" + name + ".png";
+    const bool ok = forms::qt::save_screenshot(f, path);
+    std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
+    return ok;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Shots shots;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
+      shots.dir = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: ncu-agentwindows [--screenshots DIR]\n");
+      return 2;
+    }
+  }
+  if (!shots.dir.empty() && !QDir().mkpath(QString::fromStdString(shots.dir))) {
+    std::fprintf(stderr, "ncu-agentwindows: cannot make %s\n", shots.dir.c_str());
+    return 2;
+  }
+  if (plat::machine_root().empty()) {
+    std::fprintf(stderr, "ncu-agentwindows: no machine (set NCU_MACHINE)\n");
+    return 2;
+  }
+  if (!forms::qt::start_display()) {
+    std::fprintf(stderr, "ncu-agentwindows: no windows shown: %s\n", forms::qt::display_refusal().c_str());
+    return 3;
+  }
+  const int code = forms::Program_Main([&] {
+    const bool korean = plat::user_default_lcid() == kKoreanLcid;
+    std::string why;
+    if (!prepare(korean, why)) {
+      std::fprintf(stderr, "ncu-agentwindows: %s\n", why.c_str());
+      forms::End(1);
+    }
+    webagent::Agent a;
+    a.inst_dir = kInst;
+    a.img_lang = korean ? "kor" : "eng";
+    webagent::Msg_Doc_Load(a, std::string(kInst) + "brow_string.xml");
+    const int left = 120 * forms::TwipsPerPixel, top = 60 * forms::TwipsPerPixel;
+
+    // The driver-update wait window: shown without its install step, the bar on its way.
+    {
+      webagent::frmWaitTmp w(a);
+      w.Title_List.set_Text(korean ? "무선 랜 드라이버" : "Wireless LAN driver");
+      w.hw_id.Text = "not found";
+      w.Move(left, top);
+      w.Show();
+      w.Timer1.Enabled = false;
+      forms::advance(kProgressMs);
+      shots.save(w, "agent-driver-wait");
+      w.Unload();
+    }
+    // The setup watch window while an uninstaller runs: its watch held, the bar on its way.
+    {
+      webagent::frmSetupTmp w(a);
+      w.find_txt.Text = "uninst.exe";
+      w.time_length.Text = "20";
+      w.Label2.Caption = webagent::Msg_Text_Get(a, "MSG", "22");
+      w.Move(left, top);
+      w.Show();
+      w.Timer1.Enabled = false;
+      forms::advance(kProgressMs);
+      shots.save(w, "agent-setup-watch");
+      w.Unload();
+    }
+  });
+  forms::qt::stop_display();
+  return code;
+}
