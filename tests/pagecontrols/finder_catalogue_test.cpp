@@ -49,7 +49,7 @@ TEST(FinderCatalogue, SecondLanguageMergedOrLeftOut) {
     korean[0][engine::up_listid] = "070101_W_KB900001_KOR";
     rig.catalogue(korean);
     auto english = findertest::Applicable_Catalogue();
-    if (second_served) rig.catalogue(english, "0009");
+    if (second_served) rig.catalogue(english, "0009", "up_temp_tmp_1.xml");
     common::Center_Ini_Write("userinfo", "dll_ocx", "1");
     common::Center_Ini_Write("userinfo", "netuse", "1");
     rig.run("Start");

@@ -138,10 +138,13 @@ struct Finder_Rig {
   std::string path(std::string_view name) const { return std::string(kInst) + std::string(name); }
 
   std::string cab_path() const { return "/drvdata/xml/" + lang + "/" + model + ".cab"; }
-  // Serves the catalogue as the model's cabinet for a language (the user's by default).
-  void catalogue(const std::vector<engine::Update_Values>& recs, std::string lang_code = "") const {
+  // Serves the catalogue as the model's cabinet for a language (the user's by default). The
+  // expander is asked for the member by the name the finder gives: "up_temp_tmp.xml" for the
+  // user language's cabinet, "up_temp_tmp_1.xml" for the display language's.
+  void catalogue(const std::vector<engine::Update_Values>& recs, std::string lang_code = "",
+                 std::string member = "up_temp_tmp.xml") const {
     const std::string url = "/drvdata/xml/" + (lang_code.empty() ? lang : lang_code) + "/" + model + ".cab";
-    ASSERT_TRUE(ncutest::make_cab(server.site() / url.substr(1), {{"up_temp_tmp.xml", enginetest::Catalogue_Xml(recs)}},
+    ASSERT_TRUE(ncutest::make_cab(server.site() / url.substr(1), {{member, enginetest::Catalogue_Xml(recs)}},
                                   machine.root() / "cab-src"));
   }
   size_t catalogue_requests() const { return server.requests(cab_path()).size(); }

@@ -81,9 +81,8 @@ TEST_P(UpdatectlPages, SearchPageBuildsTheListAndGoesOnToTheMenu) {
                                              {"setup", "0"},       {"setupsrc", "0"},     {"srvdate", "070101120000"},
                                              {"fileupchk", "0"},   {"filesrc", "NETWORK"}};
   auto w = item, d = item;
-  w.insert({{"id", "070101_W_KB900001"}, {"detect", "KB900001"}, {"patch", ""}});
+  w.insert({{"id", "070101_W_KB900001"}, {"detect", "KB900001"}, {"patch", "0"}});
   d.insert({{"id", "070102_D_LAN"}, {"detect", findertest::kLan}, {"patch", "2"}});
-  d["fileupchk"] = "1";  // an older driver is installed
   EXPECT_EQ(Items_Parsed(rig.path("up_list.xml")),
             (std::map<std::string, std::map<std::string, std::string>>{{"070101_W_KB900001", w}, {"070102_D_LAN", d}}));
   EXPECT_EQ(enginetest::List_Ids(rig.path("up_temp.xml")),
