@@ -65,7 +65,7 @@ void Finder::Show_Run(std::string_view mode) {
   }
 }
 
-void Finder::Show_Steps() {
+void Finder::Run_Values_Load() {
   common::Sys_Facts f;
   common::Win_Folders_Load(f);
   e.Windows_Dir = f.Windows_Dir;
@@ -84,13 +84,15 @@ void Finder::Show_Steps() {
   Setup_Dir = common::Center_Ini_Read("autoplay", "setupdir");
   forms::Do_Events();
   Full_Setup_Dir = common::Center_Ini_Read("autoplay", "fullsetupdir");
+}
 
+void Finder::Show_Steps() {
+  Run_Values_Load();
   common::Center_Ini_Write("userinfo", "tessaly_job", "99");
   if (!Page_Check()) return;  // also every mode outside the four
 
   Net_Use = common::Center_Ini_Read("userinfo", "netuse");
-  const bool start = Start_Mode();
-  if (start) {
+  if (Start_Mode()) {
     Item_List_Reset();
     if (Net_Use != "1") {
       CD_Items_Add();
@@ -101,7 +103,13 @@ void Finder::Show_Steps() {
   } else if (Net_Use != "1") {
     return;
   }
+  Show_Online();
+}
 
+// The server part: the reachability test, then the catalogue or, in mode "Start", the CD
+// items when the server is out of reach or has nothing new.
+void Finder::Show_Online() {
+  const bool start = Start_Mode();
   common::Center_Ini_Write("userinfo", "iconnect", "0");
   forms::Do_Events();
   if (!Page_Check()) return;

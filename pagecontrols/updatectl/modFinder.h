@@ -92,7 +92,9 @@ class Finder {
   int New_Item_Count = 0;
 
  private:
+  void Run_Values_Load();
   void Show_Steps();
+  void Show_Online();
   void Show_End();
 
   frmMain& main_;
