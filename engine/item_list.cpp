@@ -82,45 +82,48 @@ pugi::xml_node Item_Record_Find(const pugi::xml_node& doc, std::string_view id) 
   return plat::xml_select_single(doc, "//item[@id=" + plat::xpath_literal(id) + "]");
 }
 
-void New_Item_Check(Engine& e) {
+int New_Item_Check(Engine& e) {
+  int added = 0;
   plat::XmlDoc down;
-  if (!down.load(Data_File_Path(e, kUpDownXml))) return;
+  if (!down.load(Data_File_Path(e, kUpDownXml))) return added;
   for (const auto& x : down.select_all("//user_update")) {
     const auto rec = x.node();
     const std::string id = up_value(rec, up_listid);
     if (id.empty() || Item_Patch_Find(e, id, up_value(rec, up_patch)) || up_value(rec, up_typemodel).empty()) continue;
     if (!Record_Applies_Again(e, rec)) continue;
-    Item_List_Add(e, id, up_value(rec, up_date), up_value(rec, up_typevds), up_value(rec, up_patch),
-                  up_value(rec, up_type), up_value(rec, up_typever));
+    if (Item_List_Add(e, id, up_value(rec, up_date), up_value(rec, up_typevds), up_value(rec, up_patch),
+                      up_value(rec, up_type), up_value(rec, up_typever)))
+      ++added;
   }
+  return added;
 }
 
-void Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std::string_view detect,
+bool Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std::string_view detect,
                    std::string_view patch, std::string_view type, std::string_view version) {
-  const std::string path = Data_File_Path(e, kUpList1Xml);
+  const std::string path = Data_File_Path(e, e.Item_List);
   plat::XmlDoc list;
-  if (!list.load(path)) return;
+  if (!list.load(path)) return false;
   for (const auto& x : list.select_all("//item")) {
     if (!plat::iequals(plat::xml_attr(x.node(), "id"), id)) continue;
     // Only the same patch stops the add; the same id with another patch is added beside it.
-    if (plat::xml_attr(x.node(), "patch") == patch) return;
+    if (plat::xml_attr(x.node(), "patch") == patch) return false;
     break;
   }
 
   const bool windows_update = plat::iequals(Trim(type), "W");
   if (!windows_update && (patch == "0" || patch == "1")) {
-    if (!Pool_Item_Find(e, detect, type, version, Pool_Mode::No_Newer)) return;
-    if (Item_Installed_Check(e, id) == "1") return;
+    if (!Pool_Item_Find(e, detect, type, version, Pool_Mode::No_Newer)) return false;
+    if (Item_Installed_Check(e, id) == "1") return false;
   }
-  if (!Before_Condition_Check(e, id, "")) return;
+  if (!Before_Condition_Check(e, id, "")) return false;
 
   Item_Record_Append(list.root(), id, detect, srvdate, patch);
-  list.save(path);
+  return list.save(path);
 }
 
 bool Item_Patch_Find(const Engine& e, std::string_view id, std::string_view patch) {
   plat::XmlDoc list;
-  if (!list.load(Data_File_Path(e, kUpList1Xml))) return false;
+  if (!list.load(Data_File_Path(e, e.Item_List))) return false;
   for (const auto& x : list.select_all("//item")) {
     const std::string item_id = plat::xml_attr(x.node(), "id");
     if (!item_id.empty() && plat::iequals(item_id, id) && plat::xml_attr(x.node(), "patch") == patch) return true;
@@ -138,7 +141,7 @@ bool Down_File_Check(const Engine& e, std::string_view id) {
 }
 
 void Download_State_Check(const Engine& e) {
-  const std::string path = Data_File_Path(e, kUpList1Xml);
+  const std::string path = Data_File_Path(e, e.Item_List);
   plat::XmlDoc list;
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {
@@ -155,7 +158,7 @@ void Download_State_Check(const Engine& e) {
 }
 
 void Item_List_Clean(Engine& e) {
-  const std::string path = Data_File_Path(e, kUpList1Xml);
+  const std::string path = Data_File_Path(e, e.Item_List);
   plat::XmlDoc list;
   if (!list.load(path)) return;
   std::vector<pugi::xml_node> gone;
@@ -250,7 +253,7 @@ std::string Driver_Ver_Same(const Engine& e, std::string_view source) {
 
 bool WebSelect_Network_Set(const Engine& e) {
   plat::XmlDoc list;
-  if (!list.load(Data_File_Path(e, kUpList1Xml))) return false;
+  if (!list.load(Data_File_Path(e, e.Item_List))) return false;
   for (const auto& x : list.select_all("//item"))
     if (plat::xml_attr(x.node(), "webselect") == "1" && plat::iequals(plat::xml_attr(x.node(), "filesrc"), "NETWORK"))
       return true;

@@ -1,6 +1,6 @@
 #pragma once
-// The tray program's item list up_list_1.xml: new items for new applicable updates, the
-// download flags kept in step with the files on disk, stale items removed, and the install
+// The item list (the tray program's up_list_1.xml, or the pages' up_list.xml, Engine::Item_List): new items for new
+// applicable updates, the download flags kept in step with the files on disk, stale items removed, and the install
 // history up_his.xml.
 
 #include <pugixml.hpp>
@@ -17,13 +17,13 @@ struct Engine;
 pugi::xml_node Item_Record_Find(const pugi::xml_node& doc, std::string_view id);
 
 // Hands every record of the applicable list that is new and applies again to
-// Item_List_Add.
-void New_Item_Check(Engine& e);
+// Item_List_Add; the number of items it added.
+int New_Item_Check(Engine& e);
 
 // Adds one item when it is not listed with the same patch, is offered (Windows updates,
 // patch kinds other than "0" and "1", else only without a newer pool setup and when not
-// installed) and its before-condition holds.
-void Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std::string_view detect,
+// installed) and its before-condition holds; true when it added it.
+bool Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std::string_view detect,
                    std::string_view patch, std::string_view type, std::string_view version);
 
 // True when an item with a non-empty id equal to the id (any case) has this patch.

@@ -30,6 +30,9 @@ struct Pool_Install_Condition {
 struct Items_State {
   Local_Setup_Record Local_Setup;
   Pool_Install_Condition Pool_Condition;
+  // "HDD" when the last local lookup met the item's entry with its setup on the hard disk
+  // (LOCATION "HDD" or "HDD2"); the page controls' file-source rule clears and reads it.
+  std::string Hdd_Marker;
   // The version the last history write put into setupsrc, and the detect string and
   // catalogue version of that history record.
   std::string Recorded_Version;

@@ -14,9 +14,11 @@
 
 namespace engine {
 
-std::string File_Source_Get(Engine& e, std::string_view id) {
+std::string File_Source_Get(Engine& e, std::string_view id, Source_Rule rule) {
+  e.Items.Hdd_Marker.clear();
   if (HDD_Item_Exists(e, id)) return "HDD";
   if (CD_Item_Exists(e, id)) {
+    if (rule == Source_Rule::Hdd_Marker && e.Items.Hdd_Marker == "HDD") return "HDD";
     // Full-setup data kept under the install folder is on the hard disk.
     const std::string full = plat::ascii_upper(common::Center_Ini_Read("autoplay", "fullsetupdir"));
     return full.find(plat::ascii_upper(e.Inst_Path)) != std::string::npos ? "HDD" : "CD";
@@ -24,14 +26,14 @@ std::string File_Source_Get(Engine& e, std::string_view id) {
   return "NETWORK";
 }
 
-void File_Source_Set(Engine& e) {
+void File_Source_Set(Engine& e, Source_Rule rule) {
   plat::XmlDoc list;
-  const std::string path = Data_File_Path(e, kUpList1Xml);
+  const std::string path = Data_File_Path(e, e.Item_List);
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {
     const auto item = x.node();
     const std::string id = plat::xml_attr(item, "id");
-    const std::string source = Cd_List_Id(id) ? Local_Location_Get(e, id) : File_Source_Get(e, id);
+    const std::string source = Cd_List_Id(id) ? Local_Location_Get(e, id) : File_Source_Get(e, id, rule);
     plat::xml_set_attr(item, "filesrc", source);
     if (source == "HDD" || source == "CD") plat::xml_set_attr(item, "download", "1");
   }

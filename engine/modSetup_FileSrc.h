@@ -9,11 +9,17 @@ namespace engine {
 
 struct Engine;
 
+// Which rule decides between the hard disk and the CD for an item found in a local source.
+enum class Source_Rule {
+  Setup_Folder,  // the tray program's: "HDD" only when the full-setup folder lies in the install folder
+  Hdd_Marker,    // the page controls': also "HDD" when the item's local-list entry lies on the hard disk
+};
+
 // Writes filesrc on every item of the item list and marks local items as downloaded.
-void File_Source_Set(Engine& e);
+void File_Source_Set(Engine& e, Source_Rule rule = Source_Rule::Setup_Folder);
 
 // "HDD", "CD" or "NETWORK" for a list id.
-std::string File_Source_Get(Engine& e, std::string_view id);
+std::string File_Source_Get(Engine& e, std::string_view id, Source_Rule rule = Source_Rule::Setup_Folder);
 
 // The location text of a CD list id's entry, "HDD2" reported as "HDD"; empty when the entry
 // is not found.

@@ -164,7 +164,7 @@ std::string Web_Upgrade_Check(const Engine& e, std::string_view id) {
 }
 
 void Upgrade_Flag_Set(const Engine& e) {
-  const std::string path = Data_File_Path(e, kUpList1Xml);
+  const std::string path = Data_File_Path(e, e.Item_List);
   plat::XmlDoc list;
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {

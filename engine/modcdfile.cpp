@@ -65,6 +65,7 @@ bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode) {
     const std::string detect = Backslash_Undouble(Entry_Text(entry, "DETECTS/DETECT"));
     const auto setup = plat::xml_select_single(entry, "OS/SETUP");
     const std::string location = plat::ascii_upper(plat::xml_attr(setup, "LOCATION"));
+    if (location == "HDD" || location == "HDD2") e.Items.Hdd_Marker = "HDD";
     const std::string relative = Backslash_Undouble(plat::xml_text(setup));
     // The setup's place comes from the list: it must stay below the folder it is joined to.
     if (!Relative_Path_Ok(relative)) return false;
@@ -182,7 +183,7 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
 
 bool Detect_Item_Check(Engine& e, std::string_view detect) {
   plat::XmlDoc list;
-  if (!list.load(Data_File_Path(e, kUpList1Xml))) return false;
+  if (!list.load(Data_File_Path(e, e.Item_List))) return false;
   for (const auto& x : list.select_all("//item")) {
     if (!plat::iequals(plat::xml_attr(x.node(), "detect"), detect)) continue;
     const std::string id = plat::xml_attr(x.node(), "id");

@@ -73,13 +73,13 @@ void DevLang_Items_Append(std::string_view first, std::string_view second) {
   a.save(first);
 }
 
-void Server_List_Download(Engine& e, const common::Server_State& server, plat::InetTransfer& Inet1) {
-  if (plat::trim(common::Center_Ini_Read("userinfo", "getsrv")) == "1") {
-    Update_List_Filter(e);
-    return;
-  }
+Catalogue_Result Catalogue_Download(Engine& e, const common::Server_State& server, plat::InetTransfer& Inet1,
+                                    const std::function<void()>& messages) {
+  auto let_messages_run = [&] {
+    if (messages) messages();
+  };
   // The model name becomes the cabinet's file name: only a plain name is fetched.
-  if (!Plain_Name_Ok(e.Model_Name)) return;
+  if (!Plain_Name_Ok(e.Model_Name)) return Catalogue_Result::Not_Fetched;
   const std::string cab = e.Model_Name + ".cab";
   const std::string cab_1 = e.Model_Name + "_1.cab";
   const std::string tmp = Data_File_Path(e, kUpTempTmpXml);
@@ -87,39 +87,64 @@ void Server_List_Download(Engine& e, const common::Server_State& server, plat::I
   const std::string temp = Data_File_Path(e, kUpTempXml);
   const std::string temp_1 = Data_File_Path(e, kUpTemp1Xml);
 
+  let_messages_run();
   auto bytes = Catalogue_Fetch(e, server, Inet1, e.Lang_Code);
-  if (!bytes) return;
+  let_messages_run();
+  if (!bytes) return Catalogue_Result::Not_Fetched;
   File_Remove(tmp);
   File_Remove(e.Inst_Path + cab);
   Catalogue_Expand(e, cab, kUpTempTmpXml, *bytes);
 
   plat::XmlDoc check;
-  if (check.load(tmp)) {
-    File_Remove(temp);
-    plat::rename_file(tmp, temp);
+  if (!check.load(tmp)) return Catalogue_Result::Unreadable;
+  File_Remove(temp);
+  plat::rename_file(tmp, temp);
+  let_messages_run();
 
-    if (e.Ui_Lang != e.Lang_Code) {
-      if (auto bytes_1 = Catalogue_Fetch(e, server, Inet1, e.Ui_Lang)) {
-        File_Remove(tmp_1);
-        File_Remove(e.Inst_Path + cab_1);
-        Catalogue_Expand(e, cab_1, kUpTempTmp1Xml, *bytes_1);
-        File_Remove(temp_1);
-        plat::rename_file(tmp_1, temp_1);
-        // The display-language records leave up_temp.xml only when their replacements are
-        // readable, so an unreadable second catalogue does not lose them for this cycle.
-        plat::XmlDoc check_1;
-        if (check_1.load(temp_1)) {
-          DevLang_Items_Remove(temp);
-          forms::Sleep(100);
-          DevLang_Items_Append(temp, temp_1);
-        }
+  if (e.Ui_Lang != e.Lang_Code) {
+    if (auto bytes_1 = Catalogue_Fetch(e, server, Inet1, e.Ui_Lang)) {
+      File_Remove(tmp_1);
+      File_Remove(e.Inst_Path + cab_1);
+      Catalogue_Expand(e, cab_1, kUpTempTmp1Xml, *bytes_1);
+      let_messages_run();
+      File_Remove(temp_1);
+      plat::rename_file(tmp_1, temp_1);
+      let_messages_run();
+      // The display-language records leave up_temp.xml only when their replacements are
+      // readable, so an unreadable second catalogue does not lose them for this cycle.
+      plat::XmlDoc check_1;
+      if (check_1.load(temp_1)) {
+        DevLang_Items_Remove(temp);
+        let_messages_run();
+        forms::Sleep(100);
+        DevLang_Items_Append(temp, temp_1);
+        let_messages_run();
       }
     }
+  }
+  return Catalogue_Result::Replaced;
+}
+
+void Catalogue_Temp_Remove(const Engine& e) {
+  for (auto name : {kUpTempTmpXml, kUpTempTmp1Xml, kUpTemp1Xml}) File_Remove(Data_File_Path(e, name));
+  // The cabinets are named after the model; a name that is not plain was never fetched.
+  if (!Plain_Name_Ok(e.Model_Name)) return;
+  for (const char* suffix : {".cab", "_1.cab"}) File_Remove(e.Inst_Path + e.Model_Name + suffix);
+}
+
+void Server_List_Download(Engine& e, const common::Server_State& server, plat::InetTransfer& Inet1) {
+  if (plat::trim(common::Center_Ini_Read("userinfo", "getsrv")) == "1") {
+    Update_List_Filter(e);
+    return;
+  }
+  const Catalogue_Result got = Catalogue_Download(e, server, Inet1);
+  if (got == Catalogue_Result::Not_Fetched) return;
+  if (got == Catalogue_Result::Replaced) {
     Local_Lists_Add(e);
     Update_List_Filter(e);
     common::Center_Ini_Write("userinfo", "getsrv", "1");
   }
-  for (const std::string& p : {tmp, e.Inst_Path + cab, tmp_1, e.Inst_Path + cab_1, temp_1}) File_Remove(p);
+  Catalogue_Temp_Remove(e);
 }
 
 void Server_Update_Check(Engine& e, const common::Server_State& server, plat::InetTransfer& Inet1) {

@@ -23,7 +23,7 @@
 #include "platform/shell_execute.h"
 #include "platform/text.h"
 #include "platform/xml.h"
-#include "traycenter/install/Install_Steps.h"
+#include "install/Install_Steps.h"
 #include "webagent/agent_env.h"
 #include "webagent/frmSetupTmp.h"
 #include "webagent/frmWaitTmp.h"
@@ -469,7 +469,7 @@ int Update_Item_Run(Agent& a, std::string_view id, std::string_view dev_type) {
   }
   if (setup_type == "4") return plat::shell_execute(0, "open", setup, "", "", plat::kShowDefault) > 32 ? 1 : 0;
   if (setup_type == "1") {
-    traycenter::Folder_Enter(plat::win_parent(setup));
+    install::Folder_Enter(plat::win_parent(setup));
     return run_setup(a, setup, "", plat::win_parent(setup), find, plat::kShowNormalFocus) ? 1 : 0;
   }
   return driver_from_detect(a, detect, setup) ? 1 : 0;
@@ -504,7 +504,7 @@ int Setup_From_Cd(Agent& a, std::string_view setup_type, std::string_view folder
   }
   int16_t major = 0, minor = 0;
   common::System().WinVer(major, minor, a.os_name);
-  traycenter::Folder_Enter(plat::win_parent(located));
+  install::Folder_Enter(plat::win_parent(located));
 
   if (plat::trim(setup_type, " ") == "4")
     return plat::shell_execute(0, "open", located, "", "", plat::kShowDefault) > 32 ? 1 : 0;

@@ -204,6 +204,7 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
       {"taskend", "C:\\Program Files\\Norvik\\update\\taskend.exe"},
       {"regsvr32", "C:\\WINDOWS\\system32\\regsvr32.exe"},
       {"installer", "C:\\Program Files\\Norvik\\update\\tessaly.exe"},
+      {"updatectl.ocx", "C:\\Program Files\\Norvik\\update\\updatectl.ocx"},
   };
   for (int round = 0; round < 2; ++round) {  // a second install replaces the files
     const ToolRun r = tool({"install"}, env);
@@ -216,6 +217,8 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
       EXPECT_EQ(fs::file_size(host), fs::file_size(ncutest::bin_path(built))) << win;
       EXPECT_NE(fs::status(host).permissions() & fs::perms::owner_exec, fs::perms::none) << win;
     }
+    // The page libraries, registered as an administrator registers them.
+    EXPECT_TRUE(contains(r.out, "registered C:\\Program Files\\Norvik\\update\\updatectl.ocx\n")) << r.out;
     // Our pages, as <inst_path>html\.
     EXPECT_TRUE(contains(r.out, "page file(s) installed in C:\\Program Files\\Norvik\\update\\html\\\n")) << r.out;
     for (const char* page : {"ncu.js", "page.js", "style.css", "update\\update_find_tot.htm", "html\\start1.htm"})

@@ -1,0 +1,169 @@
+// The finder's run by mode, page gate and network: what it writes into the settings file and
+// the data files, whether it fetches the catalogue and whether it sends its page on to the
+// update menu. The main program switching its page while the run works is a timer that
+// rewrites [userinfo] dll_ocx once the catalogue cabinet has arrived: the run stops at its
+// next page check.
+
+#include <gtest/gtest.h>
+
+#include "finder_fixture.h"
+#include "forms/form.h"
+#include "forms/controls.h"
+
+namespace {
+
+using findertest::Finder_Rig;
+using findertest::kCdItems;
+using findertest::kNewItems;
+
+enum class Server { On, Off };
+enum class Switch { None, At_Catalogue };
+// What up_temp.xml holds afterwards: the old catalogue, the fetched one, the fetched one with
+// the local lists' records.
+enum class Temp { Kept, Fetched, Fetched_Local };
+
+struct Row {
+  const char* name;
+  const char* mode;
+  const char* dll_ocx;
+  const char* netuse;
+  Server server;
+  Switch page_switch;
+  // What the run leaves.
+  const char* iconnect;  // "-": untouched
+  const char* web_detect;
+  bool navigated;
+  std::vector<std::string> items;
+  bool fetched;
+  const char* getsrv;  // "1" before the run; the finder fetches anyway
+  Temp temp;
+  bool filtered;  // up_down.xml rewritten
+};
+
+const std::vector<std::string> kOld = {findertest::kOldItem};
+
+const Row kRows[] = {
+    {"StartNetworkOff", "Start", "1", "0", Server::On, Switch::None, "-", "1", true, kCdItems, false, "1", Temp::Kept,
+     false},
+    {"StartServerOff", "Start", "1", "1", Server::Off, Switch::None, "0", "1", true, kCdItems, false, "1", Temp::Kept,
+     false},
+    {"StartOnline", "Start", "1", "1", Server::On, Switch::None, "1", "1", true, kNewItems, true, "1", Temp::Fetched,
+     true},
+    {"StartLowerCase", "start", "1", "1", Server::On, Switch::None, "1", "1", true, kNewItems, true, "1", Temp::Fetched,
+     true},
+    {"StartOnDriverPage", "Start", "20", "1", Server::On, Switch::None, "-", "0", false, kOld, false, "1", Temp::Kept,
+     false},
+    {"EmptyMode", "", "1", "1", Server::On, Switch::None, "-", "0", false, kOld, false, "1", Temp::Kept, false},
+    {"UnknownMode", "X", "1", "1", Server::On, Switch::None, "-", "0", false, kOld, false, "1", Temp::Kept, false},
+    {"DriversNetworkOff", "D_Start", "20", "0", Server::On, Switch::None, "-", "0", false, kOld, false, "1", Temp::Kept,
+     false},
+    {"DriversServerOff", "D_Start", "20", "1", Server::Off, Switch::None, "0", "0", false, kOld, false, "1", Temp::Kept,
+     false},
+    {"DriversOnline", "D_Start", "20", "1", Server::On, Switch::None, "1", "1", false, kOld, true, "1",
+     Temp::Fetched_Local, false},
+    {"SoftwareOnline", "S_Start", "21", "1", Server::On, Switch::None, "1", "1", false, kOld, true, "1",
+     Temp::Fetched_Local, false},
+    {"WindowsUpdateOnSoftwarePage", "W_Start", "21", "1", Server::On, Switch::None, "-", "0", false, kOld, false, "1",
+     Temp::Kept, false},
+    // The page switches while the catalogue is expanded: the Start run still adds the CD
+    // items (no new item yet) and web_detect, but no flags, sources or update menu.
+    {"StartPageSwitched", "Start", "1", "1", Server::On, Switch::At_Catalogue, "1", "1", false, kCdItems, true, "1",
+     Temp::Fetched, false},
+    // A check that fails inside the server part ends only that part: web_detect is still set.
+    {"DriversPageSwitched", "D_Start", "20", "1", Server::On, Switch::At_Catalogue, "1", "1", false, kOld, true, "1",
+     Temp::Fetched, false},
+};
+
+class FinderSequence : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FinderSequence, WritesWhatTheModeGateAndNetworkAllow) {
+  const Row& row = GetParam();
+  Finder_Rig rig;
+  if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab is not installed";
+  common::Center_Ini_Write("userinfo", "dll_ocx", row.dll_ocx);
+  common::Center_Ini_Write("userinfo", "netuse", row.netuse);
+  if (row.server == Server::Off) rig.server.stop();
+
+  // The main program: it leaves the page once the cabinet has landed in the data folder.
+  forms::Form main_program("frmMainProgram");
+  forms::Timer page_switch(&main_program, "Timer_PageSwitch");
+  main_program.Load();
+  page_switch.Interval = 1;
+  page_switch.Enabled = row.page_switch == Switch::At_Catalogue;
+  page_switch.Tick = [&] {
+    if (!plat::file_exists(rig.path(rig.model + ".cab"))) return;
+    common::Center_Ini_Write("userinfo", "dll_ocx", "0");
+    page_switch.Enabled = false;
+  };
+
+  const auto urls = rig.run(row.mode);
+
+  EXPECT_EQ(Finder_Rig::ini("tessaly_job"), "99");
+  EXPECT_EQ(Finder_Rig::ini("iconnect"), row.iconnect);
+  EXPECT_EQ(rig.web_detect(), row.web_detect);
+  const std::vector<std::string> menu = {std::string(findertest::kInst) + "html\\update\\update_menu.htm"};
+  EXPECT_EQ(urls, row.navigated ? menu : std::vector<std::string>{});
+  EXPECT_EQ(rig.items(), row.items);
+  if (row.server == Server::On) {
+    EXPECT_EQ(rig.catalogue_requests(), row.fetched ? 1u : 0u);
+  }
+  EXPECT_EQ(Finder_Rig::ini("getsrv"), row.getsrv);
+
+  const auto temp = enginetest::List_Ids(rig.path("up_temp.xml"));
+  switch (row.temp) {
+    case Temp::Kept: EXPECT_EQ(temp, std::vector<std::string>{findertest::kOldTemp}); break;
+    case Temp::Fetched:
+      EXPECT_EQ(temp, (std::vector<std::string>{"070101_W_KB900001", "070102_D_LAN", "070105_D_LAN"}));
+      break;
+    case Temp::Fetched_Local:
+      // The catalogue, then the local lists' entries whose setup lies somewhere (the LAN
+      // driver is older than the catalogue's, so only the audio driver and the tool).
+      ASSERT_EQ(temp.size(), 5u);
+      EXPECT_EQ(std::vector<std::string>(temp.begin(), temp.begin() + 3),
+                (std::vector<std::string>{"070101_W_KB900001", "070102_D_LAN", "070105_D_LAN"}));
+      break;
+  }
+  const auto down = enginetest::List_Ids(rig.path("up_down.xml"));
+  EXPECT_EQ(down, row.filtered ? kNewItems : std::vector<std::string>{findertest::kOldDown});
+  // A page left behind keeps the cabinet; a run that got to its end cleans up.
+  if (row.fetched && row.page_switch == Switch::None) {
+    EXPECT_FALSE(plat::file_exists(rig.path(rig.model + ".cab")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FinderSequence, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With the server reachable but nothing new in its catalogue, the Start run falls back on the
+// CD items; the list's file sources say where each comes from.
+TEST(FinderSequence, StartWithoutNewItemsListsTheCdItems) {
+  Finder_Rig rig;
+  if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab is not installed";
+  rig.catalogue(findertest::Foreign_Catalogue());
+  common::Center_Ini_Write("userinfo", "dll_ocx", "1");
+  common::Center_Ini_Write("userinfo", "netuse", "1");
+  EXPECT_EQ(rig.run("Start").size(), 1u);
+  EXPECT_EQ(rig.items(), kCdItems);
+  EXPECT_TRUE(enginetest::List_Ids(rig.path("up_down.xml")).empty());
+  plat::XmlDoc list;
+  ASSERT_TRUE(list.load(rig.path("up_list.xml")));
+  for (const auto& x : list.select_all("//item")) {
+    // The entries' setups lie on the CD.
+    EXPECT_EQ(plat::xml_attr(x.node(), "filesrc"), "CD") << plat::xml_attr(x.node(), "id");
+    EXPECT_EQ(plat::xml_attr(x.node(), "download"), "1");
+    EXPECT_FALSE(plat::xml_attr(x.node(), "fileupchk").empty());
+  }
+}
+
+// A missing pages' settings file leaves web_detect unset; the run still reaches the menu.
+TEST(FinderSequence, MissingPagesSettingsFileIsPassedOver) {
+  Finder_Rig rig;
+  plat::delete_file(rig.path("html\\norvikmaster.xml"));
+  common::Center_Ini_Write("userinfo", "dll_ocx", "1");
+  common::Center_Ini_Write("userinfo", "netuse", "0");
+  EXPECT_EQ(rig.run("Start").size(), 1u);
+  EXPECT_FALSE(plat::file_exists(rig.path("html\\norvikmaster.xml")));
+  EXPECT_EQ(rig.items(), kCdItems);
+}
+
+}  // namespace
