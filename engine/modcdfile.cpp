@@ -65,6 +65,7 @@ bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode) {
     const std::string detect = Backslash_Undouble(Entry_Text(entry, "DETECTS/DETECT"));
     const auto setup = plat::xml_select_single(entry, "OS/SETUP");
     const std::string location = plat::ascii_upper(plat::xml_attr(setup, "LOCATION"));
+    if (location == "HDD" || location == "HDD2") e.Items.Hdd_Marker = "HDD";
     const std::string relative = Backslash_Undouble(plat::xml_text(setup));
     // The setup's place comes from the list: it must stay below the folder it is joined to.
     if (!Relative_Path_Ok(relative)) return false;

@@ -111,6 +111,7 @@ const std::vector<Program> kPrograms = {
     {"discrun", Folder::Install, "discrun.exe"},
     {"batchsetup", Folder::Install, "batchsetup.exe"},
     {"tslautoup", Folder::Install, "tslautoup.exe"},
+    {"setupctl.ocx", Folder::Install, "setupctl.ocx", true},
     // The main program's stand-in (the installer stand-in without actions: it idles until
     // it is closed or ended, as the install runs expect of the main program).
     {"installer", Folder::Install, "tessaly.exe"},
