@@ -167,15 +167,15 @@ void tessalyausetup::List_Load_Detail(std::string_view parStr) {
     img_File(i).ZOrder(0);
     cmd_Setup(i).Top = cmd_Cancel(i).Top = lbl_Title(i).Top;
     Line1(i).Y1 = Line1(i).Y2 = T + kRowHeight;
-    for (forms::Control* c : std::initializer_list<forms::Control*>{
-             &Check1(i), &lbl_Title(i), &lbl_label(i), &Shape_CBack(i), &Shape_TBack(i), &Shape_IBack(i),
-             &img_File(i), &Line1(i)})
+    for (forms::Control* c :
+         std::initializer_list<forms::Control*>{&Check1(i), &lbl_Title(i), &lbl_label(i), &Shape_CBack(i),
+                                                &Shape_TBack(i), &Shape_IBack(i), &img_File(i), &Line1(i)})
       c->Visible = true;
     // The titles open no context menu: the toolkit's text boxes have none to open.
     Shape(k).Height = k == 0 ? Line1(i).Y1 - 45 : Line1(i).Y1 - Shape(k).Top;
-    for (forms::Control* c : std::initializer_list<forms::Control*>{
-             &Shape_T(k), &tit_Img_Left(k), &tit_Img_Mid(k), &tit_Img_Right(k), &lbl_Img_Left(k),
-             &lbl_Img_Mid(k), &lbl_Img_Right(k)})
+    for (forms::Control* c :
+         std::initializer_list<forms::Control*>{&Shape_T(k), &tit_Img_Left(k), &tit_Img_Mid(k), &tit_Img_Right(k),
+                                                &lbl_Img_Left(k), &lbl_Img_Mid(k), &lbl_Img_Right(k)})
       c->Visible = true;
     forms::Do_Events();
     forms::Sleep(kRowPauseMs);
@@ -303,16 +303,16 @@ void tessalyausetup::Empty_View() {
   cmd_Setup_Total.Picture = cmd_Setup_Total_disable.Picture;
   cmd_Setup_Total.Enabled = false;
   cmd_Setup_Total.Visible = false;
-  for (forms::Control* c : std::initializer_list<forms::Control*>{&img_TotSelect, &img_TotUNSelect, &img_Detail,
-                                                                  &lbl_Size, &Check1(0), &lbl_Title(0), &lbl_label(0),
-                                                                  &img_File(0), &Line1(0), &cmd_Setup(0),
-                                                                  &cmd_Cancel(0), &tit_Img_Left(1), &tit_Img_Mid(1),
-                                                                  &tit_Img_Right(1), &tit_Img_Left(2), &tit_Img_Mid(2),
-                                                                  &tit_Img_Right(2), &lbl_Img_Left(1), &lbl_Img_Mid(1),
-                                                                  &lbl_Img_Right(1), &Shape_CBack(0), &Shape_TBack(0),
-                                                                  &Shape_IBack(0)})
+  for (forms::Control* c :
+       std::initializer_list<forms::Control*>{&img_TotSelect,    &img_TotUNSelect,  &img_Detail,      &lbl_Size,
+                                              &Check1(0),        &lbl_Title(0),     &lbl_label(0),    &img_File(0),
+                                              &Line1(0),         &cmd_Setup(0),     &cmd_Cancel(0),   &tit_Img_Left(1),
+                                              &tit_Img_Mid(1),   &tit_Img_Right(1), &tit_Img_Left(2), &tit_Img_Mid(2),
+                                              &tit_Img_Right(2), &lbl_Img_Left(1),  &lbl_Img_Mid(1),  &lbl_Img_Right(1),
+                                              &Shape_CBack(0),   &Shape_TBack(0),   &Shape_IBack(0)})
     c->Visible = false;
-  for (int k = 0; k < kMaxGroups; ++k) img_Dot(k).Visible = Line2(k).Visible = Shape_T(k).Visible = Shape(k).Visible = false;
+  for (int k = 0; k < kMaxGroups; ++k)
+    img_Dot(k).Visible = Line2(k).Visible = Shape_T(k).Visible = Shape(k).Visible = false;
 
   forms::Label& caption = Shape_T(0);
   caption.Caption = " " + Msg("weblist_t") + " ";
@@ -339,9 +339,9 @@ void tessalyausetup::Empty_View() {
   Line1(0).Visible = true;
   Shape(0).Height = Line1(0).Y1 - 45;
   group_index_ = 0;
-  for (forms::Control* c : std::initializer_list<forms::Control*>{&caption, &tit_Img_Left(0), &tit_Img_Mid(0),
-                                                                  &tit_Img_Right(0), &lbl_Img_Left(0),
-                                                                  &lbl_Img_Mid(0), &lbl_Img_Right(0)})
+  for (forms::Control* c :
+       std::initializer_list<forms::Control*>{&caption, &tit_Img_Left(0), &tit_Img_Mid(0), &tit_Img_Right(0),
+                                              &lbl_Img_Left(0), &lbl_Img_Mid(0), &lbl_Img_Right(0)})
     c->Visible = true;
   Picture1.Height = Shape(0).Top + Shape(0).Height + kCanvasMargin;
   form().Height = Picture1.Top + Picture1.Height;

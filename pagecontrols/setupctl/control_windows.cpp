@@ -81,6 +81,8 @@ void frmPopup::Guest_Show() {
 
 void Popup_Show_Wait(Setup_Module& m, forms::Form* owner) {
   frmPopup& popup = Windows().popup(m);
+  // An overlay left over from a run that failed starts afresh.
+  if (popup.Loaded()) popup.Unload();
   popup.Load();
   common::Layered_Style_Set(popup.hWnd());
   common::Layered_Alpha_Set(popup.hWnd(), frmPopup::kAlpha);
@@ -139,7 +141,8 @@ void frmMsgConShow::Form_Load() {
   Picture = forms::LoadPicture(folder + "tp_cond_main.bmp");
   Load_Pictures(folder, img_Yes, img_Yes_o, "tp_b_yes.jpg", "tp_b_yes_o.jpg");
   Load_Pictures(folder, img_No, img_No_o, "tp_b_no.jpg", "tp_b_no_o.jpg");
-  for (int i = 0; i < 4; ++i) img_AAni(i).Picture = forms::LoadPicture(folder + "ic1_" + std::to_string(i + 1) + ".bmp");
+  for (int i = 0; i < 4; ++i)
+    img_AAni(i).Picture = forms::LoadPicture(folder + "ic1_" + std::to_string(i + 1) + ".bmp");
   frame_ = 0;
   Timer_Ani.Enabled = true;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);

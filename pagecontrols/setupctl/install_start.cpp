@@ -24,9 +24,7 @@ constexpr const char* kFindPage = "html\\update\\update_find.htm";
 std::string Msg(std::string_view key) { return common::Lang_Msg_Get(key); }
 
 // A message box text of two keys: the first key's text, two line breaks, the second's.
-std::string Two_Keys(std::string_view first, std::string_view second) {
-  return Msg(first) + "\r\n\r\n" + Msg(second);
-}
+std::string Two_Keys(std::string_view first, std::string_view second) { return Msg(first) + "\r\n\r\n" + Msg(second); }
 
 Down_Window& Down_Of(Setup_Module& m) {
   if (!m.Down) m.Down = m.Down_Window_Make(m);

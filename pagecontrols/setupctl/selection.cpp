@@ -29,9 +29,7 @@ std::string Msg(std::string_view key) { return common::Lang_Msg_Get(key); }
 
 }  // namespace
 
-bool tessalyausetup::Row_Selected(int Index) {
-  return cmd_Setup.Exists(Index) && !cmd_Setup(Index).Enabled;
-}
+bool tessalyausetup::Row_Selected(int Index) { return cmd_Setup.Exists(Index) && !cmd_Setup(Index).Enabled; }
 
 int tessalyausetup::Row_Of(std::string_view id) const {
   for (int i = 0; i < List1.ListCount(); ++i)
@@ -81,8 +79,7 @@ void tessalyausetup::User_Condition_Value_Check(std::string_view parStr, std::st
   const bool selecting = parSelSet == "1";
   const std::string title = Reason_Title_Get(m_, parId);
   dialog.Label1.Caption = Msg(selecting ? "con_msg0" : "con_msg5");
-  dialog.Label2.Caption =
-      Msg(selecting ? "con_msg1" : "con_msg6") + title + Msg(selecting ? "con_msg11" : "con_msg61");
+  dialog.Label2.Caption = Msg(selecting ? "con_msg1" : "con_msg6") + title + Msg(selecting ? "con_msg11" : "con_msg61");
   dialog.Label3.Caption = Msg(selecting ? "con_msg2" : "con_msg7");
 
   m_.Run.Dialog_Answer = 0;

@@ -51,8 +51,7 @@ class Down_Standin : public Down_Window {
  public:
   explicit Down_Standin(Setup_Module& m) : m_(m) {}
   engine::Order_Lists& Lists() override { return lists_; }
-  void Element_Set(std::string_view element, std::optional<std::string> caption,
-                   std::optional<bool> visible) override {
+  void Element_Set(std::string_view element, std::optional<std::string> caption, std::optional<bool> visible) override {
     auto& e = elements_[std::string(element)];
     if (caption) e.first = *caption;
     if (visible) e.second = *visible;

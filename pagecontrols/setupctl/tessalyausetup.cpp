@@ -194,19 +194,17 @@ void tessalyausetup::Members_Define() {
     Safe_ = a[0].as_bool();
     return objhost::S_OK;
   });
-  method("ASafeFunctionToCall", next(), {{"lparm", VarType::I4, Param::kByRef}}, VarType::I4,
-         [this](Args&, Value& r) {
-           Sample_Box("Method Call:: Function ASafeFunctionToCall");
-           r = Value::i4(1);
-           return objhost::S_OK;
-         });
-  method("AnUnSafeFunction", next(), {{"badparm", VarType::I4, Param::kByRef}}, VarType::I4,
-         [this](Args&, Value& r) {
-           if (safe_for_scripting_) return objhost::E_FAIL;
-           Sample_Box("Method Call:: Function AnUnSafeFunction");
-           r = Value::i4(32);
-           return objhost::S_OK;
-         });
+  method("ASafeFunctionToCall", next(), {{"lparm", VarType::I4, Param::kByRef}}, VarType::I4, [this](Args&, Value& r) {
+    Sample_Box("Method Call:: Function ASafeFunctionToCall");
+    r = Value::i4(1);
+    return objhost::S_OK;
+  });
+  method("AnUnSafeFunction", next(), {{"badparm", VarType::I4, Param::kByRef}}, VarType::I4, [this](Args&, Value& r) {
+    if (safe_for_scripting_) return objhost::E_FAIL;
+    Sample_Box("Method Call:: Function AnUnSafeFunction");
+    r = Value::i4(32);
+    return objhost::S_OK;
+  });
   id = next();
   // The getter reads the hidden box Text1, which nothing writes.
   property_get("UpSetup", id, VarType::Bstr, [this](Args&, Value& r) {
