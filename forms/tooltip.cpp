@@ -68,7 +68,7 @@ std::vector<std::string> ToolTip::Lines() const {
 }
 
 void ToolTip::Show_Over() {
-  if (showing_) return;
+  if (showing_ || Text.empty()) return;
   showing_ = true;
   std::string shown;
   for (const auto& l : Lines()) shown += (shown.empty() ? "" : "\n") + l;

@@ -53,7 +53,8 @@ class ToolTip {
   // The lines the tip shows (see above; the wrapping at the width is the display's).
   std::vector<std::string> Lines() const;
 
-  // What resting the mouse over the owner does: the tip shows and the showing is recorded.
+  // What resting the mouse over the owner does: the tip shows and the showing is recorded
+  // (a tip without text shows nothing).
   void Show_Over();
   // The mouse left the owner.
   void Hide_Tip() { showing_ = false; }

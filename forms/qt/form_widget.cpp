@@ -47,9 +47,11 @@ void tip_follow(QWidget* widget, const Control* c, QPoint at) {
     QToolTip::hideText();
     g_tip_owner = 0;
   }
-  if (!tip || g_tip_owner) return;
+  // A tip without text shows nothing, as the common controls' tooltip does.
+  if (!tip || g_tip_owner || tip->Text.empty()) return;
   g_tip_owner = tip->Owner();
   tip->Show_Over();
+  QToolTip::setFont(to_qfont(forms::Font{}));
   QToolTip::showText(widget->mapToGlobal(at) + QPoint(12, 16), tip_markup(*tip), widget, control_rect(*c));
 }
 

@@ -128,7 +128,9 @@ void tessalyausetup::Design_Set() {
   lbl_Size.BackColor = forms::RGB(255, 255, 255);
 
   // What a user does on a row.
-  Check1.MouseUp = [this](int i, int, int, float, float) {
+  // The box's new state decides, once the user's click has changed it (the display delivers
+  // the button's release before the change, so the change itself is the event here).
+  Check1.Click = [this](int i) {
     if (Check1(i).Value == 1)
       cmd_Setup_Click(i);
     else

@@ -97,7 +97,8 @@ TEST(ChecklistDisplay, RowsOnTheScreen) {
   forms::ToolTip* tip = forms::ToolTip_Of(c->lbl_Title(2).hWnd());
   ASSERT_NE(tip, nullptr);
   EXPECT_TRUE(tip->Showing());
-  EXPECT_TRUE(QToolTip::text().contains("Fixes the chipset<br/>Second line of the tip")) << QToolTip::text().toStdString();
+  EXPECT_TRUE(QToolTip::text().contains("Fixes the chipset<br/>Second line of the tip"))
+      << QToolTip::text().toStdString();
   const auto shown = ncutest::events_of("tooltip");
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(plat::event_field(shown.back(), "text"), "Fixes the chipset\nSecond line of the tip");

@@ -28,7 +28,8 @@ TEST(ChecklistRows, ListedItemsAreOrderedByTypeThenByTheirOtherParts) {
   t.down({{"060101120000_W_a", "Hotfix A"}, {"060101120000_D_b", "Driver B"}, {"060101120000_S_c_2", "Tool C"}});
   auto c = t.control();
   // An item taken in hand by a run (runsetup) or installed (setup) is not listed.
-  EXPECT_EQ(Rows(*c), (std::vector<std::string>{"060101120000_D_b", "CD_D_X", "060101120000_S_c_2", "060101120000_W_a"}));
+  EXPECT_EQ(Rows(*c),
+            (std::vector<std::string>{"060101120000_D_b", "CD_D_X", "060101120000_S_c_2", "060101120000_W_a"}));
   EXPECT_EQ(t.m.Last_Row, 3);
   EXPECT_EQ(c->Shape_T(0).Caption.get(), " Drivers ");
   EXPECT_EQ(c->Shape_T(1).Caption.get(), " Software ");
@@ -116,10 +117,17 @@ TEST(ChecklistRows, CdRowComesFromTheLocalList) {
 }
 
 TEST(ChecklistRows, SizeTexts) {
-  const std::vector<std::pair<int64_t, std::string>> cases = {
-      {0, "0 Byte"},          {1, "1 Bytes"},          {999, "999 Bytes"},         {1000, "1.0 KB"},
-      {1023999, "1000.0 KB"}, {1024000, "0.98 MB"},    {1572864, "1.5 MB"},        {1024LL * 1000000, ""},
-      {-5, ""},               {2147483647, "2.0 GB"},  {1024LL * 1000000 + 1, "0.95 GB"}};
+  const std::vector<std::pair<int64_t, std::string>> cases = {{0, "0 Byte"},
+                                                              {1, "1 Bytes"},
+                                                              {999, "999 Bytes"},
+                                                              {1000, "1.0 KB"},
+                                                              {1023999, "1000.0 KB"},
+                                                              {1024000, "0.98 MB"},
+                                                              {1572864, "1.5 MB"},
+                                                              {1024LL * 1000000, ""},
+                                                              {-5, ""},
+                                                              {2147483647, "2.0 GB"},
+                                                              {1024LL * 1000000 + 1, "0.95 GB"}};
   for (const auto& [n, text] : cases) EXPECT_EQ(pagecontrols::Size_Text(n), text) << n;
 }
 
@@ -128,12 +136,12 @@ TEST(ChecklistRows, TitleIsCutAtFortyBytesOfTheKoreanCodePage) {
   std::string twenty, twenty_one;
   for (int i = 0; i < 20; ++i) twenty += "가";
   twenty_one = twenty + "나";
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {twenty, twenty},                            // 40 bytes: whole
-      {twenty_one, twenty + "..."},                // 42 bytes: 20 characters and "..."
-      {"a" + twenty, "a" + twenty.substr(0, 57) + "..."},  // the character split at byte 40 goes
-      {std::string(40, 'x'), std::string(40, 'x')},
-      {std::string(41, 'x'), std::string(40, 'x') + "..."}};
+  const std::vector<std::pair<std::string, std::string>> cases =
+      {{twenty, twenty},                                    // 40 bytes: whole
+       {twenty_one, twenty + "..."},                        // 42 bytes: 20 characters and "..."
+       {"a" + twenty, "a" + twenty.substr(0, 57) + "..."},  // the character split at byte 40 goes
+       {std::string(40, 'x'), std::string(40, 'x')},
+       {std::string(41, 'x'), std::string(40, 'x') + "..."}};
   for (const auto& [title, shown] : cases) EXPECT_EQ(pagecontrols::Title_Cut(title, 40), shown) << title;
 }
 
@@ -183,8 +191,7 @@ TEST(ChecklistRows, EmptyViewWhenNothingApplies) {
 
 TEST(ChecklistRows, BuildEndsWithTheCanvasHiddenOnBadLists) {
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {"item without runsetup",
-       "<root><item id='1_D_a' download='0' setup='0' webselect='1'/></root>"},
+      {"item without runsetup", "<root><item id='1_D_a' download='0' setup='0' webselect='1'/></root>"},
       {"id of two parts", "<root><item id='1_D' download='0' setup='0' webselect='1' runsetup='0'/></root>"},
       {"a fourth type",
        "<root><item id='1_D_a' download='0' setup='0' webselect='1' runsetup='0'/>"

@@ -24,8 +24,8 @@ TEST(SetupctlEngineVariants, WebSelectGet) {
   Control_Machine t;
   Setup_Module& m = Prepared(t);
   t.list({{"1_D_on", "1"}, {"1_D_off", "0"}, {"1_D_inst", "1", "HDD", "1"}, {"1_D_odd", "2"}});
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"1_D_on", "1"}, {"1_D_off", "0"}, {"1_D_inst", ""}, {"1_D_odd", "0"}, {"1_D_none", ""}, {"1_d_on", ""}};
+  const std::vector<std::pair<const char*, const char*>> cases = {{"1_D_on", "1"},  {"1_D_off", "0"}, {"1_D_inst", ""},
+                                                                  {"1_D_odd", "0"}, {"1_D_none", ""}, {"1_d_on", ""}};
   for (const auto& [id, want] : cases) EXPECT_EQ(Web_Select_Get(m, id), want) << id;
   t.machine.write(std::string(kInst) + "up_list.xml", "not xml");
   EXPECT_EQ(Web_Select_Get(m, "1_D_on"), "");

@@ -73,18 +73,19 @@ inline std::string Attr_Text(std::string_view v) {
 inline std::string List_Xml(const std::vector<Item>& items) {
   std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n";
   for (const auto& i : items)
-    s += "<item id=\"" + Attr_Text(i.id) + "\" detect=\"\" webselect=\"" + i.webselect + "\" downselect=\"0\" download=\"0\" runsetup=\"" +
-         i.runsetup + "\" setup=\"" + i.setup + "\" fileupchk=\"" + i.fileupchk + "\" filesrc=\"" + i.filesrc + "\"/>\r\n";
+    s += "<item id=\"" + Attr_Text(i.id) + "\" detect=\"\" webselect=\"" + i.webselect +
+         "\" downselect=\"0\" download=\"0\" runsetup=\"" + i.runsetup + "\" setup=\"" + i.setup + "\" fileupchk=\"" +
+         i.fileupchk + "\" filesrc=\"" + i.filesrc + "\"/>\r\n";
   return s + "</root>\r\n";
 }
 
 inline std::string Down_Xml(const std::vector<Record>& records) {
   std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n";
   for (const auto& r : records)
-    s += "<user_update up_listid=\"" + Attr_Text(r.id) + "\" up_type=\"D\" up_typever=\"" + r.version + "\" up_priority=\"" +
-         r.priority + "\" up_condition=\"" + Attr_Text(r.condition) + "\" up_silent=\"" + r.silent +
-         "\" up_filename=\"setup.exe\" up_filesize=\"" + r.size + "\" up_reasontitle=\"" + Attr_Text(r.title) +
-         "\" up_reasondesc=\"" + Attr_Text(r.desc) + "\" up_reasondesc_up=\"\"/>\r\n";
+    s += "<user_update up_listid=\"" + Attr_Text(r.id) + "\" up_type=\"D\" up_typever=\"" + r.version +
+         "\" up_priority=\"" + r.priority + "\" up_condition=\"" + Attr_Text(r.condition) + "\" up_silent=\"" +
+         r.silent + "\" up_filename=\"setup.exe\" up_filesize=\"" + r.size + "\" up_reasontitle=\"" +
+         Attr_Text(r.title) + "\" up_reasondesc=\"" + Attr_Text(r.desc) + "\" up_reasondesc_up=\"\"/>\r\n";
   return s + "</root>\r\n";
 }
 
@@ -127,8 +128,7 @@ class Recording_Window : public pagecontrols::Down_Window {
   Recording_Window(Setup_Module& m, std::vector<Handed_Run>& runs, std::function<void(Setup_Module&)> during)
       : m_(m), runs_(runs), during_(std::move(during)) {}
   engine::Order_Lists& Lists() override { return lists_; }
-  void Element_Set(std::string_view element, std::optional<std::string> caption,
-                   std::optional<bool> visible) override {
+  void Element_Set(std::string_view element, std::optional<std::string> caption, std::optional<bool> visible) override {
     auto& e = elements_[std::string(element)];
     if (caption) e.first = *caption;
     if (visible) e.second = *visible;
@@ -198,7 +198,9 @@ class Control_Machine {
     };
   }
 
-  void list(const std::vector<Item>& items) const { machine.write(std::string(kInst) + "up_list.xml", List_Xml(items)); }
+  void list(const std::vector<Item>& items) const {
+    machine.write(std::string(kInst) + "up_list.xml", List_Xml(items));
+  }
   void down(const std::vector<Record>& records) const {
     machine.write(std::string(kInst) + "up_down.xml", Down_Xml(records));
   }

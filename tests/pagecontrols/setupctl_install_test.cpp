@@ -39,8 +39,7 @@ TEST(SetupctlInstall, NothingSelectedTellsTheUserAndWritesNothing) {
   forms::dialogs().answer(forms::vbOK);
   c->cmd_Setup_Total_Click();
   ASSERT_EQ(forms::dialogs().shown().size(), 1u);
-  EXPECT_EQ(forms::dialogs().shown()[0].request.prompt,
-            "No update is selected.\r\n\r\nSelect the updates to install.");
+  EXPECT_EQ(forms::dialogs().shown()[0].request.prompt, "No update is selected.\r\n\r\nSelect the updates to install.");
   EXPECT_TRUE(t.runs.empty());
   EXPECT_EQ(common::Center_Ini_Read("userinfo", "tessaly_job"), "1");
   EXPECT_TRUE(t.site.navigations.empty());
@@ -50,7 +49,11 @@ TEST(SetupctlInstall, RunIsHandedOverInPrerequisiteOrder) {
   Control_Machine t;
   common::Center_Ini_Write("userinfo", "batchsetup", "1");
   // c needs a, a needs b; d stands alone; e is not selected.
-  t.list({{"1_D_a", "1", "HDD"}, {"1_D_b", "1", "CD"}, {"1_S_c", "1", "HDD"}, {"1_S_d", "1", "HDD"}, {"1_W_e", "0", "HDD"}});
+  t.list({{"1_D_a", "1", "HDD"},
+          {"1_D_b", "1", "CD"},
+          {"1_S_c", "1", "HDD"},
+          {"1_S_d", "1", "HDD"},
+          {"1_W_e", "0", "HDD"}});
   t.down({{"1_D_a", "A", "1_D_b"}, {"1_D_b", "B"}, {"1_S_c", "C", "1_D_a"}, {"1_S_d", "D"}, {"1_W_e", "E"}});
   auto c = t.control();
   c->cmd_Setup_Total_Click();

@@ -57,15 +57,44 @@ TEST(SetupctlSurface, MembersInSlotOrderAndSafetyAnswers) {
   ASSERT_EQ(objhost::create_instance("setupctl.tessalyausetup", obj), objhost::S_OK);
   ASSERT_NE(obj->as_control(), nullptr);
 
-  const std::vector<std::string> slots = {
-      "Safe", "UnSafe", "ASafeFunctionToCall", "AnUnSafeFunction", "UpSetup", "Get_Update_ListLoad",
-      "Unload_Update_List", "Get_File_Size", "Get_Curfile_Size", "Get_Update_List", "Get_Check_Label_Caption",
-      "Get_ListCount", "Get_Update_Scroll", "User_Starting", "User_SelectItem_Msg", "Restart_UserControl",
-      "cmd_Setup_Total_Click_Check", "Total_Install_Silent_Disable_Check", "User_Mouse_Reset", "Get_CurSelect_Case",
-      "Get_File_Count", "List_Load_Detail", "img_Detail_Click", "img_TotSelect_Click", "img_TotUNSelect_Click",
-      "cmd_Setup_Total_Click", "User_Ocx_Set_Size", "Parent_Frame_SetSize", "img_Detail_Check", "Parent_Scroll",
-      "User_Pic_Starting", "Top_Priority_Check", "Get_Updata_Priority", "Set_Priority_Txt",
-      "User_Condition_Value_Check", "Get_File_PathFind", "Set_User_ToolTip", "Web_FileUp_Check"};
+  const std::vector<std::string> slots = {"Safe",
+                                          "UnSafe",
+                                          "ASafeFunctionToCall",
+                                          "AnUnSafeFunction",
+                                          "UpSetup",
+                                          "Get_Update_ListLoad",
+                                          "Unload_Update_List",
+                                          "Get_File_Size",
+                                          "Get_Curfile_Size",
+                                          "Get_Update_List",
+                                          "Get_Check_Label_Caption",
+                                          "Get_ListCount",
+                                          "Get_Update_Scroll",
+                                          "User_Starting",
+                                          "User_SelectItem_Msg",
+                                          "Restart_UserControl",
+                                          "cmd_Setup_Total_Click_Check",
+                                          "Total_Install_Silent_Disable_Check",
+                                          "User_Mouse_Reset",
+                                          "Get_CurSelect_Case",
+                                          "Get_File_Count",
+                                          "List_Load_Detail",
+                                          "img_Detail_Click",
+                                          "img_TotSelect_Click",
+                                          "img_TotUNSelect_Click",
+                                          "cmd_Setup_Total_Click",
+                                          "User_Ocx_Set_Size",
+                                          "Parent_Frame_SetSize",
+                                          "img_Detail_Check",
+                                          "Parent_Scroll",
+                                          "User_Pic_Starting",
+                                          "Top_Priority_Check",
+                                          "Get_Updata_Priority",
+                                          "Set_Priority_Txt",
+                                          "User_Condition_Value_Check",
+                                          "Get_File_PathFind",
+                                          "Set_User_ToolTip",
+                                          "Web_FileUp_Check"};
   std::vector<std::string> names;
   int32_t last = 0;
   for (const auto& mem : obj->members()) {
@@ -111,8 +140,10 @@ TEST(SetupctlSurface, MembersInSlotOrderAndSafetyAnswers) {
     objhost::HRESULT hr;
   };
   const std::vector<Set_Case> sets = {
-      {objhost::IID_IDispatch, 3, 3, objhost::E_FAIL},      {objhost::IID_IPersistPropertyBag, 3, 3, objhost::E_FAIL},
-      {objhost::IID_IPersistPropertyBag, 2, 3, objhost::S_OK}, {"{11111111-0000-0000-0000-000000000000}", 1, 1, objhost::E_NOINTERFACE},
+      {objhost::IID_IDispatch, 3, 3, objhost::E_FAIL},
+      {objhost::IID_IPersistPropertyBag, 3, 3, objhost::E_FAIL},
+      {objhost::IID_IPersistPropertyBag, 2, 3, objhost::S_OK},
+      {"{11111111-0000-0000-0000-000000000000}", 1, 1, objhost::E_NOINTERFACE},
   };
   for (const auto& s : sets) EXPECT_EQ(obj->SetInterfaceSafetyOptions(s.iid, s.mask, s.enabled), s.hr) << s.iid;
 
@@ -145,8 +176,8 @@ TEST(SetupctlSurface, ShowArmsOnlyOnStartAndTheHomePage) {
     const char* web_detect;
   };
   const std::vector<Case> cases = {
-      {"start", "1", true, true, "0"},   {"Start", "1", true, true, "0"},  {"START", "1", true, true, "0"},
-      {"go", "1", true, false, "0"},     {"", "1", true, false, "0"},      {"start", "20", true, false, "0"},
+      {"start", "1", true, true, "0"},  {"Start", "1", true, true, "0"}, {"START", "1", true, true, "0"},
+      {"go", "1", true, false, "0"},    {"", "1", true, false, "0"},     {"start", "20", true, false, "0"},
       {"start", "1", false, false, ""},
   };
   for (const auto& k : cases) {

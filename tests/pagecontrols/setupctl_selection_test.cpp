@@ -21,7 +21,6 @@ int Row(tessalyausetup& c, std::string_view id) {
 void Tick(tessalyausetup& c, std::string_view id) {
   forms::CheckBox& box = c.Check1(Row(c, id));
   box.toggle();
-  box.mouse_up();
 }
 
 // The view and the file must agree on every row.
@@ -47,8 +46,7 @@ TEST(SetupctlSelection, SelectingOffersOnlyTheUnselectedPrerequisites) {
     Tick(*c, "1_D_a");
     ASSERT_GE(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0].heading, "Updates needed first");
-    EXPECT_EQ(answers.asked[0].explanation,
-              "The update 'Alpha' needs the updates below. They are selected as well.");
+    EXPECT_EQ(answers.asked[0].explanation, "The update 'Alpha' needs the updates below. They are selected as well.");
     EXPECT_EQ(answers.asked[0].titles, "Beta");
     if (yes) {
       // Yes selects B, whose own prerequisite D is asked about next.
