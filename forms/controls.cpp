@@ -502,6 +502,7 @@ void TextBox::copy_from(const Control& other) {
     MultiLine = o.MultiLine;
     Locked = o.Locked;
     MaxLength = o.MaxLength;
+    BorderStyle = o.BorderStyle;
   }
 }
 

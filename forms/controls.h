@@ -95,6 +95,7 @@ class TextBox : public Control {
   bool MultiLine = false;
   bool Locked = false;
   int MaxLength = 0;
+  int BorderStyle = 1;  // 0 none, 1 a sunken edge
   int SelStart = 0, SelLength = 0;
   std::function<void()> Change;
   // What a user does: types the text (Change runs).

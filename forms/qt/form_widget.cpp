@@ -5,12 +5,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 
 #include "forms/loop.h"
 #include "forms/qt/internal.h"
+#include "forms/tooltip.h"
 
 namespace forms::qt {
 
@@ -18,6 +20,40 @@ namespace {
 
 // MousePointer of a control that shows a pointer of its own (vbCustom).
 constexpr int kCustomPointer = 99;
+
+// The rich text of a tip: with a maximum width its line breaks stay and its lines wrap at
+// that width; without one it is a single line.
+QString tip_markup(const ToolTip& t) {
+  QString body;
+  for (const auto& line : t.Lines()) {
+    if (!body.isEmpty()) body += "<br/>";
+    body += qtext(line).toHtmlEscaped();
+  }
+  const QString colours =
+      QString("color:%1;background-color:%2;").arg(to_qcolor(t.TextColor).name(), to_qcolor(t.BackColor).name());
+  if (t.MaxTipWidth < 0) return "<p style='white-space:pre;" + colours + "'>" + body + "</p>";
+  return QString("<table width='%1' style='%2'><tr><td>").arg(t.MaxTipWidth).arg(colours) + body + "</td></tr></table>";
+}
+
+// The tip shown now, by its owner's window (0: none).
+plat::Hwnd g_tip_owner = 0;
+
+// Shows the tip of the control under the mouse, or hides the one shown when the mouse left
+// its owner.
+void tip_follow(QWidget* widget, const Control* c, QPoint at) {
+  ToolTip* tip = c ? ToolTip_Of(c->hWnd()) : nullptr;
+  if (g_tip_owner && (!tip || g_tip_owner != tip->Owner())) {
+    if (ToolTip* old = ToolTip_Of(g_tip_owner)) old->Hide_Tip();
+    QToolTip::hideText();
+    g_tip_owner = 0;
+  }
+  // A tip without text shows nothing, as the common controls' tooltip does.
+  if (!tip || g_tip_owner || tip->Text.empty()) return;
+  g_tip_owner = tip->Owner();
+  tip->Show_Over();
+  QToolTip::setFont(to_qfont(forms::Font{}));
+  QToolTip::showText(widget->mapToGlobal(at) + QPoint(12, 16), tip_markup(*tip), widget, control_rect(*c));
+}
 
 int shift_state(Qt::KeyboardModifiers m) {
   int s = 0;
@@ -186,6 +222,7 @@ void FormWidget::mouseMoveEvent(QMouseEvent* e) {
   guarded([&] {
     Control* c = capture_ ? Control_From_Hwnd(capture_) : nullptr;
     if (!c && !form_captured_) c = control_at(*form_, at);
+    tip_follow(this, c, at);
     if (c) {
       const QRect r = control_rect(*c);
       c->mouse_move(buttons, shift, static_cast<float>((at.x() - r.x()) * TwipsPerPixel),

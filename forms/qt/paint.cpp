@@ -117,10 +117,10 @@ void paint_check(QWidget& w, QPainter& p, const Control& c, const QRect& r, bool
 
 void paint_text_box(QPainter& p, const TextBox& t, const QRect& r, bool focused) {
   p.fillRect(r, to_qcolor(t.BackColor));
-  sunken_edge(p, r.adjusted(0, 0, -1, -1));
+  if (t.BorderStyle != 0) sunken_edge(p, r.adjusted(0, 0, -1, -1));
   p.setFont(to_qfont(t.Font));
   p.setPen(t.Enabled ? to_qcolor(t.ForeColor) : QColor(128, 128, 128));
-  const QRect in = r.adjusted(4, 3, -4, -3);
+  const QRect in = t.BorderStyle != 0 ? r.adjusted(4, 3, -4, -3) : r.adjusted(1, 0, -1, 0);
   const int flags = Qt::AlignLeft | (t.MultiLine ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter);
   QRect used;
   p.drawText(in, flags, qtext(t.Text.get()), &used);

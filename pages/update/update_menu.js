@@ -1,0 +1,48 @@
+// update_menu.js: the buttons of the update list. The list-and-setup control draws the list;
+// its own buttons lie outside its visible width, so these call the members that stand for
+// them, and the page shows how many updates are selected.
+(function () {
+  'use strict';
+
+  var setup = null;
+
+  function showCount() {
+    return ncu.call(setup, 'Get_File_Count');
+  }
+
+  // Runs a member of the control, then shows the count again; a failed call is told in the
+  // status line.
+  function press(member) {
+    ncu.page(function* () {
+      if (!setup) return;
+      try {
+        yield ncu.call(setup, member);
+      } catch (e) {
+        page.setText('status', 'The request could not be carried out (' + (e.number >>> 0).toString(16) + ').');
+      }
+      page.setText('count', 'Selected: ' + (yield showCount()));
+    });
+  }
+
+  function bind(id, member) {
+    var el = document.getElementById(id);
+    if (el) el.addEventListener('click', function () { press(member); });
+  }
+
+  ncu.page(function* () {
+    setup = yield ncu.object('setup');
+    if (!setup) {
+      page.show('buttons', false);
+      page.setText('status', 'The update list is not available.');
+      return;
+    }
+    var rows = yield ncu.call(setup, 'Get_ListCount');
+    page.show('buttons', rows >= 0);
+    page.setText('count', 'Selected: ' + (yield showCount()));
+  });
+
+  bind('selectAll', 'img_TotSelect_Click');
+  bind('unselectAll', 'img_TotUNSelect_Click');
+  bind('details', 'img_Detail_Click');
+  bind('install', 'cmd_Setup_Total_Click');
+})();

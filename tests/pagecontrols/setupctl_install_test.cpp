@@ -1,0 +1,202 @@
+// The install start: what stops it, the tray program giving way, the server test with a
+// fall-back to the local updates, and what the download-and-install window is handed.
+
+#include <gtest/gtest.h>
+
+#include "common/user_Msg.h"
+#include "forms/dialogs.h"
+#include "platform/process.h"
+#include "programs.h"
+#include "setupctl_fixture.h"
+#include "update_server.h"
+
+namespace {
+
+using namespace setupctltest;
+
+// The tray program of the machine: an idle stand-in under its exe name, ended by its id.
+class Tray_Running {
+ public:
+  explicit Tray_Running(const ncutest::TempMachine& m) {
+    const std::string exe = std::string(kInst) + "updcenter.exe";
+    ncutest::install_program(m, "installer", exe);
+    process_ = plat::start_process("\"" + exe + "\"", 0);
+  }
+  ~Tray_Running() {
+    if (process_.valid() && process_.exit_code() == plat::STILL_ACTIVE) process_.terminate(1);
+  }
+  bool running() { return process_.valid() && process_.exit_code() == plat::STILL_ACTIVE; }
+
+ private:
+  plat::Process process_;
+};
+
+TEST(SetupctlInstall, NothingSelectedTellsTheUserAndWritesNothing) {
+  Control_Machine t;
+  t.list({{"1_D_a", "0"}});
+  t.down({{"1_D_a", "A"}});
+  auto c = t.control();
+  forms::dialogs().answer(forms::vbOK);
+  c->cmd_Setup_Total_Click();
+  ASSERT_EQ(forms::dialogs().shown().size(), 1u);
+  EXPECT_EQ(forms::dialogs().shown()[0].request.prompt, "No update is selected.\r\n\r\nSelect the updates to install.");
+  EXPECT_TRUE(t.runs.empty());
+  EXPECT_EQ(common::Center_Ini_Read("userinfo", "tessaly_job"), "1");
+  EXPECT_TRUE(t.site.navigations.empty());
+}
+
+TEST(SetupctlInstall, RunIsHandedOverInPrerequisiteOrder) {
+  Control_Machine t;
+  common::Center_Ini_Write("userinfo", "batchsetup", "1");
+  // c needs a, a needs b; d stands alone; e is not selected.
+  t.list({{"1_D_a", "1", "HDD"},
+          {"1_D_b", "1", "CD"},
+          {"1_S_c", "1", "HDD"},
+          {"1_S_d", "1", "HDD"},
+          {"1_W_e", "0", "HDD"}});
+  t.down({{"1_D_a", "A", "1_D_b"}, {"1_D_b", "B"}, {"1_S_c", "C", "1_D_a"}, {"1_S_d", "D"}, {"1_W_e", "E"}});
+  auto c = t.control();
+  c->cmd_Setup_Total_Click();
+  ASSERT_EQ(t.runs.size(), 1u);
+  const Handed_Run& run = t.runs[0];
+  EXPECT_EQ(run.lists.List2, (std::vector<std::string>{"1_D_a", "1_D_b", "1_S_c", "1_S_d"}));
+  EXPECT_EQ(run.lists.List3, (std::vector<std::string>{"1_D_b", "0", "1_D_a", "0"}));
+  EXPECT_EQ(run.lists.List1, (std::vector<std::string>{"1_D_b", "1_S_d", "1_D_a", "1_S_c"}));
+  // Every update is local: the run only installs, with the install captions.
+  EXPECT_EQ(run.run_mode, "setup");
+  EXPECT_EQ(run.elements.at("lbl_label").first, common::Lang_Msg_Get("web_down_ins_msg2"));
+  EXPECT_FALSE(run.elements.at("lbl_Remain").second);
+  EXPECT_EQ(run.elements.at("cmd_DownCancel").first, "Cancel");
+  EXPECT_EQ(run.tessaly_job, "99");
+  EXPECT_EQ(run.batchsetup, "");
+  EXPECT_TRUE(run.run_busy);
+  // During the run the last row index holds the run's; afterwards the list's again.
+  EXPECT_EQ(t.m.Run.Run_Last, 3);
+  EXPECT_EQ(t.m.Last_Row, 4);
+  EXPECT_FALSE(t.m.Run.Run_Busy);
+  EXPECT_EQ(t.site.navigations, (std::vector<std::string>{std::string(kInst) + "html\\update\\update_find.htm"}));
+  EXPECT_FALSE(c->Picture1.Visible);
+}
+
+TEST(SetupctlInstall, CancelledRunStillRestartsThePage) {
+  Control_Machine t;
+  t.list({{"1_D_a", "1", "HDD"}});
+  t.down({{"1_D_a", "A"}});
+  t.during_run = [](Setup_Module& m) { m.Run.User_Cancel = "yes"; };
+  auto c = t.control();
+  c->cmd_Setup_Total_Click();
+  EXPECT_TRUE(t.m.Run.Down_Stop);
+  EXPECT_EQ(t.site.navigations.size(), 1u);
+  EXPECT_EQ(common::Center_Ini_Read("userinfo", "tessaly_job"), "99");
+}
+
+TEST(SetupctlInstall, SecondInstallDuringARunDoesNothing) {
+  Control_Machine t;
+  t.list({{"1_D_a", "1", "HDD"}});
+  t.down({{"1_D_a", "A"}});
+  tessalyausetup* control = nullptr;
+  t.during_run = [&control](Setup_Module&) { control->cmd_Setup_Total_Click(); };
+  auto c = t.control();
+  control = c.get();
+  c->cmd_Setup_Total_Click();
+  EXPECT_EQ(t.runs.size(), 1u);
+}
+
+TEST(SetupctlInstall, FailingWindowDoesNotLeaveTheControlBusy) {
+  Control_Machine t;
+  t.list({{"1_D_a", "1", "HDD"}});
+  t.down({{"1_D_a", "A"}});
+  t.during_run = [](Setup_Module&) { throw std::runtime_error("window failed"); };
+  auto c = t.control();
+  EXPECT_THROW(c->cmd_Setup_Total_Click(), std::runtime_error);
+  EXPECT_FALSE(t.m.Run.Run_Busy);
+  EXPECT_EQ(t.m.Last_Row, 0);
+  t.during_run = nullptr;
+  c->cmd_Setup_Total_Click();
+  EXPECT_EQ(t.runs.size(), 2u);
+}
+
+TEST(SetupctlInstall, ServerDownKeepsOnlyTheLocalUpdates) {
+  Control_Machine t;
+  common::Center_Ini_Write("userinfo", "sitename", "http://127.0.0.1:1");
+  common::Center_Ini_Write("userinfo", "ipname", "");
+  t.list({{"1_D_net", "1", "NETWORK"}, {"1_D_hdd", "1", "HDD"}});
+  t.down({{"1_D_net", "N"}, {"1_D_hdd", "H"}});
+  auto c = t.control();
+  c->cmd_Setup_Total_Click();
+  ASSERT_EQ(t.runs.size(), 1u);
+  EXPECT_EQ(t.runs[0].lists.List1, (std::vector<std::string>{"1_D_hdd"}));
+  EXPECT_EQ(t.runs[0].run_mode, "setup");
+  EXPECT_EQ(t.webselect(), (std::vector<std::string>{"1_D_net=0", "1_D_hdd=1"}));
+
+  // Only network updates: the user is told, and nothing runs.
+  Control_Machine u;
+  common::Center_Ini_Write("userinfo", "sitename", "http://127.0.0.1:1");
+  u.list({{"1_D_net", "1", "NETWORK"}});
+  u.down({{"1_D_net", "N"}});
+  auto d = u.control();
+  forms::dialogs().answer(forms::vbOK);
+  d->cmd_Setup_Total_Click();
+  EXPECT_TRUE(u.runs.empty());
+  ASSERT_EQ(forms::dialogs().shown().size(), 1u);
+  EXPECT_EQ(forms::dialogs().shown()[0].request.prompt,
+            "The update server cannot be reached.\r\n\r\nCheck the Internet connection and try again.");
+  EXPECT_EQ(u.webselect(), (std::vector<std::string>{"1_D_net=0"}));
+}
+
+TEST(SetupctlInstall, ReachableServerRunsTheDownloadWithItsCaptions) {
+  ncutest::UpdateServer server;
+  server.put("/drvdata/check.dat", "ok");
+  Control_Machine t;
+  common::Center_Ini_Write("userinfo", "sitename", server.url());
+  t.list({{"1_D_net", "1", "NETWORK"}, {"1_D_hdd", "1", "HDD"}});
+  t.down({{"1_D_net", "N"}, {"1_D_hdd", "H"}});
+  auto c = t.control();
+  c->cmd_Setup_Total_Click();
+  ASSERT_EQ(t.runs.size(), 1u);
+  EXPECT_EQ(t.runs[0].lists.List1, (std::vector<std::string>{"1_D_hdd", "1_D_net"}));
+  EXPECT_EQ(t.runs[0].run_mode, "down");
+  EXPECT_TRUE(t.runs[0].elements.at("lbl_Remain").second);
+  EXPECT_EQ(t.runs[0].elements.at("lbl_downPro").first, common::Lang_Msg_Get("web_down_ins_msg3"));
+  EXPECT_EQ(server.requests("/drvdata/check.dat").size(), 1u);
+}
+
+TEST(SetupctlInstall, TrayProgramGivesWay) {
+  struct Case {
+    const char* current;
+    const char* pri;
+    const char* asked;  // the first key of the question, "" for none
+    int answer;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"start", "0", "", 0, true},
+      {"", "", "", 0, true},
+      {"downloading", "0", "user_setup_msg2", forms::vbYes, true},
+      {"start", "1", "user_setup_msg2", forms::vbYes, true},
+      {"installing", "0", "user_setup_msg4", forms::vbYes, true},
+      {"installing", "0", "user_setup_msg4", forms::vbNo, false},
+  };
+  for (const auto& k : cases) {
+    Control_Machine t;
+    Tray_Running tray(t.machine);
+    common::Center_Ini_Write("userinfo", "current", k.current);
+    common::Center_Ini_Write("userinfo", "pri", k.pri);
+    t.list({{"1_D_a", "1", "HDD"}});
+    t.down({{"1_D_a", "A"}});
+    auto c = t.control();
+    if (k.answer) forms::dialogs().answer(k.answer);
+    c->cmd_Setup_Total_Click();
+    const auto& shown = forms::dialogs().shown();
+    if (*k.asked) {
+      ASSERT_EQ(shown.size(), 1u) << k.current;
+      EXPECT_EQ(shown[0].request.prompt.rfind(common::Lang_Msg_Get(k.asked), 0), 0u) << k.current;
+    } else {
+      EXPECT_TRUE(shown.empty()) << k.current;
+    }
+    EXPECT_EQ(t.runs.size(), k.runs ? 1u : 0u) << k.current;
+    EXPECT_EQ(tray.running(), !k.runs) << k.current;
+  }
+}
+
+}  // namespace
