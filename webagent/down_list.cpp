@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/path_guard.h"
+#include "platform/events.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -52,12 +53,18 @@ std::optional<int32_t> signed_32(std::string_view text) {
 // downloaded, so a partial file is never offered.
 bool download_whole(const Agent& a, const pugi::xml_node& rec) {
   const std::string id = attr(rec, "up_listid"), file = attr(rec, "up_filename");
-  if (!engine::Plain_Name_Ok(id) || !engine::Plain_Name_Ok(file)) return false;
+  // A record dropped for its data, not for a download it lacks, leaves a trace.
+  auto dropped = [&](const char* why) {
+    plat::log_event("webagent", {{"op", "Down_List_Make"}, {"up_listid", id}, {"dropped", why}});
+    return false;
+  };
+  if (!engine::Plain_Name_Ok(id) || !engine::Plain_Name_Ok(file)) return dropped("not a plain file name");
   const std::string path = a.inst_dir + "update\\" + id + "\\" + file;
   if (!File_Exist_Check(path)) return false;
   const auto size = signed_32(attr(rec, "up_filesize"));
+  if (!size) return dropped("up_filesize is no whole number");
   const auto length = plat::file_length(path);
-  return size && length && *length == *size;
+  return length && *length == *size;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "agent_fixtures.h"
+#include "programs.h"
 #include "webagent/down_list.h"
 
 using namespace agenttest;
@@ -82,6 +83,11 @@ TEST(DownList, ListsOnlyWholeDownloadsInCatalogueOrder) {
   EXPECT_EQ(plat::xml_attr(w, "notused"), "0");
   EXPECT_EQ(plat::xml_attr(rig.item(list, "D1"), "used"), "1");
   EXPECT_EQ(plat::xml_attr(rig.item(list, "S1"), "used"), "1");
+  // The records dropped for their data leave a trace; those merely not downloaded do not.
+  std::vector<std::string> dropped;
+  for (const auto& e : ncutest::events_of("webagent", "op", "Down_List_Make"))
+    dropped.push_back(plat::event_field(e, "up_listid"));
+  EXPECT_EQ(dropped, (std::vector<std::string>{"NOSIZE", "EMPTYSIZE", ".."}));
   // One mark entry per id, in the order first listed.
   EXPECT_EQ(ids_of(Load("html\\down\\down_used.xml"), "user_update"), (std::vector<std::string>{"W1", "D1", "S1"}));
 }
