@@ -38,9 +38,6 @@ struct Items_State {
   std::string Recorded_Version;
   std::string History_Detect;
   std::string History_Version;
-  // "HDD" once a local-list lookup met an entry whose setup lies on the hard disk (LOCATION
-  // "HDD" or "HDD2"); only the callers that look at it clear it.
-  std::string Hdd_Marker;
 };
 
 }  // namespace engine
