@@ -135,3 +135,31 @@ TEST(UpdatectlControl, MembersBeforeAndAfterTheHostMadeItSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// Show gives the control no surface, whatever size its page gave it, and runs the finder in
+// the mode its parameter named.
+TEST(UpdatectlControl, ShowSizesTheControlToNothingAndRunsTheMode) {
+  ncutest::TempMachine machine;
+  forms::VirtualSession session;
+  common::Center_Ini_Write("autoplay", "inst_path", findertest::kInst);
+  common::Center_Ini_Write("userinfo", "dll_ocx", "1");
+  common::Center_Ini_Write("userinfo", "netuse", "0");
+  findertest::Nav_Site site;
+  findertest::Param_Bag bag;
+  bag.values["UpFind"] = "Start";
+  pagecontrols::tessalyau ctl;
+  ctl.SetClientSite(&site);
+  ctl.ReadProperties(bag);
+  ctl.Show();
+  EXPECT_EQ(ctl.form().Width, 0);
+  EXPECT_EQ(ctl.form().Height, 0);
+  EXPECT_EQ(ctl.User_D_S_Start, "Start");
+  EXPECT_EQ(site.urls, std::vector<std::string>{std::string(findertest::kInst) + "html\\update\\update_menu.htm"});
+  ctl.Hide();
+  ctl.Terminate();
+  EXPECT_FALSE(ctl.form().Loaded());
+}
+
+}  // namespace
