@@ -105,10 +105,6 @@ void BM_Page_Call_Round_Trip(benchmark::State& state) {
   state.counters["cpu_us_per_call"] = median(cpu);
 }
 
-BENCHMARK(BM_Page_Call_Round_Trip)
-    ->DenseRange(0, 2)
-    ->Iterations(15)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Page_Call_Round_Trip)->DenseRange(0, 2)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

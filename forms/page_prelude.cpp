@@ -164,7 +164,7 @@ const char* const kPagePrelude = R"JS(
   G.onload = null;
   G.console = { log: function () {}, error: function () {} };
   // Host requests go over in plain values (see PageBridge::ask): numbers that are not whole
-  // go as their text, by-reference arguments ({ref: true, value}) as their value and a flag.
+  // go as their text, by-reference arguments ({ref: true, value}) as their value and a bit.
   // The bridge's methods are looked up once: each lookup on the bridge makes a new function.
   var ask = N.ask, answerOfPending = N.answerOf;
   var waiting = {}, noArgs = [];
@@ -175,20 +175,19 @@ const char* const kPagePrelude = R"JS(
   function plain(a) { return typeof a !== 'object' && (typeof a !== 'number' || (a | 0) === a); }
   G.host = {
     request: function (req, cb) {
-      var args = req.args || noArgs, values = args, refs = '', anyRef = false, i;
+      var args = req.args || noArgs, values = args, refs = 0, i;
       for (i = 0; i < args.length && plain(args[i]); ++i) {}
       if (i < args.length) {  // some argument needs its wire form
         values = new Array(args.length);
         for (i = 0; i < args.length; ++i) {
           var a = args[i], ref = a !== null && typeof a === 'object' && a.ref === true;
-          if (ref) { a = a.value; anyRef = true; }
+          if (ref) { a = a.value; if (i < 31) refs |= 1 << i; }
           values[i] = typeof a === 'number' && (a | 0) !== a ? String(a) : a;
-          refs += ref ? '1' : '0';
         }
       }
       var op = req.op;
       var name = op === 'create' ? req.cls : op === 'read' ? req.path : op === 'object' ? req.element : req.name;
-      var r = ask(String(op), req.id, String(name), values, anyRef ? refs : '');
+      var r = ask(String(op), req.id, String(name), values, refs);
       if (r[0] === -1) { waiting[r[1]] = cb; return; }
       try { cb(answerOf(r)); } catch (e) { N.reportError(String(e)); }
     }

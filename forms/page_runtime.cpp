@@ -452,9 +452,7 @@ QVariantList WebBrowser::Page::answer(const HostRequest& req) {
   return {1, to_variant(result), refs};
 }
 
-bool WebBrowser::Page::by_ref(const HostRequest& req, qsizetype i) {
-  return i < req.refs.size() && req.refs[i] == QLatin1Char('1');
-}
+bool WebBrowser::Page::by_ref(const HostRequest& req, qsizetype i) { return i < kRefBits && (req.refs >> i) & 1; }
 
 QVariantList WebBrowser::Page::request(HostRequest req) {
   if (!browser.async_answers_) return answer(req);
@@ -624,7 +622,7 @@ void PageBridge::navigate(const QString& url) {
 QString PageBridge::location() { return qs(page_.path); }
 
 QVariantList PageBridge::ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args,
-                             const QString& refs) {
+                             int refs) {
   return page_.request(WebBrowser::Page::HostRequest{ss(op), id, ss(name), args, refs});
 }
 

@@ -51,12 +51,12 @@ class PageBridge : public QObject {
   Q_INVOKABLE QString location();
   // A host request in plain values: the operation, the object's id, the member (or the class
   // to create, the file to read, the element of an <object>), the arguments (whole numbers,
-  // texts, Booleans, null) and which of them are by reference ("0"/"1" each, or empty). The
+  // texts, Booleans, null) and which of them are by reference (bit i for argument i). The
   // answer: [1, value] or [1, value, refs] (by-reference values written back), [0, number,
   // description] for a failure, or [-1, id] when the answer comes later through
   // __ncu_answer(id) and answerOf(id).
   Q_INVOKABLE QVariantList ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args,
-                               const QString& refs);
+                               int refs);
   Q_INVOKABLE QVariantList answerOf(int pending);
   Q_INVOKABLE void reportError(const QString& message);
 
@@ -104,7 +104,7 @@ class WebBrowser::Page {
     QVariant id;
     std::string name;
     QVariantList args;
-    QString refs;
+    int refs = 0;  // bit i: argument i is by reference
   };
   // A host request of the page: answered at once, or later from the loop (async_answers).
   QVariantList request(HostRequest req);
@@ -147,6 +147,8 @@ class WebBrowser::Page {
   static QVariant to_variant(const objhost::Value& v);
   static objhost::Value from_variant(const QVariant& v, bool& ok);
   static bool by_ref(const HostRequest& req, qsizetype i);
+  // Arguments past these cannot be by reference (no member takes that many).
+  static constexpr qsizetype kRefBits = 31;
   void deliver(int pending_id);
 
   pugi::xml_document doc_;

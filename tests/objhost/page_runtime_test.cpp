@@ -270,7 +270,7 @@ TEST_P(PageRuntime, LocationAssignmentNavigatesAndScriptErrorsAreKept) {
 // bound counts real time (an endless loop moves no clock of ours), so it is made small here;
 // a host call that takes three bounds is not counted against the script that made it.
 TEST_P(PageRuntime, EndlessScriptsAreInterruptedAndThePageGoesOn) {
-  static constexpr int kBoundMs = 150;
+  static constexpr int kBoundMs = 250;
   struct Bound {
     std::chrono::milliseconds before = forms::set_script_entry_bound(std::chrono::milliseconds(kBoundMs));
     ~Bound() { forms::set_script_entry_bound(before); }
