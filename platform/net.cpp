@@ -375,7 +375,7 @@ void InetTransfer::pump(int wait_ms) {
 
 bool InetTransfer::body_ready(size_t max_bytes) {
   Impl& r = *impl_;
-  if (!r.easy || r.done) return true;
+  if (!r.easy || r.done || r.buffered() >= max_bytes) return true;
   pump(0);
   return r.done || r.buffered() >= max_bytes;
 }

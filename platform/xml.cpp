@@ -108,14 +108,23 @@ bool value_replace(Item item, std::string& scratch) {
   return true;
 }
 
-// An element's attributes: each name once, no "<" in a value, references replaced.
-bool attributes_check(pugi::xml_node element, std::vector<std::string_view>& names, std::string& scratch) {
+// An element's attributes: each name once, no "<" in a value, references replaced. Elements
+// of a data file mostly carry the names of the element before them, in the same order: a
+// list found unique once is only compared again.
+bool attributes_check(pugi::xml_node element, std::vector<std::string_view>& names,
+                      std::vector<std::string_view>& unique, std::string& scratch) {
   names.clear();
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    if (std::strchr(a.value(), '<') || !value_replace(a, scratch)) return false;
+    bool amp = false;
+    for (const char* p = a.value(); *p; ++p) {
+      if (*p == '<') return false;
+      amp |= *p == '&';
+    }
+    if (amp && !value_replace(a, scratch)) return false;
     names.emplace_back(a.name());
   }
-  if (names.size() < 2) return true;
+  if (names.size() < 2 || names == unique) return true;
+  unique = names;
   std::sort(names.begin(), names.end());
   return std::adjacent_find(names.begin(), names.end()) == names.end();
 }
@@ -132,11 +141,11 @@ bool well_formed(pugi::xml_document& doc) {
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return false;
   }
   if (elements != 1) return false;
-  std::vector<std::string_view> names;
+  std::vector<std::string_view> names, unique;
   std::string scratch;
   const pugi::xml_node root = doc.document_element();
   for (pugi::xml_node n = root; n;) {
-    if (n.type() == pugi::node_element && !attributes_check(n, names, scratch)) return false;
+    if (n.type() == pugi::node_element && !attributes_check(n, names, unique, scratch)) return false;
     if (n.type() == pugi::node_pcdata && !value_replace(n, scratch)) return false;
     if (n.first_child()) {
       n = n.first_child();

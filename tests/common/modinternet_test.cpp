@@ -181,6 +181,7 @@ TEST_F(ServerTest, UpdatePageMarker) {
       {"no marker", "<html>another site</html>", "", true, false},
       {"marker in a 404 page is not there", "", "404", true, false},
       {"server down", "tessalyautopatch", "", false, false},
+      {"a page without end", "<html>another site</html>", "endless", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
