@@ -334,7 +334,8 @@ std::string Class_Device_Setup(Agent& a, std::string_view class_name, std::strin
   if (name.empty()) return "";
   pugi::xml_node entry;
   for (const auto& n : Elements_Named(doc->doc(), name)) {
-    const std::string detect = plat::xml_text(plat::xml_select_single(n, ".//DETECT"));
+    const auto detects = Elements_Named(n, "DETECT");
+    const std::string detect = detects.empty() ? "" : plat::xml_text(detects.front());
     if (instr_nocase(detect, hardware_id)) entry = n;
   }
   if (!entry) return "";

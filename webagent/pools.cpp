@@ -46,12 +46,12 @@ bool prefix_agrees(std::string_view a, std::string_view b) {
 // The model's LIST, with the "<type>**" fallback that stays for the following lookups.
 pugi::xml_node choose_list(Agent& a, const plat::XmlDoc& doc, List_Choice how) {
   auto find = [&]() -> pugi::xml_node {
-    for (const auto& l : doc.select_all("//LIST")) {
-      const std::string sysname = plat::xml_attr(l.node(), "SYSNAME");
+    for (const auto& l : Elements_Named(doc.doc(), "LIST")) {
+      const std::string sysname = plat::xml_attr(l, "SYSNAME");
       const bool hit = how == List_Choice::Member
                            ? Comma_List_Has(plat::ascii_upper(a.list_sysname), sysname)
                            : instr(plat::ascii_upper(sysname), plat::ascii_upper(a.list_sysname));
-      if (hit) return l.node();
+      if (hit) return l;
     }
     return {};
   };
@@ -61,10 +61,11 @@ pugi::xml_node choose_list(Agent& a, const plat::XmlDoc& doc, List_Choice how) {
   return find();
 }
 
+// The DETECT children of every DETECTS below the scope, in document order.
 std::vector<pugi::xml_node> detects_below(const pugi::xml_node& scope) {
   std::vector<pugi::xml_node> out;
-  for (const auto& ds : plat::xml_select_all(scope, ".//DETECTS"))
-    for (const auto& d : plat::xml_select_all(ds.node(), "./DETECT")) out.push_back(d.node());
+  for (const auto& ds : Elements_Named(scope, "DETECTS"))
+    for (const auto d : ds.children("DETECT")) out.push_back(d);
   return out;
 }
 
@@ -220,8 +221,8 @@ std::string Pool_Driver_ById(Agent& a, std::string_view id) {
   if (!doc) return "";
   const auto list = choose_list(a, *doc, kPoolById.list);
   if (!list) return "";
-  for (const auto& d : plat::xml_select_all(list, ".//DETECT"))
-    if (plat::iequals(plat::xml_text(d.node()), id)) return finish(a, kPoolById, d.node());
+  for (const auto& d : Elements_Named(list, "DETECT"))
+    if (plat::iequals(plat::xml_text(d), id)) return finish(a, kPoolById, d);
   return "";
 }
 
