@@ -5,10 +5,17 @@
 // up_down.xml), then the driver job (driver_g.xml), the software job (software.xml) and the
 // Windows-update job (w_update.xml), each as a page's status call runs it, on a new agent.
 //
-// Counters (medians over the iterations): filter_ms, drivers_ms, software_ms, winupdate_ms;
-// the ratios of each job to the filter (drivers_ratio, software_ratio, winupdate_ratio); and
-// the same by processor time of the thread (filter_cpu_ms, drivers_cpu_ms, software_cpu_ms,
-// winupdate_cpu_ms, drivers_ratio_cpu); entries: the entries of driver_g.xml.
+// The driver job saves its list after every entry it adds, as an interrupted job must leave
+// the entries made so far. Those saves are a floor of their own (saves_ms): the finished
+// list saved once for each of its entries, growing by one entry each time, as the job saves
+// it (attributes cleared, then a temporary file written, flushed to disk and renamed over
+// the list).
+//
+// Counters (medians over the iterations): filter_ms, drivers_ms, software_ms, winupdate_ms,
+// saves_ms; the ratios of each job to the filter (drivers_ratio, software_ratio,
+// winupdate_ratio); the same by processor time of the thread (..._cpu_ms, ..._ratio_cpu);
+// drivers_less_saves_ratio_cpu: the driver job without its saves' floor, to the filter, by
+// processor time; entries: the entries of driver_g.xml.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -22,6 +29,7 @@
 #include "engine/engine.h"
 #include "engine/update_filter.h"
 #include "list_gen.h"
+#include "platform/file.h"
 #include "platform/xml.h"
 #include "temp_machine.h"
 #include "tests/engine/engine_fixtures.h"
@@ -38,6 +46,23 @@ double thread_cpu_ms() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The driver job's saves: the finished list (header and entries) saved with one more entry
+// each time, from the header alone to the whole list.
+void saves_floor(const std::string& list_path, const std::string& out_path) {
+  plat::XmlDoc done, growing;
+  done.load(list_path);
+  growing.load_xml("<DRIVER_LIST/>");
+  auto save = [&] {
+    if (plat::file_exists(out_path)) plat::set_attributes(out_path, plat::kAttrNormal);
+    growing.save(out_path);
+  };
+  for (pugi::xml_node n = done.root().first_child(); n; n = n.next_sibling()) {
+    growing.root().append_copy(n);
+    if (n.child("STATUS")) save();
+  }
+  save();
 }
 
 double median(std::vector<double> v) {
@@ -60,7 +85,8 @@ void BM_Lists_Against_Filter(benchmark::State& state) {
   struct Run {
     std::vector<double> ms, cpu;
   };
-  Run filter, drivers, software, winupdate;
+  Run filter, drivers, software, winupdate, saves;
+  const std::string inst = enginetest::kInst;
   auto timed = [](Run& run, auto&& body) {
     const auto t0 = Clock::now();
     const double c0 = thread_cpu_ms();
@@ -79,6 +105,7 @@ void BM_Lists_Against_Filter(benchmark::State& state) {
     timed(drivers, [&] { job(1); });
     timed(software, [&] { job(2); });
     timed(winupdate, [&] { job(3); });
+    timed(saves, [&] { saves_floor(inst + "driver_g.xml", inst + "saves_floor.xml"); });
     state.SetIterationTime((drivers.ms.back() + software.ms.back() + winupdate.ms.back()) / 1000);
   }
   const double fi = median(filter.ms), fic = median(filter.cpu);
@@ -86,7 +113,7 @@ void BM_Lists_Against_Filter(benchmark::State& state) {
     const double ms = median(run.ms), cpu = median(run.cpu);
     state.counters[std::string(name) + "_ms"] = ms;
     state.counters[std::string(name) + "_cpu_ms"] = cpu;
-    if (std::string(name) != "filter") {
+    if (std::string(name) != "filter" && std::string(name) != "saves") {
       state.counters[std::string(name) + "_ratio"] = fi > 0 ? ms / fi : 0;
       state.counters[std::string(name) + "_ratio_cpu"] = fic > 0 ? cpu / fic : 0;
     }
@@ -95,8 +122,10 @@ void BM_Lists_Against_Filter(benchmark::State& state) {
   put("drivers", drivers);
   put("software", software);
   put("winupdate", winupdate);
+  put("saves", saves);
+  state.counters["drivers_less_saves_ratio_cpu"] = fic > 0 ? (median(drivers.cpu) - median(saves.cpu)) / fic : 0;
   plat::XmlDoc list;
-  list.load(std::string(enginetest::kInst) + "driver_g.xml");
+  list.load(inst + "driver_g.xml");
   state.counters["entries"] = static_cast<double>(list.select_all("//STATUS").size());
 }
 

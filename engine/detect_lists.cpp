@@ -1,7 +1,6 @@
 #include "engine/detect_lists.h"
 
 #include "platform/file.h"
-#include "platform/text.h"
 
 namespace engine {
 
@@ -94,7 +93,8 @@ void List_Job::List_Doc_Add(std::string_view name, std::string_view text) {
 }
 
 void List_Job::List_Doc_Save(std::string_view path) {
-  if (plat::trim(list_.xml()).empty() || !list_.root()) return;
+  // An empty document is not saved (a document with an element never has an empty text).
+  if (!list_.root()) return;
   if (plat::file_exists(path)) plat::set_attributes(path, plat::kAttrNormal);
   list_.save(path);
 }

@@ -333,8 +333,9 @@ std::string Class_Device_Setup(Agent& a, std::string_view class_name, std::strin
   const std::string name = plat::ascii_upper(class_name);
   if (name.empty()) return "";
   pugi::xml_node entry;
-  for (const auto& n : Elements_Named(doc->doc(), name)) {
-    const std::string detect = plat::xml_text(plat::xml_select_single(n, ".//DETECT"));
+  for (const auto& n : Held_Elements(doc, doc->doc(), name)) {
+    const auto detects = Held_Elements(doc, n, "DETECT");
+    const std::string detect = detects.empty() ? "" : plat::xml_text(detects.front());
     if (instr_nocase(detect, hardware_id)) entry = n;
   }
   if (!entry) return "";

@@ -6,10 +6,12 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/detect_lists.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "webagent/agent_env.h"
 
 namespace webagent {
 
@@ -56,9 +58,16 @@ struct Held_File {
   Held_Xml xml;
 };
 
+// The elements found below the nodes of one document, by node and name.
+struct Doc_Index {
+  std::weak_ptr<const plat::XmlDoc> doc;
+  std::map<const void*, std::map<std::string, std::vector<pugi::xml_node>, std::less<>>> below;
+};
+
 struct Holds {
   int depth = 0;
   std::map<std::pair<std::string, Xml_Read>, Held_File> files;
+  std::map<const plat::XmlDoc*, Doc_Index> indexes;
 };
 
 thread_local Holds t_holds;
@@ -77,7 +86,10 @@ std::shared_ptr<const plat::XmlDoc> parse(std::string_view win, Xml_Read how) {
 List_Files_Hold::List_Files_Hold() { ++t_holds.depth; }
 
 List_Files_Hold::~List_Files_Hold() {
-  if (--t_holds.depth == 0) t_holds.files.clear();
+  if (--t_holds.depth == 0) {
+    t_holds.indexes.clear();
+    t_holds.files.clear();
+  }
 }
 
 Held_Xml Xml_Held(std::string_view win_path, Xml_Read how) {
@@ -95,8 +107,24 @@ Held_Xml Xml_Held(std::string_view win_path, Xml_Read how) {
   f.host = plat::host_path(plat::win_full_path(win_path)).string();
   // The marks are taken before the read: a change after them shows at the next read.
   f.marked = f.xml.exists && marks_of(f.host, f.marks) && now_ns() - f.marks.mtime_ns >= kSettledNs;
+  if (f.xml.doc) t_holds.indexes.erase(f.xml.doc.get());
   f.xml.doc = parse(win_path, how);
   return f.xml;
+}
+
+std::vector<pugi::xml_node> Held_Elements(const std::shared_ptr<const plat::XmlDoc>& doc, const pugi::xml_node& from,
+                                          std::string_view name) {
+  if (t_holds.depth == 0 || !doc) return Elements_Named(from, name);
+  Doc_Index& index = t_holds.indexes[doc.get()];
+  // Another document at the address of one that is gone: start afresh.
+  if (index.doc.lock() != doc) {
+    index.below.clear();
+    index.doc = doc;
+  }
+  auto& by_name = index.below[from.internal_object()];
+  auto it = by_name.find(name);
+  if (it == by_name.end()) it = by_name.emplace(std::string(name), Elements_Named(from, name)).first;
+  return it->second;
 }
 
 }  // namespace webagent

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/xml.h"
 
@@ -34,5 +35,10 @@ struct Held_Xml {
 // The file read as asked. The document is shared and must not be changed: a reader that
 // changes what it found copies it first.
 Held_Xml Xml_Held(std::string_view win_path, Xml_Read how);
+
+// The elements of that name below a node of a document Xml_Held gave, as Elements_Named
+// finds them; while a hold lives, found once per node, name and document.
+std::vector<pugi::xml_node> Held_Elements(const std::shared_ptr<const plat::XmlDoc>& doc, const pugi::xml_node& from,
+                                          std::string_view name);
 
 }  // namespace webagent

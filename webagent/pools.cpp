@@ -44,14 +44,16 @@ bool prefix_agrees(std::string_view a, std::string_view b) {
 }
 
 // The model's LIST, with the "<type>**" fallback that stays for the following lookups.
-pugi::xml_node choose_list(Agent& a, const plat::XmlDoc& doc, List_Choice how) {
+using Doc = std::shared_ptr<const plat::XmlDoc>;
+
+pugi::xml_node choose_list(Agent& a, const Doc& doc, List_Choice how) {
   auto find = [&]() -> pugi::xml_node {
-    for (const auto& l : doc.select_all("//LIST")) {
-      const std::string sysname = plat::xml_attr(l.node(), "SYSNAME");
+    for (const auto& l : Held_Elements(doc, doc->doc(), "LIST")) {
+      const std::string sysname = plat::xml_attr(l, "SYSNAME");
       const bool hit = how == List_Choice::Member
                            ? Comma_List_Has(plat::ascii_upper(a.list_sysname), sysname)
                            : instr(plat::ascii_upper(sysname), plat::ascii_upper(a.list_sysname));
-      if (hit) return l.node();
+      if (hit) return l;
     }
     return {};
   };
@@ -61,10 +63,11 @@ pugi::xml_node choose_list(Agent& a, const plat::XmlDoc& doc, List_Choice how) {
   return find();
 }
 
-std::vector<pugi::xml_node> detects_below(const pugi::xml_node& scope) {
+// The DETECT children of every DETECTS below the scope, in document order.
+std::vector<pugi::xml_node> detects_below(const Doc& doc, const pugi::xml_node& scope) {
   std::vector<pugi::xml_node> out;
-  for (const auto& ds : plat::xml_select_all(scope, ".//DETECTS"))
-    for (const auto& d : plat::xml_select_all(ds.node(), "./DETECT")) out.push_back(d.node());
+  for (const auto& ds : Held_Elements(doc, scope, "DETECTS"))
+    for (const auto d : ds.children("DETECT")) out.push_back(d);
   return out;
 }
 
@@ -203,9 +206,10 @@ std::string by_hwid(Agent& a, const Lookup& how, std::string& hardware_id, const
   if (!doc) return "";
   hardware_id = Cut_Before_Marker(hardware_id, "rev");
   pugi::xml_node scope = doc->root();
-  if (how.list != List_Choice::Whole_File) scope = choose_list(a, *doc, how.list);
+  if (how.list != List_Choice::Whole_File) scope = choose_list(a, doc, how.list);
   if (!scope) return "";
-  const auto winner = match_hwid(detects_below(scope), hardware_id, how.match == Id_Match::Contains_Then_Strict_Prefix);
+  const auto winner = match_hwid(detects_below(doc, scope), hardware_id,
+                                 how.match == Id_Match::Contains_Then_Strict_Prefix);
   if (!winner) return "";
   return finish(a, how, winner);
 }
@@ -218,10 +222,10 @@ std::string Software_Pool_Path(const Agent& a) { return a.html_dir + "pool\\" + 
 std::string Pool_Driver_ById(Agent& a, std::string_view id) {
   const auto doc = load(Driver_Pool_Path(a));
   if (!doc) return "";
-  const auto list = choose_list(a, *doc, kPoolById.list);
+  const auto list = choose_list(a, doc, kPoolById.list);
   if (!list) return "";
-  for (const auto& d : plat::xml_select_all(list, ".//DETECT"))
-    if (plat::iequals(plat::xml_text(d.node()), id)) return finish(a, kPoolById, d.node());
+  for (const auto& d : Held_Elements(doc, list, "DETECT"))
+    if (plat::iequals(plat::xml_text(d), id)) return finish(a, kPoolById, d);
   return "";
 }
 
@@ -240,9 +244,9 @@ std::string Live_Entry_ByHwid(Agent& a, std::string& hardware_id, std::string_vi
 std::string Pool_Software_ByHwid(Agent& a, std::string& key) {
   const auto doc = load(Software_Pool_Path(a));
   if (!doc) return "";
-  const auto list = choose_list(a, *doc, kPoolSoftware.list);
+  const auto list = choose_list(a, doc, kPoolSoftware.list);
   if (!list) return "";
-  const auto detects = detects_below(list);
+  const auto detects = detects_below(doc, list);
   for (const auto& part : plat::split(key, ',')) {
     if (const auto winner = match_key(detects, part)) {
       key = part;
@@ -255,9 +259,9 @@ std::string Pool_Software_ByHwid(Agent& a, std::string& key) {
 std::string Live_Software_ByHwid(Agent& a, std::string_view key, std::string_view file) {
   const auto doc = load(std::string(file));
   if (!doc) return "";
-  const auto list = choose_list(a, *doc, kLiveSoftware.list);
+  const auto list = choose_list(a, doc, kLiveSoftware.list);
   if (!list) return "";
-  const auto winner = match_key(detects_below(list), key);
+  const auto winner = match_key(detects_below(doc, list), key);
   return winner ? finish(a, kLiveSoftware, winner) : "";
 }
 

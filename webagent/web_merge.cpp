@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -142,25 +143,46 @@ class Catalogue {
   Catalogue(const plat::XmlDoc& doc, List_Kind kind, std::string_view list_os, std::string_view data_dir)
       : downloads_(data_dir) {
     const auto nodes = doc.select_all("//user_update");
-    records_.reserve(nodes.size());
-    for (const auto& n : nodes) records_.push_back(record_read(n.node()));
+    slots_.resize(nodes.size());
     const std::string os = plat::ascii_upper(list_os);
-    fits_.resize(records_.size());
-    for (size_t i = 0; i < records_.size(); ++i) {
-      const Record& r = records_[i];
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      Slot& slot = slots_[i];
+      slot.node = nodes[i].node();
+      // The few attributes every record is tested by; the others are read for the records
+      // that name a device of the list.
+      std::string_view typevds, up_os, patch;
+      bool seen_typevds = false, seen_os = false, seen_patch = false, seen_notused = false, notused = false;
+      for (pugi::xml_attribute x = slot.node.first_attribute(); x; x = x.next_attribute()) {
+        const std::string_view name = x.name();
+        if (!seen_typevds && name == engine::kUpdateAttrs[engine::up_typevds]) {
+          seen_typevds = true;
+          typevds = x.value();
+        } else if (!seen_os && name == engine::kUpdateAttrs[engine::up_os]) {
+          seen_os = true;
+          up_os = x.value();
+        } else if (!seen_patch && name == engine::kUpdateAttrs[engine::up_patch]) {
+          seen_patch = true;
+          patch = x.value();
+        } else if (!seen_notused && name == "notused") {
+          seen_notused = true;
+          notused = std::string_view(x.value()) == "1";
+        }
+      }
       // Comma_List_Has: the whole list, or one of its comma parts.
-      for (const auto& part : plat::split(r[engine::up_typevds], ',')) {
+      for (const auto& part : plat::split(typevds, ',')) {
         auto& list = by_device_[plat::ascii_upper(part)];
         if (list.empty() || list.back() != i) list.push_back(static_cast<uint32_t>(i));
       }
-      fits_[i] = (kind == List_Kind::Software || Comma_List_Has(os, plat::ascii_upper(r[engine::up_os]))) &&
-                 trimmed(r[engine::up_patch]) != "2" && !(r.notused && *r.notused == "1");
+      slot.fits = (kind == List_Kind::Software || Comma_List_Has(os, plat::ascii_upper(up_os))) &&
+                  trimmed(patch) != "2" && !notused;
     }
-    versionless_.assign(records_.size(), kUnknown);
-    complete_.assign(records_.size(), kUnknown);
   }
 
-  const Record& operator[](size_t i) const { return records_[i]; }
+  const Record& operator[](size_t i) {
+    Slot& slot = slots_[i];
+    if (!slot.record) slot.record = std::make_unique<Record>(record_read(slot.node));
+    return *slot.record;
+  }
 
   // The records whose up_typevds names the device id, in catalogue order.
   const std::vector<uint32_t>& naming(std::string_view device_id) const {
@@ -170,32 +192,39 @@ class Catalogue {
   }
 
   // The OS, patch and mark tests.
-  bool fits(size_t i) const { return fits_[i]; }
+  bool fits(size_t i) const { return slots_[i].fits; }
 
   // A record without version (up_typever equal to an empty version) and up_patch "0".
   bool versionless(size_t i) {
-    if (versionless_[i] == kUnknown)
-      versionless_[i] = common::Version_Compare(records_[i][engine::up_typever], "") == 0 &&
-                        records_[i][engine::up_patch] == "0";
-    return versionless_[i];
+    Slot& slot = slots_[i];
+    if (slot.versionless == kUnknown) {
+      const Record& r = (*this)[i];
+      slot.versionless = common::Version_Compare(r[engine::up_typever], "") == 0 && r[engine::up_patch] == "0";
+    }
+    return slot.versionless;
   }
 
   bool download_complete(std::string_view folder, size_t i) {
-    if (complete_[i] == kUnknown) {
-      const Record& r = records_[i];
-      complete_[i] = downloads_.may_hold(r[engine::up_listid]) &&
-                     webagent::download_complete(folder, r[engine::up_listid], r[engine::up_filename],
-                                                 r[engine::up_filesize]);
+    Slot& slot = slots_[i];
+    if (slot.complete == kUnknown) {
+      const Record& r = (*this)[i];
+      slot.complete = downloads_.may_hold(r[engine::up_listid]) &&
+                      webagent::download_complete(folder, r[engine::up_listid], r[engine::up_filename],
+                                                  r[engine::up_filesize]);
     }
-    return complete_[i];
+    return slot.complete;
   }
 
  private:
   static constexpr int8_t kUnknown = -1;
-  std::vector<Record> records_;
+  struct Slot {
+    pugi::xml_node node;
+    std::unique_ptr<Record> record;  // read when first asked for
+    bool fits = false;
+    int8_t versionless = kUnknown, complete = kUnknown;
+  };
+  std::vector<Slot> slots_;
   std::unordered_map<std::string, std::vector<uint32_t>> by_device_;
-  std::vector<bool> fits_;
-  std::vector<int8_t> versionless_, complete_;
   Download_Folders downloads_;
 };
 
