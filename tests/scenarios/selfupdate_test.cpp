@@ -506,8 +506,12 @@ void Expect_Updater_Replacement(bool blocked) {
   b.served.push_back({"tslautoup.new", "APP_DIR", fresh, "2007/05/10"});
   b.publish("1.0.0.1");
   ncutest::install_program(b.machine, "traystub", kInst + "autopatch.exe");
-  // The old copy cannot be replaced.
+  // The old copy cannot be replaced: a read-only copy of its own (marking the installed
+  // link would mark the build's program).
   if (blocked) {
+    const std::filesystem::path host = b.machine.host(kInst + "tslautoup.exe");
+    std::filesystem::remove(host);
+    std::filesystem::copy_file(ncutest::bin_path("tslautoup"), host);
     ASSERT_TRUE(plat::set_attributes(kInst + "tslautoup.exe", plat::kAttrReadOnly));
   }
   // The transfer is paced at about 100 KB a second.

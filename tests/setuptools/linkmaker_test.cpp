@@ -134,7 +134,10 @@ TEST(Linkmaker, BlockedSwapKeepsTheOldUpdater) {
   forms::VirtualSession session;
   ncutest::install_program(m, kOldBin, at("tslautoup.exe"));
   ncutest::install_program(m, kNewBin, at("tslautoup.new"));
-  // The old copy cannot be replaced: it stays, and the new one waits beside it.
+  // The old copy cannot be replaced: it stays, and the new one waits beside it. (A copy of
+  // its own: marking the installed link would mark the build's program.)
+  fs::remove(m.host(at("tslautoup.exe")));
+  fs::copy_file(ncutest::bin_path(kOldBin), m.host(at("tslautoup.exe")));
   ASSERT_TRUE(plat::set_attributes(at("tslautoup.exe"), plat::kAttrReadOnly));
   run_linkmaker("updcenter");
   EXPECT_EQ(bin_of(m, at("tslautoup.exe")), "old");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/filedown.h"
 #include "installers.h"
 #include "platform/events.h"
 #include "platform/path.h"
@@ -129,6 +130,32 @@ TEST_F(Urgent, TheUrgentItemIsFetchedAloneAndTheCycleGoesOn) {
   p->down.Down_Pause_Flag = false;
   ASSERT_TRUE(Run_Until([&] { return p->Popup.Loaded(); }, kHour));
   EXPECT_EQ(plat::read_file(Path(other)).value_or(""), other.bytes);
+}
+
+// Two urgent items whose catalogue sizes add up beyond the largest byte count: the run says
+// why and goes on without a total, instead of overflowing it.
+TEST_F(Urgent, SizesBeyondAnyRealDownloadLeaveTheRunWithoutATotal) {
+  for (auto& u : updates) u.priority = "4";
+  std::vector<engine::Update_Values> recs;
+  for (const auto& u : updates) {
+    recs.push_back(enginetest::Record({{"up_listid", u.id},
+                                       {"up_type", "W"},
+                                       {"up_typevds", u.id.substr(9)},
+                                       {"up_install_con", ""},
+                                       {"up_install_str", ""},
+                                       {"up_devlang", enginetest::kAbsent},
+                                       {"up_priority", u.priority},
+                                       {"up_reasontitle", "Title of " + u.id},
+                                       {"up_filepath", "files"},
+                                       {"up_filename", u.filename},
+                                       {"up_filesize", "9223372036854775000"}}));
+  }
+  ASSERT_TRUE(ncutest::make_cab(server.site() / "drvdata" / "xml" / "0012" / "NT-R560.cab",
+                                {{"up_temp_tmp.xml", enginetest::Catalogue_Xml(recs)}}, machine.root() / "cab-src2"));
+  Start_Urgent();
+  const auto failed = ncutest::events_of("download_failed", "reason", std::string(engine::kSizeSumFailure));
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(p->down.Down_Total, 0);
 }
 
 // With a postponement set the end of the run arms the postponement check, not the
