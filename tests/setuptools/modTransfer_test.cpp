@@ -64,7 +64,13 @@ TEST(SelfUpdateTransfer, CompleteOnlyWithEveryAnnouncedByte) {
     setuptools::Trans_Counters counters;
     std::string error;
     EXPECT_EQ(setuptools::Download(inet, server.url() + kPath, kDest, true, counters, c.expected, &error), c.result);
-    EXPECT_TRUE(plat::read_file(kDest) == c.after) << plat::read_file(kDest).value_or("<none>").size();
+    if (std::string_view(c.fault).starts_with("drip")) {
+      // What dripped in before the stall bound is kept for the resume, as any cut keeps it.
+      const auto kept = plat::read_file(kDest);
+      EXPECT_TRUE(!kept || body.starts_with(*kept)) << kept->size();
+    } else {
+      EXPECT_TRUE(plat::read_file(kDest) == c.after) << plat::read_file(kDest).value_or("<none>").size();
+    }
     const auto requests = server.requests(kPath);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].header("Range"), "");

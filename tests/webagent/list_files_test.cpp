@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "agent_fixtures.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "webagent/list_files.h"
 
@@ -46,7 +47,10 @@ TEST(ListFiles, ParsedOnceWhileTheFileStaysTheSame) {
     ASSERT_TRUE(saved.load_xml("<A>2</A>"));
     ASSERT_TRUE(saved.save(path));
     EXPECT_EQ(text_of(Xml_Held(path, Xml_Read::File)), "2");
-    ASSERT_TRUE(plat::write_at(path, 0, "<A>3</A>"));
+    const std::string saved_text = plat::read_file(path).value_or("");
+    const size_t two = saved_text.rfind("<A>2</A>");
+    ASSERT_NE(two, std::string::npos);
+    ASSERT_TRUE(plat::write_at(path, two, "<A>3</A>"));
     EXPECT_EQ(text_of(Xml_Held(path, Xml_Read::Text)), "3");
 
     plat::delete_file(path);
