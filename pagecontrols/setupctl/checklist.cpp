@@ -107,15 +107,17 @@ void tessalyausetup::Get_Update_List() {
     return;
   }
   for (int i = 1; i <= m_.Last_Row; ++i) {
+    // The backgrounds first: a new element is drawn above those made before it, and the
+    // row's texts must lie on its backgrounds.
+    Shape_CBack.Load(i);
+    Shape_IBack.Load(i);
+    Shape_TBack.Load(i);
     Check1.Load(i);
     lbl_Title.Load(i);
     lbl_label.Load(i);
     cmd_Setup.Load(i);
     cmd_Cancel.Load(i);
     Line1.Load(i);
-    Shape_CBack.Load(i);
-    Shape_IBack.Load(i);
-    Shape_TBack.Load(i);
     img_File.Load(i);
   }
   if (!Page_Check(m_)) return;

@@ -12,13 +12,6 @@
 
 namespace pagecontrols {
 
-// A skinned dialog's picture holders and the pictures of its buttons.
-struct Skinned_Button {
-  forms::Image& button;
-  const char* normal;
-  const char* hover;
-};
-
 // The overlay: a dark translucent window over the main program's window that shows its
 // guest (the confirmation dialog or the download window) and reports when it has closed.
 class frmPopup : public forms::Form {

@@ -73,6 +73,7 @@ void tessalyausetup::Design_Set() {
   img_File(0).Move(5790, 0, 525, 480);
   img_File(0).BorderStyle = 0;
   img_File(0).AutoSize = true;
+  img_File(0).BackColor = forms::RGB(245, 245, 245);  // the icon column's colour around a missing icon
   cmd_Setup(0).Move(6120, 0, 960, 375);
   cmd_Cancel(0).Move(7150, 0, 960, 375);
   cmd_Setup(0).Visible = cmd_Cancel(0).Visible = false;

@@ -82,6 +82,9 @@ TEST(ChecklistDisplay, RowsOnTheScreen) {
   EXPECT_GT(Count(img, Rect_In(c->lbl_Title(1), canvas), Dark_Ink), 10);
   EXPECT_GT(Count(img, Rect_In(c->lbl_Title(0), canvas), Grey_Ink), 10);
   EXPECT_EQ(Count(img, Rect_In(c->lbl_Title(0), canvas), Dark_Ink), 0);
+  // The detail lines of the rows made at run time lie on their backgrounds, not under them.
+  EXPECT_GT(Count(img, Rect_In(c->lbl_label(2), canvas), Dark_Ink), 10);
+  EXPECT_GT(Count(img, Rect_In(c->lbl_label(1), canvas), Dark_Ink), 10);
   // The icon's picture covers part of its column.
   const QRect icon = Rect_In(c->img_File(1), canvas);
   EXPECT_GT(Count(img, icon, [](const QColor& px) { return px != QColor(245, 245, 245); }), 100);

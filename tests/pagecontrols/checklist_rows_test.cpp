@@ -210,3 +210,30 @@ TEST(ChecklistRows, BuildEndsWithTheCanvasHiddenOnBadLists) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace setupctltest;
+
+TEST(ChecklistRows, HideReleasesTheTipsAndTheRowsButTheirBoxes) {
+  Control_Machine t;
+  t.list({{"1_D_a"}, {"1_D_b"}, {"1_D_c"}});
+  t.down({{"1_D_a", "A"}, {"1_D_b", "B"}, {"1_D_c", "C"}});
+  auto c = t.control();
+  const plat::Hwnd title0 = c->lbl_Title(0).hWnd();
+  ASSERT_NE(forms::ToolTip_Of(title0), nullptr);
+  c->Hide();
+  EXPECT_EQ(c->Title_Tips().Count(), 0);
+  EXPECT_EQ(forms::ToolTip_Of(title0), nullptr);
+  for (int i : {1, 2}) {
+    EXPECT_FALSE(c->lbl_Title.Exists(i)) << i;
+    EXPECT_FALSE(c->img_File.Exists(i)) << i;
+    EXPECT_TRUE(c->Check1.Exists(i)) << i;
+  }
+  // Shown again, the list is built again (the boxes left loaded are taken as they are).
+  c->Show();
+  EXPECT_TRUE(c->lbl_Title.Exists(2));
+  EXPECT_EQ(c->lbl_Title(2).Text.get(), "C");
+}
+
+}  // namespace

@@ -78,6 +78,16 @@ TEST(SetupctlInstall, RunIsHandedOverInPrerequisiteOrder) {
   EXPECT_FALSE(c->Picture1.Visible);
 }
 
+TEST(SetupctlInstall, PrerequisiteCycleIsHandedOverOnceEach) {
+  Control_Machine t;
+  t.list({{"1_D_a", "1", "HDD"}, {"1_D_b", "1", "HDD"}, {"1_D_c", "1", "HDD"}});
+  t.down({{"1_D_a", "A", "1_D_b"}, {"1_D_b", "B", "1_D_a"}, {"1_D_c", "C", "1_D_a"}});
+  auto c = t.control();
+  c->cmd_Setup_Total_Click();
+  ASSERT_EQ(t.runs.size(), 1u);
+  EXPECT_EQ(t.runs[0].lists.List1, (std::vector<std::string>{"1_D_b", "1_D_a", "1_D_c"}));
+}
+
 TEST(SetupctlInstall, CancelledRunStillRestartsThePage) {
   Control_Machine t;
   t.list({{"1_D_a", "1", "HDD"}});
