@@ -40,13 +40,8 @@ void Update_Folder_Make(Setup_Module& m, std::string_view name) {
 }
 
 std::string File_Source_Get(Setup_Module& m, std::string_view id) {
-  engine::Engine& e = m.Engine;
-  e.Items.Hdd_Marker.clear();
-  if (engine::HDD_Item_Exists(e, id)) return "HDD";
-  if (!engine::CD_Item_Exists(e, id)) return "NETWORK";
-  if (e.Items.Hdd_Marker == "HDD") return "HDD";
-  const std::string full = plat::ascii_upper(m.Full_Setup_Dir);
-  return full.find(plat::ascii_upper(m.Data_Folder)) == std::string::npos ? "CD" : "HDD";
+  // The page controls' rule, which the finder shares: an entry met on the hard disk is "HDD".
+  return engine::File_Source_Get(m.Engine, id, engine::Source_Rule::Hdd_Marker);
 }
 
 namespace {
