@@ -11,6 +11,7 @@
 
 #include "common/App_Path.h"
 #include "forms/qt/display.h"
+#include "tools/gallery/tool_start.h"
 #include "platform/file.h"
 #include "platform/machine.h"
 #include "platform/path.h"
@@ -25,9 +26,7 @@ namespace {
 // A folder of its own, so that the samples never touch the machine's own files.
 constexpr const char* kInst = "C:\\Program Files\\Norvik\\gallery\\";
 constexpr int kKoreanLcid = 1042;
-constexpr int kSettleMs = 400;
 constexpr int kProgressMs = 3000;  // how long the windows run before they are shown
-constexpr int kPersonMs = 3600 * 1000;
 
 constexpr const char* kTexts[2] =
     {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><TITLE>Norvik Corvane Update</TITLE>"
@@ -48,47 +47,11 @@ bool prepare(bool korean, std::string& why) {
   return skins::write_skins(plat::host_path(std::string(kInst) + "html\\img").string(), why);
 }
 
-struct Shots {
-  std::string dir;
-  bool save(forms::Form& f, const char* name) {
-    forms::advance(kSettleMs);
-    if (dir.empty()) {
-      std::printf("%s is shown; close it to go on.\n", name);
-      forms::run_until([&] { return !f.Visible; }, kPersonMs);
-      return true;
-    }
-    forms::qt::wait_painted(forms::qt::window_of(f));
-    const std::string path = dir + "/" + name + ".png";
-    const bool ok = forms::qt::save_screenshot(f, path);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
-    return ok;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  Shots shots;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
-      shots.dir = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: ncu-agentwindows [--screenshots DIR]\n");
-      return 2;
-    }
-  }
-  if (!shots.dir.empty() && !QDir().mkpath(QString::fromStdString(shots.dir))) {
-    std::fprintf(stderr, "ncu-agentwindows: cannot make %s\n", shots.dir.c_str());
-    return 2;
-  }
-  if (plat::machine_root().empty()) {
-    std::fprintf(stderr, "ncu-agentwindows: no machine (set NCU_MACHINE)\n");
-    return 2;
-  }
-  if (!forms::qt::start_display()) {
-    std::fprintf(stderr, "ncu-agentwindows: no windows shown: %s\n", forms::qt::display_refusal().c_str());
-    return 3;
-  }
+  gallery::Form_Shots shots;
+  if (const int code = gallery::tool_start(argc, argv, "ncu-agentwindows", shots.dir)) return code;
   const int code = forms::Program_Main([&] {
     const bool korean = plat::user_default_lcid() == kKoreanLcid;
     std::string why;

@@ -26,6 +26,7 @@
 #include "forms/WebBrowser.h"
 #include "forms/forms.h"
 #include "forms/qt/display.h"
+#include "tools/gallery/tool_start.h"
 #include "objhost/host.h"
 #include "platform/machine.h"
 #include "platform/path.h"
@@ -39,33 +40,11 @@ constexpr int kLoadMs = 30000;
 constexpr int kPersonMs = 60 * 1000;
 constexpr int kTipWaitSteps = 100;
 
-bool save(const QImage& img, const std::string& dir, const char* name) {
-  const std::string path = dir + "/" + name + ".png";
-  const bool ok = !img.isNull() && img.save(QString::fromStdString(path), "PNG");
-  std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string shots;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
-      shots = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: ncu-checklist [--screenshots DIR]\n");
-      return 2;
-    }
-  }
-  if (!shots.empty() && !QDir().mkpath(QString::fromStdString(shots))) {
-    std::fprintf(stderr, "ncu-checklist: cannot make %s\n", shots.c_str());
-    return 2;
-  }
-  if (plat::machine_root().empty()) {
-    std::fprintf(stderr, "ncu-checklist: no machine (set NCU_MACHINE)\n");
-    return 2;
-  }
+  if (const int code = gallery::tool_start(argc, argv, "ncu-checklist", shots, false)) return code;
   const std::string inst = common::Center_Ini_Read("autoplay", "inst_path");
   if (inst.empty()) {
     std::fprintf(stderr, "ncu-checklist: the settings file names no install folder\n");
@@ -112,7 +91,7 @@ int main(int argc, char** argv) {
       forms::run_until([] { return false; }, kPersonMs);
       forms::End(0);
     }
-    save(forms::qt::grab_window(*list), shots, "update-menu");
+    gallery::save_image(forms::qt::grab_window(*list), shots, "update-menu");
     // The tooltip of the first file-source icon, where the mouse rests on it.
     if (forms::Control* icon = list->Controls("img_File", 0)) {
       const forms::Control* canvas = list->Controls("Picture1");
@@ -126,7 +105,8 @@ int main(int argc, char** argv) {
       }
       QTest::qWait(300);
       const QPoint g = w->mapToGlobal(QPoint(0, 0));
-      save(forms::qt::grab_screen(g.x(), g.y(), w->width() + 260, w->height() + 60), shots, "update-menu-tooltip");
+      gallery::save_image(forms::qt::grab_screen(g.x(), g.y(), w->width() + 260, w->height() + 60), shots,
+                          "update-menu-tooltip");
     }
     forms::End(0);
   });

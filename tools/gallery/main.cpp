@@ -16,6 +16,7 @@
 #include <string>
 
 #include "forms/qt/display.h"
+#include "tools/gallery/tool_start.h"
 #include "platform/machine.h"
 #include "tools/gallery/gallery.h"
 
@@ -30,13 +31,6 @@ constexpr int kSettleMs = 400;
 // How long the windows wait for a person at most.
 constexpr int kPersonMs = 3600 * 1000;
 
-bool save(const QImage& img, const std::string& dir, const char* name) {
-  const std::string path = dir + "/" + name + ".png";
-  const bool ok = !img.isNull() && img.save(QString::fromStdString(path), "PNG");
-  std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
-  return ok;
-}
-
 // Clicks the button of the message box that gives the answer's text.
 void press_button(QWidget* box, int which) {
   auto* b = qobject_cast<QMessageBox*>(box);
@@ -49,26 +43,7 @@ void press_button(QWidget* box, int which) {
 
 int main(int argc, char** argv) {
   std::string shots;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
-      shots = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: ncu-gallery [--screenshots DIR]\n");
-      return 2;
-    }
-  }
-  if (!shots.empty() && !QDir().mkpath(QString::fromStdString(shots))) {
-    std::fprintf(stderr, "ncu-gallery: cannot make %s\n", shots.c_str());
-    return 2;
-  }
-  if (plat::machine_root().empty()) {
-    std::fprintf(stderr, "ncu-gallery: no machine (set NCU_MACHINE)\n");
-    return 2;
-  }
-  if (!forms::qt::start_display()) {
-    std::fprintf(stderr, "ncu-gallery: no windows shown: %s\n", forms::qt::display_refusal().c_str());
-    return 3;
-  }
+  if (const int code = gallery::tool_start(argc, argv, "ncu-gallery", shots)) return code;
   const int code = forms::Program_Main([&] {
     gallery::Samples g;
     if (!g.ready()) {
@@ -86,15 +61,16 @@ int main(int argc, char** argv) {
       forms::qt::wait_painted(forms::qt::window_of(*g.backdrop));
       forms::qt::wait_painted(forms::qt::window_of(progress));
       forms::qt::wait_painted(forms::qt::window_of(driver));
-      save(forms::qt::grab_window(progress), shots, "progress");
-      save(forms::qt::grab_screen(kLeft - 90 / 15, kTop - 105 / 15 + 7, 500, 350), shots, "progress-backdrop");
-      save(forms::qt::grab_window(driver), shots, "driver");
+      gallery::save_image(forms::qt::grab_window(progress), shots, "progress");
+      gallery::save_image(forms::qt::grab_screen(kLeft - 90 / 15, kTop - 105 / 15 + 7, 500, 350), shots,
+                          "progress-backdrop");
+      gallery::save_image(forms::qt::grab_window(driver), shots, "driver");
       forms::qt::wait_painted(forms::qt::window_of(controls));
-      save(forms::qt::grab_window(controls), shots, "controls");
+      gallery::save_image(forms::qt::grab_window(controls), shots, "controls");
       forms::qt::when_shown(
           forms::qt::message_box_shown,
           [&](QWidget* box) {
-            save(box->grab().toImage(), shots, "msgbox");
+            gallery::save_image(box->grab().toImage(), shots, "msgbox");
             press_button(box, 1);
           },
           kShotTimeoutMs);
@@ -107,7 +83,7 @@ int main(int argc, char** argv) {
     if (!shots.empty()) {
       forms::qt::when_shown([&]() -> QWidget* { return g.question ? forms::qt::window_of(*g.question) : nullptr; },
                             [&](QWidget* w) {
-                              save(forms::qt::grab_window(*g.question), shots, "question");
+                              gallery::save_image(forms::qt::grab_window(*g.question), shots, "question");
                               forms::qt::click_at(w, g.question->img_Yes.Left / 15 + 10,
                                                   g.question->img_Yes.Top / 15 + 10);
                             },

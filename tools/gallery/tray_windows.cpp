@@ -17,6 +17,7 @@
 #include "common/App_Path.h"
 #include "common/user_Msg.h"
 #include "forms/qt/display.h"
+#include "tools/gallery/tool_start.h"
 #include "platform/file.h"
 #include "platform/machine.h"
 #include "platform/path.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr const char* kInst = "C:\\Program Files\\Norvik\\gallery\\";
 constexpr int kKoreanLcid = 1042;
 constexpr int kShotTimeoutMs = 5000;
-constexpr int kSettleMs = 400;
-constexpr int kPersonMs = 3600 * 1000;
 
 struct Sample {
   const char* id;
@@ -118,54 +117,16 @@ bool prepare(bool korean, std::string& why) {
 
 // The whole screen, to show where a window opens.
 void screen(const std::string& dir, const char* name) {
-  const std::string path = dir + "/" + name + ".png";
-  const bool ok = forms::qt::grab_screen(0, 0, plat::get_system_metrics(plat::SM_CXSCREEN),
-                                         plat::get_system_metrics(plat::SM_CYSCREEN))
-                      .save(QString::fromStdString(path), "PNG");
-  std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
+  gallery::save_image(forms::qt::grab_screen(0, 0, plat::get_system_metrics(plat::SM_CXSCREEN),
+                                             plat::get_system_metrics(plat::SM_CYSCREEN)),
+                      dir, name);
 }
-
-struct Shots {
-  std::string dir;
-  bool save(forms::Form& f, const char* name) {
-    forms::advance(kSettleMs);
-    if (dir.empty()) {
-      std::printf("%s is shown; close it to go on.\n", name);
-      forms::run_until([&] { return !f.Visible; }, kPersonMs);
-      return true;
-    }
-    forms::qt::wait_painted(forms::qt::window_of(f));
-    const std::string path = dir + "/" + name + ".png";
-    const bool ok = forms::qt::save_screenshot(f, path);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
-    return ok;
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Shots shots;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
-      shots.dir = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: ncu-traywindows [--screenshots DIR]\n");
-      return 2;
-    }
-  }
-  if (!shots.dir.empty() && !QDir().mkpath(QString::fromStdString(shots.dir))) {
-    std::fprintf(stderr, "ncu-traywindows: cannot make %s\n", shots.dir.c_str());
-    return 2;
-  }
-  if (plat::machine_root().empty()) {
-    std::fprintf(stderr, "ncu-traywindows: no machine (set NCU_MACHINE)\n");
-    return 2;
-  }
-  if (!forms::qt::start_display()) {
-    std::fprintf(stderr, "ncu-traywindows: no windows shown: %s\n", forms::qt::display_refusal().c_str());
-    return 3;
-  }
+  gallery::Form_Shots shots;
+  if (const int code = gallery::tool_start(argc, argv, "ncu-traywindows", shots.dir)) return code;
   const int code = forms::Program_Main([&] {
     const bool korean = plat::user_default_lcid() == kKoreanLcid;
     std::string why;
@@ -186,9 +147,7 @@ int main(int argc, char** argv) {
     shots.save(p.Down, "checklist-down");
     if (!shots.dir.empty()) {
       // The window on its backdrop, as the screen shows them.
-      const std::string path = shots.dir + "/checklist-down-backdrop.png";
-      const bool ok = forms::qt::grab_screen(110, 50, 500, 500).save(QString::fromStdString(path), "PNG");
-      std::printf("%s %s\n", ok ? "saved" : "could not save", path.c_str());
+      gallery::save_image(forms::qt::grab_screen(110, 50, 500, 500), shots.dir, "checklist-down-backdrop");
     }
     if (p.Down.Loaded()) {
       p.Down.VScroll1.Value = 2;
