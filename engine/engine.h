@@ -4,7 +4,9 @@
 // and hands it to the engine's routines; nothing of it lives in statics.
 
 #include <string>
+#include <string_view>
 
+#include "common/Sys_Facts.h"
 #include "engine/getversion.h"
 #include "engine/items_state.h"
 #include "engine/update_data.h"
@@ -48,6 +50,10 @@ struct Engine {
   // Results of the last local-source lookup and history write (items_state.h).
   Items_State Items;
 };
+
+// The Windows folders, the OS code and the install folder ([autoplay] inst_path, else the
+// program folder given) into e; f keeps the facts read on the way.
+void Engine_Folders_Load(Engine& e, common::Sys_Facts& f, std::string_view program_folder);
 
 // Fills the machine facts the way the tray program's start-up does: the Windows and system
 // folders (on a 64-bit Windows System_Dir becomes the WOW64 folder and System64_Dir holds

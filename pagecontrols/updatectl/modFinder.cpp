@@ -67,19 +67,7 @@ void Finder::Show_Run(std::string_view mode) {
 
 void Finder::Run_Values_Load() {
   common::Sys_Facts f;
-  common::Win_Folders_Load(f);
-  e.Windows_Dir = f.Windows_Dir;
-  e.System_Dir = f.System_Dir;
-  e.System64_Dir.clear();
-  e.Os_Code = common::Os_Short_Code(f);
-  if (e.Os_Code.find("64") != std::string::npos) {
-    // The install tests take %system64root% from the native folder, %system32root% from
-    // the 32-bit one.
-    e.System64_Dir = e.System_Dir;
-    e.System_Dir = common::Wow64_Dir_Get();
-  }
-  e.Inst_Path = common::Center_Ini_Read("autoplay", "inst_path");
-  if (e.Inst_Path.empty()) e.Inst_Path = control_folder_ + "\\";
+  engine::Engine_Folders_Load(e, f, control_folder_);
   common::Server_Names_Load(server);
   Setup_Dir = common::Center_Ini_Read("autoplay", "setupdir");
   forms::Do_Events();
