@@ -103,26 +103,15 @@ void tessalyausetup::User_Condition_Value_Check(std::string_view parStr, std::st
 
 void tessalyausetup::img_TotSelect_Click() {
   if (!img_TotSelect.Enabled || !img_TotSelect.Visible) return;
-  plat::XmlDoc list;
-  const std::string path = m_.Data_File(engine::kUpListXml);
-  list.load(path);
-  for (int i = 0; i <= m_.Last_Row; ++i) {
-    auto item = engine::Item_Record_Find(list.doc(), List1.List(i));
-    if (!item) continue;
-    if (!item.attribute("webselect")) throw std::runtime_error("item without webselect");
-    plat::xml_set_attr(item, "webselect", "1");
-    Row_Show_Selected(i, true);
-    lbl_Title(i).ForeColor = lbl_label(i).ForeColor = kText;
-    forms::Do_Events();
-    forms::Sleep(kRowPauseMs);
-  }
-  list.save(path);
-  Size_Caption_Set();
-  lbl_Size.Visible = true;
+  all_rows_select(true);
 }
 
 void tessalyausetup::img_TotUNSelect_Click() {
   if (!img_TotUNSelect.Enabled || !img_TotUNSelect.Visible) return;
+  all_rows_select(false);
+}
+
+void tessalyausetup::all_rows_select(bool on) {
   plat::XmlDoc list;
   const std::string path = m_.Data_File(engine::kUpListXml);
   list.load(path);
@@ -130,9 +119,9 @@ void tessalyausetup::img_TotUNSelect_Click() {
     auto item = engine::Item_Record_Find(list.doc(), List1.List(i));
     if (!item) continue;
     if (!item.attribute("webselect")) throw std::runtime_error("item without webselect");
-    plat::xml_set_attr(item, "webselect", "0");
-    Row_Show_Selected(i, false);
-    lbl_Title(i).ForeColor = lbl_label(i).ForeColor = kGrey;
+    plat::xml_set_attr(item, "webselect", on ? "1" : "0");
+    Row_Show_Selected(i, on);
+    lbl_Title(i).ForeColor = lbl_label(i).ForeColor = on ? kText : kGrey;
     forms::Do_Events();
     forms::Sleep(kRowPauseMs);
   }

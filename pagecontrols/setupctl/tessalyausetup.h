@@ -112,6 +112,8 @@ class tessalyausetup : public forms::UserControl {
   void List_Load_Detail(std::string_view parStr);
   void img_TotSelect_Click();
   void img_TotUNSelect_Click();
+  // Every row selected or unselected, one after another as a person sees it, into up_list.xml.
+  void all_rows_select(bool on);
   void cmd_Setup_Total_Click();
   void User_Pic_Starting();
   void User_Condition_Value_Check(std::string_view parStr, std::string_view parSelGet, std::string_view parSelSet,
