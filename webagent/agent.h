@@ -69,6 +69,12 @@ struct Agent {
   // File name of the setup the agent started last.
   std::string setup_exe_name;
 
+  // The status jobs and the popups: whether the update site answered the last check, the
+  // version window's request to end the main program, and the end of the current popup.
+  bool site_online = false;
+  bool end_main_program = false;
+  bool popup_done = false;
+
   // The shared documents: the text table, and the list and catalogue of the current job.
   plat::XmlDoc text_doc;
   engine::List_Job job;

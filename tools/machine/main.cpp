@@ -128,6 +128,7 @@ const std::vector<Program> kPrograms = {
     {"tslautoup", Folder::Install, "tslautoup.exe"},
     {"updatectl.ocx", Folder::Install, "updatectl.ocx", true},
     {"setupctl.ocx", Folder::Install, "setupctl.ocx", true},
+    {"webagent.dll", Folder::Install, "webagent.dll", true},
     // The main program's stand-in (the installer stand-in without actions: it idles until
     // it is closed or ended, as the install runs expect of the main program).
     {"installer", Folder::Install, "tessaly.exe"},
