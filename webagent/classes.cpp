@@ -78,7 +78,8 @@ HRESULT Agent_Object::SetInterfaceSafetyOptions(std::string_view iid, uint32_t m
     safe_for_scripting_ = true;
     return objhost::S_OK;
   }
-  if (Persistence_Iid(iid)) return wanted == objhost::INTERFACESAFE_FOR_UNTRUSTED_DATA ? objhost::S_OK : objhost::E_FAIL;
+  if (Persistence_Iid(iid))
+    return wanted == objhost::INTERFACESAFE_FOR_UNTRUSTED_DATA ? objhost::S_OK : objhost::E_FAIL;
   return objhost::E_NOINTERFACE;
 }
 
@@ -124,8 +125,8 @@ void Agent_Object::Common_Members(int32_t safe_call_id, int32_t unsafe_call_id) 
 // ---- GetStatus ----
 
 GetStatus::GetStatus() {
-  method("GetStatus", 0x60030002, {{"par_type", VarType::I2}, {"silent_option", VarType::I2, kRef | kOpt}},
-         VarType::I2, [](Args& a, Value& r) {
+  method("GetStatus", 0x60030002, {{"par_type", VarType::I2}, {"silent_option", VarType::I2, kRef | kOpt}}, VarType::I2,
+         [](Args& a, Value& r) {
            r = Value::i2(Status_Job(Thread_Agent(), I2(a, 0)));
            return objhost::S_OK;
          });
@@ -214,14 +215,13 @@ void Down_Paths_Load(Agent& a) { Inst_Paths_Load(a); }
 Down::Down() {
   method("DOWNLOAD_FILE", 0x60030002, {{"id", VarType::Bstr}, {"fname", VarType::Bstr}, {"fsize", VarType::I4}},
          VarType::Empty, [](Args&, Value&) { return objhost::S_OK; });
-  method("Check_Select", 0x60030003, {{"id", VarType::Bstr}, {"sw", VarType::I2}}, VarType::Empty,
-         [](Args& a, Value&) {
-           if (plat::trim(a[0].as_text(), " ").empty()) return objhost::S_OK;
-           Agent& agent = Thread_Agent();
-           Down_Paths_Load(agent);
-           Down_Select_Mark(agent, a[0].as_text(), I2(a, 1));
-           return objhost::S_OK;
-         });
+  method("Check_Select", 0x60030003, {{"id", VarType::Bstr}, {"sw", VarType::I2}}, VarType::Empty, [](Args& a, Value&) {
+    if (plat::trim(a[0].as_text(), " ").empty()) return objhost::S_OK;
+    Agent& agent = Thread_Agent();
+    Down_Paths_Load(agent);
+    Down_Select_Mark(agent, a[0].as_text(), I2(a, 1));
+    return objhost::S_OK;
+  });
   method("Make_DownList", 0x60030004, {}, VarType::Empty, [](Args&, Value&) {
     Agent& agent = Thread_Agent();
     Down_Paths_Load(agent);
