@@ -18,12 +18,12 @@ Frm_ver::Frm_ver(Agent& a) : Form("Frm_ver"), a_(a) {
   KeyPreview = true;
   // Places over the skin i_back.bmp: the two lines of the version, the model below them and
   // the exit picture in the upper right corner.
-  Label1(0).Move(360, 420, 5100, 270);
-  Label1(1).Move(360, 720, 5100, 270);
-  Label1(2).Move(360, 1020, 5100, 270);
-  Label1(3).Move(360, 1320, 5100, 270);
+  Label1(0).Move(360, 600, 5100, 270);
+  Label1(1).Move(360, 900, 5100, 270);
+  Label1(2).Move(360, 1140, 5100, 270);
+  Label1(3).Move(360, 1380, 5100, 270);
   for (int i : Label1.Indexes()) Label1(i).BackStyle = 0;
-  Img_Exit.Move(5490, 90, 240, 240);
+  Img_Exit.Move(5400, 60, 360, 360);
   Img_Exit.Click = [this] { Unload(); };
 }
 
