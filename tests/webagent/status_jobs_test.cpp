@@ -25,9 +25,7 @@ std::string Web_Detect() {
   return plat::xml_text(d.select_single("/PATHS/web_detect"));
 }
 
-std::string Userinfo(const char* key) {
-  return common::Center_Ini_Read("userinfo", key);
-}
+std::string Userinfo(const char* key) { return common::Center_Ini_Read("userinfo", key); }
 
 struct Status_Rig : Class_Rig {
   std::unique_ptr<objhost::Object> status;
@@ -207,9 +205,7 @@ TEST(StatusJobs, VersionWindow) {
       forms::Form* ver = forms::Find_Form("Frm_ver");
       ASSERT_NE(ver, nullptr);
       seen.caption = ver->Caption.get();
-      auto label = [&](int i) {
-        return static_cast<forms::Label*>(ver->Controls("Label1", i))->Caption.get();
-      };
+      auto label = [&](int i) { return static_cast<forms::Label*>(ver->Controls("Label1", i))->Caption.get(); };
       seen.label0 = label(0);
       seen.label1 = label(1);
       seen.label3 = label(3);
@@ -242,7 +238,8 @@ TEST(StatusJobs, VersionWindow) {
     EXPECT_EQ(forms::Find_Form("Frm_ver"), nullptr);
     // The pool's texts were copied beside the lists.
     EXPECT_TRUE(plat::file_exists(Class_Rig::path("loc_strings.xml")));
-    const bool ended = ncutest::wait_until([] { return !ncutest::events_of("taskend").empty(); }, answer == forms::vbYes ? 10000 : 300);
+    const bool ended = ncutest::wait_until([] { return !ncutest::events_of("taskend").empty(); },
+                                           answer == forms::vbYes ? 10000 : 300);
     EXPECT_EQ(ended, answer == forms::vbYes);
     if (ended) {
       EXPECT_EQ(plat::event_field(ncutest::events_of("taskend").front(), "names"), "tessaly.exe");
