@@ -90,8 +90,8 @@ TEST(AgentPages, DriverPageBuildsAndShowsTheList) {
     seen.push_back(rig.WB.text("name" + n) + " | " + rig.WB.text("ver" + n) + " | " + rig.WB.text("size" + n) + " | " +
                    rig.WB.text("run" + n));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"Realtek PCIe LAN | 5.10.0.2 |  | Install",
-                                            "Chipset | 9.0 | 0KB | Install", "Hotkeys | 1.0 |  | "}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Realtek PCIe LAN | 5.10.0.2 |  | Install", "Chipset | 9.0 | 0KB | Install",
+                                            "Hotkeys | 1.0 |  | "}));
   EXPECT_EQ(rig.WB.text("count"), "3 item(s)");
   // A row's button and the ticked rows reach the setup class.
   EXPECT_TRUE(rig.WB.click("run1"));
@@ -107,21 +107,26 @@ TEST(AgentPages, DriverPageBuildsAndShowsTheList) {
   EXPECT_TRUE(rig.WB.script_errors().empty()) << rig.WB.script_errors().front();
 }
 
+// Also with the answers coming later, in the order the browser view gives them.
 TEST(AgentPages, OptionPageShowsAndSavesTheOption) {
-  Page_Rig rig;
-  rig.ini("userinfo", "dll_ocx", "0");
-  rig.ini("userinfo", "opt", "2");
-  rig.ini("userinfo", "optdate", "20070105");
-  rig.open("Option\\Option1.htm");
-  EXPECT_EQ(rig.WB.eval("document.getElementById('opt2').checked"), "true");
-  EXPECT_EQ(rig.WB.text("optdate"), "20070105");
-  EXPECT_TRUE(rig.WB.check("opt3", true));
-  EXPECT_TRUE(rig.WB.click("save"));
-  forms::advance(100);
-  EXPECT_EQ(common::Center_Ini_Read("userinfo", "opt"), "3");
-  plat::XmlDoc d = agenttest::Load("html\\norvikmaster.xml");
-  EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPT")), "3");
-  EXPECT_EQ(rig.WB.text("status"), "The option is saved.");
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "answers later" : "answers at once");
+    Page_Rig rig;
+    rig.WB.async_answers(later);
+    rig.ini("userinfo", "dll_ocx", "0");
+    rig.ini("userinfo", "opt", "2");
+    rig.ini("userinfo", "optdate", "20070105");
+    rig.open("Option\\Option1.htm");
+    EXPECT_EQ(rig.WB.eval("document.getElementById('opt2').checked"), "true");
+    EXPECT_EQ(rig.WB.text("optdate"), "20070105");
+    EXPECT_TRUE(rig.WB.check("opt3", true));
+    EXPECT_TRUE(rig.WB.click("save"));
+    forms::advance(100);
+    EXPECT_EQ(common::Center_Ini_Read("userinfo", "opt"), "3");
+    plat::XmlDoc d = agenttest::Load("html\\norvikmaster.xml");
+    EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPT")), "3");
+    EXPECT_EQ(rig.WB.text("status"), "The option is saved.");
+  }
 }
 
 TEST(AgentPages, SysinfoPageShowsTheFacts) {
@@ -132,7 +137,9 @@ TEST(AgentPages, SysinfoPageShowsTheFacts) {
   plat::XmlDoc d = agenttest::Load("sysinfo.xml");
   EXPECT_NE(rig.WB.text("factOS"), "");
   for (const char* fact : {"COMNAME", "MANUFACTURER", "MODEL", "OS", "LANG", "CPU", "MEMORY", "BIOS"})
-    EXPECT_EQ(rig.WB.text(std::string("fact") + fact), plat::trim(plat::xml_text(d.select_single(std::string("//") + fact)), " ")) << fact;
+    EXPECT_EQ(rig.WB.text(std::string("fact") + fact),
+              plat::trim(plat::xml_text(d.select_single(std::string("//") + fact)), " "))
+        << fact;
   EXPECT_TRUE(rig.WB.click("toolClean"));
   forms::advance(100);
   EXPECT_TRUE(rig.WB.script_errors().empty()) << rig.WB.script_errors().front();
