@@ -70,8 +70,7 @@ int64_t Length_Or_Zero(std::string_view path) { return plat::file_length(path).v
 
 }  // namespace
 
-frmDownTmp::frmDownTmp(Setup_Module& m)
-    : Form("frmDownTmp"), m_(m), unused_tray_window_(m.Engine, s_) {
+frmDownTmp::frmDownTmp(Setup_Module& m) : Form("frmDownTmp"), m_(m), unused_tray_window_(m.Engine, s_) {
   BorderStyle = forms::vbBSNone;
   ShowInTaskbar = false;
   KeyPreview = true;
@@ -241,9 +240,7 @@ void frmDownTmp::Frames_Load(const char* prefix) {
     img_AAni(i).Picture = forms::LoadPicture(pictures_ + prefix + std::to_string(i + 1) + ".bmp");
 }
 
-void frmDownTmp::Bar_Set(int percent) {
-  Pic_PicPrg.Width = percent * kBarPixels / 100 * forms::TwipsPerPixel;
-}
+void frmDownTmp::Bar_Set(int percent) { Pic_PicPrg.Width = percent * kBarPixels / 100 * forms::TwipsPerPixel; }
 
 void frmDownTmp::Stop_Set() {
   m_.Run.Down_Stop = true;
@@ -401,20 +398,23 @@ void frmDownTmp::Web_OneFile_Downloading(std::string_view id) {
   // The file lands in the item's folder only when the id and the file name are plain names.
   const std::string path = engine::Download_File(m_.Engine, id, file_name);
   if (path.empty()) {
-    plat::log_event("download_failed", {{"url", url}, {"file", file_name}, {"reason", "The file name is not a plain name"}});
+    plat::log_event("download_failed",
+                    {{"url", url}, {"file", file_name}, {"reason", "The file name is not a plain name"}});
     return;
   }
   s_.Down_Done_Flag = false;
   if (engine::up_value(rec, engine::up_patch) != "0" || engine::HDD_Item_Exists(m_.Engine, id) ||
-      !engine::Pool_Item_Find(m_.Engine, engine::up_value(rec, engine::up_typevds), engine::up_value(rec, engine::up_type),
-                              engine::up_value(rec, engine::up_typever), engine::Pool_Mode::Download)) {
+      !engine::Pool_Item_Find(m_.Engine, engine::up_value(rec, engine::up_typevds),
+                              engine::up_value(rec, engine::up_type), engine::up_value(rec, engine::up_typever),
+                              engine::Pool_Mode::Download)) {
     down_Starting(url, path, size);
   } else {
     // The local pool holds the setup: the item counts as received without a transfer.
     s_.Down_Bytes += size;
     engine::Download_Run run{m_.Engine, s_, m_.Server, unused_tray_window_, no_tray_, m_.Language == "Korean"};
-    const engine::Transfer_Controls controls{*this,        Inet2,          Windows().main().Inet1, lbl_Per,
-                                             lbl_Downsize, lbl_RemainTime, lbl_Remain,             Pic_PicPrg};
+    const engine::Transfer_Controls controls{*this,      Inet2,        Windows().main().Inet1,
+                                             lbl_Per,    lbl_Downsize, lbl_RemainTime,
+                                             lbl_Remain, Pic_PicPrg};
     run.mode = engine::Transfer_Mode::Urgent_Window;
     run.controls = &controls;
     engine::Down_Progress_Show(run);
@@ -439,9 +439,8 @@ void frmDownTmp::down_Starting(std::string_view url, std::string_view destinatio
     Sizes_Keep();
     const auto failed = [&] {
       s_.Down_Done_Flag = false;
-      plat::log_event("download_failed", {{"url", std::string(url)},
-                                          {"file", std::string(destination)},
-                                          {"reason", s_.Down_Error_Text}});
+      plat::log_event("download_failed",
+                      {{"url", std::string(url)}, {"file", std::string(destination)}, {"reason", s_.Down_Error_Text}});
     };
     // An error that asking again cannot mend (a full disk, a length that is not the
     // catalogue's) ends the item; what is on disk stays for a later run.
@@ -482,8 +481,9 @@ void frmDownTmp::down_Starting(std::string_view url, std::string_view destinatio
 int frmDownTmp::Download(std::string_view url, std::string_view destination) {
   engine::Download_Run run{m_.Engine, s_, m_.Server, unused_tray_window_, no_tray_, m_.Language == "Korean"};
   // The server test between attempts goes through the control's hidden window.
-  const engine::Transfer_Controls controls{*this,        Inet2,          Windows().main().Inet1, lbl_Per,
-                                           lbl_Downsize, lbl_RemainTime, lbl_Remain,             Pic_PicPrg};
+  const engine::Transfer_Controls controls{*this,      Inet2,        Windows().main().Inet1,
+                                           lbl_Per,    lbl_Downsize, lbl_RemainTime,
+                                           lbl_Remain, Pic_PicPrg};
   run.mode = engine::Transfer_Mode::Urgent_Window;
   run.controls = &controls;
   engine::Http_File_Get(run, url, destination, catalogue_size_);
@@ -504,8 +504,8 @@ void frmDownTmp::Install_Phase() {
   lbl_label.Caption = Msg("web_down_ins_msg2");
   lbl_downPro.Caption = Msg("web_down_ins_msg4");
   lbl_Per.Caption = "0%";
-  for (forms::Control* c : std::initializer_list<forms::Control*>{&lbl_Downsize, &lbl_RemainTime, &lbl_Remain,
-                                                                  &lbl_installPro})
+  for (forms::Control* c :
+       std::initializer_list<forms::Control*>{&lbl_Downsize, &lbl_RemainTime, &lbl_Remain, &lbl_installPro})
     c->Visible = false;
   forms::Do_Events();
   const int n = m_.Run.Run_Last + 1;

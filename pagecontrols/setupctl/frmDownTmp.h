@@ -63,8 +63,7 @@ class frmDownTmp : public forms::Form, public Down_Window, private install::Inst
 
   // What the install start hands over (Down_Window).
   engine::Order_Lists& Lists() override { return lists_; }
-  void Element_Set(std::string_view element, std::optional<std::string> caption,
-                   std::optional<bool> visible) override;
+  void Element_Set(std::string_view element, std::optional<std::string> caption, std::optional<bool> visible) override;
   void Show_Owned(forms::Form& overlay) override;
 
   // One transfer of a file into the destination, resuming what is there; its outcome is in

@@ -32,11 +32,11 @@ TEST(DownWindowTransfer, ServerAnswersAndPartialFiles) {
   struct Case {
     const char* name;
     const char* faults;
-    size_t partial;    // bytes on disk before the run
-    bool partial_ok;   // they are the file's own bytes (else garbage)
-    int64_t size;      // the catalogue's size; -1: the file's
-    bool done;         // downloaded: the file whole and the item marked
-    size_t kept;       // otherwise: the bytes left on disk
+    size_t partial;   // bytes on disk before the run
+    bool partial_ok;  // they are the file's own bytes (else garbage)
+    int64_t size;     // the catalogue's size; -1: the file's
+    bool done;        // downloaded: the file whole and the item marked
+    size_t kept;      // otherwise: the bytes left on disk
     std::vector<std::string> ranges;
   };
   const Case cases[] = {
@@ -86,10 +86,13 @@ TEST(DownWindowTransfer, ServerAnswersAndPartialFiles) {
 TEST(DownWindowTransfer, ByteCountsOfARunBeyond32Bits) {
   Run_Machine r;
   // Two updates of 3 GB each that the server does not have.
-  r.updates({{"1_D_a", "", "0", "1", "0", "0", "", "", 3000000000}, {"1_D_b", "", "0", "1", "0", "0", "", "", 3000000000}});
+  r.updates(
+      {{"1_D_a", "", "0", "1", "0", "0", "", "", 3000000000}, {"1_D_b", "", "0", "1", "0", "0", "", "", 3000000000}});
   std::string downsize;
   When seen([&] { return forms::Find_Form("frmDownTmp") && r.t.m.Run.Run_Phase == "setup"; },
-            [&] { downsize = static_cast<forms::Label*>(forms::Find_Form("frmDownTmp")->Controls("lbl_Downsize"))->Caption; });
+            [&] {
+              downsize = static_cast<forms::Label*>(forms::Find_Form("frmDownTmp")->Controls("lbl_Downsize"))->Caption;
+            });
   r.run();
   EXPECT_EQ(r.t.m.Run.Total_Size, 6000000000);
   EXPECT_EQ(r.t.m.Run.Received_Size, 0);
@@ -144,14 +147,15 @@ TEST(DownWindowTransfer, AFullDiskIsReportedAndKeepsWhatArrived) {
               ::setrlimit(RLIMIT_FSIZE, &tight);
             });
   auto* w = static_cast<pagecontrols::frmDownTmp*>(nullptr);
-  When error_seen([&] {
-    w = dynamic_cast<pagecontrols::frmDownTmp*>(forms::Find_Form("frmDownTmp"));
-    return w && !w->Down_Error().empty();
-  },
-                  [&] {
-                    error = w->Down_Error();
-                    ::setrlimit(RLIMIT_FSIZE, &old);
-                  });
+  When error_seen(
+      [&] {
+        w = dynamic_cast<pagecontrols::frmDownTmp*>(forms::Find_Form("frmDownTmp"));
+        return w && !w->Down_Error().empty();
+      },
+      [&] {
+        error = w->Down_Error();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+      });
   r.run();
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, old_handler);

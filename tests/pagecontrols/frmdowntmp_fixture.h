@@ -43,8 +43,8 @@ inline std::string Records_Xml(const std::vector<Update>& updates) {
   for (const auto& u : updates) {
     const int64_t size = u.size >= 0 ? u.size : static_cast<int64_t>(u.bytes.size());
     s += "<user_update up_listid=\"" + Attr_Text(u.id) + "\" up_type=\"D\" up_typever=\"1.0\" up_typevds=\"" +
-         Attr_Text(u.typevds) + "\" up_priority=\"1\" up_condition=\"" + Attr_Text(u.condition) +
-         "\" up_setuptype=\"" + u.setuptype + "\" up_exename=\"" + u.exename + "\" up_silent=\"" + u.silent +
+         Attr_Text(u.typevds) + "\" up_priority=\"1\" up_condition=\"" + Attr_Text(u.condition) + "\" up_setuptype=\"" +
+         u.setuptype + "\" up_exename=\"" + u.exename + "\" up_silent=\"" + u.silent +
          "\" up_silent_par=\"/s\" up_setupinf=\"" + Attr_Text(u.setupinf) + "\" up_excep=\"0\" up_patch=\"1\"" +
          " up_filepath=\"" + Attr_Text(u.id) + "\" up_filename=\"" + Attr_Text(u.file) + "\" up_filesize=\"" +
          std::to_string(size) + "\" up_reasontitle=\"Title " + Attr_Text(u.id) +
