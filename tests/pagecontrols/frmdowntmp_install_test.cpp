@@ -91,8 +91,10 @@ TEST(DownWindowInstall, ARunOfAPrerequisiteAFailureAndADriver) {
   const auto pos = [&](const char* id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
   EXPECT_LT(pos("1_S_RUNTIME"), pos("1_S_APP"));
   const auto started = Installers_Started();
-  ASSERT_EQ(started.size(), 3u) << ::testing::PrintToString(started);  // the application, the runtime, the driver package
-  EXPECT_LT(std::find(started.begin(), started.end(), "1_S_RUNTIME"), std::find(started.begin(), started.end(), "1_S_APP"))
+  ASSERT_EQ(started.size(), 3u) << ::testing::PrintToString(
+      started);  // the application, the runtime, the driver package
+  EXPECT_LT(std::find(started.begin(), started.end(), "1_S_RUNTIME"),
+            std::find(started.begin(), started.end(), "1_S_APP"))
       << ::testing::PrintToString(started);
 
   // Marks: run list and item list, per item.
