@@ -70,10 +70,10 @@ void Menu_Machine(const ncutest::TempMachine& m, const ncutest::UpdateServer& se
 
 // Three updates fetched from the server; the second one's setup takes a minute.
 void Menu_Updates(const ncutest::TempMachine& m, const ncutest::UpdateServer& server) {
-  const std::vector<std::pair<std::string, std::string>> updates = {
-      {"1_S_A", ncutest::Installer().file("C:\\one.txt", "1").bytes()},
-      {"1_S_B", ncutest::Installer().linger(60000).file("C:\\two.txt", "2").bytes()},
-      {"1_S_C", ncutest::Installer().file("C:\\three.txt", "3").bytes()}};
+  const std::vector<std::pair<std::string, std::string>> updates =
+      {{"1_S_A", ncutest::Installer().file("C:\\one.txt", "1").bytes()},
+       {"1_S_B", ncutest::Installer().linger(60000).file("C:\\two.txt", "2").bytes()},
+       {"1_S_C", ncutest::Installer().file("C:\\three.txt", "3").bytes()}};
   std::string down = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n";
   std::string list = down;
   for (const auto& [id, bytes] : updates) {
@@ -94,8 +94,8 @@ void Menu_Updates(const ncutest::TempMachine& m, const ncutest::UpdateServer& se
 // ncu-pagerun on the update menu, pressing Select all and Install; its pid.
 pid_t Menu_Run() {
   const std::string bin = ncutest::bin_path("ncu-pagerun").string();
-  std::vector<const char*> argv = {bin.c_str(), "update\\update_menu.htm", "--click", "selectAll",
-                                   "--click",   "install",                nullptr};
+  std::vector<const char*> argv = {bin.c_str(), "update\\update_menu.htm", "--click", "selectAll", "--click", "install",
+                                   nullptr};
   pid_t pid = -1;
   if (::posix_spawn(&pid, bin.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
     return -1;
