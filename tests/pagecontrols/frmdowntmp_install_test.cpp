@@ -150,6 +150,39 @@ TEST(DownWindowInstall, ARunOfAPrerequisiteAFailureAndADriver) {
   EXPECT_EQ(r.cd.asked, 0);
 }
 
+TEST(DownWindowInstall, WithoutNetworkUseNothingIsFetchedAndTheRunListHoldsFullItems) {
+  Run_Machine r;
+  common::Center_Ini_Write("userinfo", "netuse", "0");
+  const std::string here = ncutest::Installer().file("C:\\here.txt", "here").bytes();
+  r.updates({{"1_S_HERE", here}, {"1_S_AWAY", "not fetched"}});
+  // The first update lies whole in its update folder already.
+  r.t.machine.write(Run_Machine::Update_File("1_S_HERE"), here);
+  std::vector<std::string> percents;
+  forms::Form watch_form("Watch");
+  forms::Timer watch(&watch_form, "Timer1");
+  watch_form.Load();
+  watch.Interval = 1;
+  watch.Tick = [&] {
+    forms::Form* w = forms::Find_Form("frmDownTmp");
+    if (!w) return;
+    const std::string p = static_cast<forms::Label*>(w->Controls("lbl_Per"))->Caption;
+    if (!p.empty() && (percents.empty() || percents.back() != p)) percents.push_back(p);
+  };
+  watch.Enabled = true;
+  r.run();
+  EXPECT_EQ(r.server.requests("/drvdata/1_S_HERE/setup.exe").size(), 0u);
+  EXPECT_EQ(r.server.requests("/drvdata/1_S_AWAY/setup.exe").size(), 0u);
+  EXPECT_EQ(common::Center_Ini_Read("userinfo", "batchsetup"), "2");
+  // Full items (no local list names them: every setting empty), both taken in hand.
+  EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "1_S_HERE", "setup_path"), "");
+  EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "1_S_HERE", "usersetup"), "1");
+  EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "1_S_AWAY", "usersetup"), "0");
+  EXPECT_EQ(plat::read_file("C:\\here.txt").value_or(""), "here");
+  EXPECT_EQ(r.cd.asked, 1);
+  // The install phase counts the items it has dealt with.
+  EXPECT_EQ(percents, (std::vector<std::string>{"0%", "50%", "100%"}));
+}
+
 TEST(DownWindowInstall, ADriverWithoutItsDeviceInstallsNothing) {
   Run_Machine r;
   Driver_Machine(r.t.machine);
