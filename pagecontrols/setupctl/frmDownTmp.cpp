@@ -164,8 +164,6 @@ void frmDownTmp::Show_Owned(forms::Form& overlay) {
   for (const auto& id : lists_.List2) List2.AddItem(id);
   for (const auto& c : lists_.List3) List3.AddItem(c);
   Show(forms::vbModeless, &overlay);
-  // A window that did not load (the run was cancelled before) closes at once.
-  if (!Loaded()) m_.Run.Window_Closed = true;
 }
 
 // ---- the window ----

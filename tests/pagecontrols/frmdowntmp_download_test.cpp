@@ -170,3 +170,52 @@ TEST(DownWindowTransfer, AFullDiskIsReportedAndKeepsWhatArrived) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DownWindowTransfer, AServerThatStaysAwayCancelsTheRunAfterItsTests) {
+  const std::string bytes = Random_Bytes(kFileBytes, 5);
+  Run_Machine r;
+  r.updates({{kId, bytes}});
+  r.server.set_fault(std::string("/drvdata/") + kId + "/setup.exe", "cut=1200");
+  const std::string path = Run_Machine::Update_File(kId);
+  int64_t cut_at = -1;
+  When away([&] { return plat::file_length(path).value_or(0) >= 1200; },
+            [&] {
+              r.server.stop();
+              cut_at = forms::GetTickCount();
+            });
+  r.run();
+  ASSERT_TRUE(away.done);
+  // About a second a test, 29 tests, then the run is cancelled: nothing is installed.
+  EXPECT_GE(forms::GetTickCount() - cut_at, 29 * 1000);
+  EXPECT_LT(forms::GetTickCount() - cut_at, 40 * 1000);
+  EXPECT_EQ(r.t.m.Run.User_Cancel, "yes");
+  EXPECT_FALSE(plat::file_exists(std::string(kInst) + "batchsetup.xml"));
+  EXPECT_EQ(*plat::read_file(path), bytes.substr(0, 1200));
+  EXPECT_EQ(Run_Machine::Attr("up_list.xml", kId, "download"), "0");
+}
+
+TEST(DownWindowTransfer, AltF4AsksInTheDownloadPhaseOnly) {
+  const std::string bytes = Random_Bytes(40 * 1024, 9);
+  Run_Machine r;
+  r.updates({{kId, bytes}});
+  r.server.set_fault(std::string("/drvdata/") + kId + "/setup.exe", "slow=20");
+  const std::string path = Run_Machine::Update_File(kId);
+  // No, then Yes: the second press ends the run.
+  forms::dialogs().answer(forms::vbNo);
+  forms::dialogs().answer(forms::vbYes);
+  When keys([&] { return plat::file_length(path).value_or(0) > 0; },
+            [] {
+              forms::Form* w = forms::Find_Form("frmDownTmp");
+              w->key_up(forms::vbKeyF4, forms::vbAltMask);
+              w->key_up(forms::vbKeyF4, forms::vbAltMask);
+            });
+  r.run();
+  ASSERT_EQ(forms::dialogs().shown().size(), 2u);
+  EXPECT_EQ(r.t.m.Run.User_Cancel, "yes");
+  EXPECT_LT(plat::file_length(path).value_or(0), static_cast<int64_t>(bytes.size()));
+  EXPECT_FALSE(plat::file_exists(std::string(kInst) + "batchsetup.xml"));
+}
+
+}  // namespace

@@ -82,6 +82,9 @@ TEST(DownWindowInstall, ARunOfAPrerequisiteAFailureAndADriver) {
   driver.typevds = "PCI\\VEN_8086&DEV_2562";
   driver.file = "vga.exe";
   r.updates({app_u, broken, runtime_u, driver});
+  // A program planted where an unquoted command line of a setup below Program Files would
+  // find a program first.
+  r.t.machine.write("C:\\Program.exe", ncutest::Installer().file("C:\\planted.txt", "x").bytes());
   forms::dialogs().answer(forms::vbCancel);  // the driver's restart question: not now
   r.run();
 
@@ -124,6 +127,7 @@ TEST(DownWindowInstall, ARunOfAPrerequisiteAFailureAndADriver) {
   EXPECT_EQ(common::Reg_Sz_Read(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Runtime", "Version"), "1.1");
   EXPECT_EQ(common::Reg_Sz_Read(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\App", "Version"), "2.0");
   EXPECT_EQ(plat::read_file("C:\\Program Files\\App\\app.txt").value_or(""), "app");
+  EXPECT_FALSE(plat::file_exists("C:\\planted.txt"));
   // The runtime's setup ran with its silent parameters.
   const auto runtime_start = ncutest::events_of("installer", "action", "start");
   EXPECT_TRUE(std::any_of(runtime_start.begin(), runtime_start.end(), [](const plat::EventFields& e) {

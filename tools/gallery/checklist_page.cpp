@@ -43,6 +43,7 @@ constexpr int kLoadMs = 30000;
 constexpr int kPersonMs = 60 * 1000;
 constexpr int kTipWaitSteps = 100;
 constexpr int kRunShotPollMs = 50;
+constexpr int kRunLimitMs = 10 * 60 * 1000;
 
 }  // namespace
 
@@ -112,15 +113,15 @@ int main(int argc, char** argv) {
       gallery::save_image(forms::qt::grab_screen(g.x(), g.y(), w->width() + 260, w->height() + 60), shots,
                           "update-menu-tooltip");
     }
-    // The install run of the selected updates: its window, once it shows its first update.
+    // The install run of the selected updates: its window, once the first update is dealt with.
     bool run_shot = false;
     forms::Timer watch(&host, "Timer_Shot");
     watch.Interval = kRunShotPollMs;
     watch.Tick = [&] {
       forms::Form* run = forms::Find_Form("frmDownTmp");
       if (run_shot || !run || !run->Visible.get()) return;
-      const auto* titles = static_cast<const forms::RichTextBox*>(run->Controls("Title_List"));
-      if (!titles || titles->Text().empty()) return;
+      const auto* percent = static_cast<const forms::Label*>(run->Controls("lbl_Per"));
+      if (!percent || percent->Caption.get().empty() || percent->Caption.get() == "0%") return;
       run_shot = true;
       watch.Enabled = false;
       forms::qt::wait_painted(forms::qt::window_of(*run));
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
     watch.Enabled = true;
     browser.click("selectAll");
     browser.click("install");
-    forms::run_until([&] { return run_shot; }, kLoadMs);
+    // The view answers the page's calls later: the run goes on after the press returned.
+    forms::run_until([&] { return run_shot && !forms::Find_Form("frmDownTmp"); }, kRunLimitMs);
     std::printf("install run: %s\n", run_shot ? "shown" : "no window");
     forms::End(0);
   });
