@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "common/user_Msg.h"
 #include "frmdowntmp_fixture.h"
 #include "platform/events.h"
 #include "programs.h"
@@ -105,10 +106,16 @@ TEST(DownWindowTransfer, CancelStopsAtOnceAndTheNextRunResumes) {
   r.updates({{kId, bytes}, {"1_D_b", "", "0", "1", "0", "0", "", "", 10}});
   r.server.set_fault(std::string("/drvdata/") + kId + "/setup.exe", "slow=20");
   const std::string path = Run_Machine::Update_File(kId);
+  std::string progress;
   When cancel([&] { return plat::file_length(path).value_or(0) > 0; },
-              [] { forms::Find_Form("frmDownTmp")->Controls("img_Cancel")->click(); });
+              [&] {
+                forms::Form* w = forms::Find_Form("frmDownTmp");
+                progress = static_cast<forms::Label*>(w->Controls("lbl_downPro"))->Caption;
+                w->Controls("img_Cancel")->click();
+              });
   r.run();
   ASSERT_TRUE(cancel.done);
+  EXPECT_EQ(progress, common::Lang_Msg_Get("web_down_ins_msg3") + " ( 1 / 2 => 40.0 KB )");
   const int64_t kept = plat::file_length(path).value_or(0);
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, static_cast<int64_t>(bytes.size()));
