@@ -87,6 +87,7 @@ class Cd_Answers {
       forms::Form* d = forms::Find_Form("frmMsgCDShow");
       if (!d || !d->Visible.get()) return;
       ++asked;
+      if (before_answer) before_answer(asked);
       const bool yes = !answers.empty() && answers.front();
       if (!answers.empty()) answers.pop_front();
       d->Controls(yes ? "img_Yes" : "img_No")->click();
@@ -95,6 +96,8 @@ class Cd_Answers {
   }
   std::deque<bool> answers;
   int asked = 0;
+  // What the user does before answering question number n (from 1): inserts the CD, ...
+  std::function<void(int n)> before_answer;
 
  private:
   forms::Form form_{"Cd_Answers"};

@@ -187,6 +187,29 @@ TEST(DownWindowInstall, WithoutNetworkUseNothingIsFetchedAndTheRunListHoldsFullI
   EXPECT_EQ(percents, (std::vector<std::string>{"0%", "50%", "100%"}));
 }
 
+TEST(DownWindowInstall, TheCdQuestionLooksAgainUntilTheUserSkips) {
+  Run_Machine r;
+  const std::string found = ncutest::Installer().file("C:\\found.txt", "found").bytes();
+  // Neither update can be fetched (the server has no file): each is asked for.
+  r.updates({{"1_S_FOUND", "", "0", "1", "0", "0", "", "", static_cast<int64_t>(found.size())},
+             {"1_S_LOST", "", "0", "1", "0", "0", "", "", 10}});
+  r.cd.answers = {true};  // Yes once (after the file was put in place), then No
+  r.cd.before_answer = [&](int n) {
+    if (n == 1) r.t.machine.write(Run_Machine::Update_File("1_S_FOUND"), found);
+  };
+  r.run();
+  EXPECT_EQ(r.cd.asked, 2);
+  EXPECT_EQ(plat::read_file("C:\\found.txt").value_or(""), "found");
+  EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "1_S_FOUND", "usersetup"), "1");
+  EXPECT_EQ(Run_Machine::Attr("up_list.xml", "1_S_FOUND", "runsetup"), "1");
+  EXPECT_EQ(Run_Machine::Attr("up_list.xml", "1_S_FOUND", "setupsrc"), "0");
+  // Skipped: taken in hand as not run, and not marked in the item list.
+  EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "1_S_LOST", "setup"), "1");
+  EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "1_S_LOST", "usersetup"), "0");
+  EXPECT_EQ(Run_Machine::Attr("up_list.xml", "1_S_LOST", "runsetup"), "0");
+  EXPECT_EQ(Run_Machine::Attr("up_list.xml", "1_S_LOST", "setupselect"), "");
+}
+
 TEST(DownWindowInstall, ADriverWithoutItsDeviceInstallsNothing) {
   Run_Machine r;
   Driver_Machine(r.t.machine);
