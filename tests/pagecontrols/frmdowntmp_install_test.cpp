@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../engine/local_lists_fixtures.h"
 #include "common/modregistry.h"
 #include "forms/dialogs.h"
 #include "frmdowntmp_fixture.h"
@@ -208,6 +209,32 @@ TEST(DownWindowInstall, TheCdQuestionLooksAgainUntilTheUserSkips) {
   EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "1_S_LOST", "usersetup"), "0");
   EXPECT_EQ(Run_Machine::Attr("up_list.xml", "1_S_LOST", "runsetup"), "0");
   EXPECT_EQ(Run_Machine::Attr("up_list.xml", "1_S_LOST", "setupselect"), "");
+}
+
+TEST(DownWindowInstall, AnUpdateOfTheLocalSetupSourcesRunsFromThere) {
+  Run_Machine r;
+  common::Center_Ini_Write("autoplay", "fullsetupdir", "D:\\fullsetup\\");
+  common::Center_Ini_Write("autoplay", "setupdir", "D:\\");
+  r.t.machine.write("D:\\fullsetup\\driver\\lan\\setup.exe", ncutest::Installer().file("C:\\lan.txt", "lan").bytes());
+  enginetest::Entry lan;
+  lan.name = "Lan";
+  lan.find = "0";
+  r.t.machine.write(std::string(kInst) + "driver_g.xml", enginetest::Local_List_Xml("DRIVER_LIST", {lan}));
+  r.t.list({{"CD_D_Lan", "1", "CD"}});
+  r.run();
+  EXPECT_EQ(plat::read_file("C:\\lan.txt").value_or(""), "lan");
+  // Run silently, with the entry's parameters, from the setup's own folder.
+  const auto starts = ncutest::events_of("installer", "action", "start");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(plat::event_field(starts[0], "args"), "/s");
+  EXPECT_TRUE(plat::iequals(plat::event_field(starts[0], "cwd"), "D:\\fullsetup\\driver\\lan"));
+  EXPECT_EQ(Run_Machine::Attr("up_list.xml", "CD_D_Lan", "setupsrc"), "1");
+  EXPECT_EQ(Run_Machine::Attr("up_list.xml", "CD_D_Lan", "runsetup"), "1");
+  EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "CD_D_Lan", "usersetup"), "1");
+  EXPECT_EQ(r.cd.asked, 0);
+  // Nothing to fetch: the run only installed.
+  EXPECT_EQ(common::Center_Ini_Read("userinfo", "batchsetup"), "1");
+  EXPECT_TRUE(r.server.requests("/drvdata/check.dat").empty());
 }
 
 TEST(DownWindowInstall, ADriverWithoutItsDeviceInstallsNothing) {
