@@ -9,6 +9,8 @@
 
 namespace engine {
 
+struct Engine;
+
 // The text a new run list is made from; it is parsed and saved through the document
 // service, so the file carries the service's own quoting and white space.
 inline constexpr std::string_view kSetupListNewText =
@@ -20,6 +22,12 @@ void Setup_List_Create(std::string_view path);
 
 // Appends the short item <item id=... setup="0"/> as the last child of the list's root.
 void Setup_List_Item_Add(std::string_view id, std::string_view path);
+
+// Appends the full item of a local-list id (D, S or W entry of driver_g.xml, software.xml or
+// w_update.xml in the install folder): where its setup lies and how it runs, so that the
+// batch setup program can install it without the lists. An id whose entry is not found is
+// appended with every setting empty.
+void Setup_List_Build(const Engine& e, std::string_view id, std::string_view path);
 
 // Marks the first item whose id equals id (exactly): setup "1" and usersetup set to the
 // flag ("1" run, "0" skipped), replacing an earlier usersetup. The list is saved in every

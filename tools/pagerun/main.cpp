@@ -3,13 +3,19 @@
 // are created through the registered libraries, and the loop runs until a document has
 // completed and no further navigation is pending (a control may send its page on).
 //
-//   ncu-pagerun PAGE      PAGE below <inst_path>html\ ("update\update_find.htm")
+//   ncu-pagerun PAGE [--click ID]...
+//                         PAGE below <inst_path>html\ ("update\update_find.htm"); each
+//                         --click presses the element ID of the page once it has completed,
+//                         as a person would, in the order given; the tool then ends without
+//                         following a navigation the presses asked for
 //
-// It prints every completed document and every script error; exit code 0 when a document
-// completed, 1 on a bad command line, 2 when none completed in time.
+// It prints every completed document, every press and every script error; exit code 0 when
+// a document completed (and every element to press was there), 1 on a bad command line, 2
+// when none completed in time, 3 when an element to press is missing.
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
@@ -26,8 +32,17 @@ constexpr int64_t kPageLimitMs = 120 * 1000;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: ncu-pagerun PAGE   (a page below <inst_path>html\\)\n";
+  std::vector<std::string> clicks;
+  for (int i = 2; i < argc; i += 2) {
+    if (std::string(argv[i]) != "--click" || i + 1 >= argc) {
+      clicks.clear();
+      argc = 0;
+      break;
+    }
+    clicks.emplace_back(argv[i + 1]);
+  }
+  if (argc < 2) {
+    std::cerr << "usage: ncu-pagerun PAGE [--click ID]...   (a page below <inst_path>html\\)\n";
     return 1;
   }
   const std::string inst = common::Center_Ini_Read("autoplay", "inst_path");
@@ -49,6 +64,14 @@ int main(int argc, char** argv) {
   };
   WB.Navigate(inst + "html\\" + argv[1]);
   const bool done = forms::run_until([&] { return completed > 0 && !WB.Busy(); }, kPageLimitMs);
+  bool pressed = true;
+  for (const auto& id : clicks) {
+    if (!done) break;
+    // A member that the press calls runs to its end before the press returns.
+    const bool there = WB.click(id);
+    pressed = pressed && there;
+    std::cout << "pressed: " << id << (there ? "" : " (not on the page)") << "\n";
+  }
   for (const auto& e : WB.script_errors()) std::cout << "script error: " << e << "\n";
-  return done ? 0 : 2;
+  return !done ? 2 : pressed ? 0 : 3;
 }
