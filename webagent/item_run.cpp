@@ -115,9 +115,8 @@ bool setup_watch(Agent& a, const std::string& setup, std::string_view find) {
   w.setup_text.Text = quote_path(setup) + " ";
   Popup_Show(a, kUpFrmFind);
   const auto code = w.Exit_Code();
-  plat::log_event("webagent", {{"op", "setup"},
-                               {"setup", setup},
-                               {"exit_code", code ? std::to_string(*code) : "none"}});
+  plat::log_event("webagent",
+                  {{"op", "setup"}, {"setup", setup}, {"exit_code", code ? std::to_string(*code) : "none"}});
   return code && *code == 0;
 }
 
@@ -137,8 +136,7 @@ int item_install(Agent& a, std::string_view id, const Item_Entry& e, Run_From fr
     Popup_Show(a, kUpFrmWait);
   }
   const std::string setup = file_is_setup ? archive : folder + e.setup_rel;
-  if (!file_is_setup &&
-      (e.setup_rel.empty() || !engine::Relative_Path_Ok(e.setup_rel) || !File_Exist_Check(setup))) {
+  if (!file_is_setup && (e.setup_rel.empty() || !engine::Relative_Path_Ok(e.setup_rel) || !File_Exist_Check(setup))) {
     if (from == Run_From::Update_Folder) {
       Show_Error_Msg(a, a.online_flag ? 27 : 13);
     } else {
@@ -185,9 +183,9 @@ void DownTmp_Captions_Load(Agent& a) {
   w.lbl_Remain.Caption = common::Lang_Msg_Get("new_down1");
   w.lbl_installPro.Caption = common::Lang_Msg_Get("web_down_ins_msg4");
   w.cmd_DownCancel.Caption = common::Lang_Msg_Get("web_down_ins_msg7");
-  for (forms::Control* c : std::initializer_list<forms::Control*>{
-           &w.lbl_label, &w.lbl_Title, &w.lbl_downPro, &w.lbl_Remain, &w.lbl_installPro, &w.cmd_DownCancel,
-           &w.lbl_Downsize, &w.lbl_RemainTime})
+  for (forms::Control* c :
+       std::initializer_list<forms::Control*>{&w.lbl_label, &w.lbl_Title, &w.lbl_downPro, &w.lbl_Remain,
+                                              &w.lbl_installPro, &w.cmd_DownCancel, &w.lbl_Downsize, &w.lbl_RemainTime})
     c->Visible = true;
 }
 

@@ -18,10 +18,10 @@ struct Popup_State {
 };
 
 struct Down_Window_State {
-  std::string Lang_Name;  // "Korean" or other: the language of the remaining-time texts
-  int one_item = 0;       // 1: a run of one item (the one-item run sets it)
-  std::string Run_Mode;   // "down" when the run downloads
-  int16_t Run_Last = 0;   // index of the run's last item
+  std::string Lang_Name;   // "Korean" or other: the language of the remaining-time texts
+  int one_item = 0;        // 1: a run of one item (the one-item run sets it)
+  std::string Run_Mode;    // "down" when the run downloads
+  int16_t Run_Last = 0;    // index of the run's last item
   bool Down_Stop = false;  // the window closed, or the current transfer must stop
   bool Run_Busy = false;
   std::string User_Cancel;  // "yes" when the user cancelled

@@ -61,7 +61,8 @@ std::optional<std::string> temp_copy(const Agent& a, const std::string& setup_te
 
 }  // namespace
 
-std::optional<std::string> Setup_Temp_Copy(const Agent& a, std::string_view source_root, std::string_view relative_folder) {
+std::optional<std::string> Setup_Temp_Copy(const Agent& a, std::string_view source_root,
+                                           std::string_view relative_folder) {
   if (a.win_dir.size() < 3) return std::nullopt;
   const std::string temp = a.win_dir.substr(0, 3) + "temp";
   if (!plat::dir_exists(temp) && !plat::make_dir(temp)) return std::nullopt;

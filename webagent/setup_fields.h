@@ -28,6 +28,6 @@ std::string Setup_Fields_Get(const Agent& a, std::string_view list_path, std::st
 // lose their read-only mark). The temp folder (single backslashes, no trailing one), or
 // nothing on a failure, which leaves nothing of itself behind.
 std::optional<std::string> Setup_Temp_Copy(const Agent& a, std::string_view source_root,
-                                            std::string_view relative_folder);
+                                           std::string_view relative_folder);
 
 }  // namespace webagent
