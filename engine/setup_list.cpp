@@ -17,7 +17,10 @@ void Setup_List_Create(std::string_view path) {
   forms::Do_Events();
 }
 
-void Setup_List_Item_Add(std::string_view id, std::string_view path) {
+void Setup_List_Item_Add(std::string_view id, std::string_view path) { Setup_List_Item_Add(id, path, {}); }
+
+void Setup_List_Item_Add(std::string_view id, std::string_view path,
+                         const std::vector<std::pair<std::string, std::string>>& fields) {
   plat::XmlDoc doc;
   if (!doc.load(path)) return;
   auto root = doc.root();
@@ -26,6 +29,7 @@ void Setup_List_Item_Add(std::string_view id, std::string_view path) {
   // ampersand is stored as it is and can add no attribute of its own.
   auto item = root.append_child("item");
   plat::xml_set_attr(item, "id", id);
+  for (const auto& [name, value] : fields) plat::xml_set_attr(item, name, value);
   plat::xml_set_attr(item, "setup", "0");
   doc.save(path);
   forms::Do_Events();

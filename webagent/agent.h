@@ -78,6 +78,11 @@ struct Agent {
   Down_Window_State down;
   // The popup windows, made when first shown (Windows_Of).
   std::shared_ptr<Agent_Windows> windows;
+  // The status jobs and the popups: whether the update site answered the last check, the
+  // version window's request to end the main program, and the end of the current popup.
+  bool site_online = false;
+  bool end_main_program = false;
+  bool popup_done = false;
 
   // The shared documents: the text table, and the list and catalogue of the current job.
   plat::XmlDoc text_doc;

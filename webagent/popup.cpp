@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "webagent/agent_env.h"
 #include "webagent/item_actions.h"
+#include "webagent/status_jobs.h"
 
 namespace webagent {
 
@@ -38,10 +39,6 @@ bool request_is(std::string_view request, std::string_view name) { return plat::
 
 }  // namespace
 
-plat::Hwnd Main_Window_Find() {
-  return plat::find_window(std::nullopt, common::Lang_Msg_Get("title_msg1") + std::string(kMainWindowSuffix));
-}
-
 void Main_Window_Style_Set(std::string_view flag) {
   const plat::Hwnd main = Main_Window_Find();
   const uint32_t style = flag == "1" ? plat::WS_VISIBLE : plat::WS_VISIBLE | plat::WS_MINIMIZEBOX;
@@ -52,7 +49,7 @@ void Main_Window_Style_Set(std::string_view flag) {
   forms::Do_Events();
 }
 
-std::optional<uint32_t> Bounded_Run_Wait(std::string_view command_line, int show, bool* started) {
+std::optional<uint32_t> Bounded_Run_Wait(std::string_view command_line, int show, bool* started, int64_t limit_ms) {
   uint32_t error = 0;
   plat::Process p = plat::start_process(command_line, show, &error);
   if (started) *started = p.valid();
@@ -67,7 +64,7 @@ std::optional<uint32_t> Bounded_Run_Wait(std::string_view command_line, int show
   for (;;) {
     const uint32_t code = p.exit_code();
     if (code != plat::STILL_ACTIVE) return code;
-    if (forms::GetTickCount() - start >= kItemWaitLimitMs) {
+    if (forms::GetTickCount() - start >= limit_ms) {
       plat::log_event("webagent", {{"op", "run"}, {"command", std::string(command_line)}, {"result", "gave up"}});
       return std::nullopt;
     }

@@ -15,26 +15,25 @@
 #include "forms/forms.h"
 #include "webagent/agent.h"
 #include "webagent/frmDownTmp.h"
+#include "webagent/item_actions.h"
 
 namespace webagent {
 
 inline constexpr std::string_view kUpFrmFind = "Up_frm_find";
 inline constexpr std::string_view kUpFrmWait = "Up_frm_wait";
 inline constexpr std::string_view kUpFrmDownTmp = "Up_frm_downtmp";
-// The caption of the main program's window follows the title text.
-inline constexpr std::string_view kMainWindowSuffix = " Main Program";
-
-// The main program's window, found by its caption (title_msg1 and " Main Program"); 0 when
-// there is none.
-plat::Hwnd Main_Window_Find();
-// "1" locks the main window (its style: visible alone, no minimise box), anything else
+// The main program's window (Main_Window_Find, found by its caption): "1" locks the main window (its style: visible alone, no minimise box), anything else
 // unlocks it (visible with a minimise box). Nothing without a main window.
 void Main_Window_Style_Set(std::string_view flag);
 
+// The longest the page waits for the batch setup program that installs a whole list.
+inline constexpr int64_t kBatchWaitLimitMs = 4 * 60 * 60 * 1000;
+
 // Starts a command line (show: plat::kShow*) in the current folder and waits, letting
-// messages run, until it ends or kItemWaitLimitMs have passed. The exit code; nullopt when
-// it could not be started or the bound ended the wait (*started tells which).
-std::optional<uint32_t> Bounded_Run_Wait(std::string_view command_line, int show, bool* started = nullptr);
+// messages run, until it ends or limit_ms have passed. The exit code; nullopt when it could
+// not be started or the bound ended the wait (*started tells which).
+std::optional<uint32_t> Bounded_Run_Wait(std::string_view command_line, int show, bool* started = nullptr,
+                                         int64_t limit_ms = kItemWaitLimitMs);
 
 // The holder: 15 x 15 twips out of sight inside the main window; its timer shows the overlay.
 class frmPopTmp : public forms::Form {

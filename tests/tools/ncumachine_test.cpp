@@ -205,6 +205,7 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
       {"regsvr32", "C:\\WINDOWS\\system32\\regsvr32.exe"},
       {"installer", "C:\\Program Files\\Norvik\\update\\tessaly.exe"},
       {"updatectl.ocx", "C:\\Program Files\\Norvik\\update\\updatectl.ocx"},
+      {"webagent.dll", "C:\\Program Files\\Norvik\\update\\webagent.dll"},
   };
   for (int round = 0; round < 2; ++round) {  // a second install replaces the files
     const ToolRun r = tool({"install"}, env);
@@ -219,6 +220,7 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
     }
     // The page libraries, registered as an administrator registers them.
     EXPECT_TRUE(contains(r.out, "registered C:\\Program Files\\Norvik\\update\\updatectl.ocx\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "registered C:\\Program Files\\Norvik\\update\\webagent.dll\n")) << r.out;
     // Our pages, as <inst_path>html\.
     EXPECT_TRUE(contains(r.out, "page file(s) installed in C:\\Program Files\\Norvik\\update\\html\\\n")) << r.out;
     for (const char* page : {"ncu.js", "page.js", "style.css", "update\\update_find_tot.htm", "html\\start1.htm"})
