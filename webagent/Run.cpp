@@ -36,8 +36,8 @@ constexpr int kTrayClosePauseMs = 100;
 // The separator of the install fields of a list entry (U+2542).
 constexpr std::string_view kFieldSeparator = "\xE2\x95\x82";
 // The attributes of a run list item, named by the position of the entry's install field.
-constexpr const char* kFieldNames[] = {"setup_desc", "server",   "zipfile", "setup_path",       "setup_type",
-                                       "silent",     "silent_par", "excep", "up_uninstall_con", "up_uninstall_str"};
+constexpr const char* kFieldNames[] = {"setup_desc", "server",     "zipfile", "setup_path",       "setup_type",
+                                       "silent",     "silent_par", "excep",   "up_uninstall_con", "up_uninstall_str"};
 
 std::string list_of(const Agent& a, int dev_type) {
   switch (dev_type) {
@@ -64,7 +64,8 @@ void image_language_load(Agent& a) {
 // The tray program is closed before anything of it is installed: its window asked to close,
 // then any updcenter.exe left ended.
 void tray_close() {
-  if (const plat::Hwnd tray = plat::find_window(std::nullopt, kTrayWindowTitle)) plat::send_message(tray, plat::WM_CLOSE);
+  if (const plat::Hwnd tray = plat::find_window(std::nullopt, kTrayWindowTitle))
+    plat::send_message(tray, plat::WM_CLOSE);
   forms::Do_Events();
   common::Process_Kill(kTrayExe);
   forms::Sleep(kTrayClosePauseMs);
@@ -127,7 +128,8 @@ void Setup_All(Agent& a, int16_t& dev_type, std::string& Setuplist_str, int16_t 
         if (at == std::string::npos) break;
         from = at + kFieldSeparator.size();
       }
-      for (size_t i = 0; i < parts.size() && i < std::size(kFieldNames); ++i) fields.emplace_back(kFieldNames[i], parts[i]);
+      for (size_t i = 0; i < parts.size() && i < std::size(kFieldNames); ++i)
+        fields.emplace_back(kFieldNames[i], parts[i]);
     }
     engine::Setup_List_Item_Add(id, path, fields);
     if (wheresetup == 1) engine::Setup_List_Item_Done(id, path, "1");
@@ -187,7 +189,8 @@ void Run1(Agent& a, std::string& fname) {
   uint32_t error = 0;
   plat::Process p = plat::start_process("\"" + fname + "\"", plat::kShowHide, &error);
   if (!p.valid())
-    plat::log_event("webagent", {{"op", "Run1"}, {"file", fname}, {"result", "not started"}, {"error", std::to_string(error)}});
+    plat::log_event("webagent",
+                    {{"op", "Run1"}, {"file", fname}, {"result", "not started"}, {"error", std::to_string(error)}});
 }
 
 void shellexe(Agent&, int16_t& run_type) {
@@ -207,8 +210,10 @@ void shellexe(Agent&, int16_t& run_type) {
   uint32_t error = 0;
   plat::Process p = plat::start_process("\"" + program + "\"", plat::kShowNormalFocus, &error);
   if (!p.valid())
-    plat::log_event("webagent",
-                    {{"op", "shellexe"}, {"program", program}, {"result", "not started"}, {"error", std::to_string(error)}});
+    plat::log_event("webagent", {{"op", "shellexe"},
+                                 {"program", program},
+                                 {"result", "not started"},
+                                 {"error", std::to_string(error)}});
 }
 
 namespace {

@@ -302,7 +302,7 @@ int setup_from(Agent& a, bool cd, std::string_view setup_type, std::string_view 
   a.setup_exe_name = File_Name_Get(located);
   // A kind "2" setup on a medium without free space (a CD) runs from a copy of its folder
   // in the Windows drive's temp folder, where it can write beside itself.
-  const auto space = plat::get_disk_free_space_ex(located);
+  const auto space = plat::get_disk_free_space_ex(located.substr(0, 3));
   if (plat::trim(setup_type, " ") == "2" && space && space->free_to_caller == 0) {
     const size_t cut = rel.rfind('\\');
     const std::string setup_folder = cut == std::string::npos ? std::string() : rel.substr(0, cut);

@@ -22,8 +22,8 @@ namespace webagent {
 inline constexpr std::string_view kUpFrmFind = "Up_frm_find";
 inline constexpr std::string_view kUpFrmWait = "Up_frm_wait";
 inline constexpr std::string_view kUpFrmDownTmp = "Up_frm_downtmp";
-// The main program's window (Main_Window_Find, found by its caption): "1" locks the main window (its style: visible alone, no minimise box), anything else
-// unlocks it (visible with a minimise box). Nothing without a main window.
+// The main program's window (Main_Window_Find, found by its caption): "1" locks the main window (its style: visible
+// alone, no minimise box), anything else unlocks it (visible with a minimise box). Nothing without a main window.
 void Main_Window_Style_Set(std::string_view flag);
 
 // The longest the page waits for the batch setup program that installs a whole list.

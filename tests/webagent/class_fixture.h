@@ -49,7 +49,8 @@ struct Class_Rig : Rig {
   ~Class_Rig() { objhost::set_page_root(""); }
 
   // An object as a page of html\ gets it (created and negotiated), or nullptr.
-  static std::unique_ptr<objhost::Object> for_page(std::string_view progid, std::string_view page = "driver\\driver.htm") {
+  static std::unique_ptr<objhost::Object> for_page(std::string_view progid,
+                                                   std::string_view page = "driver\\driver.htm") {
     const std::string doc = std::string(kHtml) + std::string(page);
     if (!plat::file_exists(doc)) {
       plat::make_dirs(plat::win_parent(doc));

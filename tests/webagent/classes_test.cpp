@@ -35,9 +35,13 @@ struct M {
 };
 
 std::ostream& operator<<(std::ostream& os, const M& m) {
-  os << m.name << (m.kind == Kind::PropertyGet ? " get" : m.kind == Kind::PropertyPut ? " put" : "") << " 0x"
-     << std::hex << m.dispid << std::dec << " (";
-  for (const auto& p : m.params) os << objhost::type_name(p.type) << (p.flags & R ? "&" : "") << (p.flags & O ? "?" : "") << " ";
+  os << m.name
+     << (m.kind == Kind::PropertyGet   ? " get"
+         : m.kind == Kind::PropertyPut ? " put"
+                                       : "")
+     << " 0x" << std::hex << m.dispid << std::dec << " (";
+  for (const auto& p : m.params)
+    os << objhost::type_name(p.type) << (p.flags & R ? "&" : "") << (p.flags & O ? "?" : "") << " ";
   return os << ") -> " << objhost::type_name(m.result);
 }
 
@@ -92,26 +96,23 @@ TEST(AgentClasses, MemberTablesInSlotOrder) {
   const std::vector<P> setup_params = {{S, 0}, {S, R}, {S, R}, {S, O}, {S, O}, {S, O}, {S, O}, {S, O}, {I2, O}};
   const std::vector<P> run_params = {{S, R}, {S, R}, {S, O}, {S, O}};
   const std::pair<const char*, std::vector<M>> classes[] = {
-      {"webagent.GetStatus",
-       With({{"GetStatus", Kind::Method, 0x60030002, {{I2, 0}, {I2, R | O}}, I2},
-             {"SavePath", Kind::Method, 0x60030003, {{I2, 0}}, None},
-             {"SaveValue", Kind::Method, 0x60030004, {{S, 0}, {S, 0}}, None}},
-            Common(0x60030007, 0x60030008))},
-      {"webagent.Run",
-       With({{"Install_Exe", Kind::Method, 0x60030002, {{I2, 0}, {S, 0}, {I2, 0}}, I2},
-             {"Setup_All", Kind::Method, 0x60030003, {{I2, R}, {S, R}, {I2, O}}, None},
-             {"Run", Kind::Method, 0x60030004, run_params, None},
-             {"RunFromNetwork", Kind::Method, 0x60030005, run_params, I2},
-             {"Run1", Kind::Method, 0x60030006, {{S, R}}, None},
-             {"shellexe", Kind::Method, 0x60030007, {{I2, R}}, None},
-             {"Run_fromCD", Kind::Method, 0x60030008, setup_params, None},
-             {"Run_fromWin", Kind::Method, 0x60030009, setup_params, None}},
-            Common(0x6003000c, 0x6003000d))},
-      {"webagent.Down",
-       With({{"DOWNLOAD_FILE", Kind::Method, 0x60030002, {{S, 0}, {S, 0}, {I4, 0}}, None},
-             {"Check_Select", Kind::Method, 0x60030003, {{S, 0}, {I2, 0}}, None},
-             {"Make_DownList", Kind::Method, 0x60030004, {}, None}},
-            Common(0x60030007, 0x60030008))},
+      {"webagent.GetStatus", With({{"GetStatus", Kind::Method, 0x60030002, {{I2, 0}, {I2, R | O}}, I2},
+                                   {"SavePath", Kind::Method, 0x60030003, {{I2, 0}}, None},
+                                   {"SaveValue", Kind::Method, 0x60030004, {{S, 0}, {S, 0}}, None}},
+                                  Common(0x60030007, 0x60030008))},
+      {"webagent.Run", With({{"Install_Exe", Kind::Method, 0x60030002, {{I2, 0}, {S, 0}, {I2, 0}}, I2},
+                             {"Setup_All", Kind::Method, 0x60030003, {{I2, R}, {S, R}, {I2, O}}, None},
+                             {"Run", Kind::Method, 0x60030004, run_params, None},
+                             {"RunFromNetwork", Kind::Method, 0x60030005, run_params, I2},
+                             {"Run1", Kind::Method, 0x60030006, {{S, R}}, None},
+                             {"shellexe", Kind::Method, 0x60030007, {{I2, R}}, None},
+                             {"Run_fromCD", Kind::Method, 0x60030008, setup_params, None},
+                             {"Run_fromWin", Kind::Method, 0x60030009, setup_params, None}},
+                            Common(0x6003000c, 0x6003000d))},
+      {"webagent.Down", With({{"DOWNLOAD_FILE", Kind::Method, 0x60030002, {{S, 0}, {S, 0}, {I4, 0}}, None},
+                              {"Check_Select", Kind::Method, 0x60030003, {{S, 0}, {I2, 0}}, None},
+                              {"Make_DownList", Kind::Method, 0x60030004, {}, None}},
+                             Common(0x60030007, 0x60030008))},
   };
   for (const auto& [progid, table] : classes) {
     SCOPED_TRACE(progid);
@@ -132,7 +133,8 @@ TEST(AgentClasses, InOutArgumentsComeBackInTheirTypes) {
   EXPECT_EQ(setup_all, (Args{Value::i2(2), Value::bstr("7")}));
   Args cd = {Value::bstr("1"), Value::bstr("a.exe"), Value::i2(3)};
   EXPECT_EQ(Class_Rig::call(*run, "Run_fromWin", cd), objhost::S_OK);
-  EXPECT_EQ(cd, (Args{Value::bstr("1"), Value::bstr("a.exe"), Value::bstr("3")}));
+  // The hard-disk run puts [hdd] path (empty here) in place of the caller's folder.
+  EXPECT_EQ(cd, (Args{Value::bstr("1"), Value::bstr(""), Value::bstr("3")}));
   Args too_few = {Value::bstr("1")};
   EXPECT_EQ(Class_Rig::call(*run, "Run_fromCD", too_few), objhost::DISP_E_PARAMNOTOPTIONAL);
   Args overflow = {Value::i4(70000)};
@@ -223,12 +225,13 @@ TEST(AgentClasses, SampleMembersShowTheirBoxes) {
     EXPECT_EQ(Class_Rig::call(*obj, "AnUnSafeFunction", {Value::i4(0)}, &r), objhost::S_OK);
     std::vector<std::pair<std::string, int>> shown;
     for (const auto& b : forms::dialogs().shown()) shown.emplace_back(b.request.prompt, b.request.buttons);
-    EXPECT_EQ(shown, (std::vector<std::pair<std::string, int>>{{"Method Call:: Property Let UnSafe", forms::vbOKOnly},
-                                                               {"Method Call:: Property Get Safe", forms::vbOKOnly},
-                                                               {"Method Call:: Property Let Safe", forms::vbOKOnly},
-                                                               {"Method Call:: Property Get UnSafe", forms::vbOKOnly},
-                                                               {"Method Call:: Function ASafeFunctionToCall", forms::vbOKOnly},
-                                                               {"Method Call:: Function AnUnSafeFunction", forms::vbOKOnly}}));
+    EXPECT_EQ(shown,
+              (std::vector<std::pair<std::string, int>>{{"Method Call:: Property Let UnSafe", forms::vbOKOnly},
+                                                        {"Method Call:: Property Get Safe", forms::vbOKOnly},
+                                                        {"Method Call:: Property Let Safe", forms::vbOKOnly},
+                                                        {"Method Call:: Property Get UnSafe", forms::vbOKOnly},
+                                                        {"Method Call:: Function ASafeFunctionToCall", forms::vbOKOnly},
+                                                        {"Method Call:: Function AnUnSafeFunction", forms::vbOKOnly}}));
   }
 }
 

@@ -228,11 +228,12 @@ struct NetRig : RunRig {
           "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><user_update up_listid=\"S200\" up_filepath=\"sw\" "
           "up_filename=\"tool_pkg.exe\" up_filesize=\"" +
               size + "\" up_reasontitle=\"Tool 2.0\"/></root>");
-    write("software.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOFTWARE_LIST><SW><NAME>Tool</NAME><DETECTS>"
-                          "<DETECT>TOOLKEY</DETECT></DETECTS><OS ID=\"S200\" FILENAME=\"tool_pkg.exe\" FILESIZE=\"" +
-                              std::to_string(list_size) +
-                              "\"><SETUP_TYPE>1</SETUP_TYPE><SETUP FIND=\"0\">setup.exe</SETUP></OS>"
-                              "<SETUP_SW>0</SETUP_SW></SW></SOFTWARE_LIST>");
+    write("software.xml",
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><SOFTWARE_LIST><SW><NAME>Tool</NAME><DETECTS>"
+          "<DETECT>TOOLKEY</DETECT></DETECTS><OS ID=\"S200\" FILENAME=\"tool_pkg.exe\" FILESIZE=\"" +
+              std::to_string(list_size) +
+              "\"><SETUP_TYPE>1</SETUP_TYPE><SETUP FIND=\"0\">setup.exe</SETUP></OS>"
+              "<SETUP_SW>0</SETUP_SW></SW></SOFTWARE_LIST>");
   }
   bool Installed() const { return webagent::Reg_String_Read("HKEY_LOCAL_MACHINE", kToolSubKey, "Path") == "C:\\Tool"; }
   static std::string Archive() { return Rig::path("update\\S200\\tool_pkg.exe"); }
