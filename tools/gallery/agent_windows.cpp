@@ -1,6 +1,7 @@
-// ncu-agentwindows: the web agent's two setup wait windows as real windows on the current
-// machine (NCU_MACHINE): the driver-update wait window with an item's title, its animation and
-// the bar part of the way, and the setup watch window while it watches an uninstaller.
+// ncu-agentwindows: the web agent's windows as real windows on the current machine
+// (NCU_MACHINE): the driver-update wait window with an item's title, its animation and the
+// bar part of the way, the setup watch window while it watches an uninstaller, and the
+// version window.
 //   ncu-agentwindows                    shows them one after the other; closing each goes on
 //   ncu-agentwindows --screenshots DIR  saves each as DIR/<name>.png and goes on by itself
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "platform/sysinfo.h"
 #include "tools/skins/skins.h"
 #include "webagent/agent_env.h"
+#include "webagent/Frm_ver.h"
 #include "webagent/frmSetupTmp.h"
 #include "webagent/frmWaitTmp.h"
 
@@ -34,13 +36,22 @@ constexpr const char* kTexts[2] =
      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><TITLE>Norvik Corvane Update</TITLE>"
      "<MSG NO=\"22\">Removing the old version.</MSG><MSG NO=\"23\">Please wait.</MSG></root>"};
 
+constexpr const char* kLocTexts[2] =
+    {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<STRINGS><LOCALIZE><HTML_4 NO=\"1\">버전 정보</HTML_4>"
+     "<HTML_4 NO=\"2\">버전</HTML_4><HTML_4 NO=\"3\">모델</HTML_4><HTML_4 NO=\"4\">업데이트 센터</HTML_4>"
+     "<HTML_4 NO=\"5\">Norvik. All rights reserved.</HTML_4></LOCALIZE></STRINGS>",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<STRINGS><LOCALIZE><HTML_4 NO=\"1\">About</HTML_4>"
+     "<HTML_4 NO=\"2\">version</HTML_4><HTML_4 NO=\"3\">Model</HTML_4><HTML_4 NO=\"4\">Update Center</HTML_4>"
+     "<HTML_4 NO=\"5\">Norvik. All rights reserved.</HTML_4></LOCALIZE></STRINGS>"};
+
 bool prepare(bool korean, std::string& why) {
   plat::make_dirs(kInst);
   common::App_Path_Set(std::string(kInst).substr(0, std::string(kInst).size() - 1));
   std::ifstream in(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml", std::ios::binary);
   const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (table.empty() || !plat::write_file(std::string(kInst) + "msg_lang.xml", table) ||
-      !plat::write_file(std::string(kInst) + "brow_string.xml", kTexts[korean ? 0 : 1])) {
+      !plat::write_file(std::string(kInst) + "brow_string.xml", kTexts[korean ? 0 : 1]) ||
+      !plat::write_file(std::string(kInst) + "loc_strings.xml", kLocTexts[korean ? 0 : 1])) {
     why = "cannot put the text tables into the install folder";
     return false;
   }
@@ -61,6 +72,8 @@ int main(int argc, char** argv) {
     }
     webagent::Agent a;
     a.inst_dir = kInst;
+    webagent::Win_Folders_Load(a);
+    a.html_dir = std::string(kInst) + "html\\";
     a.img_lang = korean ? "kor" : "eng";
     webagent::Msg_Doc_Load(a, std::string(kInst) + "brow_string.xml");
     const int left = 120 * forms::TwipsPerPixel, top = 60 * forms::TwipsPerPixel;
@@ -88,6 +101,14 @@ int main(int argc, char** argv) {
       w.Timer1.Enabled = false;
       forms::advance(kProgressMs);
       shots.save(w, "agent-setup-watch");
+      w.Unload();
+    }
+    // The version window with the version and model of the settings file.
+    {
+      webagent::Frm_ver w(a);
+      w.Show();
+      forms::advance(500);
+      shots.save(w, "agent-version");
       w.Unload();
     }
   });
