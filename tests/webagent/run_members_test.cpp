@@ -247,8 +247,9 @@ TEST(RunMembers, WindowsTools) {
   std::vector<std::string> programs;
   for (const auto& e : ncutest::events_of("systool")) programs.push_back(plat::event_field(e, "program"));
   std::sort(programs.begin(), programs.end());
-  EXPECT_EQ(programs, (std::vector<std::string>{"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\msinfo32.exe",
-                                                sys + "\\cleanmgr.exe", sys + "\\restore\\rstrui.exe"}));
+  EXPECT_EQ(programs,
+            (std::vector<std::string>{"C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\msinfo32.exe",
+                                      sys + "\\cleanmgr.exe", sys + "\\restore\\rstrui.exe"}));
   for (const auto& e : ncutest::events_of("systool")) EXPECT_EQ(plat::event_field(e, "show"), "normal");
   const auto opened = ncutest::events_of("shell_open");
   ASSERT_EQ(opened.size(), 1u);
