@@ -77,16 +77,16 @@ struct Road_Rig : Class_Rig {
     package = ncutest::Installer().file("setup.exe", setup.bytes()).bytes();
     server.put(kPackageUrl, package);
     write("up_temp.xml", enginetest::Catalogue_Xml({enginetest::Record({{"up_listid", "C92"},
-                                                                          {"up_typevds", "PCI\\VEN_8086&DEV_27C5"},
-                                                                          {"up_typever", "9.2"},
-                                                                          {"up_filename", "chip_92.exe"},
-                                                                          {"up_filepath", "drv/chip"},
-                                                                          {"up_filesize", std::to_string(package.size())},
-                                                                          {"up_setuptype", "1"},
-                                                                          {"up_exename", "setup.exe"},
-                                                                          {"up_reasontitle", "Chipset 9.2"},
-                                                                          {"up_sn", "0001"},
-                                                                          {"up_install_value", "9.2"}})}));
+                                                                        {"up_typevds", "PCI\\VEN_8086&DEV_27C5"},
+                                                                        {"up_typever", "9.2"},
+                                                                        {"up_filename", "chip_92.exe"},
+                                                                        {"up_filepath", "drv/chip"},
+                                                                        {"up_filesize", std::to_string(package.size())},
+                                                                        {"up_setuptype", "1"},
+                                                                        {"up_exename", "setup.exe"},
+                                                                        {"up_reasontitle", "Chipset 9.2"},
+                                                                        {"up_sn", "0001"},
+                                                                        {"up_install_value", "9.2"}})}));
     main.Caption = "Norvik Corvane Update Main Program";
     main.Show();
     WB.DocumentComplete = [this](bool top, const std::string&) { completed += top ? 1 : 0; };
