@@ -48,7 +48,7 @@ frmDownTmp::frmDownTmp(Agent& a) : Form("frmDownTmp"), a_(a) {
   lbl_label.Font.Bold = true;
   lbl_downPro.Move(930, 1140, 5900, 270);
   lbl_downPro.Font.Bold = true;
-  lbl_Title.Move(225, 1590, 6570, 255);
+  lbl_Title.Move(930, 1410, 5900, 240);
   Title_List.Move(255, 1650, 6570, 1380);
   lbl_RemainTime.Move(3000, 3180, 3795, 270);
   lbl_RemainTime.Alignment = 1;

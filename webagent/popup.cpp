@@ -260,8 +260,8 @@ frm_wait::frm_wait(Agent& a) : Form("frm_wait"), a_(a) {
   BorderStyle = forms::vbBSNone;
   ShowInTaskbar = false;
   MinButton = MaxButton = false;
-  Label1.Move(300, 360, 5460, 270);
-  Label2.Move(300, 720, 5460, 270);
+  Label1.Move(300, 555, 5460, 270);
+  Label2.Move(300, 900, 5460, 270);
   for (forms::Label* l : {&Label1, &Label2}) {
     l->Alignment = 2;
     l->BackStyle = 0;
