@@ -25,6 +25,7 @@
 #include "webagent/agent_env.h"
 #include "webagent/frmSetupTmp.h"
 #include "webagent/frmWaitTmp.h"
+#include "webagent/popup.h"
 
 namespace webagent {
 
@@ -144,6 +145,12 @@ void watch_uninstall(Agent& a, const std::string& wait_name) {
   w.find_txt.Text = wait_name;
   w.time_length.Text = "1";
   w.Label2.Caption = Msg_Text_Get(a, "MSG", "22");
+  // Its closing stops the download window's transfer, as the user's cancel there does.
+  w.Closing = [&a](int unload_mode) {
+    a.down.Down_Stop = true;
+    if (a.windows) a.windows->down.Inet2.cancel();
+    if (unload_mode == forms::vbFormControlMenu) a.down.User_Cancel = "yes";
+  };
   w.Show(forms::vbModal);
 }
 

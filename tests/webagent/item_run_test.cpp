@@ -362,3 +362,32 @@ TEST(ItemRun, MissingListItemOrFile) {
   EXPECT_EQ(webagent::Update_Item_Run(rig.a, "S200", "2"), 1);
   EXPECT_TRUE(rig.Installed());
 }
+
+// Alt+F4 on the download window answered Yes closes it as the user's cancel does, and when
+// it has closed the main program is ended through taskend.
+TEST(DownloadRun, AltF4AnsweredYesEndsTheMainProgram) {
+  NetRig rig;
+  rig.server.set_fault("/drvdata/sw/tool_pkg.exe", "slow=20");
+  ncutest::install_program(rig.machine, "taskend", Rig::path("taskend.exe"));
+  rig.machine.write(Rig::path("tessaly.exe"), ncutest::idle_program());
+  plat::Process main_program = plat::start_process("\"" + Rig::path("tessaly.exe") + "\"", plat::kShowHide);
+  ASSERT_TRUE(main_program.valid());
+  Main_Stand_In main;
+  webagent::frmDownTmp& w = webagent::Windows_Of(rig.a).down;
+  bool pressed = false;
+  main.On_Look = [&] {
+    if (pressed || !w.Loaded() || rig.a.down.transfer.Down_Bytes == 0) return;
+    pressed = true;
+    forms::dialogs().answer(forms::vbYes);
+    w.key_up(forms::vbKeyF4, forms::vbAltMask);
+  };
+  EXPECT_EQ(webagent::Update_Item_DownRun(rig.a, "S200", "2", ""), 0);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(rig.Boxes(), (std::vector<std::string>{"Stop?\r\nThe main program ends."}));
+  EXPECT_EQ(rig.a.down.User_Cancel, "yes");
+  EXPECT_FALSE(rig.Installed());
+  EXPECT_TRUE(main_program.wait(10000));
+  const auto started = ncutest::events_of("taskend", "action", "start");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(plat::event_field(started[0], "names"), "tessaly.exe");
+}
