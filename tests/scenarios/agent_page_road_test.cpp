@@ -86,10 +86,9 @@ struct Sample_Notebook {
     fs::copy(demo / "pool", inst / "html/pool", fs::copy_options::recursive);
     // The catalogue as the finder fetched it, with the newer LAN driver; its package unpacks
     // a setup that enters the new version and copies the driver file.
-    const ncutest::Installer setup =
-        ncutest::Installer()
-            .reg("HKEY_LOCAL_MACHINE\\SOFTWARE\\Realtek\\LAN", "Version", "5.800.0.0")
-            .file("C:\\WINDOWS\\system32\\drivers\\rtl8136.sys", "LAN driver 5.800.0.0");
+    const ncutest::Installer setup = ncutest::Installer()
+                                         .reg("HKEY_LOCAL_MACHINE\\SOFTWARE\\Realtek\\LAN", "Version", "5.800.0.0")
+                                         .file("C:\\WINDOWS\\system32\\drivers\\rtl8136.sys", "LAN driver 5.800.0.0");
     package = ncutest::Installer().file("setup.exe", setup.bytes()).bytes();
     server.put(kPackagePath, package);
     server.put("/drvdata/check.dat", "ok");
@@ -104,7 +103,9 @@ struct Sample_Notebook {
     // The pages' settings file as the main program writes it: the classes' identifiers.
     std::string master = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<PATHS><INST_HTML>" + inst_win +
                          "</INST_HTML><SRC_PATH></SRC_PATH><LANG>kor</LANG>";
-    const std::pair<const char*, const char*> classes[] = {{"Down", "DOWN"}, {"GetStatus", "GETSTATUS"}, {"Run", "RUN"}};
+    const std::pair<const char*, const char*> classes[] = {{"Down", "DOWN"},
+                                                           {"GetStatus", "GETSTATUS"},
+                                                           {"Run", "RUN"}};
     for (const auto& [cls, element] : classes) {
       const std::string reg = run(tool + " reg 'HKEY_CLASSES_ROOT\\webagent." + cls + "\\Clsid'");
       const size_t open = reg.find("@=\"{");
@@ -124,9 +125,9 @@ TEST(AgentPageRoad, DriverFromTheNetworkOnTheSampleNotebook) {
     Sample_Notebook nb;
     const size_t cut_at = nb.package.size() * 6 / 10;
     if (cut) nb.server.set_fault(kPackagePath, "cut=" + std::to_string(cut_at));
-    const std::string out =
-        nb.run("NCU_MACHINE='" + nb.dir.string() + "' '" + ncutest::bin_path("ncu-pagerun").string() +
-               "' 'driver\\driver.htm' --main --show name1 --show ver1 --show run1 --show status --click run1");
+    const std::string out = nb.run(
+        "NCU_MACHINE='" + nb.dir.string() + "' '" + ncutest::bin_path("ncu-pagerun").string() +
+        "' 'driver\\driver.htm' --main --show name1 --show ver1 --show run1 --show status --click run1");
     // Before the click the row offers the download; after it the page reports the install.
     EXPECT_NE(out.find("  name1: 리얼텍 유선 랜 드라이버\n  ver1: 5.800.0.0\n  run1: Download and install\n"),
               std::string::npos)

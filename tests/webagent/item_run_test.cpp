@@ -391,3 +391,35 @@ TEST(DownloadRun, AltF4AnsweredYesEndsTheMainProgram) {
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(plat::event_field(started[0], "names"), "tessaly.exe");
 }
+
+// Every setup type but "1" and "4" is a driver: installed only on the Windows versions that
+// take drivers (elsewhere the item counts as run once unpacked), and only with a detect text.
+TEST(ItemRun, SetupTypesOtherThanOneAndFourAreDrivers) {
+  struct Case {
+    const char* os;
+    const char* detect;
+    int result;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"Windows 2000", "PCI\\\\VEN_1", 1, {}},
+      {"Windows XP", "", 0, {"No device text"}},
+  };
+  for (const auto& c : cases) {
+    NetRig rig;
+    rig.write("brow_string.xml", std::string(kTexts).replace(std::string(kTexts).find("</root>"), 7,
+                                                             "<ERROR NO=\"2\">No device text</ERROR></root>"));
+    rig.write("software.xml",
+              std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><SOFTWARE_LIST><SW><NAME>Tool</NAME><DETECTS>"
+                          "<DETECT>") +
+                  c.detect +
+                  "</DETECT></DETECTS><OS ID=\"S200\" FILENAME=\"tool_pkg.exe\"><SETUP_TYPE> 2 </SETUP_TYPE>"
+                  "<SETUP>setup.exe</SETUP></OS><SETUP_SW>0</SETUP_SW></SW></SOFTWARE_LIST>");
+    rig.machine.write(NetRig::Archive(), rig.package);
+    rig.a.os_name = c.os;
+    EXPECT_EQ(webagent::Update_Item_Run(rig.a, "S200", "2"), c.result) << c.os;
+    EXPECT_EQ(rig.Boxes(), c.boxes) << c.os;
+    // Unpacked either way; the setup program itself never ran.
+    EXPECT_TRUE(plat::file_exists(Rig::path("update\\S200\\setup.exe"))) << c.os;
+    EXPECT_FALSE(rig.Installed()) << c.os;
+  }
+}
