@@ -194,7 +194,9 @@ TEST(AgentClasses, ObjectSafetyAnswers) {
       EXPECT_EQ(r, Value::i4(32));
       EXPECT_EQ(obj->SetInterfaceSafetyOptions(c.iid, c.mask, c.enabled), c.hr);
     }
-    // Marked safe now: the unsafe members refuse, the safe ones still answer.
+    // Marked safe now, and a later refused request does not clear the mark: the unsafe
+    // members refuse, the safe ones still answer.
+    EXPECT_EQ(obj->SetInterfaceSafetyOptions(objhost::IID_IDispatch, 3, 3), objhost::E_FAIL);
     Value r;
     EXPECT_EQ(Class_Rig::call(*obj, "AnUnSafeFunction", {Value::i4(0)}, &r), objhost::E_FAIL);
     EXPECT_EQ(Class_Rig::call(*obj, "UnSafe", {}, &r, Kind::PropertyGet), objhost::E_FAIL);
