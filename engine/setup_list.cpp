@@ -108,39 +108,50 @@ void Setup_List_Create(std::string_view path) {
   forms::Do_Events();
 }
 
-void Setup_List_Item_Add(std::string_view id, std::string_view path) {
+void Setup_List_Item_Add(std::string_view id, std::string_view path) { Setup_List_Item_Add(id, path, {}); }
+
+namespace {
+
+using Item_Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Appends <item id=... (fields) setup="0"/>, with usersetup="0" after it for an item the
+// batch setup program's own checks have not seen yet. Built as an element, not pasted into
+// markup, so an id or a value holding a quote or an ampersand is stored as it is and can
+// add no attribute of its own.
+void item_append(std::string_view id, std::string_view path, const Item_Fields& fields, bool user_mark) {
   plat::XmlDoc doc;
   if (!doc.load(path)) return;
   auto root = doc.root();
   if (!root) return;
-  // Built as an element, not pasted into markup, so an id holding a quote or an
-  // ampersand is stored as it is and can add no attribute of its own.
   auto item = root.append_child("item");
   plat::xml_set_attr(item, "id", id);
+  for (const auto& [name, value] : fields) plat::xml_set_attr(item, name, value);
   plat::xml_set_attr(item, "setup", "0");
+  if (user_mark) plat::xml_set_attr(item, "usersetup", "0");
   doc.save(path);
   forms::Do_Events();
 }
 
+}  // namespace
+
+void Setup_List_Item_Add(std::string_view id, std::string_view path, const Item_Fields& fields) {
+  item_append(id, path, fields, false);
+}
+
 void Setup_List_Build(const Engine& e, std::string_view id, std::string_view path) {
   const Full_Item f = Full_Item_Read(e, id);
-  plat::XmlDoc doc;
-  if (!doc.load(path)) return;
-  auto root = doc.root();
-  if (!root) return;
-  // Built as an element: values from the lists are stored as they are and add nothing.
-  auto item = root.append_child("item");
-  const std::pair<const char*, const std::string*> values[] =
-      {{"setup_desc", &f.setup_desc},         {"server", &f.server},         {"zipfile", &f.zipfile},
-       {"setup_path", &f.setup_path},         {"setup_type", &f.setup_type}, {"silent", &f.silent},
-       {"silent_par", &f.silent_par},         {"excep", &f.excep},           {"up_uninstall_con", &f.uninstall_con},
-       {"up_uninstall_str", &f.uninstall_str}};
-  plat::xml_set_attr(item, "id", id);
-  for (const auto& [name, value] : values) plat::xml_set_attr(item, name, *value);
-  plat::xml_set_attr(item, "setup", "0");
-  plat::xml_set_attr(item, "usersetup", "0");
-  doc.save(path);
-  forms::Do_Events();
+  item_append(id, path,
+              {{"setup_desc", f.setup_desc},
+               {"server", f.server},
+               {"zipfile", f.zipfile},
+               {"setup_path", f.setup_path},
+               {"setup_type", f.setup_type},
+               {"silent", f.silent},
+               {"silent_par", f.silent_par},
+               {"excep", f.excep},
+               {"up_uninstall_con", f.uninstall_con},
+               {"up_uninstall_str", f.uninstall_str}},
+              true);
 }
 
 void Setup_List_Item_Done(std::string_view id, std::string_view path, std::string_view usersetup) {

@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +30,11 @@ void Setup_List_Item_Add(std::string_view id, std::string_view path);
 // batch setup program can install it without the lists. An id whose entry is not found is
 // appended with every setting empty.
 void Setup_List_Build(const Engine& e, std::string_view id, std::string_view path);
+
+// Appends a full item: its id, then the install fields as attributes in the order given,
+// then setup "0" (the web agent's items carry what the batch setup program runs them with).
+void Setup_List_Item_Add(std::string_view id, std::string_view path,
+                         const std::vector<std::pair<std::string, std::string>>& fields);
 
 // Marks the first item whose id equals id (exactly): setup "1" and usersetup set to the
 // flag ("1" run, "0" skipped), replacing an earlier usersetup. The list is saved in every

@@ -191,6 +191,34 @@ int wait_child(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A form's window carries the style its properties give; a style set through its handle
+// comes back into them (a locked window loses its minimise box; WS_VISIBLE shows and hides).
+TEST(Form, TheWindowStyleFollowsThePropertiesAndBack) {
+  ncutest::TempMachine m;
+  VirtualSession s;
+  Form main("frmMain");
+  main.Show();
+  const uint32_t style = plat::get_window_style(main.hWnd());
+  EXPECT_EQ(style,
+            plat::WS_VISIBLE | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX | plat::WS_MAXIMIZEBOX);
+  plat::set_window_style(main.hWnd(), plat::WS_VISIBLE);
+  EXPECT_FALSE(main.MinButton);
+  EXPECT_FALSE(main.MaxButton);
+  EXPECT_TRUE(main.Visible);
+  plat::set_window_style(main.hWnd(), plat::WS_VISIBLE | plat::WS_MINIMIZEBOX);
+  EXPECT_TRUE(main.MinButton);
+  plat::set_window_style(main.hWnd(), plat::WS_MINIMIZEBOX);
+  EXPECT_FALSE(main.Visible);
+  EXPECT_FALSE(plat::window_info(main.hWnd())->visible);
+
+  Form skinned("frmPopup");
+  skinned.BorderStyle = vbBSNone;
+  skinned.Load();
+  EXPECT_EQ(plat::get_window_style(skinned.hWnd()), plat::WS_POPUP);
+  skinned.Show();
+  EXPECT_EQ(plat::get_window_style(skinned.hWnd()), plat::WS_POPUP | plat::WS_VISIBLE);
+}
+
 TEST(Form, CloseFromAnotherProcessRunsQueryUnloadAndUnload) {
   ncutest::TempMachine m;
   VirtualSession s;

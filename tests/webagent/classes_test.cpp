@@ -133,7 +133,8 @@ TEST(AgentClasses, InOutArgumentsComeBackInTheirTypes) {
   EXPECT_EQ(setup_all, (Args{Value::i2(2), Value::bstr("7")}));
   Args cd = {Value::bstr("1"), Value::bstr("a.exe"), Value::i2(3)};
   EXPECT_EQ(Class_Rig::call(*run, "Run_fromWin", cd), objhost::S_OK);
-  EXPECT_EQ(cd, (Args{Value::bstr("1"), Value::bstr("a.exe"), Value::bstr("3")}));
+  // The hard-disk run puts [hdd] path (empty here) in place of the caller's folder.
+  EXPECT_EQ(cd, (Args{Value::bstr("1"), Value::bstr(""), Value::bstr("3")}));
   Args too_few = {Value::bstr("1")};
   EXPECT_EQ(Class_Rig::call(*run, "Run_fromCD", too_few), objhost::DISP_E_PARAMNOTOPTIONAL);
   Args overflow = {Value::i4(70000)};

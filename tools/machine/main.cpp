@@ -67,6 +67,7 @@
 #include "engine/update_data.h"
 #include "engine/update_filter.h"
 #include "platform/ansi.h"
+#include "platform/environ.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/hostfile.h"
@@ -92,7 +93,7 @@ namespace {
 
 // Where each built program goes in the machine: the build output name, the folder (install
 // folder, Windows folder or system folder) and its Windows name. Grows as programs appear.
-enum class Folder { Install, Windows, System };
+enum class Folder { Install, Windows, System, ProgramFiles };
 struct Program {
   const char* built;
   Folder folder;
@@ -129,6 +130,11 @@ const std::vector<Program> kPrograms = {
     {"updatectl.ocx", Folder::Install, "updatectl.ocx", true},
     {"setupctl.ocx", Folder::Install, "setupctl.ocx", true},
     {"webagent.dll", Folder::Install, "webagent.dll", true},
+    // The Windows tools the agent's pages start, and the defragmenter's console file.
+    {"systool", Folder::ProgramFiles, "Common Files\\Microsoft Shared\\MSInfo\\msinfo32.exe"},
+    {"systool", Folder::System, "cleanmgr.exe"},
+    {"systool", Folder::System, "restore\\rstrui.exe"},
+    {"dfrg.msc", Folder::System, "dfrg.msc"},
     // The main program's stand-in (the installer stand-in without actions: it idles until
     // it is closed or ended, as the install runs expect of the main program).
     {"installer", Folder::Install, "tessaly.exe"},
@@ -371,12 +377,13 @@ int cmd_install(const fs::path& bin) {
       case Folder::Install: folder = install_dir(); break;
       case Folder::Windows: folder = common::Windows_Dir_Get(); break;
       case Folder::System: folder = system_dir(); break;
+      case Folder::ProgramFiles: folder = plat::environment_variable("ProgramFiles").value_or(""); break;
     }
     if (folder.empty()) return fail("the settings file names no install folder ([autoplay] inst_path)");
     const std::string win = plat::win_join(folder, p.win_name);
     const fs::path to = plat::host_path(win);
     std::error_code ec;
-    if (to.empty() || !plat::make_dirs(folder)) return fail("cannot create " + folder);
+    if (to.empty() || !plat::make_dirs(plat::win_parent(win))) return fail("cannot create " + plat::win_parent(win));
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("cannot install " + win + ": " + ec.message());
     std::cout << win << "\n";
