@@ -20,6 +20,10 @@ void Master_Paths_Write(const Main_Program& p);
 // another kind or a class that is not registered.
 std::string Class_Id_Read(std::string_view kind);
 
+// The default value of HKEY_CLASSES_ROOT\<prog_id>\Clsid with its first and last character
+// (the braces) dropped; a value of blanks only is given unchanged, a missing one as "".
+std::string Reg_Class_Id(std::string_view prog_id);
+
 // webselect "1" on every item with an id of <program folder>\up_list.xml, and downselect
 // "1" on every such item of <program folder>\html\down\down_list.xml.
 void Web_Select_All();
