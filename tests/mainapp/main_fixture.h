@@ -42,13 +42,11 @@ inline std::string Driver_Xml(std::string_view model) {
 }
 
 inline std::string Pool_Xml(std::string_view model, std::string_view ver) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DRIVER_LIST><CD MODEL=\"" + std::string(model) +
-         "\" VER=\"" + std::string(ver) + "\"/><LIST SYSNAME=\"" + std::string(model) + "\"/></DRIVER_LIST>\n";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<DRIVER_LIST><CD MODEL=\"" + std::string(model) + "\" VER=\"" +
+         std::string(ver) + "\"/><LIST SYSNAME=\"" + std::string(model) + "\"/></DRIVER_LIST>\n";
 }
 
-inline std::string Ini(std::string_view section, std::string_view key) {
-  return common::Center_Ini_Read(section, key);
-}
+inline std::string Ini(std::string_view section, std::string_view key) { return common::Center_Ini_Read(section, key); }
 inline void Ini_Set(std::string_view section, std::string_view key, std::string_view value) {
   common::Center_Ini_Write(section, key, value);
 }

@@ -37,7 +37,9 @@ TEST(StartGates, Table) {
        {"E6"},
        false},
       {"a pool list without its CD element",
-       [](Main_Machine& r) { r.m.write(kInst + "html\\pool\\eng\\driverpool.xml", "<DRIVER_LIST><LIST/></DRIVER_LIST>"); },
+       [](Main_Machine& r) {
+         r.m.write(kInst + "html\\pool\\eng\\driverpool.xml", "<DRIVER_LIST><LIST/></DRIVER_LIST>");
+       },
        "start",
        {"E12"},
        false},
@@ -46,7 +48,11 @@ TEST(StartGates, Table) {
        "start",
        {"E12"},
        false},
-      {"the batch setup runs", [](Main_Machine& r) { r.run_as("traywatch", "batchsetup.exe"); }, "start", {"E9"}, false},
+      {"the batch setup runs",
+       [](Main_Machine& r) { r.run_as("traywatch", "batchsetup.exe"); },
+       "start",
+       {"E9"},
+       false},
       {"the tray program installs",
        [](Main_Machine& r) {
          Ini_Set("userinfo", "current", " Installing ");
@@ -158,8 +164,7 @@ TEST(StartGates, ASecondStartWithAnotherTextEndsWithoutTouchingAnything) {
   // The first instance waits on a rights probe that never ends.
   ncutest::install_program(r.m, "traywatch", kInst + "langprobe.exe");
   plat::Process first = plat::start_process(Quoted(kInst + "tessaly.exe") + " start", plat::kShowHide);
-  ASSERT_TRUE(ncutest::wait_until(
-      [] { return !ncutest::events_of("traywatch", "action", "start").empty(); }));
+  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traywatch", "action", "start").empty(); }));
   // The first instance has written everything a second one writes before it looks.
   const auto before = plat::read_file("C:\\WINDOWS\\norvikcenter.ini");
   for (const char* text : {"", "autoplay", "-other"}) {
