@@ -129,8 +129,9 @@ TEST(WebSettings, ClassIdentifiersAreTheOnesRegsvr32Wrote) {
   mainapp::Master_Paths_Write(Program(kInst));
   const auto elements = Elements(kInst + "html\\norvikmaster.xml");
   ASSERT_EQ(elements.size(), 9u);
-  const std::pair<const char*, const char*> kinds[] = {
-      {"webagent.Down", "DOWN"}, {"webagent.GetStatus", "GETSTATUS"}, {"webagent.Run", "RUN"}};
+  const std::pair<const char*, const char*> kinds[] = {{"webagent.Down", "DOWN"},
+                                                       {"webagent.GetStatus", "GETSTATUS"},
+                                                       {"webagent.Run", "RUN"}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(elements[4 + i].first, kinds[i].second);
     EXPECT_EQ(elements[4 + i].second, mainapp::Reg_Class_Id(kinds[i].first));
