@@ -74,8 +74,9 @@ TEST(Helpers, VersionCompareLeavesTheTextsAsCompared) {
     const char *a_after, *b_after;
   };
   const Case cases[] = {
-      {"1.2", "1.2.0", 0, "1.2.0", "1.2.0"},  {"1.10", "1.9", 1, "1.10", "1.9"}, {"1.a", "1.b", -1, "1.a", "1.b"},
-      {"", "0", 0, "0", "0"},                  {"2", "1.9.9", 1, "2.0.0", "1.9.9"},
+      {"1.2", "1.2.0", 0, "1.2.0", "1.2.0"}, {"1.10", "1.9", 1, "1.10", "1.9"},
+      {"1.a", "1.b", -1, "1.a", "1.b"},      {"", "0", 0, "0", "0"},
+      {"2", "1.9.9", 1, "2.0.0", "1.9.9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -91,9 +92,9 @@ TEST(Helpers, TheVersionWindowIsClosedOnlyThroughALiveHandleOfItsTitle) {
   Main_Machine r;
   ncutest::install_program(r.m, "winprobe", kInst + "probe.exe");
   plat::Process other = plat::start_process(Quoted(kInst + "probe.exe") + " -caption Other", plat::kShowHide);
-  plat::Process version = plat::start_process(
-      Quoted(kInst + "probe.exe") + " -caption \"" + std::string(mainapp::kVersionWindowTitle) + "\"",
-      plat::kShowHide);
+  plat::Process version = plat::start_process(Quoted(kInst + "probe.exe") + " -caption \"" +
+                                                  std::string(mainapp::kVersionWindowTitle) + "\"",
+                                              plat::kShowHide);
   plat::Hwnd other_hwnd = 0, version_hwnd = 0;
   ASSERT_TRUE(ncutest::wait_until([&] {
     other_hwnd = plat::find_window(std::nullopt, "Other");
