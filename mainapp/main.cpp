@@ -2,9 +2,12 @@
 
 #include "forms/display_session.h"
 #include "forms/loop.h"
+#include "mainapp/Main_Program.h"
+#include "mainapp/mod_main.h"
 #include "platform/process.h"
 
 int main() {
   forms::Display_Session display;
-  return forms::Program_Main([&] { (void)plat::command_arguments(); });
+  mainapp::Main_Program program;
+  return forms::Program_Main([&] { mainapp::Main(program, plat::command_arguments()); });
 }

@@ -135,9 +135,8 @@ const std::vector<Program> kPrograms = {
     {"tslautoup", Folder::Install, "tslautoup.exe"},
     {"updatectl.ocx", Folder::Install, "updatectl.ocx", true},
     {"setupctl.ocx", Folder::Install, "setupctl.ocx", true},
-    // The main program's stand-in (the installer stand-in without actions: it idles until
-    // it is closed or ended, as the install runs expect of the main program).
-    {"installer", Folder::Install, "tessaly.exe"},
+    {"tessaly", Folder::Install, "tessaly.exe"},
+    {"hwfind.ini", Folder::Install, "hwfind.ini"},
 };
 
 constexpr uint32_t kPrimaryLangMask = 0x3FF;
