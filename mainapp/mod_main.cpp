@@ -84,8 +84,8 @@ std::string Rights_Probe() {
   ini_write("LOGON", "GROUP", "0");
   forms::Do_Events();
   step([] {
-    plat::Process probe =
-        plat::start_process(quoted_path(plat::win_join(common::App_Path(), "langprobe.exe")), plat::kShowHide);
+    plat::Process probe = plat::start_process(quoted_path(plat::win_join(common::App_Path(), "langprobe.exe")),
+                                              plat::kShowHide);
     if (!probe.valid()) return;
     uint32_t code = probe.exit_code();
     while (code == kStillActive) {
@@ -122,8 +122,8 @@ void Center_Url_Load(Main_Program& p) {
 void Os_Lang_Load(Main_Program& p) {
   int16_t major = 0, minor = 0;
   common::System().WinVer(major, minor, p.Os_Name);
-  const uint32_t lcid =
-      p.Os_Name == "Windows XP64" || p.Os_Name == "Windows LH" ? plat::user_default_lcid() : plat::system_default_lcid();
+  const uint32_t lcid = p.Os_Name == "Windows XP64" || p.Os_Name == "Windows LH" ? plat::user_default_lcid()
+                                                                                 : plat::system_default_lcid();
   const std::string folder = Lang_Folder_Name(std::to_string(Primary_LangId(static_cast<int32_t>(lcid))));
   p.Lang_Folder = plat::iequals(folder, "etc") ? "eng" : folder;
 }
@@ -311,12 +311,12 @@ void Main(Main_Program& p, std::string_view command_line) {
     if (answer == forms::vbYes) Process_Kill("hwscan.exe");
   }
   if (Process_Id_Find("batchsetup.exe") != 0) gate_end(p, kErrorBusy);
-  if (Process_Id_Find("updcenter.exe") != 0 && contains_nocase(plat::trim(ini("userinfo", "current"), " "), "installing"))
+  if (Process_Id_Find("updcenter.exe") != 0 &&
+      contains_nocase(plat::trim(ini("userinfo", "current"), " "), "installing"))
     gate_end(p, kErrorBusy);
   ini_write("LOGON", "GROUP", "0");
   if (!plat::iequals(plat::trim(group, " "), "ADMIN")) gate_end(p, kErrorRights);
-  if (p.Os_Name != "Windows XP" && p.Os_Name != "Windows XP64" && p.Os_Name != "Windows LH")
-    gate_end(p, kErrorWindows);
+  if (p.Os_Name != "Windows XP" && p.Os_Name != "Windows XP64" && p.Os_Name != "Windows LH") gate_end(p, kErrorWindows);
 
   // 18. Every gate passed.
   forms::Do_Events();
