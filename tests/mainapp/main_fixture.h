@@ -12,6 +12,7 @@
 #include "common/get_userinfo.h"
 #include "platform/events.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "programs.h"
 #include "temp_machine.h"
 
@@ -19,6 +20,9 @@ namespace maintest {
 
 inline const std::string kInst = "C:\\Program Files\\Norvik\\update\\";
 inline const std::string kProg = "C:\\Program Files\\Norvik\\update";
+
+// The main window's caption with the fixture's texts: title_msg1 and " Main Program".
+inline const std::string kMainCaption = "Main Main Program";
 
 inline std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
@@ -87,14 +91,42 @@ struct Main_Machine {
     return plat::start_process(Quoted(kInst + std::string(name)), plat::kShowHide);
   }
 
-  // Starts the main program with the argument text and waits for its end (its exit code),
-  // or 259 when it still runs after timeout_ms.
-  uint32_t start(std::string_view arguments, int timeout_ms = 30000) const {
+  // The main window of a process, by the caption the fixture's texts give it; 0 when none.
+  static plat::Hwnd Main_Window_Of(int pid) {
+    for (const auto& w : plat::enum_windows())
+      if (w.pid == pid && w.caption == kMainCaption) return w.hwnd;
+    return 0;
+  }
+
+  // What a start came to: its exit code, and whether it passed its gates and lived on in its
+  // main window (which the test then closed from outside, as another program would).
+  struct Start_Result {
+    uint32_t exit_code = 259;
+    bool window = false;
+  };
+
+  // Starts the main program with the argument text and waits for its end; a start that
+  // passed loads the main window, which gets WM_CLOSE. exit_code stays 259 when the process
+  // still runs after timeout_ms.
+  Start_Result start(std::string_view arguments, int timeout_ms = 30000) const {
+    Start_Result r;
     plat::Process p = plat::start_process(Quoted(kInst + "tessaly.exe") + (arguments.empty() ? "" : " ") +
                                               std::string(arguments),
                                           plat::kShowHide);
-    if (!p.valid() || !p.wait(timeout_ms)) return 259;
-    return p.exit_code();
+    if (!p.valid()) return r;
+    plat::Hwnd window = 0;
+    ncutest::wait_until(
+        [&] {
+          window = Main_Window_Of(p.pid());
+          return window != 0 || p.exit_code() != 259;
+        },
+        timeout_ms);
+    if (window) {
+      r.window = true;
+      plat::post_message(window, plat::WM_CLOSE);
+    }
+    if (p.wait(timeout_ms)) r.exit_code = p.exit_code();
+    return r;
   }
 
   ncutest::TempMachine m;

@@ -105,7 +105,9 @@ TEST(StartGates, Table) {
     Main_Machine r;
     r.install();
     c.setup(r);
-    EXPECT_EQ(r.start(c.arguments), 0u);
+    const auto end = r.start(c.arguments);
+    EXPECT_EQ(end.exit_code, 0u);
+    EXPECT_EQ(end.window, c.passed);
     EXPECT_EQ(Boxes(), c.boxes);
     EXPECT_EQ(Ini("call", "sw") == "0", c.passed);
     EXPECT_EQ(Ini("userinfo", "tessaly_job") == "99", c.passed);
@@ -121,7 +123,7 @@ TEST(StartGates, AutoplayWhileTheTrayProgramWorksLeavesTheSettingsFileAsItWas) {
     Ini_Set("userinfo", "current", state);
     r.run_as("traywatch", "updcenter.exe");
     const auto before = plat::read_file("C:\\WINDOWS\\norvikcenter.ini");
-    EXPECT_EQ(r.start("AUTOPLAY"), 0u);
+    EXPECT_EQ(r.start("AUTOPLAY").exit_code, 0u);
     EXPECT_EQ(plat::read_file("C:\\WINDOWS\\norvikcenter.ini"), before);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(ncutest::events_of("process_start", "program", kInst + "langprobe.exe").empty());
@@ -136,7 +138,7 @@ TEST(StartGates, WhatEveryStartWritesBeforeItsGates) {
   r.m.set_fact("system", "minor", "0");
   r.m.write(kInst + "html\\pool\\eng\\loc_strings.xml", "<STRINGS>fresh</STRINGS>");
   Ini_Set("restart", "restart", "1");
-  EXPECT_EQ(r.start("start"), 0u);
+  EXPECT_EQ(r.start("start").exit_code, 0u);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"E4"});
   EXPECT_EQ(Ini("restart", "fromother"), "0");
   EXPECT_EQ(Ini("restart", "restart"), "0");
@@ -153,7 +155,7 @@ TEST(StartGates, BatchdownAnsweredYesEndsTheModelScan) {
   r.install();
   r.run_as("traywatch", "batchdown.exe");
   plat::Process scan = r.run_as("traywatch", "hwscan.exe");
-  EXPECT_EQ(r.start("start"), 0u);
+  EXPECT_TRUE(r.start("start").window);
   EXPECT_TRUE(scan.wait(5000));
   EXPECT_EQ(Ini("userinfo", "tessaly_job"), "99");
 }
@@ -169,7 +171,7 @@ TEST(StartGates, ASecondStartWithAnotherTextEndsWithoutTouchingAnything) {
   const auto before = plat::read_file("C:\\WINDOWS\\norvikcenter.ini");
   for (const char* text : {"", "autoplay", "-other"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(r.start(text), 0u);
+    EXPECT_EQ(r.start(text).exit_code, 0u);
   }
   EXPECT_EQ(plat::read_file("C:\\WINDOWS\\norvikcenter.ini"), before);
   EXPECT_EQ(first.exit_code(), 259u);
