@@ -91,10 +91,11 @@ struct Main_Machine {
     return plat::start_process(Quoted(kInst + std::string(name)), plat::kShowHide);
   }
 
-  // The main window of a process, by the caption the fixture's texts give it; 0 when none.
+  // The shown main window of a process, by the caption the fixture's texts give it (a
+  // second start's own window has it too, hidden, for a moment); 0 when none.
   static plat::Hwnd Main_Window_Of(int pid) {
     for (const auto& w : plat::enum_windows())
-      if (w.pid == pid && w.caption == kMainCaption) return w.hwnd;
+      if (w.pid == pid && w.caption == kMainCaption && w.visible) return w.hwnd;
     return 0;
   }
 
