@@ -329,7 +329,8 @@ void frmMain::Form_QueryUnload(int&, int UnloadMode) {
 void frmMain::Frm_Mouse_Drag(int flag) {
   const bool on = flag == 1;
   p_.Drag_Flag = on;
-  w_.Trans.Timer2.Enabled = on;
+  // The shadow's follow timer stops itself once it has placed the shadow after the drag.
+  if (on) w_.Trans.Timer2.Enabled = true;
   Dragging = on;
 }
 

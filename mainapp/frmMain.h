@@ -91,16 +91,16 @@ class frmMain : public forms::Form {
   forms::ControlArray<forms::Label> lbl_GiTa_2{this, "lbl_GiTa_2", {0, 1}, &pic_ani_group};
 
   // ---- window state ----
-  std::string Net_Use;         // [userinfo] netuse; "1" is on
-  std::string Ani_Use;         // [userinfo] aniuse; "1" is on
-  bool Dragging = false;       // a drag by the window or a panel runs
+  std::string Net_Use;    // [userinfo] netuse; "1" is on
+  std::string Ani_Use;    // [userinfo] aniuse; "1" is on
+  bool Dragging = false;  // a drag by the window or a panel runs
   float Press_X = 0, Press_Y = 0;
-  bool Shown = false;          // the first show has ended (the minimise button sets it too)
+  bool Shown = false;  // the first show has ended (the minimise button sets it too)
   bool Activated_Once = false;
-  int Current_Left_Item = 0;   // 0 to 3
+  int Current_Left_Item = 0;  // 0 to 3
   int Selected_Top_Button = kButHome;
   int Last_Top_Button = kButHome;
-  std::string Version_Title;   // title_msg1 + " Version"
+  std::string Version_Title;  // title_msg1 + " Version"
   // Window style as the platform would hold it (the load step leaves WS_MINIMIZEBOX only).
   uint32_t Window_Style = 0;
 
