@@ -1,4 +1,5 @@
-// batchdown: the batch download helper of the system's makers; the main program only asks whether it runs (and the self-updater ends it by its exe name). The stand-in logs its start with its argument text and idles until it is
+// batchdown: the batch download helper of the system's makers; the main program only asks whether it runs (and the
+// self-updater ends it by its exe name). The stand-in logs its start with its argument text and idles until it is
 // closed or ended.
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 int main() {
   plat::register_self();
-  plat::log_event("batchdown", {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
+  plat::log_event("batchdown",
+                  {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
   for (;;) ::pause();
 }

@@ -1,5 +1,5 @@
-// hh: the help viewer that opens the compiled help files (help\norvikncu0012.chm, ...). The stand-in logs its start with its argument text and idles until it is
-// closed or ended.
+// hh: the help viewer that opens the compiled help files (help\norvikncu0012.chm, ...). The stand-in logs its start
+// with its argument text and idles until it is closed or ended.
 
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 
 int main() {
   plat::register_self();
-  plat::log_event("hh", {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
+  plat::log_event("hh",
+                  {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
   for (;;) ::pause();
 }

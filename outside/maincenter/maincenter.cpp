@@ -1,5 +1,5 @@
-// TessalyMainCenter: the makers' main centre program; the system never starts it and only ends it by its exe name. The stand-in logs its start with its argument text and idles until it is
-// closed or ended.
+// TessalyMainCenter: the makers' main centre program; the system never starts it and only ends it by its exe name. The
+// stand-in logs its start with its argument text and idles until it is closed or ended.
 
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 
 int main() {
   plat::register_self();
-  plat::log_event("maincenter", {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
+  plat::log_event("maincenter",
+                  {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
   for (;;) ::pause();
 }
