@@ -161,7 +161,7 @@ TEST(MainWindowPages, TheStartSwitchPicksTheFirstPage) {
     const char* page;
     const char* dll_ocx;
   } cases[] = {
-      {"start", "eng", "html\\html\\start_eng.htm", "4"},  {"", "kor", "html\\html\\start.htm", "4"},
+      {"start", "eng", "html\\html\\start_eng.htm", "4"}, {"", "kor", "html\\html\\start.htm", "4"},
       {"-OPT", "eng", "html\\Option\\Option1.htm", "0"},  {"-proinfo", "eng", "html\\html\\start_eng.htm", "4"},
       {"-Tray", "kor", "html\\html\\start2.htm", "2"},
   };
@@ -256,7 +256,8 @@ TEST(MainWindowPages, HelpOpensTheHelpFileOfTheLanguage) {
     t.Load_And_Show();
     t.main.img_But_Click(mainapp::kButHelp);
     EXPECT_TRUE(ncutest::events_of("html_help").empty()) << "a missing file opens nothing";
-    const std::string file = kInst + (std::string(lang) == "eng" ? "help\\norvikncu0009.chm" : "help\\norvikncu0012.chm");
+    const std::string file = kInst +
+                             (std::string(lang) == "eng" ? "help\\norvikncu0009.chm" : "help\\norvikncu0012.chm");
     t.m.write(file, "help");
     t.main.img_But_Click(mainapp::kButHelp);
     const auto opened = ncutest::events_of("html_help");

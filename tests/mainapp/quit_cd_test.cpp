@@ -196,8 +196,8 @@ TEST(ProductCd, DeviceChangesReopenTheJobsPageOnlyForTheProductCd) {
          plat::eject_disc('D');
        },
        "13", "", false},
-      {"job 1 reopens the update finder", "1 ",
-       [](Cd_Machine&) { plat::broadcast_volume_change('D', true); }, "18", "html\\update\\update_find.htm", true},
+      {"job 1 reopens the update finder", "1 ", [](Cd_Machine&) { plat::broadcast_volume_change('D', true); }, "18",
+       "html\\update\\update_find.htm", true},
       {"a USB stick while job 2 runs", "2", [](Cd_Machine&) { plat::broadcast_volume_change('E', true); }, "9", "",
        false},
       {"no page job", "99", [](Cd_Machine&) { plat::broadcast_volume_change('D', true); }, "1", "", false},
@@ -248,8 +248,9 @@ TEST(ProductCd, HookHelpers) {
   EXPECT_EQ(mainapp::Drive_Letters_Get(0), "");
   EXPECT_EQ(mainapp::Drive_Letters_Get(0b1101), "ACD");
   EXPECT_EQ(mainapp::Drive_Letters_Get(0xFFFFFFFFu).size(), 31u) << "bits 0 to 30";
-  const std::pair<uint32_t, const char*> kinds[] = {{1, "USB"},    {2, "Removable"}, {3, "Fixed"},      {4, "Remote"},
-                                                    {5, "CD"},     {6, "RAM disk"},  {0, "[ Unknown ]"}, {7, "[ Unknown ]"}};
+  const std::pair<uint32_t, const char*> kinds[] = {{1, "USB"},         {2, "Removable"},  {3, "Fixed"},
+                                                    {4, "Remote"},      {5, "CD"},         {6, "RAM disk"},
+                                                    {0, "[ Unknown ]"}, {7, "[ Unknown ]"}};
   for (const auto& [type, text] : kinds) EXPECT_EQ(mainapp::Drive_Kind_Text(type), text) << type;
 }
 
