@@ -112,8 +112,9 @@ frmMain::frmMain(Main_Program& p, Main_Windows& w) : Form("frmMain"), p_(p), w_(
   Pic_Opt.Visible = false;
   Shape1.Move(px(24), px(30), px(406), px(90));
   Shape2.Move(px(24), px(150), px(406), px(90));
-  Shape_T.Move(px(36), px(22), px(160), px(16));
-  Shape_A.Move(px(36), px(142), px(160), px(16));
+  Shape_T.Move(px(36), px(21), px(160), px(18));
+  Shape_A.Move(px(36), px(141), px(160), px(18));
+  for (forms::Label* h : {&Shape_T, &Shape_A}) h->AutoSize = true;
   pic_net_group.Move(px(36), px(48), px(380), px(64));
   pic_ani_group.Move(px(36), px(168), px(380), px(64));
   for (forms::PictureBox* g : {&pic_net_group, &pic_ani_group}) g->BorderStyle = 0;
