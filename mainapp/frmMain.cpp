@@ -6,6 +6,7 @@
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
 #include "common/modinternet.h"
+#include "common/page_root.h"
 #include "common/trans.h"
 #include "common/txt_con.h"
 #include "engine/engine.h"
@@ -187,6 +188,8 @@ void frmMain::Skin_Load(forms::Picture& target, std::string_view file) const {
 
 void frmMain::Form_Load() {
   p_.Quit_Flag = false;
+  // Only the install folder's pages may reach the update center's objects.
+  common::set_install_page_root(p_.Inst_Path);
   step([&] {
     const std::string title = Lang_Msg_Get(p_, "title_msg1");
     Caption = title + std::string(kMainCaptionTail);
