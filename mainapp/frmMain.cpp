@@ -6,6 +6,7 @@
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
 #include "common/modinternet.h"
+#include "common/page_root.h"
 #include "common/trans.h"
 #include "common/txt_con.h"
 #include "engine/engine.h"
@@ -112,8 +113,9 @@ frmMain::frmMain(Main_Program& p, Main_Windows& w) : Form("frmMain"), p_(p), w_(
   Pic_Opt.Visible = false;
   Shape1.Move(px(24), px(30), px(406), px(90));
   Shape2.Move(px(24), px(150), px(406), px(90));
-  Shape_T.Move(px(36), px(22), px(160), px(16));
-  Shape_A.Move(px(36), px(142), px(160), px(16));
+  Shape_T.Move(px(36), px(21), px(160), px(18));
+  Shape_A.Move(px(36), px(141), px(160), px(18));
+  for (forms::Label* h : {&Shape_T, &Shape_A}) h->AutoSize = true;
   pic_net_group.Move(px(36), px(48), px(380), px(64));
   pic_ani_group.Move(px(36), px(168), px(380), px(64));
   for (forms::PictureBox* g : {&pic_net_group, &pic_ani_group}) g->BorderStyle = 0;
@@ -186,6 +188,8 @@ void frmMain::Skin_Load(forms::Picture& target, std::string_view file) const {
 
 void frmMain::Form_Load() {
   p_.Quit_Flag = false;
+  // Only the install folder's pages may reach the update center's objects.
+  common::set_install_page_root(p_.Inst_Path);
   step([&] {
     const std::string title = Lang_Msg_Get(p_, "title_msg1");
     Caption = title + std::string(kMainCaptionTail);
@@ -329,7 +333,8 @@ void frmMain::Form_QueryUnload(int&, int UnloadMode) {
 void frmMain::Frm_Mouse_Drag(int flag) {
   const bool on = flag == 1;
   p_.Drag_Flag = on;
-  w_.Trans.Timer2.Enabled = on;
+  // The shadow's follow timer stops itself once it has placed the shadow after the drag.
+  if (on) w_.Trans.Timer2.Enabled = true;
   Dragging = on;
 }
 

@@ -79,10 +79,10 @@ class frmMain : public forms::Form {
 
   // The options panel: its two groups of option buttons each in a holder of its own, so
   // that choosing in one group leaves the other.
-  forms::Label Shape_T{this, "Shape_T", &Pic_Opt};
-  forms::Label Shape_A{this, "Shape_A", &Pic_Opt};
   forms::Shape Shape1{this, "Shape1", &Pic_Opt};
   forms::Shape Shape2{this, "Shape2", &Pic_Opt};
+  forms::Label Shape_T{this, "Shape_T", &Pic_Opt};  // the headings lie on the frames' top edge
+  forms::Label Shape_A{this, "Shape_A", &Pic_Opt};
   forms::PictureBox pic_net_group{this, "pic_net_group", &Pic_Opt};
   forms::PictureBox pic_ani_group{this, "pic_ani_group", &Pic_Opt};
   forms::ControlArray<forms::OptionButton> Option1{this, "Option1", {0, 1}, &pic_net_group};

@@ -111,13 +111,13 @@ frmMsgCDShow::frmMsgCDShow(Main_Program& p, Main_Windows& w) : Form("frmMsgCDSho
   StartUpPosition = forms::vbStartUpOwner;
   Width = kQuestionWidth;
   Height = kQuestionHeight;
-  Label1.Move(510, 795, kQuestionWidth - 2 * 510);
+  Label1.Move(510, 795, kQuestionWidth - 2 * 510, 540);
   Label1.Alignment = 2;
   Label1.Font.Bold = true;
   Label1.Font.Size = 9;
   Label1.BackStyle = 0;
   Label1.WordWrap = true;
-  Label2.Move(510, 1095, kQuestionWidth - 2 * 510);
+  Label2.Move(510, 1095, kQuestionWidth - 2 * 510, 270);
   Label2.BackStyle = 0;
   Label2.Visible = false;
   img_Yes.Move(870, 1425, 1155, 420);
