@@ -305,6 +305,10 @@ int64_t Form::window_proc(const plat::WindowMessage& m) {
     if (m.msg == plat::WM_CLOSE) Unload(vbFormControlMenu);
     if (m.msg == plat::WM_STYLECHANGED && static_cast<int64_t>(m.wparam) == plat::GWL_STYLE)
       style_changed(static_cast<uint32_t>(m.lparam));
+    // Keys that reach the window (from a test, or another program) as the keyboard's.
+    const int shift = (m.lparam & plat::kKeyContextAlt) ? vbAltMask : 0;
+    if (m.msg == plat::WM_KEYDOWN || m.msg == plat::WM_SYSKEYDOWN) key_down(static_cast<int>(m.wparam), shift);
+    if (m.msg == plat::WM_KEYUP || m.msg == plat::WM_SYSKEYUP) key_up(static_cast<int>(m.wparam), shift);
   } catch (const ProgramEnd& e) {
     // The platform's dispatcher is not ours to unwind; the end is raised again once it
     // returns to Do_Events.

@@ -715,4 +715,15 @@ bool post_message(Hwnd hwnd, uint32_t msg, uint64_t wparam, int64_t lparam) {
   return post_message(m);
 }
 
+bool post_key(Hwnd hwnd, int virtual_key, bool alt) {
+  WindowMessage m;
+  m.hwnd = hwnd;
+  m.msg = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  m.wparam = static_cast<uint64_t>(virtual_key);
+  m.lparam = alt ? kKeyContextAlt : 0;
+  if (!post_message(m)) return false;
+  m.msg = alt ? WM_SYSKEYUP : WM_KEYUP;
+  return post_message(m);
+}
+
 }  // namespace plat

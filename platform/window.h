@@ -42,6 +42,13 @@ constexpr uint32_t WS_CAPTION = 0x00C00000;
 constexpr uint32_t WS_SYSMENU = 0x00080000;
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
+// Keys: wParam the virtual key code; the SYS forms come while Alt is held (bit 29 of lParam,
+// the context code, set).
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+constexpr uint32_t WM_SYSKEYUP = 0x0105;
+constexpr int64_t kKeyContextAlt = int64_t{1} << 29;
 
 // SendMessage / PostMessage to every top-level window of the machine.
 constexpr Hwnd kHwndBroadcast = 0xFFFF;
@@ -154,5 +161,11 @@ int64_t send_copydata(Hwnd to, Hwnd from, uint64_t id, std::string_view data);
 // to every window.
 bool post_message(const WindowMessage& m);
 bool post_message(Hwnd hwnd, uint32_t msg, uint64_t wparam = 0, int64_t lparam = 0);
+
+// A key pressed and released on a window, as the keyboard delivers it to the window that has
+// the focus: key down, then key up, posted (a handler of the key may wait for the user, so
+// the sender does not wait for it); with `alt` as WM_SYSKEYDOWN / WM_SYSKEYUP with the Alt
+// context. False when the window does not exist.
+bool post_key(Hwnd hwnd, int virtual_key, bool alt = false);
 
 }  // namespace plat

@@ -316,3 +316,26 @@ TEST(Form, PixelsOfTheDrawingSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys that reach a window as messages (another program, or a test driving a running
+// program) go the way the keyboard's do: to the form first with key preview, with Alt as the
+// shift state of the SYS forms.
+TEST(Form, KeyMessagesReachTheFormAsTheKeyboardsDo) {
+  ncutest::TempMachine m;
+  VirtualSession s;
+  std::string log;
+  Recorder f("frmMain", &log);
+  f.KeyPreview = true;
+  f.Caption = "Keys";
+  f.Load();
+  log.clear();
+  ASSERT_TRUE(plat::post_key(f.hWnd(), vbKeyF4, true));
+  ASSERT_TRUE(plat::post_key(f.hWnd(), vbKeyReturn));
+  Do_Events();
+  EXPECT_EQ(log, "frmMain.KeyUp115/4 frmMain.KeyUp13/0 ");
+  EXPECT_FALSE(plat::post_key(f.hWnd() + 2, vbKeyF4, true)) << "no such window";
+}
+
+}  // namespace

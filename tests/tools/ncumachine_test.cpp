@@ -54,6 +54,7 @@ bool contains(const std::string& s, const std::string& part) { return s.find(par
 // What the installer leaves in the settings file and the registry of the sample profiles.
 constexpr const char* kSeededSettings =
     "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n"
+    "autodir=C:\\Program Files\\Norvik\\update\\\r\n"
     "[userinfo]\r\nfilever=1.0.0.0\r\nguid={6E1F4C2A-58B3-4D7E-9A10-3C5B7D9E2F41}\r\n";
 constexpr const char* kUninstallKey =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
@@ -203,7 +204,7 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
       {"hwinstall.dll", "C:\\Program Files\\Norvik\\update\\hwinstall.dll"},
       {"taskend", "C:\\Program Files\\Norvik\\update\\taskend.exe"},
       {"regsvr32", "C:\\WINDOWS\\system32\\regsvr32.exe"},
-      {"installer", "C:\\Program Files\\Norvik\\update\\tessaly.exe"},
+      {"tessaly", "C:\\Program Files\\Norvik\\update\\tessaly.exe"},
       {"updatectl.ocx", "C:\\Program Files\\Norvik\\update\\updatectl.ocx"},
       {"webagent.dll", "C:\\Program Files\\Norvik\\update\\webagent.dll"},
   };

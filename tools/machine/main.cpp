@@ -33,6 +33,12 @@
 //                                      (2) or Windows-update (3) list by its detect text: the old
 //                                      version removed as the entry asks, then its setup; exit
 //                                      code 0 only when the item was installed
+//   ncumachine [-m DIR] cd insert [DRIVE:] [FOLDER]
+//   ncumachine [-m DIR] cd eject [DRIVE:]
+//                                      puts a disc into the CD drive (the first one, or DRIVE:)
+//                                      or takes it out; FOLDER's files become a new disc,
+//                                      without it the ejected disc goes back; the running
+//                                      programs get the device-change message
 //
 // Without -m the machine is the one NCU_MACHINE names.
 //
@@ -88,6 +94,7 @@ int cmd_list(const std::vector<std::string>& args);          // list_job.cpp
 int cmd_server(const std::vector<std::string>& args);        // server_files.cpp
 int cmd_downlist(const std::vector<std::string>& args);      // agent_items.cpp
 int cmd_install_item(const std::vector<std::string>& args);  // agent_items.cpp
+int cmd_cd(const std::vector<std::string>& args);            // disc_job.cpp
 
 namespace {
 
@@ -135,9 +142,8 @@ const std::vector<Program> kPrograms = {
     {"systool", Folder::System, "cleanmgr.exe"},
     {"systool", Folder::System, "restore\\rstrui.exe"},
     {"dfrg.msc", Folder::System, "dfrg.msc"},
-    // The main program's stand-in (the installer stand-in without actions: it idles until
-    // it is closed or ended, as the install runs expect of the main program).
-    {"installer", Folder::Install, "tessaly.exe"},
+    {"tessaly", Folder::Install, "tessaly.exe"},
+    {"hwfind.ini", Folder::Install, "hwfind.ini"},
 };
 
 constexpr uint32_t kPrimaryLangMask = 0x3FF;
@@ -157,7 +163,9 @@ int usage() {
                "       ncumachine [-m DIR] download\n"
                "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n"
                "       ncumachine [-m DIR] downlist\n"
-               "       ncumachine [-m DIR] install-item 1|2|3 DETECT\n";
+               "       ncumachine [-m DIR] install-item 1|2|3 DETECT\n"
+               "       ncumachine [-m DIR] cd insert [DRIVE:] [FOLDER]\n"
+               "       ncumachine [-m DIR] cd eject [DRIVE:]\n";
   return 2;
 }
 
@@ -531,6 +539,10 @@ int main(int argc, char** argv) {
   if (cmd == "downlist") return cmd_downlist(args);
   if (cmd == "install-item") return cmd_install_item(args);
   if (cmd == "server") return cmd_server(args);
+  if (cmd == "cd") {
+    const int rc = cmd_cd(args);
+    return rc == 2 ? usage() : rc;
+  }
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);
