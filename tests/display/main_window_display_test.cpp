@@ -60,23 +60,23 @@ TEST_F(MainWindowDisplay, TheWindowOnItsShadowAndTheQuitQuestion) {
   EXPECT_EQ(main->mapToGlobal(QPoint(0, 0)) - shadow->mapToGlobal(QPoint(0, 0)), QPoint(7, 7));
 
   bool asked = false;
-  forms::qt::when_shown([&]() -> QWidget* { return w.Question.Visible.get() ? forms::qt::window_of(w.Question) : nullptr; },
-                        [&](QWidget* q) {
-                          asked = true;
-                          ASSERT_TRUE(forms::qt::wait_painted(q));
-                          EXPECT_EQ(q->size(), QSize(253, 130));
-                          const QRect label(34, 53, 185, 36);
-                          const QImage img = forms::qt::grab_screen(q->mapToGlobal(QPoint(0, 0)).x(),
-                                                                    q->mapToGlobal(QPoint(0, 0)).y(), q->width(),
-                                                                    q->height());
-                          int ink = 0;
-                          for (int y = label.top(); y <= label.bottom(); ++y)
-                            for (int x = label.left(); x <= label.right(); ++x)
-                              ink += img.pixelColor(x, y).blue() > 80 && img.pixelColor(x, y).red() < 60;
-                          EXPECT_GT(ink, 20) << "the question's text shows";
-                          const forms::Image& yes = w.Question.img_Yes;
-                          forms::qt::click_at(q, (yes.Left + yes.Width / 2) / 15, (yes.Top + yes.Height / 2) / 15);
-                        });
+  forms::qt::
+      when_shown([&]() -> QWidget* { return w.Question.Visible.get() ? forms::qt::window_of(w.Question) : nullptr; },
+                 [&](QWidget* q) {
+                   asked = true;
+                   ASSERT_TRUE(forms::qt::wait_painted(q));
+                   EXPECT_EQ(q->size(), QSize(253, 130));
+                   const QRect label(34, 53, 185, 36);
+                   const QImage img = forms::qt::grab_screen(q->mapToGlobal(QPoint(0, 0)).x(),
+                                                             q->mapToGlobal(QPoint(0, 0)).y(), q->width(), q->height());
+                   int ink = 0;
+                   for (int y = label.top(); y <= label.bottom(); ++y)
+                     for (int x = label.left(); x <= label.right(); ++x)
+                       ink += img.pixelColor(x, y).blue() > 80 && img.pixelColor(x, y).red() < 60;
+                   EXPECT_GT(ink, 20) << "the question's text shows";
+                   const forms::Image& yes = w.Question.img_Yes;
+                   forms::qt::click_at(q, (yes.Left + yes.Width / 2) / 15, (yes.Top + yes.Height / 2) / 15);
+                 });
   bool ended = false;
   try {
     mainapp::Quit_Ask(w);
