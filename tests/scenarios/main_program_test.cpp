@@ -59,10 +59,9 @@ struct Main_Road {
   ncutest::UpdateServer server;
 
   Main_Road() {
-    for (auto [bin, name] :
-         {std::pair{"tslautoup", "tslautoup.exe"}, std::pair{"langprobe", "langprobe.exe"},
-          std::pair{"tessaly", "tessaly.exe"},
-          std::pair{"taskend", "taskend.exe"}, std::pair{"traywatch", "traywatch.exe"}})
+    for (auto [bin, name] : {std::pair{"tslautoup", "tslautoup.exe"}, std::pair{"langprobe", "langprobe.exe"},
+                             std::pair{"tessaly", "tessaly.exe"}, std::pair{"taskend", "taskend.exe"},
+                             std::pair{"traywatch", "traywatch.exe"}})
       ncutest::install_program(machine, bin, kInst + name);
     machine.write(kInst + "msg_lang.xml", Source("data/msg_lang.xml"));
     machine.write(kInst + "brow_string.xml", Source("data/text/eng/brow_string.xml"));
