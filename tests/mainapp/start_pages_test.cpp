@@ -35,8 +35,8 @@ TEST(StartPages, TheFirstPageIsInTheUsersLanguage) {
     SCOPED_TRACE(lang);
     Pages_Machine t(lang);
     EXPECT_EQ(t.main.WB1.ReadyState(), 4);
-    EXPECT_EQ(t.main.WB1.text("title"), std::string(lang) == "kor" ? "업데이트 센터에 오신 것을 환영합니다"
-                                                                    : "Welcome to the update center");
+    EXPECT_EQ(t.main.WB1.text("title"),
+              std::string(lang) == "kor" ? "업데이트 센터에 오신 것을 환영합니다" : "Welcome to the update center");
     EXPECT_TRUE(t.main.WB1.script_errors().empty());
     // Without the agent the version link tells so.
     ASSERT_TRUE(t.main.WB1.click("version"));
