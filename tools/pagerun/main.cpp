@@ -16,7 +16,6 @@
 // a document completed (and every element to click was there), 1 on a bad command line, 2
 // when none completed in time, 3 when an element to click is missing.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,10 +64,11 @@ int main(int argc, char** argv) {
   }
   // The tool stands in for the main program, which lies in the install folder: the libraries
   // the page loads read their texts and helpers from their program's folder, so the tool
-  // runs itself through a link there.
+  // runs itself through a link there. It replaces itself (no child), so that whoever started
+  // it holds the process that runs the page, and ending that process ends the page's work.
   const std::string program_folder = inst.back() == '\\' ? inst.substr(0, inst.size() - 1) : inst;
+  const std::filesystem::path link = plat::host_path(inst + "ncu-pagerun");
   if (!plat::iequals(common::App_Path(), program_folder)) {
-    const std::filesystem::path link = plat::host_path(inst + "ncu-pagerun");
     std::error_code ec;
     std::filesystem::remove(link, ec);
     std::filesystem::create_symlink(std::filesystem::canonical("/proc/self/exe"), link, ec);
@@ -76,17 +76,19 @@ int main(int argc, char** argv) {
       std::cerr << "ncu-pagerun: cannot place " << link << ": " << ec.message() << "\n";
       return 1;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      argv[0] = const_cast<char*>(link.c_str());
-      ::execv(link.c_str(), argv);
-      ::_exit(127);
-    }
-    int status = 0;
-    if (child > 0) ::waitpid(child, &status, 0);
-    std::filesystem::remove(link, ec);
-    return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    argv[0] = const_cast<char*>(link.c_str());
+    ::execv(link.c_str(), argv);
+    std::cerr << "ncu-pagerun: cannot start " << link << "\n";
+    return 1;
   }
+  // The link goes when the page's work is done: the folder keeps no tool of ours.
+  struct Link_Removal {
+    std::filesystem::path link;
+    ~Link_Removal() {
+      std::error_code ec;
+      if (std::filesystem::is_symlink(link, ec)) std::filesystem::remove(link, ec);
+    }
+  } link_removal{link};
   common::App_Path_Set(program_folder);
   objhost::set_page_root(inst + "html\\");
 
