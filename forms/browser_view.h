@@ -35,4 +35,18 @@ class BrowserView {
 // wire(send), with wire.answerOf for the bridge's answers).
 __attribute__((visibility("default"))) const char* host_wire_script();
 
+// The address under which the view serves the page root's folder (the install folder's
+// html\): ncu://pages/<path below it, "/" between the parts>.
+constexpr const char* kPagesScheme = "ncu";
+constexpr const char* kPagesHost = "pages";
+constexpr const char* kPagesOrigin = "ncu://pages";
+
+// The address of a page below the page root; empty for any other path.
+__attribute__((visibility("default"))) std::string pages_url_of(std::string_view win_path);
+// The Windows path of a page's address: only ncu://pages/ with plain parts (no "..", no
+// drive, no user, port or look-alike host) whose file lies below the page root, also by its
+// real file (no link out); empty for anything else. Parts are found without regard to case,
+// as the machine finds its files.
+__attribute__((visibility("default"))) std::string pages_path_of(std::string_view url);
+
 }  // namespace forms

@@ -507,7 +507,6 @@ QVariantList PageHost::answer_call(const HostRequest& req) {
 
 bool PageHost::by_ref(const HostRequest& req, qsizetype i) { return i < kRefBits && (req.refs >> i) & 1; }
 
-
 QVariantList WebBrowser::Page::request(HostRequest req) {
   if (!browser.async_answers_) return host_->answer(req);
   const int id = next_pending_++;
