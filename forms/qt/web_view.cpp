@@ -95,13 +95,19 @@ QString client_script() {
   return QString::fromUtf8(channel.readAll()) + "\n;(function (wire) {\n" + R"JS(
   'use strict';
   if (location.protocol !== 'ncu:' || location.hostname !== 'pages') return;
-  var bridge = null, queue = [];
+  var bridge = null, queue = [], waiting = {}, next = 1;
   function later(f) { if (bridge) f(); else queue.push(f); }
+  // The request goes at once; its answer comes with its ticket from the program's loop.
   window.host = wire(function (op, id, name, values, refs, cb) {
-    later(function () {
-      bridge.ask(op, id === undefined ? null : id, name, values, refs, function (r) { cb(wire.answerOf(r)); });
-    });
+    var ticket = next++;
+    waiting[ticket] = cb;
+    later(function () { bridge.ask(op, id === undefined ? null : id, name, values, refs, ticket); });
   });
+  function answered(ticket, r) {
+    var cb = waiting[ticket];
+    delete waiting[ticket];
+    if (cb) cb(wire.answerOf(r));
+  }
   // Where each <object> with an id lies in the view; reported when it changed.
   var placed = {}, due = false;
   function place() {
@@ -129,11 +135,13 @@ QString client_script() {
   window.addEventListener('scroll', soon, true);
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.host;
+    bridge.answered.connect(answered);
     var q = queue;
     queue = [];
     for (var i = 0; i < q.length; ++i) q[i]();
   });
-})JS" + ")(" + QString::fromUtf8(host_wire_script()) + ");\n";
+})JS" + ")(" +
+         QString::fromUtf8(host_wire_script()) + ");\n";
 }
 
 class WebView;
@@ -184,14 +192,20 @@ struct Document {
 
 class WebView;
 
-// What a page of ours calls through the web channel.
+// What a page of ours calls through the web channel. A request is taken from the engine at
+// once and answered from the program's loop (answered(ticket, answer)): a member that waits
+// lets the display's events run, and the engine delivers nothing while one of its own tasks,
+// such as the delivery of a request, is still running.
 class Bridge : public QObject {
   Q_OBJECT
  public:
   explicit Bridge(WebView& view) : view_(view) {}
-  Q_INVOKABLE QVariantList ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args,
-                               int refs);
+  Q_INVOKABLE void ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args, int refs,
+                       int ticket);
   Q_INVOKABLE void place(const QString& element, int x, int y, int width, int height);
+
+ signals:
+  void answered(int ticket, const QVariantList& answer);
 
  private:
   WebView& view_;
@@ -255,6 +269,7 @@ class WebView : public BrowserView {
   void load(const std::string& path, uint64_t serial) override {
     if (!widget_) return;
     end_document();
+    ++document_serial_;
     doc_ = std::make_unique<Document>();
     doc_->host = std::make_unique<PageHost>(browser_, path);
     PageHost& host = *doc_->host;
@@ -282,6 +297,7 @@ class WebView : public BrowserView {
   }
 
   void end_page() override {
+    ++document_serial_;
     end_document();
     if (page_) {
       page_->setWebChannel(nullptr);
@@ -325,6 +341,8 @@ class WebView : public BrowserView {
   }
 
   QWebEngineView* widget() const { return widget_; }
+  // Counts the documents the view loaded: an answer goes only to the document that asked.
+  uint64_t document_serial() const { return document_serial_; }
   WebBrowser& browser() const { return browser_; }
 
   // Whether a call may come from the document on show: it is ours, below the page root, and
@@ -392,7 +410,12 @@ class WebView : public BrowserView {
       return;
     const uint64_t serial = serial_;
     serial_ = 0;
-    guarded([&] { browser_.view_loaded(serial, ok); });
+    // Reported from the program's loop, not from inside the engine's task.
+    WebBrowser* b = &browser_;
+    std::weak_ptr<bool> alive = alive_;
+    Post([b, alive, serial, ok] {
+      if (!alive.expired()) b->view_loaded(serial, ok);
+    });
   }
 
   void refuse_url(const std::string& url, bool main_frame) {
@@ -416,21 +439,28 @@ class WebView : public BrowserView {
   uint64_t serial_ = 0;
   std::string loading_path_;
   bool load_accepted_ = false;
+  uint64_t document_serial_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-QVariantList Bridge::ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args,
-                         int refs) {
-  PageHost* host = view_.caller_host();
-  if (!host) {
+void Bridge::ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args, int refs,
+                 int ticket) {
+  if (!view_.caller_host()) {
     view_.refused_call(op, name);
-    return PageHost::fail(objhost::E_ACCESSDENIED, "This page may not use objects");
+    emit answered(ticket, PageHost::fail(objhost::E_ACCESSDENIED, "This page may not use objects"));
+    return;
   }
-  QVariantList answer;
-  guarded([&] {
-    answer = host->answer(HostRequest{op.toStdString(), id, name.toStdString(), args, refs});
+  const uint64_t document = view_.document_serial();
+  QPointer<Bridge> self(this);
+  Post([self, document, ticket, req = HostRequest{op.toStdString(), id, name.toStdString(), args, refs}] {
+    // The document that asked is still the one on show, and still ours.
+    if (!self || self->view_.document_serial() != document) return;
+    PageHost* host = self->view_.caller_host();
+    if (!host) return;
+    const QVariantList answer = host->answer(req);
     if (std::optional<ProgramEnd> e = host->take_end()) throw *e;
+    if (self && self->view_.document_serial() == document) emit self->answered(ticket, answer);
   });
-  return answer;
 }
 
 void Bridge::place(const QString& element, int x, int y, int width, int height) {

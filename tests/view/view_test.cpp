@@ -224,8 +224,7 @@ TEST(BrowserView, PagesElsewhereAreRefusedAndGetNoObject) {
       {"page, look-alike host", from_page("location.href = 'ncu://pages.example/update/update_menu.htm'"),
        "ncu://pages.example/update/update_menu.htm", true},
       {"frame, another scheme",
-       from_page("var f = document.createElement('iframe'); f.src = '" + web +
-                 "'; document.body.appendChild(f); 1"),
+       from_page("var f = document.createElement('iframe'); f.src = '" + web + "'; document.body.appendChild(f); 1"),
        web, true},
   };
   auto count = [](const std::vector<std::string>& all, const std::string& url) {
