@@ -166,6 +166,21 @@ TEST(BrowserView, MenuPageDrivesTheListThroughTheChannel) {
       "var r = document.getElementById('setup').getBoundingClientRect(); [r.left, r.top, r.width, r.height].join()");
   EXPECT_EQ(box, std::to_string(w->x()) + "," + std::to_string(w->y()) + ",434,420");
 
+  // It follows the page: scrolled, pushed down by content above it, hidden with its element;
+  // and the view follows its control.
+  const int top = w->y();
+  v.browser.eval("window.scrollTo(0, 40)");
+  EXPECT_TRUE(View_Wait([&] { return w->y() == top - 40; }, 5000)) << w->y();
+  v.browser.eval("window.scrollTo(0, 0); document.getElementById('title').style.paddingTop = '100px'");
+  EXPECT_TRUE(View_Wait([&] { return w->y() == top + 100; }, 5000)) << w->y();
+  v.browser.eval("document.getElementById('setup').style.display = 'none'");
+  EXPECT_TRUE(View_Wait([&] { return !w->isVisible(); }, 5000));
+  v.browser.eval(
+      "document.getElementById('setup').style.display = ''; document.getElementById('title').style.paddingTop = ''");
+  EXPECT_TRUE(View_Wait([&] { return w->isVisible() && w->y() == top; }, 5000)) << w->y();
+  v.browser.Height = 6000;
+  EXPECT_TRUE(View_Wait([&] { return view->height() == 400; }, 5000)) << view->height();
+
   // A job from the page: Select all, then the count.
   ASSERT_TRUE(v.browser.click("selectAll"));
   ASSERT_TRUE(View_Wait([&] { return v.browser.text("count") == "Selected: 6"; })) << v.browser.text("count");
