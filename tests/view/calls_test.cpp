@@ -81,11 +81,12 @@ class Calls : public ::testing::Test {
     main.Width = 6000;
     main.Height = 4500;
     browser.Move(0, 0, 6000, 4500);
-    main.Show();
   }
 
+  // The page opens before its window shows, as the main program's first page does.
   std::string run(forms::WebBrowser& b) {
     b.Navigate(std::string(pagetest::kHtml) + "calls.htm");
+    if (&b == &browser) main.Show();
     View_Wait([&] { return plat::iends_with(b.text("out"), "done"); });
     return b.text("out");
   }
@@ -128,6 +129,7 @@ ncu.page(function* () {
 });
 )");
   browser.Navigate(std::string(pagetest::kHtml) + "wait.htm");
+  main.Show();
   ASSERT_TRUE(View_Wait([&] { return browser.text("out") == "logged,waited"; })) << browser.text("out");
   EXPECT_EQ(pagetest::fixture_events(),
             (std::vector<std::string>{"created:Args", "wait start", "log:during", "wait end"}));
