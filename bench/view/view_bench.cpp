@@ -6,8 +6,8 @@
 //
 // Calls: one iteration makes kCalls calls in one page function (a generator driven by
 // ncu.page) and the page measures itself (performance.now() in the view, the clock of the
-// process headless: the calls are answered inside the eval that starts them). Cases: 0, TakeI4 (one integer in and back); 1, Bump (two by-reference
-// arguments); 2, the page function's step without the host call. Counters: us_per_call
+// process headless: the calls are answered inside the eval that starts them). Cases: 0, TakeI4 (one integer in and
+// back); 1, Bump (two by-reference arguments); 2, the page function's step without the host call. Counters: us_per_call
 // (median wall time per call), cpu_us_per_call (median processor time of this process per
 // call; the view's renderer runs in a process of its own, not counted).
 //

@@ -301,7 +301,7 @@ class WebView : public BrowserView {
     end_document();
     if (page_) {
       page_->setWebChannel(nullptr);
-      page_->setHtml("");
+      page_->load(QUrl("about:blank"));
     }
   }
 
@@ -325,10 +325,7 @@ class WebView : public BrowserView {
   // Called from the backend while it brings the browser's form window up to date.
   void follow(QWidget* window, const QRect& at, bool shown) {
     if (!widget_) return;
-    if (widget_->parentWidget() != window) {
-      widget_->setParent(window);
-      widget_->setAttribute(Qt::WA_DontShowOnScreen, false);
-    }
+    if (widget_->parentWidget() != window) widget_->setParent(window);
     if (widget_->geometry() != at) widget_->setGeometry(at);
     if (widget_->isVisible() != shown) widget_->setVisible(shown);
   }
@@ -375,7 +372,7 @@ class WebView : public BrowserView {
       guarded([&] { browser_.Navigate(path); });
       return false;
     }
-    if (url.scheme() == "about" && url.path() == "blank") return true;  // an empty frame
+    if (url.scheme() == "about" && url.path() == "blank") return true;  // an empty document
     refuse_url(text, main_frame);
     return false;
   }

@@ -135,4 +135,45 @@ ncu.page(function* () {
             (std::vector<std::string>{"created:Args", "wait start", "log:during", "wait end"}));
 }
 
+// A control that sends its page elsewhere during a call: the navigation waits until the call
+// has returned; the replaced page's control gets Hide, then Terminate, and is released. The
+// window's unload ends the page on show the same way.
+TEST_F(Calls, NavigationWaitsForTheCallAndEndsThePagesControls) {
+  const char* nav_page = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><script type="text/javascript" src="ncu.js"></script></head>
+<body><object id="nav" classid="clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000002" width="50" height="20"></object>
+<script type="text/javascript" src="%s"></script></body></html>
+)";
+  auto page_with = [&](const char* script) {
+    std::string p = nav_page;
+    p.replace(p.find("%s"), 2, script);
+    return p;
+  };
+  host.page("nav.htm", page_with("nav.js"));
+  host.page("nav.js",
+            "ncu.page(function* () { var n = yield ncu.object('nav'); yield ncu.call(n, 'Go', 'next.htm'); });");
+  host.page("stay.htm", page_with("stay.js"));
+  host.page("stay.js", "");
+  host.page("next.htm", R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><body><p id="out">next</p></body></html>
+)");
+  main.Show();
+  browser.Navigate(std::string(pagetest::kHtml) + "nav.htm");
+  ASSERT_TRUE(View_Wait([&] {
+    return plat::iends_with(browser.LocationURL(), "next.htm") && browser.ReadyState() == 4 &&
+           browser.text("out") == "next";
+  }));
+  EXPECT_EQ(pagetest::fixture_events(), (std::vector<std::string>{"created:Nav", "show", "show end", "go:next.htm",
+                                                                  "hide", "terminate", "released:Nav"}));
+
+  browser.Navigate(std::string(pagetest::kHtml) + "stay.htm");
+  ASSERT_TRUE(
+      View_Wait([&] { return plat::iends_with(browser.LocationURL(), "stay.htm") && browser.ReadyState() == 4; }));
+  main.Unload();
+  EXPECT_TRUE(View_Wait([&] { return pagetest::fixture_events().back() == "released:Nav"; }, 5000));
+  const auto events = pagetest::fixture_events();
+  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+            (std::vector<std::string>{"show end", "hide", "terminate", "released:Nav"}));
+}
+
 }  // namespace
