@@ -77,18 +77,18 @@ function byref(n) {
 function floor(n) { timed(function* () { for (var i = 0; i < n; ++i) done += yield i; }); }
 )";
 
-// Lets both runtimes work until done() or the bound. done() is asked every kPollMs only: in the
-// view it is a script run in the page, a round trip of its own beside the calls measured.
+// Lets both runtimes work until done() or the bound, asking done() every poll_ms (a question
+// that is a script run in the view's page is a round trip of its own beside the calls).
 constexpr int kPollMs = 20;
 
-bool wait_for(const std::function<bool()>& done) {
+bool wait_for(const std::function<bool()>& done, int poll_ms = 0) {
   QElapsedTimer t, poll;
   t.start();
   poll.start();
   if (done()) return true;
   while (t.elapsed() < kWaitMs) {
     forms::Do_Events();
-    if (poll.elapsed() >= kPollMs) {
+    if (poll.elapsed() >= poll_ms) {
       if (done()) return true;
       poll.restart();
     }
@@ -152,10 +152,12 @@ void BM_Page_Call(benchmark::State& state) {
     // Headless the calls are answered at once, inside eval; in the view the page times them.
     const double headless_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     std::string took;
-    if (!wait_for([&] {
-          took = p.WB.eval("took");
-          return !took.empty() && took != "-1";
-        })) {
+    if (!wait_for(
+            [&] {
+              took = p.WB.eval("took");
+              return !took.empty() && took != "-1";
+            },
+            kPollMs)) {
       state.SkipWithError("the calls did not end");
       break;
     }
