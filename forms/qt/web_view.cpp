@@ -188,6 +188,7 @@ QWebEngineProfile* profile() {
 struct Document {
   pugi::xml_document markup;
   std::unique_ptr<PageHost> host;
+  QUrl url;  // the address it was loaded from, its path checked then
 };
 
 class WebView;
@@ -285,8 +286,9 @@ class WebView : public BrowserView {
     serial_ = serial;
     loading_path_ = path;
     load_accepted_ = false;
+    doc_->url = QUrl(qs(pages_url_of(path)));
     page_->setWebChannel(channel_);
-    page_->load(QUrl(qs(pages_url_of(path))));
+    page_->load(doc_->url);
   }
 
   void refuse(std::string_view url) override { refuse_url(std::string(url), true); }
@@ -346,7 +348,10 @@ class WebView : public BrowserView {
   // its objects are the host's.
   PageHost* caller_host() const {
     if (!page_ || !doc_ || !doc_->host) return nullptr;
-    const std::string path = pages_path_of(page_->url().toString(QUrl::FullyEncoded).toStdString());
+    // The address the document was loaded from (checked then) needs no second look at the files.
+    const QUrl url = page_->url();
+    if (url == doc_->url) return doc_->host.get();
+    const std::string path = pages_path_of(url.toString(QUrl::FullyEncoded).toStdString());
     if (path.empty() || !plat::iequals(path, doc_->host->path)) return nullptr;
     return doc_->host.get();
   }
