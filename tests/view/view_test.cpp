@@ -163,7 +163,8 @@ TEST(BrowserView, MenuPageDrivesTheListThroughTheChannel) {
   ASSERT_TRUE(View_Wait([&] { return w && w->isVisible(); }));
   EXPECT_EQ(w->parentWidget(), view);
   const std::string box = v.browser.eval(
-      "var r = document.getElementById('setup').getBoundingClientRect(); [r.left, r.top, r.width, r.height].join()");
+      "var r = document.getElementById('setup').getBoundingClientRect();"
+      "[r.left, r.top, r.width, r.height].map(Math.round).join()");
   EXPECT_EQ(box, std::to_string(w->x()) + "," + std::to_string(w->y()) + ",434,420");
 
   // It follows the page: scrolled, pushed down by content above it, hidden with its element;
