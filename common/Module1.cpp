@@ -1,14 +1,27 @@
 #include "common/Module1.h"
 
+#include "forms/loop.h"
 #include "platform/ansi.h"
 #include "platform/file.h"
 #include "platform/sysinfo.h"
+#include "platform/text.h"
 
 namespace common {
 
 std::string Windows_Dir_Get() { return plat::windows_dir(); }
 
 bool FileExists(std::string_view path) { return plat::file_exists(path); }
+
+bool File_Copy_Over(std::string_view source, std::string_view target) {
+  if (plat::trim(source, " ").empty() || plat::trim(target, " ").empty()) return true;
+  if (!FileExists(source)) return true;
+  if (FileExists(target)) {
+    plat::set_attributes(target, plat::kAttrNormal);
+    plat::delete_file(target);
+    forms::Do_Events();
+  }
+  return plat::copy_file(source, target, false);
+}
 
 long Ansi_Len(std::string_view text) { return static_cast<long>(plat::ansi_length(text)); }
 

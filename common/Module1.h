@@ -17,6 +17,11 @@ std::string Windows_Dir_Get();
 // read-only); folders do not count; wildcards in the last part match any file.
 bool FileExists(std::string_view path);
 
+// Copies the source over the target: nothing when either path is blank or the source is
+// missing; otherwise an existing target loses its attributes (read-only included) and is
+// deleted, messages run, and the source is copied to it. False when the copy failed.
+bool File_Copy_Over(std::string_view source, std::string_view target);
+
 // Number of bytes of the text in the machine's ANSI code page (a Korean character counts 2).
 long Ansi_Len(std::string_view text);
 

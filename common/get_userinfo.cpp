@@ -15,13 +15,17 @@ constexpr size_t kIniReadBuffer = 128;
 
 std::string settings_file_path() { return Windows_Dir_Get() + "\\norvikcenter.ini"; }
 
-std::string Center_Ini_Read(std::string_view section, std::string_view key) {
+std::string Ini_File_Read(std::string_view section, std::string_view key, std::string_view path) {
   std::string value;
   // The platform copies at most 127 bytes of the ANSI form and gives them back as text; a
   // double-byte value comes back whole. The value ends at its first NUL.
-  plat::get_private_profile_string(section, key, "", value, kIniReadBuffer, settings_file_path());
+  plat::get_private_profile_string(section, key, "", value, kIniReadBuffer, path);
   if (const auto nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
   return value;
+}
+
+std::string Center_Ini_Read(std::string_view section, std::string_view key) {
+  return Ini_File_Read(section, key, settings_file_path());
 }
 
 bool Center_Ini_Write(std::string_view section, std::string_view key, std::string_view value) {

@@ -17,6 +17,10 @@ std::string settings_file_path();
 // changes case.
 std::string Center_Ini_Read(std::string_view section, std::string_view key);
 
+// [section] key of another settings file (cdver.ini, hwfind.ini): read as Center_Ini_Read
+// reads; the empty text when the file, the section or the key is missing.
+std::string Ini_File_Read(std::string_view section, std::string_view key, std::string_view path);
+
 // Sets [section] key, creating file and section when missing; the empty text leaves the key
 // present with an empty value. True on success; callers ignore it.
 bool Center_Ini_Write(std::string_view section, std::string_view key, std::string_view value);

@@ -21,12 +21,13 @@ auto with_key(HKey root, std::string_view subkey, Step step) {
 
 // Reads a text value of the wanted type: its size first, then the data into a buffer of that
 // many blanks.
-std::string text_read(HKey root, std::string_view subkey, std::string_view name, uint32_t wanted) {
+std::string text_read(HKey root, std::string_view subkey, std::string_view name, uint32_t wanted,
+                      uint32_t also = plat::REG_NONE) {
   return with_key(root, subkey,
                   [&](HKey key) -> std::optional<std::string> {
                     uint32_t type = 0, size = 0;
                     if (plat::reg_query_value(key, name, &type, nullptr, &size) != plat::ERROR_SUCCESS ||
-                        type != wanted)
+                        (type != wanted && (also == plat::REG_NONE || type != also)))
                       return std::nullopt;
                     std::string buf(size, ' ');
                     if (plat::reg_query_value(key, name, &type, buf.data(), &size) != plat::ERROR_SUCCESS)
@@ -36,13 +37,13 @@ std::string text_read(HKey root, std::string_view subkey, std::string_view name,
       .value_or("");
 }
 
-int32_t number_read(HKey root, std::string_view subkey, std::string_view name, uint32_t wanted) {
+int32_t number_read(HKey root, std::string_view subkey, std::string_view name, uint32_t wanted, int32_t missing = 0) {
   return with_key(root, subkey, [&](HKey key) -> int32_t {
     unsigned char buf[4] = {0, 0, 0, 0};
     uint32_t type = 0, size = sizeof buf;
     if (plat::reg_query_value(key, name, &type, reinterpret_cast<char*>(buf), &size) != plat::ERROR_SUCCESS ||
         type != wanted)
-      return 0;
+      return missing;
     return static_cast<int32_t>(static_cast<uint32_t>(buf[0]) | static_cast<uint32_t>(buf[1]) << 8 |
                                 static_cast<uint32_t>(buf[2]) << 16 | static_cast<uint32_t>(buf[3]) << 24);
   });
@@ -72,6 +73,14 @@ long Reg_Key_Open(HKey root, std::string_view subkey, HKey& key) {
 
 std::string Reg_Sz_Read(HKey root, std::string_view subkey, std::string_view value_name) {
   return plat::from_ansi(Null_Cut(text_read(root, subkey, value_name, plat::REG_SZ)));
+}
+
+std::string Reg_String_Read(HKey root, std::string_view subkey, std::string_view value_name) {
+  return plat::from_ansi(Null_Cut(text_read(root, subkey, value_name, plat::REG_SZ, plat::REG_EXPAND_SZ)));
+}
+
+int32_t Reg_Dword_Read(HKey root, std::string_view subkey, std::string_view value_name) {
+  return number_read(root, subkey, value_name, plat::REG_DWORD, kRegDwordMissing);
 }
 
 std::string Reg_MultiSz_Read(HKey root, std::string_view subkey, std::string_view value_name) {

@@ -34,6 +34,15 @@ long Reg_Key_Open(HKey root, std::string_view subkey, HKey& key);
 // A REG_SZ value up to its first NUL; "" when missing, of another type or unreadable.
 std::string Reg_Sz_Read(HKey root, std::string_view subkey, std::string_view value_name);
 
+// A REG_SZ or REG_EXPAND_SZ value (not expanded) up to its first NUL; "" when missing, of
+// another type or unreadable.
+std::string Reg_String_Read(HKey root, std::string_view subkey, std::string_view value_name);
+
+// A REG_DWORD value; kRegDwordMissing when missing, of another type or unreadable (a stored
+// 99 reads the same).
+inline constexpr int32_t kRegDwordMissing = 99;
+int32_t Reg_Dword_Read(HKey root, std::string_view subkey, std::string_view value_name);
+
 // A REG_MULTI_SZ value with every NUL turned into a blank ("a", "b" read as "a b  ").
 std::string Reg_MultiSz_Read(HKey root, std::string_view subkey, std::string_view value_name);
 

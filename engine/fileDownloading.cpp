@@ -404,6 +404,18 @@ void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path,
   }
 }
 
+void Http_File_Get(Down_State& s, const Transfer_Controls& controls, bool korean, std::string_view url,
+                   std::string_view path, int64_t catalogue_size) {
+  // The run's other parts are the tray program's; the attempt of a window of its own reads
+  // none of them (the progress window is never loaded).
+  Engine none;
+  common::Server_State server;
+  Tray_Link tray;
+  frmDownTmp unused(none, s);
+  Download_Run r{none, s, server, unused, tray, korean, Transfer_Mode::Urgent_Window, &controls};
+  Http_File_Get(r, url, path, catalogue_size);
+}
+
 void File_Download_Run(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size) {
   Down_State& s = r.s;
   const bool urgent = r.mode == Transfer_Mode::Urgent_Window;

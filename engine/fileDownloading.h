@@ -105,6 +105,12 @@ inline constexpr int64_t kSizeUnknown = -1;
 // size (catalogue_size).
 void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path, int64_t catalogue_size = kSizeUnknown);
 
+// One attempt for a window that is not the tray program's (the web agent's download window):
+// its own controls, no tray, no pause, the run's total left to its caller. Results only
+// through s and the controls, as above.
+void Http_File_Get(Down_State& s, const Transfer_Controls& controls, bool korean, std::string_view url,
+                   std::string_view path, int64_t catalogue_size = kSizeUnknown);
+
 // The file with retries while the server stays reachable and attempts bring new bytes. May
 // end the program (give-up). An item that cannot be fetched leaves a "download_failed"
 // event and returns with Down_Done_Flag clear.

@@ -8,6 +8,7 @@
 #include "forms/browser_view.h"
 #include "forms/loop.h"
 #include "forms/page_runtime.h"
+#include "platform/events.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -226,6 +227,8 @@ std::string WebBrowser::eval(std::string_view js) {
 void WebBrowser::Navigate(std::string_view url) {
   if (!Parent().Loaded()) Parent().Load();
   location_ = std::string(url);
+  // What a person sees: the page the window opens (tests of programs read it from the log).
+  plat::log_event("browser", {{"action", "navigate"}, {"form", Parent().Name()}, {"url", location_}});
   ready_state_ = 1;
   const uint64_t serial = ++serial_;
   pending_ = serial;

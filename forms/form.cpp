@@ -138,9 +138,9 @@ void Form::Load() {
   loaded_ = true;
   placed_ = false;
   s.loaded.push_back(this);
-  hwnd_ = plat::create_window(kFormClass, Caption.get(), Visible,
-                              owner_ && detail::in_directory(owner_->hwnd_) ? owner_->hwnd_ : 0,
-                              [this](const plat::WindowMessage& m) { return window_proc(m); });
+  hwnd_ = plat::create_window(
+      kFormClass, Caption.get(), Visible, owner_ && detail::in_directory(owner_->hwnd_) ? owner_->hwnd_ : 0,
+      [this](const plat::WindowMessage& m) { return window_proc(m); }, window_style());
   // Without a machine there is no window directory; the form still gets a handle of its own.
   if (!hwnd_) hwnd_ = s.next_control_hwnd++;
   for (Control* c : controls_) {
@@ -276,12 +276,39 @@ void Form::destroy(bool run_events) {
   active_control_ = nullptr;
 }
 
+uint32_t Form::window_style() const {
+  uint32_t style = Visible ? plat::WS_VISIBLE : 0;
+  if (BorderStyle == vbBSNone) return style | plat::WS_POPUP;
+  style |= plat::WS_CAPTION;
+  if (ControlBox) style |= plat::WS_SYSMENU;
+  if (MinButton) style |= plat::WS_MINIMIZEBOX;
+  if (MaxButton) style |= plat::WS_MAXIMIZEBOX;
+  return style;
+}
+
+void Form::style_changed(uint32_t style) {
+  MinButton = (style & plat::WS_MINIMIZEBOX) != 0;
+  MaxButton = (style & plat::WS_MAXIMIZEBOX) != 0;
+  if ((style & plat::WS_VISIBLE) && !Visible)
+    show_window();
+  else if (!(style & plat::WS_VISIBLE) && Visible)
+    hide_window();
+  else if (Backend* b = backend())
+    b->window_changed(*this);
+}
+
 int64_t Form::window_proc(const plat::WindowMessage& m) {
   try {
     if (Message_Hook) {
       if (auto r = Message_Hook(m)) return *r;
     }
     if (m.msg == plat::WM_CLOSE) Unload(vbFormControlMenu);
+    if (m.msg == plat::WM_STYLECHANGED && static_cast<int64_t>(m.wparam) == plat::GWL_STYLE)
+      style_changed(static_cast<uint32_t>(m.lparam));
+    // Keys that reach the window (from a test, or another program) as the keyboard's.
+    const int shift = (m.lparam & plat::kKeyContextAlt) ? vbAltMask : 0;
+    if (m.msg == plat::WM_KEYDOWN || m.msg == plat::WM_SYSKEYDOWN) key_down(static_cast<int>(m.wparam), shift);
+    if (m.msg == plat::WM_KEYUP || m.msg == plat::WM_SYSKEYUP) key_up(static_cast<int>(m.wparam), shift);
   } catch (const ProgramEnd& e) {
     // The platform's dispatcher is not ours to unwind; the end is raised again once it
     // returns to Do_Events.

@@ -272,6 +272,10 @@ class Form {
   void activate();
   void destroy(bool run_events);
   int64_t window_proc(const plat::WindowMessage& m);
+  // The window style its properties give (WS_*), and a style set through its handle
+  // (SetWindowLong) taken back into them.
+  uint32_t window_style() const;
+  void style_changed(uint32_t style);
 
   std::string name_;
   bool loaded_ = false;

@@ -16,8 +16,10 @@ namespace forms {
 namespace detail {
 
 State& state() {
-  static State s;
-  return s;
+  // Never destroyed: a program may keep its forms in static storage, and their controls
+  // leave this state when they are destroyed after main has returned.
+  static State* s = new State;
+  return *s;
 }
 
 namespace {

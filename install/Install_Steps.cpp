@@ -256,6 +256,13 @@ bool Side_Window_Watch(bool& rtlupd_seen) {
   return true;
 }
 
+std::string Silent_Setup_Check(const engine::Engine& e, std::string_view list_id) {
+  plat::XmlDoc doc;
+  if (!doc.load(engine::Data_File_Path(e, engine::kUpDownXml))) return "0";
+  const auto rec = engine::Update_Record_Find(doc.doc(), list_id);
+  return plat::xml_attr(rec, "up_setuptype") == "1" && plat::xml_attr(rec, "up_silent") == "1" ? "1" : "0";
+}
+
 std::string Run_List_Path() { return plat::win_join(common::App_Path(), "batchsetup.xml"); }
 
 int Progress_Percent(int i, int n) {

@@ -142,6 +142,10 @@ bool Side_Window_Watch(bool& rtlupd_seen);
 // Both tray windows that install write this one.
 std::string Run_List_Path();
 
+// "1" when the id's catalogue entry (up_down.xml) has up_setuptype "1" and up_silent "1",
+// else "0": its setup runs silently, so the window's bar creeps while it runs.
+std::string Silent_Setup_Check(const engine::Engine& e, std::string_view list_id);
+
 // Progress of a run of n items after item i: Int(i / n x 100) percent; the bar's width in
 // twips for a percentage (434 pixels full, 15 twips a pixel).
 inline constexpr int kBar_Full_Pixels = 434;

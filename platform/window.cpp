@@ -35,6 +35,9 @@ constexpr int kFrameReadTimeoutMs = 2000;
 constexpr uint32_t kFrameMagic = 0x57554E43;  // "NCUW"
 constexpr uint32_t kMaxFrameData = 64u << 20;
 constexpr Hwnd kFirstHwnd = 0x10010;
+// The platform's own message that carries SetWindowLong to the window's process; it never
+// reaches a window procedure.
+constexpr uint32_t kMsgStyleSet = 0x7FF1;
 
 enum FrameKind : uint8_t { kFrameSend = 1, kFramePost = 2 };
 
@@ -69,6 +72,8 @@ std::string record_bytes(const Record& r) {
   kv_put(s, "caption", r.info.caption);
   kv_put(s, "visible", r.info.visible ? "1" : "0");
   kv_put(s, "owner", std::to_string(r.info.owner));
+  kv_put(s, "style", std::to_string(r.info.style));
+  kv_put(s, "parent", std::to_string(r.info.parent));
   return s;
 }
 
@@ -90,6 +95,11 @@ std::optional<Record> parse_record(std::string_view bytes) {
   r.info.class_name = kv["class"];
   r.info.caption = kv["caption"];
   r.info.visible = kv["visible"] == "1";
+  // Style and parent: absent in records of older programs, read as none.
+  const auto style = parse_int(kv["style"]);
+  const auto parent = parse_int(kv["parent"]);
+  if (style && *style >= 0 && *style <= kMaxHwnd) r.info.style = static_cast<uint32_t>(*style);
+  if (parent && *parent >= 0 && *parent <= kMaxHwnd) r.info.parent = static_cast<Hwnd>(*parent);
   if (!r.info.hwnd || r.info.pid <= 0) return std::nullopt;
   return r;
 }
@@ -370,7 +380,29 @@ void save_record(const Channel& c, const Record& r) {
   host_replace(c.machine / "run" / "windows" / hwnd_name(r.info.hwnd), record_bytes(r));
 }
 
+// SetWindowLong of a window of ours: the record changes, then the procedure hears of it.
+int64_t style_apply(Channel& c, Hwnd hwnd, uint32_t style) {
+  auto it = c.windows.find(hwnd);
+  if (it == c.windows.end()) return 0;
+  Record& r = it->second.rec;
+  const uint32_t before = r.info.style;
+  r.info.style = style;
+  r.info.visible = (style & WS_VISIBLE) != 0;
+  save_record(c, r);
+  if (it->second.proc) {
+    WindowProc proc = it->second.proc;
+    WindowMessage changed;
+    changed.hwnd = hwnd;
+    changed.msg = WM_STYLECHANGED;
+    changed.wparam = static_cast<uint64_t>(static_cast<int64_t>(GWL_STYLE));
+    changed.lparam = style;
+    proc(changed);
+  }
+  return before;
+}
+
 int64_t run_own(Channel& c, const WindowMessage& m) {
+  if (m.msg == kMsgStyleSet) return style_apply(c, m.hwnd, static_cast<uint32_t>(m.lparam));
   auto it = c.windows.find(m.hwnd);
   if (it == c.windows.end() || !it->second.proc) return 0;
   // A copy: the procedure may destroy its own window.
@@ -476,7 +508,8 @@ bool post_one(const WindowMessage& m) {
 
 }  // namespace
 
-Hwnd create_window(std::string_view class_name, std::string_view caption, bool visible, Hwnd owner, WindowProc proc) {
+Hwnd create_window(std::string_view class_name, std::string_view caption, bool visible, Hwnd owner, WindowProc proc,
+                   uint32_t style) {
   Channel& c = current_channel();
   if (c.machine.empty() || !ensure_listening(c)) return 0;
   Record r;
@@ -486,6 +519,7 @@ Hwnd create_window(std::string_view class_name, std::string_view caption, bool v
   r.info.caption = std::string(caption);
   r.info.visible = visible;
   r.info.owner = owner;
+  r.info.style = visible ? (style | WS_VISIBLE) : (style & ~WS_VISIBLE);
   r.start = c.start;
   save_record(c, r);
   c.windows[r.info.hwnd] = OwnWindow{r, std::move(proc)};
@@ -512,7 +546,42 @@ void set_window_visible(Hwnd hwnd, bool visible) {
   auto it = c.windows.find(hwnd);
   if (it == c.windows.end() || it->second.rec.info.visible == visible) return;
   it->second.rec.info.visible = visible;
+  uint32_t& style = it->second.rec.info.style;
+  style = visible ? (style | WS_VISIBLE) : (style & ~WS_VISIBLE);
   save_record(c, it->second.rec);
+}
+
+uint32_t get_window_style(Hwnd hwnd) {
+  const auto rec = live_record(hwnd);
+  return rec ? rec->info.style : 0;
+}
+
+uint32_t set_window_style(Hwnd hwnd, uint32_t style) {
+  const auto rec = live_record(hwnd);
+  if (!rec) return 0;
+  if (rec->info.pid == ::getpid()) return static_cast<uint32_t>(style_apply(current_channel(), hwnd, style));
+  WindowMessage m;
+  m.hwnd = hwnd;
+  m.msg = kMsgStyleSet;
+  m.lparam = style;
+  int64_t before = 0;
+  if (!send_one(m, kSendMessageTimeoutMs, &before)) return 0;
+  return static_cast<uint32_t>(before);
+}
+
+Hwnd set_parent(Hwnd child, Hwnd parent) {
+  Channel& c = current_channel();
+  auto it = c.windows.find(child);
+  if (it == c.windows.end()) return 0;
+  const Hwnd before = it->second.rec.info.parent;
+  it->second.rec.info.parent = parent;
+  save_record(c, it->second.rec);
+  return before;
+}
+
+Hwnd get_parent(Hwnd hwnd) {
+  const auto rec = live_record(hwnd);
+  return rec ? rec->info.parent : 0;
 }
 
 int dispatch_window_messages() {
@@ -643,6 +712,17 @@ bool post_message(Hwnd hwnd, uint32_t msg, uint64_t wparam, int64_t lparam) {
   m.msg = msg;
   m.wparam = wparam;
   m.lparam = lparam;
+  return post_message(m);
+}
+
+bool post_key(Hwnd hwnd, int virtual_key, bool alt) {
+  WindowMessage m;
+  m.hwnd = hwnd;
+  m.msg = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  m.wparam = static_cast<uint64_t>(virtual_key);
+  m.lparam = alt ? kKeyContextAlt : 0;
+  if (!post_message(m)) return false;
+  m.msg = alt ? WM_SYSKEYUP : WM_KEYUP;
   return post_message(m);
 }
 

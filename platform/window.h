@@ -30,6 +30,25 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_COPYDATA = 0x004A;
 constexpr uint32_t WM_DEVICECHANGE = 0x0219;
+// Sent to a window after its style changed (wparam GWL_STYLE, lparam the new style).
+constexpr uint32_t WM_STYLECHANGED = 0x007D;
+
+// Window styles (GetWindowLong / SetWindowLong with GWL_STYLE).
+constexpr int GWL_STYLE = -16;
+constexpr uint32_t WS_POPUP = 0x80000000;
+constexpr uint32_t WS_CHILD = 0x40000000;
+constexpr uint32_t WS_VISIBLE = 0x10000000;
+constexpr uint32_t WS_CAPTION = 0x00C00000;
+constexpr uint32_t WS_SYSMENU = 0x00080000;
+constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
+// Keys: wParam the virtual key code; the SYS forms come while Alt is held (bit 29 of lParam,
+// the context code, set).
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_KEYUP = 0x0101;
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+constexpr uint32_t WM_SYSKEYUP = 0x0105;
+constexpr int64_t kKeyContextAlt = int64_t{1} << 29;
 
 // SendMessage / PostMessage to every top-level window of the machine.
 constexpr Hwnd kHwndBroadcast = 0xFFFF;
@@ -61,13 +80,34 @@ struct WindowInfo {
   std::string caption;
   bool visible = false;
   Hwnd owner = 0;
+  uint32_t style = 0;  // WS_*; WS_VISIBLE follows visible
+  Hwnd parent = 0;     // SetParent; 0 for a top-level window
 };
 
-// Creates a window of this process in the directory.
-Hwnd create_window(std::string_view class_name, std::string_view caption, bool visible, Hwnd owner, WindowProc proc);
+// Creates a window of this process in the directory, with its style (WS_VISIBLE is set or
+// cleared by visible).
+Hwnd create_window(std::string_view class_name, std::string_view caption, bool visible, Hwnd owner, WindowProc proc,
+                   uint32_t style = 0);
 void destroy_window(Hwnd hwnd);
 void set_window_caption(Hwnd hwnd, std::string_view caption);
 void set_window_visible(Hwnd hwnd, bool visible);
+
+// GetWindowLong(GWL_STYLE): the window's style; 0 for a window that does not exist.
+uint32_t get_window_style(Hwnd hwnd);
+
+// SetWindowLong(GWL_STYLE): replaces the whole style of a window of any process of the
+// machine and returns the style before; 0 and nothing changed for a null handle or a window
+// that does not exist. WS_VISIBLE shows or hides the window as its new style says. The
+// window's procedure gets WM_STYLECHANGED; a window of another process changes when that
+// process lets its messages run (the call waits for it as SendMessage does).
+uint32_t set_window_style(Hwnd hwnd, uint32_t style);
+
+// SetParent: makes a window of this process a child of another window (of any process), or
+// top-level again with parent 0. Returns the parent before; 0 and nothing changed for a
+// window that is not one of this process's.
+Hwnd set_parent(Hwnd child, Hwnd parent);
+// GetParent: 0 for a top-level window or one that does not exist.
+Hwnd get_parent(Hwnd hwnd);
 
 // Runs the messages that other processes sent or posted to this process's windows;
 // returns how many ran.
@@ -121,5 +161,11 @@ int64_t send_copydata(Hwnd to, Hwnd from, uint64_t id, std::string_view data);
 // to every window.
 bool post_message(const WindowMessage& m);
 bool post_message(Hwnd hwnd, uint32_t msg, uint64_t wparam = 0, int64_t lparam = 0);
+
+// A key pressed and released on a window, as the keyboard delivers it to the window that has
+// the focus: key down, then key up, posted (a handler of the key may wait for the user, so
+// the sender does not wait for it); with `alt` as WM_SYSKEYDOWN / WM_SYSKEYUP with the Alt
+// context. False when the window does not exist.
+bool post_key(Hwnd hwnd, int virtual_key, bool alt = false);
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 #include "common/user_Msg.h"
 #include "engine/frmDownTmp.h"
 #include "engine/update_data.h"
+#include "install/Install_Steps.h"
 #include "platform/text.h"
 #include "platform/xml.h"
 #include "traycenter/Tray_Program.h"
@@ -117,10 +118,7 @@ std::string Reason_Title_Get(Tray_Program& p, std::string_view list_id) {
 }
 
 std::string Silent_Setup_Check(Tray_Program& p, std::string_view list_id) {
-  plat::XmlDoc doc;
-  if (!doc.load(engine::Data_File_Path(p.e, engine::kUpDownXml))) return "0";
-  const auto rec = engine::Update_Record_Find(doc.doc(), list_id);
-  return plat::xml_attr(rec, "up_setuptype") == "1" && plat::xml_attr(rec, "up_silent") == "1" ? "1" : "0";
+  return install::Silent_Setup_Check(p.e, list_id);
 }
 
 void Pri_Line_Mark(forms::RichTextBox& box, std::string_view text) {

@@ -4,13 +4,17 @@
 // empty, flags false, numbers 0. A job runs on the page's thread, one at a time.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/detect_lists.h"
 #include "platform/xml.h"
+#include "webagent/popup_state.h"
 
 namespace webagent {
+
+class Agent_Windows;
 
 struct Agent {
   // Folders. win_dir has no trailing "\"; inst_dir and data_dir get one from Agent_Init and
@@ -68,6 +72,17 @@ struct Agent {
 
   // File name of the setup the agent started last.
   std::string setup_exe_name;
+
+  // The popup protocol's request and flags, and the download window's run.
+  Popup_State popup;
+  Down_Window_State down;
+  // The popup windows, made when first shown (Windows_Of).
+  std::shared_ptr<Agent_Windows> windows;
+  // The status jobs and the popups: whether the update site answered the last check, the
+  // version window's request to end the main program, and the end of the current popup.
+  bool site_online = false;
+  bool end_main_program = false;
+  bool popup_done = false;
 
   // The shared documents: the text table, and the list and catalogue of the current job.
   plat::XmlDoc text_doc;

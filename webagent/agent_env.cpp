@@ -8,6 +8,7 @@
 #include "common/ShellAndWait.h"
 #include "common/Sys_Facts.h"
 #include "common/System.h"
+#include "common/get_userinfo.h"
 #include "common/hwinstall.h"
 #include "common/modLcidCp.h"
 #include "common/modOS_Info.h"
@@ -32,8 +33,6 @@ namespace webagent {
 
 namespace {
 
-// The settings file is read into a 128-character buffer.
-constexpr size_t kIniBuffer = 128;
 // Subkey names are read into a 300-character buffer.
 constexpr std::string_view kXpHotfixKey = "SOFTWARE\\Microsoft\\Updates\\Windows XP\\sp";
 constexpr std::string_view kMceHotfixKey = "SOFTWARE\\Microsoft\\Updates\\Media Center 2005\\sp";
@@ -167,9 +166,7 @@ void Os_Edition_Text(Agent& a) {
 // ---- Settings, folders, platform facts ----
 
 std::string Ini_File_Read(std::string_view section, std::string_view key, std::string_view path) {
-  std::string out;
-  plat::get_private_profile_string(section, key, "", out, kIniBuffer, path);
-  return before_nul(out);
+  return common::Ini_File_Read(section, key, path);
 }
 
 std::string Center_Ini_Read(const Agent& a, std::string_view section, std::string_view key) {
@@ -280,16 +277,7 @@ std::string List_Lang_Of(std::string_view user_lang_code) { return user_lang_cod
 
 bool File_Exist_Check(std::string_view path) { return !path.empty() && common::FileExists(path); }
 
-bool File_Copy_Over(std::string_view source, std::string_view target) {
-  if (plat::trim(source, " ").empty() || plat::trim(target, " ").empty()) return true;
-  if (!File_Exist_Check(source)) return true;
-  if (File_Exist_Check(target)) {
-    plat::set_attributes(target, plat::kAttrNormal);
-    plat::delete_file(target);
-    forms::Do_Events();
-  }
-  return plat::copy_file(source, target, false);
-}
+bool File_Copy_Over(std::string_view source, std::string_view target) { return common::File_Copy_Over(source, target); }
 
 bool Comma_List_Has(std::string_view name, std::string_view list) {
   if (list.find(',') == std::string_view::npos) return plat::iequals(list, name);

@@ -1,9 +1,7 @@
 #include "webagent/item_actions.h"
 
-#include <chrono>
 #include <exception>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "common/ShellAndWait.h"
@@ -27,6 +25,7 @@
 #include "webagent/agent_env.h"
 #include "webagent/frmSetupTmp.h"
 #include "webagent/frmWaitTmp.h"
+#include "webagent/popup.h"
 
 namespace webagent {
 
@@ -34,7 +33,6 @@ namespace {
 
 constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE\\";
 constexpr std::string_view kUninstallValue = "uninstallstring";
-constexpr int kWaitPollMs = 10;
 // The description a failing read of a missing attribute gives.
 constexpr std::string_view kMissingValueText = "Invalid use of Null";
 
@@ -66,72 +64,6 @@ class frmtmp : public forms::Form {
   frmtmp() : Form("frmtmp") {}
   forms::TextBox txt_ini{this, "txt_ini"};
 };
-
-bool windows_with_drivers(std::string_view os_name) {
-  return os_name == "Windows XP" || os_name == "Windows XP64" || os_name == "Windows LH";
-}
-
-// ---- Waits ----
-
-// Waits, letting messages run, until the process ends or the wait's bound is reached. The
-// exit code, or nullopt when the bound ended the wait.
-std::optional<uint32_t> wait_for(plat::Process& p) {
-  const int64_t start = forms::GetTickCount();
-  for (;;) {
-    const uint32_t code = p.exit_code();
-    if (code != plat::STILL_ACTIVE) return code;
-    if (forms::GetTickCount() - start >= kItemWaitLimitMs) {
-      log("wait", {{"pid", std::to_string(p.pid())}, {"result", "gave up"}});
-      return std::nullopt;
-    }
-    common::Process_Poll(p, kWaitPollMs);
-  }
-}
-
-// The names of the processes a setup leaves running ("0" or empty: none).
-std::vector<std::string> process_names(std::string_view find) {
-  std::vector<std::string> out;
-  const std::string t = plat::trim(find, " ");
-  if (t.empty() || t == "0") return out;
-  for (auto& n : plat::split(t, ','))
-    if (!plat::trim(n, " ").empty()) out.push_back(plat::trim(n, " "));
-  return out;
-}
-
-// Waits, bounded, while a process of one of the names runs.
-void wait_for_names(const std::vector<std::string>& names) {
-  const int64_t start = forms::GetTickCount();
-  auto running = [&] {
-    for (const auto& n : names)
-      if (Process_Run_Check(n)) return true;
-    return false;
-  };
-  while (running() && forms::GetTickCount() - start < kItemWaitLimitMs) {
-    forms::Do_Events();
-    // On the virtual clock the named programs still need their time in the real world.
-    if (forms::virtual_clock()) std::this_thread::sleep_for(std::chrono::milliseconds(kWaitPollMs));
-    forms::Sleep(kWaitPollMs);
-  }
-}
-
-// Runs a program by its quoted path in its folder and waits for it and the processes it
-// names. True when it ran to its end with exit code 0.
-bool run_setup(Agent& a, const std::string& program, std::string_view parameters, const std::string& folder,
-               std::string_view find, int show) {
-  a.setup_exe_name = File_Name_Get(program);
-  std::string command = "\"" + program + "\"";
-  if (!parameters.empty()) command += " " + std::string(parameters);
-  uint32_t error = 0;
-  plat::Process p = plat::start_process_in(command, show, folder, &error);
-  if (!p.valid()) {
-    log("setup", {{"command", command}, {"result", "not started"}, {"error", std::to_string(error)}});
-    return false;
-  }
-  const auto code = wait_for(p);
-  wait_for_names(process_names(find));
-  log("setup", {{"command", command}, {"exit_code", code ? std::to_string(*code) : "still running"}});
-  return code && *code == 0;
-}
 
 // ---- Removal ----
 
@@ -213,6 +145,12 @@ void watch_uninstall(Agent& a, const std::string& wait_name) {
   w.find_txt.Text = wait_name;
   w.time_length.Text = "1";
   w.Label2.Caption = Msg_Text_Get(a, "MSG", "22");
+  // Its closing stops the download window's transfer, as the user's cancel there does.
+  w.Closing = [&a](int unload_mode) {
+    a.down.Down_Stop = true;
+    if (a.windows) a.windows->down.Inet2.cancel();
+    if (unload_mode == forms::vbFormControlMenu) a.down.User_Cancel = "yes";
+  };
   w.Show(forms::vbModal);
 }
 
@@ -252,35 +190,6 @@ std::string attr_nocase(const pugi::xml_node& n, std::string_view name, bool* pr
     }
   if (present) *present = false;
   return {};
-}
-
-std::string list_file_of(const Agent& a, std::string_view dev_type) {
-  const std::string t(dev_type);
-  if (t == "1") return a.inst_dir + "driver_g.xml";
-  if (t == "2") return a.inst_dir + "software.xml";
-  if (t == "3") return a.inst_dir + "w_update.xml";
-  return {};
-}
-
-void item_run_prepare(Agent& a) {
-  Inst_Paths_Load(a);
-  Img_Lang_Set(a, Center_Ini_Read(a, "OS", "UI_lang"));
-  if (a.img_lang == "etc") a.img_lang = "eng";
-}
-
-bool batch_running(const Agent& a) {
-  if (!Process_Run_Check("batchsetup.exe")) return false;
-  Show_Error_Msg(a, 11);
-  return true;
-}
-
-bool driver_from_detect(Agent& a, const std::string& detect, const std::string& inf_path) {
-  if (!windows_with_drivers(a.os_name)) return false;
-  if (plat::trim(detect, " ").empty()) {
-    Show_Error_Msg(a, 2);
-    return false;
-  }
-  return Device_Driver_Update(a, Comp_HwId_Find(collapse(detect)), inf_path);
 }
 
 }  // namespace
@@ -422,114 +331,6 @@ bool Catalog_Item_Install(Agent& a, std::string_view list_path, std::string_view
   return Setup_From_Cd(a, plat::xml_text(os.child("SETUP_TYPE")), a.full_setup_dir, plat::xml_text(setup), name, "none",
                        plat::xml_attr(setup, "SILENT_UPPAR"), plat::xml_attr(setup, "FIND"),
                        attr_nocase(setup, "TIME_LEN")) == 1;
-}
-
-int Update_Item_Run(Agent& a, std::string_view id, std::string_view dev_type) {
-  item_run_prepare(a);
-  if (batch_running(a)) return 0;
-  const std::string list = list_file_of(a, dev_type);
-  if (list.empty() || !File_Exist_Check(list)) return 0;
-  plat::XmlDoc doc;
-  doc.load(list);
-  pugi::xml_node e;
-  for (const auto& n : doc.select_all("//*[@ID]"))
-    if (n.node().attribute("ID").value() == id) {
-      e = n.node();
-      break;
-    }
-  if (!e) return 0;
-  const std::string setup_rel = collapse(plat::xml_text(e.child("SETUP")));
-  const std::string file_name = plat::xml_attr(e, "FILENAME");
-  const std::string setup_type = plat::trim(plat::xml_text(e.child("SETUP_TYPE")), " ");
-  const std::string detect = plat::xml_text(plat::xml_select_single(e.parent(), "./DETECTS/DETECT"));
-  const std::string find = plat::xml_attr(e.child("SETUP"), "FIND");
-
-  // The update folder, the file and the setup become paths: plain names and a path below
-  // the folder only, else they are missing files.
-  const bool names_ok = engine::Plain_Name_Ok(id) && engine::Plain_Name_Ok(file_name);
-  const std::string folder = a.inst_dir + "update\\" + std::string(id) + "\\";
-  const std::string archive = folder + file_name;
-  if (!names_ok || !File_Exist_Check(archive)) {
-    Show_Error_Msg(a, a.online_flag ? 26 : 13);
-    return 0;
-  }
-  // A setup named "0" is no file of its own: the downloaded file is the setup (as the
-  // catalogue's records say, and as the tray program installs them), run without an unpack
-  // step. Otherwise the downloaded file unpacks the setup into its folder.
-  const bool file_is_setup = setup_rel == "0";
-  if (!file_is_setup) {
-    a.setup_exe_name = file_name;
-    plat::Process p = plat::start_process_in("\"" + archive + "\"", plat::kShowHide, plat::win_parent(archive));
-    if (p.valid()) wait_for(p);
-  }
-  const std::string setup = file_is_setup ? archive : folder + setup_rel;
-  if (!file_is_setup && (!engine::Relative_Path_Ok(setup_rel) || setup_rel.empty() || !File_Exist_Check(setup))) {
-    Show_Error_Msg(a, a.online_flag ? 27 : 13);
-    return 0;
-  }
-  if (setup_type == "4") return plat::shell_execute(0, "open", setup, "", "", plat::kShowDefault) > 32 ? 1 : 0;
-  if (setup_type == "1") {
-    install::Folder_Enter(plat::win_parent(setup));
-    return run_setup(a, setup, "", plat::win_parent(setup), find, plat::kShowNormalFocus) ? 1 : 0;
-  }
-  return driver_from_detect(a, detect, setup) ? 1 : 0;
-}
-
-int Setup_From_Cd(Agent& a, std::string_view setup_type, std::string_view folder, std::string_view setup_path,
-                  std::string_view name, std::string_view, std::string_view, std::string_view find, std::string_view) {
-  Inst_Paths_Load(a);
-  if (batch_running(a)) return 0;
-  const std::string detect = Xml_Field_Lookup(a.inst_dir + "driver_g.xml", "NAME", name, "DETECT");
-  std::string full = plat::trim(Center_Ini_Read(a, "autoplay", "fullsetupdir"), " ");
-  if (!full.empty() && full.back() != '\\') full += '\\';
-  Img_Lang_Set(a, Center_Ini_Read(a, "OS", "UI_lang"));
-  if (a.img_lang == "etc") a.img_lang = "eng";
-
-  // The setup path is a path below its folder; the first folder that holds it wins.
-  const std::string rel = collapse(setup_path);
-  std::string located;
-  if (engine::Relative_Path_Ok(rel) && !plat::trim(rel, " ").empty()) {
-    for (const std::string& base : {collapse(folder), collapse(full), collapse(a.setup_dir)}) {
-      if (base.empty()) continue;
-      if (File_Exist_Check(base + rel)) {
-        located = base + rel;
-        break;
-      }
-    }
-  }
-  if (located.empty()) {
-    forms::MsgBox(Msg_Text_Get(a, "ERROR", "12") + "\r\n" + Msg_Text_Get(a, "ERROR", a.online_flag ? "26" : "13"),
-                  forms::vbOKOnly, a.title_text);
-    return 0;
-  }
-  int16_t major = 0, minor = 0;
-  common::System().WinVer(major, minor, a.os_name);
-  install::Folder_Enter(plat::win_parent(located));
-
-  if (plat::trim(setup_type, " ") == "4")
-    return plat::shell_execute(0, "open", located, "", "", plat::kShowDefault) > 32 ? 1 : 0;
-  if (plat::iequals(File_Ext_Get(located), "inf")) {
-    if (!windows_with_drivers(a.os_name)) return 0;
-    if (plat::trim(detect, " ").empty()) {
-      Show_Error_Msg(a, 2);
-      return 0;
-    }
-    std::string hwid = collapse(detect);
-    const size_t rev = plat::ascii_upper(hwid).find("REV");
-    if (rev != std::string::npos) hwid = rev >= 1 ? hwid.substr(0, rev - 1) : std::string();
-    const std::string found = Comp_HwId_Find(collapse(hwid));
-    if (plat::iequals(found, "not found")) {
-      Show_Error_Msg(a, 16);
-      return 0;
-    }
-    frmWaitTmp w(a);
-    w.Title_List.set_Text(name);
-    w.s_path.Text = located;
-    w.hw_id.Text = found;
-    w.Show(forms::vbModal);
-    return w.Installed() ? 1 : 0;
-  }
-  return run_setup(a, located, "", plat::win_parent(located), find, plat::kShowNormalFocus) ? 1 : 0;
 }
 
 }  // namespace webagent

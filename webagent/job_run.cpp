@@ -11,6 +11,10 @@ std::string Detect_Job_Run(Agent& a, int job, bool online) {
   Inst_Paths_Load(a);
   a.online_flag = online;
   Master_WebDetect_Reset(a);
+  return Detect_Job_Work(a, job);
+}
+
+std::string Detect_Job_Work(Agent& a, int job) {
   switch (job) {
     case 1: Driver_List_Build(a); return a.inst_dir + "driver_g.xml";
     case 2:

@@ -13,4 +13,9 @@ namespace webagent {
 // for another job number.
 std::string Detect_Job_Run(Agent& a, int job, bool online);
 
+// The list work of a job alone, on the agent as it stands (folders, language and network
+// flag already set): the list built and the catalogue merged. The path of the file the job
+// writes; "" for another job number.
+std::string Detect_Job_Work(Agent& a, int job);
+
 }  // namespace webagent

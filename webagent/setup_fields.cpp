@@ -48,20 +48,28 @@ std::string single(std::string_view path) { return engine::Backslash_Undouble(pa
 // The first element at the path below the entry, and whether it is there.
 pugi::xml_node at(const pugi::xml_node& entry, const char* path) { return plat::xml_select_single(entry, path); }
 
-// The copy of a type "2" setup's folder into <Windows drive>\temp\<relative folder>: made in
-// a fresh folder beside it first and put in place only when every file arrived, so that a
-// failed copy leaves no half folder that a later run would take for the setup. Gives the
-// temporary folder (doubled backslashes, no trailing one), or nothing on a failure.
+// The copy of a type "2" setup's folder into <Windows drive>\temp\<relative folder>, from the
+// full setup folder. Gives the temporary folder (doubled backslashes, no trailing one), or
+// nothing on a failure.
 std::optional<std::string> temp_copy(const Agent& a, const std::string& setup_text) {
+  const size_t cut = setup_text.rfind(kDoubled);
+  if (cut == std::string::npos || cut == 0) return std::nullopt;
+  const auto temp = Setup_Temp_Copy(a, single(a.full_setup_dir), single(setup_text.substr(0, cut)));
+  if (!temp) return std::nullopt;
+  return Backslash_Double(*temp);
+}
+
+}  // namespace
+
+std::optional<std::string> Setup_Temp_Copy(const Agent& a, std::string_view source_root,
+                                           std::string_view relative_folder) {
   if (a.win_dir.size() < 3) return std::nullopt;
   const std::string temp = a.win_dir.substr(0, 3) + "temp";
   if (!plat::dir_exists(temp) && !plat::make_dir(temp)) return std::nullopt;
-  const size_t cut = setup_text.rfind(kDoubled);
-  if (cut == std::string::npos || cut == 0) return std::nullopt;
-  const std::string relative = single(setup_text.substr(0, cut));
-  if (!engine::Relative_Path_Ok(relative)) return std::nullopt;
+  const std::string relative(relative_folder);
+  if (relative.empty() || !engine::Relative_Path_Ok(relative)) return std::nullopt;
   const std::string target = plat::win_join(temp, relative);
-  const std::string source = plat::win_join(single(a.full_setup_dir), relative);
+  const std::string source = plat::win_join(source_root, relative);
   if (!plat::dir_exists(source)) return std::nullopt;
 
   std::string staging;
@@ -82,10 +90,8 @@ std::optional<std::string> temp_copy(const Agent& a, const std::string& setup_te
   }
   if (plat::dir_exists(target) && !plat::remove_tree(target)) return give_up();
   if (!plat::make_dirs(plat::win_parent(target)) || !plat::rename_file(staging, target)) return give_up();
-  return Backslash_Double(temp);
+  return temp;
 }
-
-}  // namespace
 
 std::string Setup_Fields_Get(const Agent& a, std::string_view list_path, std::string_view detect_text) {
   if (!File_Exist_Check(list_path)) return "";

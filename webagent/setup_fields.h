@@ -2,6 +2,7 @@
 // The ten install fields of one detection-list entry, which the run class writes into an item
 // of the batch install run list batchsetup.xml.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,12 @@ inline constexpr std::string_view kFieldSeparator = "\xE2\x95\x82";
 // a step fails; a failed copy leaves nothing of itself behind.
 // Reads inst_dir, full_setup_dir, setup_dir and win_dir.
 std::string Setup_Fields_Get(const Agent& a, std::string_view list_path, std::string_view detect_text);
+
+// Copies the folder source_root\relative_folder over <Windows drive>\temp\relative_folder
+// (made in a fresh folder first and put in place only when every file arrived; the copies
+// lose their read-only mark). The temp folder (single backslashes, no trailing one), or
+// nothing on a failure, which leaves nothing of itself behind.
+std::optional<std::string> Setup_Temp_Copy(const Agent& a, std::string_view source_root,
+                                           std::string_view relative_folder);
 
 }  // namespace webagent

@@ -126,6 +126,13 @@ void FormWidget::sync() {
   if (f.TopMost) want |= Qt::WindowStaysOnTopHint;
   if (!f.ShowInTaskbar) want |= Qt::Tool;
   if (f.BorderStyle == vbFixedDialog || f.BorderStyle == vbFixedSingle) want |= Qt::MSWindowsFixedSizeDialogHint;
+  // A bordered window without a minimise or maximise box (its style may change while it is
+  // shown: a locked main window loses its minimise box).
+  if (f.BorderStyle != vbBSNone && (!f.MinButton || !f.MaxButton)) {
+    want |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (f.MinButton) want |= Qt::WindowMinimizeButtonHint;
+    if (f.MaxButton) want |= Qt::WindowMaximizeButtonHint;
+  }
   if (want != flags_) {
     flags_ = want;
     const bool shown = isVisible();

@@ -103,8 +103,4 @@ std::string Component_Folder();
 // exactly "1".
 bool Page_Check(Setup_Module& m);
 
-// The run as the download window receives it until that window exists: it records what it
-// was handed (the event log, kind "setupctl", action "run") and closes at once.
-std::unique_ptr<Down_Window> Down_Window_Standin(Setup_Module& m);
-
 }  // namespace pagecontrols

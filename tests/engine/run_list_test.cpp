@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/get_userinfo.h"
+#include "engine/engine.h"
 #include "engine/setup_list.h"
 #include "platform/file.h"
 #include "platform/xml.h"
@@ -92,3 +94,68 @@ TEST(RunList, MarkingMatchesTheIdExactlyAndLeavesOthersAlone) {
 }
 
 }  // namespace
+
+// The full items of the local lists, for a run without network use.
+TEST(RunList, FullItemsFromTheLocalLists) {
+  TempMachine m;
+  const std::string inst = "C:\\Program Files\\Norvik\\update\\";
+  engine::Engine e;
+  e.Inst_Path = inst;
+  common::Center_Ini_Write("autoplay", "fullsetupdir", "D:\\full\\");
+  common::Center_Ini_Write("autoplay", "setupdir", "C:\\setup\\");
+  m.write("D:\\full\\drv\\lan\\setup.exe", "x");  // only the LAN driver is in the full-setup folder
+  m.write(inst + "driver_g.xml",
+          "<root><DRIVER_LIST>"
+          "<E><NAME>lan</NAME><SETUP_SW/><OS><SETUP LOCATION='CD' FIND='lan.exe' SILENT='1' SILENT_PAR='/s'>"
+          "drv\\\\lan\\\\setup.exe</SETUP><SETUP_TYPE> 2 </SETUP_TYPE><DEL_SW CONDITION='REG'>HKLM\\x</DEL_SW></OS></E>"
+          "<E><NAME>VGA</NAME><SETUP_SW/><OS><SETUP LOCATION='CD'>drv\\vga\\setup.exe</SETUP>"
+          "<SETUP_TYPE>1</SETUP_TYPE><DEL_SW>y</DEL_SW></OS></E>"
+          "<E><NAME>SND</NAME><SETUP_SW/><OS ID='1_D_SND' FILENAME='snd.exe'><SETUP "
+          "LOCATION='hdd'>snd\\setup.exe</SETUP>"
+          "<SETUP_TYPE>1</SETUP_TYPE></OS></E>"
+          "<E><NAME>ESC</NAME><SETUP_SW/><OS><SETUP LOCATION='CD'>..\\..\\evil.exe</SETUP></OS></E>"
+          "</DRIVER_LIST></root>");
+  engine::Setup_List_Create(kList);
+  for (const char* id : {"CD_D_LAN", "CD_D_VGA", "CD_D_SND", "CD_D_ESC", "CD_X_LAN", "CD_D_NONE"})
+    engine::Setup_List_Build(e, id, kList);
+
+  plat::XmlDoc doc;
+  ASSERT_TRUE(doc.load(kList));
+  const auto attr = [&](const char* id, const char* name) {
+    for (const auto& x : doc.select_all("//item"))
+      if (plat::xml_attr(x.node(), "id") == id) return plat::xml_attr(x.node(), name);
+    return std::string("<missing>");
+  };
+  struct Case {
+    const char* id;
+    const char* desc;
+    const char* server;
+    const char* zip;
+    const char* path;
+    const char* type;
+    const char* uninstall_con;
+  };
+  const Case cases[] = {
+      {"CD_D_LAN", "LAN", "0", "", "D:\\full\\drv\\lan\\setup.exe", "2", "REG"},
+      {"CD_D_VGA", "VGA", "0", "", "C:\\setup\\drv\\vga\\setup.exe", "1", ""},
+      {"CD_D_SND", "SND", "1", "C:\\Program Files\\Norvik\\update\\update\\1_D_SND\\snd.exe",
+       "C:\\Program Files\\Norvik\\update\\update\\1_D_SND\\snd\\setup.exe", "1", ""},
+      {"CD_D_ESC", "ESC", "0", "", "", "", ""},  // a path that would leave its folder is no path
+      {"CD_X_LAN", "", "", "", "", "", ""},      // no list for that type
+      {"CD_D_NONE", "", "", "", "", "", ""},     // no entry of that name
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.id);
+    EXPECT_EQ(attr(k.id, "setup_desc"), k.desc);
+    EXPECT_EQ(attr(k.id, "server"), k.server);
+    EXPECT_EQ(attr(k.id, "zipfile"), k.zip);
+    EXPECT_EQ(attr(k.id, "setup_path"), k.path);
+    EXPECT_EQ(attr(k.id, "setup_type"), k.type);
+    EXPECT_EQ(attr(k.id, "up_uninstall_con"), k.uninstall_con);
+    EXPECT_EQ(attr(k.id, "setup"), "0");
+    EXPECT_EQ(attr(k.id, "usersetup"), "0");
+  }
+  EXPECT_EQ(attr("CD_D_LAN", "excep"), "lan.exe");
+  EXPECT_EQ(attr("CD_D_LAN", "silent_par"), "/s");
+  EXPECT_EQ(attr("CD_D_LAN", "up_uninstall_str"), "HKLM\\x");
+}

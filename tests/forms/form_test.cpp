@@ -191,6 +191,34 @@ int wait_child(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A form's window carries the style its properties give; a style set through its handle
+// comes back into them (a locked window loses its minimise box; WS_VISIBLE shows and hides).
+TEST(Form, TheWindowStyleFollowsThePropertiesAndBack) {
+  ncutest::TempMachine m;
+  VirtualSession s;
+  Form main("frmMain");
+  main.Show();
+  const uint32_t style = plat::get_window_style(main.hWnd());
+  EXPECT_EQ(style,
+            plat::WS_VISIBLE | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX | plat::WS_MAXIMIZEBOX);
+  plat::set_window_style(main.hWnd(), plat::WS_VISIBLE);
+  EXPECT_FALSE(main.MinButton);
+  EXPECT_FALSE(main.MaxButton);
+  EXPECT_TRUE(main.Visible);
+  plat::set_window_style(main.hWnd(), plat::WS_VISIBLE | plat::WS_MINIMIZEBOX);
+  EXPECT_TRUE(main.MinButton);
+  plat::set_window_style(main.hWnd(), plat::WS_MINIMIZEBOX);
+  EXPECT_FALSE(main.Visible);
+  EXPECT_FALSE(plat::window_info(main.hWnd())->visible);
+
+  Form skinned("frmPopup");
+  skinned.BorderStyle = vbBSNone;
+  skinned.Load();
+  EXPECT_EQ(plat::get_window_style(skinned.hWnd()), plat::WS_POPUP);
+  skinned.Show();
+  EXPECT_EQ(plat::get_window_style(skinned.hWnd()), plat::WS_POPUP | plat::WS_VISIBLE);
+}
+
 TEST(Form, CloseFromAnotherProcessRunsQueryUnloadAndUnload) {
   ncutest::TempMachine m;
   VirtualSession s;
@@ -285,6 +313,29 @@ TEST(Form, PixelsOfTheDrawingSurface) {
   EXPECT_EQ(f.GetPixel(3, 2), RGB(1, 2, 3)) << "beyond the picture: the back colour";
   EXPECT_EQ(f.GetPixel(4, 0), CLR_INVALID) << "outside the window";
   EXPECT_EQ(f.GetPixel(0, -1), CLR_INVALID);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys that reach a window as messages (another program, or a test driving a running
+// program) go the way the keyboard's do: to the form first with key preview, with Alt as the
+// shift state of the SYS forms.
+TEST(Form, KeyMessagesReachTheFormAsTheKeyboardsDo) {
+  ncutest::TempMachine m;
+  VirtualSession s;
+  std::string log;
+  Recorder f("frmMain", &log);
+  f.KeyPreview = true;
+  f.Caption = "Keys";
+  f.Load();
+  log.clear();
+  ASSERT_TRUE(plat::post_key(f.hWnd(), vbKeyF4, true));
+  ASSERT_TRUE(plat::post_key(f.hWnd(), vbKeyReturn));
+  Do_Events();
+  EXPECT_EQ(log, "frmMain.KeyUp115/4 frmMain.KeyUp13/0 ");
+  EXPECT_FALSE(plat::post_key(f.hWnd() + 2, vbKeyF4, true)) << "no such window";
 }
 
 }  // namespace

@@ -235,11 +235,14 @@ class Menu_Page {
   }
   ~Menu_Page() { objhost::set_page_root(""); }
 
-  // The run the library's download window was handed: its install order.
+  // The run the library's download window took in hand: the ids of its run list, in order.
   static std::vector<std::string> Handed_Order() {
     std::vector<std::string> out;
-    for (const auto& e : ncutest::events_of("setupctl"))
-      if (plat::event_field(e, "action") == "run") out.push_back(plat::event_field(e, "order"));
+    plat::XmlDoc doc;
+    if (!doc.load(std::string(kInst) + "batchsetup.xml")) return out;
+    std::string order;
+    for (const auto& x : doc.select_all("//item")) order += (order.empty() ? "" : ",") + plat::xml_attr(x.node(), "id");
+    out.push_back(order);
     return out;
   }
 
@@ -272,6 +275,20 @@ TEST(SetupctlPage, MenuPageRunsTheSelectionInPrerequisiteOrder) {
   EXPECT_TRUE(p.browser.click("selectAll"));
   forms::run_until([&] { return p.browser.text("count") == "Selected: 6"; }, 5000);
 
+  // None of the updates is on disk or in a local source, and the run makes no download: the
+  // user skips each one at the insert-CD question.
+  int cd_asked = 0;
+  forms::Form answerer("Cd_Answers");
+  forms::Timer no(&answerer, "Timer1");
+  answerer.Load();
+  no.Interval = 10;
+  no.Tick = [&cd_asked] {
+    forms::Form* d = forms::Find_Form("frmMsgCDShow");
+    if (!d || !d->Visible.get()) return;
+    ++cd_asked;
+    d->Controls("img_No")->click();
+  };
+  no.Enabled = true;
   EXPECT_TRUE(p.browser.click("install"));
   ASSERT_TRUE(forms::run_until([&] { return !Menu_Page::Handed_Order().empty(); }, 60000));
   EXPECT_EQ(Menu_Page::Handed_Order(),
@@ -281,6 +298,7 @@ TEST(SetupctlPage, MenuPageRunsTheSelectionInPrerequisiteOrder) {
       [&] { return plat::iends_with(p.browser.LocationURL(), "update_find.htm") && p.browser.ReadyState() == 4; },
       60000));
   EXPECT_EQ(common::Center_Ini_Read("userinfo", "tessaly_job"), "99");
+  EXPECT_EQ(cd_asked, 6);
 }
 
 }  // namespace

@@ -191,6 +191,49 @@ TEST(WindowMessages, OwnWindowsSentRunAtOncePostedAtDispatch) {
   EXPECT_TRUE(plat::enum_windows().empty());
 }
 
+// The style of a window of another process is read from the directory and replaced through
+// that process, which hears of it; the window's visibility follows WS_VISIBLE.
+TEST(WindowStyles, ReadAndReplacedAcrossProcesses) {
+  ProbeMachine pm;
+  plat::Hwnd w = 0;
+  const uint32_t start_style = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
+  plat::Process p = pm.start("-class Probe -caption \"Styled\" -style " + std::to_string(start_style), "Styled", &w);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(plat::get_window_style(w), start_style | plat::WS_VISIBLE);  // created visible
+
+  EXPECT_EQ(plat::set_window_style(w, plat::WS_VISIBLE), start_style | plat::WS_VISIBLE);
+  EXPECT_EQ(plat::get_window_style(w), plat::WS_VISIBLE);
+  EXPECT_TRUE(plat::window_info(w)->visible);
+  EXPECT_EQ(plat::set_window_style(w, plat::WS_CAPTION), plat::WS_VISIBLE);
+  EXPECT_FALSE(plat::window_info(w)->visible);
+  EXPECT_EQ(probe_actions(p.pid()), (std::vector<std::string>{"stylechanged:" + std::to_string(plat::WS_VISIBLE),
+                                                              "stylechanged:" + std::to_string(plat::WS_CAPTION)}));
+
+  // A null handle or a window that is gone changes nothing.
+  EXPECT_EQ(plat::set_window_style(0, plat::WS_VISIBLE), 0u);
+  EXPECT_EQ(plat::get_window_style(0), 0u);
+  ASSERT_TRUE(p.terminate(0));
+  EXPECT_EQ(plat::set_window_style(w, plat::WS_VISIBLE), 0u);
+  EXPECT_EQ(plat::get_window_style(w), 0u);
+}
+
+// SetParent makes a window of this process the child of any window, and top-level again.
+TEST(WindowStyles, ParentOfOwnWindowsOnly) {
+  ProbeMachine pm;
+  plat::Hwnd other = 0;
+  plat::Process p = pm.start("-class Probe -caption \"Main\"", "Main", &other);
+  const plat::Hwnd mine = plat::create_window("Form", "Holder", false, 0, {});
+  EXPECT_EQ(plat::get_parent(mine), 0u);
+  EXPECT_EQ(plat::set_parent(mine, other), 0u);
+  EXPECT_EQ(plat::get_parent(mine), other);
+  EXPECT_EQ(plat::window_info(mine)->parent, other);
+  EXPECT_EQ(plat::set_parent(mine, 0), other);
+  EXPECT_EQ(plat::get_parent(mine), 0u);
+  EXPECT_EQ(plat::set_parent(other, mine), 0u);  // not ours: nothing changes
+  EXPECT_EQ(plat::get_parent(other), 0u);
+  plat::destroy_window(mine);
+}
+
 TEST(WindowDirectory, TwoMachinesKeepTheirWindowsApart) {
   TempMachine a;
   const plat::Hwnd in_a = plat::create_window("Form", "Shared Caption", true, 0, {});

@@ -3,7 +3,7 @@
 // over an empty site in a temporary folder, stopped by its pid when the object goes.
 // Files are put into the site by their URL paths; faults are set per file (see the server's
 // --faults format: "404", "cut=N", "norange", "slow=MS", "503", "html", "badrange",
-// "length=N", "chunked", "nothttp", "endless", "drip=MS", several separated by blanks); the
+// "length=N", "chunked", "nothttp", "endless", "drip=MS", "416", several separated by blanks); the
 // request log is read back as records.
 
 #include <sys/types.h>

@@ -54,6 +54,7 @@ bool contains(const std::string& s, const std::string& part) { return s.find(par
 // What the installer leaves in the settings file and the registry of the sample profiles.
 constexpr const char* kSeededSettings =
     "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n"
+    "autodir=C:\\Program Files\\Norvik\\update\\\r\n"
     "[userinfo]\r\nfilever=1.0.0.0\r\nguid={6E1F4C2A-58B3-4D7E-9A10-3C5B7D9E2F41}\r\n";
 constexpr const char* kUninstallKey =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
@@ -203,8 +204,9 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
       {"hwinstall.dll", "C:\\Program Files\\Norvik\\update\\hwinstall.dll"},
       {"taskend", "C:\\Program Files\\Norvik\\update\\taskend.exe"},
       {"regsvr32", "C:\\WINDOWS\\system32\\regsvr32.exe"},
-      {"installer", "C:\\Program Files\\Norvik\\update\\tessaly.exe"},
+      {"tessaly", "C:\\Program Files\\Norvik\\update\\tessaly.exe"},
       {"updatectl.ocx", "C:\\Program Files\\Norvik\\update\\updatectl.ocx"},
+      {"webagent.dll", "C:\\Program Files\\Norvik\\update\\webagent.dll"},
   };
   for (int round = 0; round < 2; ++round) {  // a second install replaces the files
     const ToolRun r = tool({"install"}, env);
@@ -219,6 +221,7 @@ TEST(MachineTool, InstallsTheBuiltProgramsUnderTheirWindowsNames) {
     }
     // The page libraries, registered as an administrator registers them.
     EXPECT_TRUE(contains(r.out, "registered C:\\Program Files\\Norvik\\update\\updatectl.ocx\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "registered C:\\Program Files\\Norvik\\update\\webagent.dll\n")) << r.out;
     // Our pages, as <inst_path>html\.
     EXPECT_TRUE(contains(r.out, "page file(s) installed in C:\\Program Files\\Norvik\\update\\html\\\n")) << r.out;
     for (const char* page : {"ncu.js", "page.js", "style.css", "update\\update_find_tot.htm", "html\\start1.htm"})

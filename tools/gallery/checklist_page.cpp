@@ -3,7 +3,10 @@
 // list-and-setup control it embeds drawn as a real window.
 //   ncu-checklist                    shows the list for a person (a minute at most)
 //   ncu-checklist --screenshots DIR  saves the list as DIR/update-menu.png, and with the tooltip
-//                                    of its first file-source icon as DIR/update-menu-tooltip.png
+//                                    of its first file-source icon as DIR/update-menu-tooltip.png;
+//                                    then presses Install and saves the download-and-install
+//                                    window of the run as DIR/update-run.png (the run goes on to
+//                                    its end)
 // The page library reads its texts from the program folder, as it does in the main program: a
 // tool started elsewhere starts itself again through a link in the install folder.
 #include <QApplication>
@@ -39,6 +42,8 @@ constexpr int kLeftTwips = 1800, kTopTwips = 1800;
 constexpr int kLoadMs = 30000;
 constexpr int kPersonMs = 60 * 1000;
 constexpr int kTipWaitSteps = 100;
+constexpr int kRunShotPollMs = 50;
+constexpr int kRunLimitMs = 10 * 60 * 1000;
 
 }  // namespace
 
@@ -110,6 +115,27 @@ int main(int argc, char** argv) {
       gallery::save_image(forms::qt::grab_screen(g.x(), g.y(), w->width() + 260, w->height() + 60), shots,
                           "update-menu-tooltip");
     }
+    // The install run of the selected updates: its window, once the first update is dealt with.
+    bool run_shot = false;
+    forms::Timer watch(&host, "Timer_Shot");
+    watch.Interval = kRunShotPollMs;
+    watch.Tick = [&] {
+      forms::Form* run = forms::Find_Form("frmDownTmp");
+      if (run_shot || !run || !run->Visible.get()) return;
+      const auto* percent = static_cast<const forms::Label*>(run->Controls("lbl_Per"));
+      if (!percent || percent->Caption.get().empty() || percent->Caption.get() == "0%") return;
+      run_shot = true;
+      watch.Enabled = false;
+      forms::qt::wait_painted(forms::qt::window_of(*run));
+      gallery::save_image(forms::qt::grab_window(*run), shots, "update-run");
+    };
+    host.Load();
+    watch.Enabled = true;
+    browser.click("selectAll");
+    browser.click("install");
+    // The view answers the page's calls later: the run goes on after the press returned.
+    forms::run_until([&] { return run_shot && !forms::Find_Form("frmDownTmp"); }, kRunLimitMs);
+    std::printf("install run: %s\n", run_shot ? "shown" : "no window");
     forms::End(0);
   });
   objhost::set_page_root("");

@@ -33,6 +33,12 @@
 //                                      (2) or Windows-update (3) list by its detect text: the old
 //                                      version removed as the entry asks, then its setup; exit
 //                                      code 0 only when the item was installed
+//   ncumachine [-m DIR] cd insert [DRIVE:] [FOLDER]
+//   ncumachine [-m DIR] cd eject [DRIVE:]
+//                                      puts a disc into the CD drive (the first one, or DRIVE:)
+//                                      or takes it out; FOLDER's files become a new disc,
+//                                      without it the ejected disc goes back; the running
+//                                      programs get the device-change message
 //
 // Without -m the machine is the one NCU_MACHINE names.
 //
@@ -67,6 +73,7 @@
 #include "engine/update_data.h"
 #include "engine/update_filter.h"
 #include "platform/ansi.h"
+#include "platform/environ.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/hostfile.h"
@@ -87,12 +94,13 @@ int cmd_list(const std::vector<std::string>& args);          // list_job.cpp
 int cmd_server(const std::vector<std::string>& args);        // server_files.cpp
 int cmd_downlist(const std::vector<std::string>& args);      // agent_items.cpp
 int cmd_install_item(const std::vector<std::string>& args);  // agent_items.cpp
+int cmd_cd(const std::vector<std::string>& args);            // disc_job.cpp
 
 namespace {
 
 // Where each built program goes in the machine: the build output name, the folder (install
 // folder, Windows folder or system folder) and its Windows name. Grows as programs appear.
-enum class Folder { Install, Windows, System };
+enum class Folder { Install, Windows, System, ProgramFiles };
 struct Program {
   const char* built;
   Folder folder;
@@ -128,9 +136,14 @@ const std::vector<Program> kPrograms = {
     {"tslautoup", Folder::Install, "tslautoup.exe"},
     {"updatectl.ocx", Folder::Install, "updatectl.ocx", true},
     {"setupctl.ocx", Folder::Install, "setupctl.ocx", true},
-    // The main program's stand-in (the installer stand-in without actions: it idles until
-    // it is closed or ended, as the install runs expect of the main program).
-    {"installer", Folder::Install, "tessaly.exe"},
+    {"webagent.dll", Folder::Install, "webagent.dll", true},
+    // The Windows tools the agent's pages start, and the defragmenter's console file.
+    {"systool", Folder::ProgramFiles, "Common Files\\Microsoft Shared\\MSInfo\\msinfo32.exe"},
+    {"systool", Folder::System, "cleanmgr.exe"},
+    {"systool", Folder::System, "restore\\rstrui.exe"},
+    {"dfrg.msc", Folder::System, "dfrg.msc"},
+    {"tessaly", Folder::Install, "tessaly.exe"},
+    {"hwfind.ini", Folder::Install, "hwfind.ini"},
 };
 
 constexpr uint32_t kPrimaryLangMask = 0x3FF;
@@ -150,7 +163,9 @@ int usage() {
                "       ncumachine [-m DIR] download\n"
                "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n"
                "       ncumachine [-m DIR] downlist\n"
-               "       ncumachine [-m DIR] install-item 1|2|3 DETECT\n";
+               "       ncumachine [-m DIR] install-item 1|2|3 DETECT\n"
+               "       ncumachine [-m DIR] cd insert [DRIVE:] [FOLDER]\n"
+               "       ncumachine [-m DIR] cd eject [DRIVE:]\n";
   return 2;
 }
 
@@ -370,12 +385,13 @@ int cmd_install(const fs::path& bin) {
       case Folder::Install: folder = install_dir(); break;
       case Folder::Windows: folder = common::Windows_Dir_Get(); break;
       case Folder::System: folder = system_dir(); break;
+      case Folder::ProgramFiles: folder = plat::environment_variable("ProgramFiles").value_or(""); break;
     }
     if (folder.empty()) return fail("the settings file names no install folder ([autoplay] inst_path)");
     const std::string win = plat::win_join(folder, p.win_name);
     const fs::path to = plat::host_path(win);
     std::error_code ec;
-    if (to.empty() || !plat::make_dirs(folder)) return fail("cannot create " + folder);
+    if (to.empty() || !plat::make_dirs(plat::win_parent(win))) return fail("cannot create " + plat::win_parent(win));
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) return fail("cannot install " + win + ": " + ec.message());
     std::cout << win << "\n";
@@ -523,6 +539,10 @@ int main(int argc, char** argv) {
   if (cmd == "downlist") return cmd_downlist(args);
   if (cmd == "install-item") return cmd_install_item(args);
   if (cmd == "server") return cmd_server(args);
+  if (cmd == "cd") {
+    const int rc = cmd_cd(args);
+    return rc == 2 ? usage() : rc;
+  }
   if (cmd == "install") {
     if (args.size() > 1) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);

@@ -3,20 +3,37 @@
 // are created through the registered libraries, and the loop runs until a document has
 // completed and no further navigation is pending (a control may send its page on).
 //
-//   ncu-pagerun PAGE      PAGE below <inst_path>html\ ("update\update_find.htm")
+//   ncu-pagerun PAGE [--main] [--show ID]... [--click ID]...
+//                         PAGE below <inst_path>html\ ("update\update_find.htm")
+//   --main                a window with the main program's caption stands in for its window
+//                         (the agent's popups are shown over it and lock it)
+//   --show ID             after the load and after each click: the text of the element ID
+//   --click ID            after the load, in order: a click on the element ID as a person
+//                         would make it (a member it calls runs to its end first), then the
+//                         loop run until the page is idle again
 //
-// It prints every completed document and every script error; exit code 0 when a document
-// completed, 1 on a bad command line, 2 when none completed in time.
+// It prints every completed document, every click and every script error; exit code 0 when
+// a document completed (and every element to click was there), 1 on a bad command line, 2
+// when none completed in time, 3 when an element to click is missing.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
 #include "forms/WebBrowser.h"
 #include "forms/form.h"
+#include "common/user_Msg.h"
 #include "forms/loop.h"
 #include "objhost/host.h"
+#include "platform/path.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -26,8 +43,19 @@ constexpr int64_t kPageLimitMs = 120 * 1000;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: ncu-pagerun PAGE   (a page below <inst_path>html\\)\n";
+  std::vector<std::string> shows, clicks;
+  bool main_window = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--main")
+      main_window = true;
+    else if ((a == "--show" || a == "--click") && i + 1 < argc)
+      (a == "--show" ? shows : clicks).push_back(argv[++i]);
+    else
+      argc = 0;
+  }
+  if (argc < 2) {
+    std::cerr << "usage: ncu-pagerun PAGE [--main] [--show ID]... [--click ID]...   (a page below <inst_path>html\\)\n";
     return 1;
   }
   const std::string inst = common::Center_Ini_Read("autoplay", "inst_path");
@@ -35,10 +63,38 @@ int main(int argc, char** argv) {
     std::cerr << "ncu-pagerun: the settings file names no install folder ([autoplay] inst_path)\n";
     return 1;
   }
-  // The tool stands in for the main program, which lies in the install folder.
-  common::App_Path_Set(inst.back() == '\\' ? inst.substr(0, inst.size() - 1) : inst);
+  // The tool stands in for the main program, which lies in the install folder: the libraries
+  // the page loads read their texts and helpers from their program's folder, so the tool
+  // runs itself through a link there.
+  const std::string program_folder = inst.back() == '\\' ? inst.substr(0, inst.size() - 1) : inst;
+  if (!plat::iequals(common::App_Path(), program_folder)) {
+    const std::filesystem::path link = plat::host_path(inst + "ncu-pagerun");
+    std::error_code ec;
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_symlink(std::filesystem::canonical("/proc/self/exe"), link, ec);
+    if (ec) {
+      std::cerr << "ncu-pagerun: cannot place " << link << ": " << ec.message() << "\n";
+      return 1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      argv[0] = const_cast<char*>(link.c_str());
+      ::execv(link.c_str(), argv);
+      ::_exit(127);
+    }
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    std::filesystem::remove(link, ec);
+    return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+  common::App_Path_Set(program_folder);
   objhost::set_page_root(inst + "html\\");
 
+  forms::Form main("frmMain");
+  if (main_window) {
+    main.Caption = common::Lang_Msg_Get("title_msg1") + " Main Program";
+    main.Show();
+  }
   int completed = 0;
   forms::Form frm("frmPage");
   forms::WebBrowser WB(&frm, "WB");
@@ -49,6 +105,20 @@ int main(int argc, char** argv) {
   };
   WB.Navigate(inst + "html\\" + argv[1]);
   const bool done = forms::run_until([&] { return completed > 0 && !WB.Busy(); }, kPageLimitMs);
+  auto show = [&] {
+    for (const auto& id : shows) std::cout << "  " << id << ": " << WB.text(id) << "\n";
+  };
+  bool clicked = true;
+  if (done) {
+    show();
+    for (const auto& id : clicks) {
+      const bool there = WB.click(id);
+      clicked = clicked && there;
+      std::cout << "click: " << id << (there ? "" : " (no such element)") << "\n";
+      forms::run_until([&] { return !WB.Busy(); }, kPageLimitMs);
+      show();
+    }
+  }
   for (const auto& e : WB.script_errors()) std::cout << "script error: " << e << "\n";
-  return done ? 0 : 2;
+  return !done ? 2 : clicked ? 0 : 3;
 }

@@ -117,6 +117,48 @@ QImage draw_frame(const Entry& e, int frame) {
   return img;
 }
 
+// A bar of the main window (top bar, bottom bar): the title colour's gradient, the text on
+// its left.
+QImage draw_bar(const Entry& e, const QString& text) {
+  QImage img(e.width, e.height, QImage::Format_RGB32);
+  QPainter p(&img);
+  QLinearGradient g(0, 0, 0, e.height);
+  g.setColorAt(0, QColor(30, 60, 160));
+  g.setColorAt(1, kBand);
+  p.fillRect(img.rect(), g);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setPen(Qt::white);
+  p.setFont(skin_font(12, false));
+  p.drawText(img.rect().adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+  return img;
+}
+
+// The main window's top bar: the bar with its buttons in their normal look, one for each
+// "/"-separated text, where the window places its top buttons.
+QImage draw_tabbar(const Entry& e, const QString& texts) {
+  QImage img = draw_bar(e, QString());
+  QPainter p(&img);
+  const QStringList names = texts.split('/');
+  constexpr int kLeft = 23, kStep = 119, kTop = 10, kWidth = 118, kHeight = 48;
+  for (int i = 0; i < names.size(); ++i) {
+    Entry b = e;
+    b.width = kWidth;
+    b.height = kHeight;
+    p.drawImage(kLeft + kStep * i, kTop, draw_button(b, names[i].trimmed(), false));
+  }
+  return img;
+}
+
+// A plain panel in the body colour with a thin edge (the menu panels, the right border).
+QImage draw_plain(const Entry& e) {
+  QImage img(e.width, e.height, QImage::Format_RGB32);
+  img.fill(kBody);
+  QPainter p(&img);
+  p.setPen(QColor(150, 160, 185));
+  p.drawRect(0, 0, e.width - 1, e.height - 1);
+  return img;
+}
+
 bool read_table(const QString& path, std::vector<Entry>& out, std::string& error) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -181,6 +223,9 @@ bool write_skins(const std::string& out, std::string& error, const std::string& 
       if (e.kind == "button") img = draw_button(e, e.text[lang], false);
       if (e.kind == "hover") img = draw_button(e, e.text[lang], true);
       if (e.kind == "frame") img = draw_frame(e, e.text[lang].toInt());
+      if (e.kind == "bar") img = draw_bar(e, e.text[lang]);
+      if (e.kind == "tabbar") img = draw_tabbar(e, e.text[lang]);
+      if (e.kind == "plain") img = draw_plain(e);
       if (img.isNull()) {
         error = "unknown kind " + e.kind.toStdString() + " of " + e.file.toStdString();
         return false;

@@ -35,6 +35,8 @@
 //   /drvdata/a/e.exe    endless    send the file's bytes over and over without end: chunked,
 //                                  or up to the length that "length=N" announces
 //   /drvdata/a/d.exe    drip=MS    send the body one byte at a time, MS ms apart
+//   /drvdata/a/q.exe    416        answer every ranged request with 416 (a file that changed
+//                                  on the server since the part on disk was fetched)
 // A file without a line is served normally.
 
 #include <arpa/inet.h>
@@ -91,6 +93,7 @@ struct Fault {
   bool not_http = false;
   bool endless = false;
   int drip_ms = 0;
+  bool range_refused = false;
 };
 
 Fault fault_for(const Options& o, const std::string& path) {
@@ -108,6 +111,8 @@ Fault fault_for(const Options& o, const std::string& path) {
       f.tokens += tok;
       if (tok == "404") {
         f.not_found = true;
+      } else if (tok == "416") {
+        f.range_refused = true;
       } else if (tok == "norange") {
         f.no_range = true;
       } else if (tok.rfind("cut=", 0) == 0) {
@@ -275,7 +280,7 @@ void serve(const Options& o, RequestLog& log, const httplib::Request& req, httpl
   int status = 200;
   if (!f.no_range && req.has_header("Range")) {
     if (parse_range(req.get_header_value("Range"), size, first, last)) {
-      if (first >= size) {
+      if (first >= size || f.range_refused) {
         log.write(req, 416, f);
         res.status = 416;
         res.set_header("Content-Range", "bytes */" + std::to_string(size));

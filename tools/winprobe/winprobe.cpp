@@ -11,6 +11,7 @@
 //   -ignoreclose     WM_CLOSE is answered but the window stays
 //   -callback T      on WM_COMMAND, first send WM_COPYDATA "callback" to the window
 //                    captioned T and answer with its result
+//   -style N         the window's style (WS_* bits, decimal)
 //   -load PATH       load the library at the full Windows path first (logged as action
 //                    "loaded" with its error code)
 // Every message the window gets is logged (action = message name, wparam, data, id).
@@ -37,6 +38,7 @@ std::string msg_name(uint32_t msg) {
     case plat::WM_COMMAND: return "command";
     case plat::WM_COPYDATA: return "copydata";
     case plat::WM_DEVICECHANGE: return "devicechange";
+    case plat::WM_STYLECHANGED: return "stylechanged";
     default: return std::to_string(msg);
   }
 }
@@ -53,6 +55,7 @@ int main() {
   std::string cls, caption, callback, library;
   uint32_t exit_code = 0;
   int sleep_ms = 0;
+  uint32_t style = 0;
   bool hang = false, ignore_close = false, has_window = false, from_main = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -61,6 +64,8 @@ int main() {
       exit_code = static_cast<uint32_t>(plat::parse_int(next).value_or(0)), ++i;
     else if (a == "-sleep")
       sleep_ms = static_cast<int>(plat::parse_int(next).value_or(0)), ++i;
+    else if (a == "-style")
+      style = static_cast<uint32_t>(plat::parse_int(next).value_or(0)), ++i;
     else if (a == "-class")
       cls = next, has_window = true, ++i;
     else if (a == "-caption")
@@ -96,28 +101,31 @@ int main() {
   }
 
   bool open = true;
-  const plat::Hwnd me = plat::create_window(cls, caption, true, 0, [&](const plat::WindowMessage& m) -> int64_t {
-    plat::log_event("winprobe", {{"action", msg_name(m.msg)},
-                                 {"wparam", std::to_string(m.wparam)},
-                                 {"data", m.data},
-                                 {"id", std::to_string(m.copydata_id)}});
-    switch (m.msg) {
-      case plat::WM_CLOSE:
-        if (!ignore_close) {
-          plat::destroy_window(m.hwnd);
-          open = false;
+  const plat::Hwnd me = plat::create_window(
+      cls, caption, true, 0,
+      [&](const plat::WindowMessage& m) -> int64_t {
+        plat::log_event("winprobe", {{"action", msg_name(m.msg)},
+                                     {"wparam", std::to_string(m.wparam)},
+                                     {"data", m.msg == plat::WM_STYLECHANGED ? std::to_string(m.lparam) : m.data},
+                                     {"id", std::to_string(m.copydata_id)}});
+        switch (m.msg) {
+          case plat::WM_CLOSE:
+            if (!ignore_close) {
+              plat::destroy_window(m.hwnd);
+              open = false;
+            }
+            return 0;
+          case plat::WM_COPYDATA: return static_cast<int64_t>(m.data.size());
+          case plat::WM_COMMAND:
+            if (!callback.empty()) {
+              const plat::Hwnd target = plat::find_window(std::nullopt, callback);
+              return plat::send_copydata(target, m.hwnd, 7, "callback");
+            }
+            return static_cast<int64_t>(m.wparam) + 1;
+          default: return 0;
         }
-        return 0;
-      case plat::WM_COPYDATA: return static_cast<int64_t>(m.data.size());
-      case plat::WM_COMMAND:
-        if (!callback.empty()) {
-          const plat::Hwnd target = plat::find_window(std::nullopt, callback);
-          return plat::send_copydata(target, m.hwnd, 7, "callback");
-        }
-        return static_cast<int64_t>(m.wparam) + 1;
-      default: return 0;
-    }
-  });
+      },
+      style);
   if (!me) return 1;
   while (open) {
     if (hang) {

@@ -1,0 +1,15 @@
+// hh: the help viewer that opens the compiled help files (help\norvikncu0012.chm, ...). The stand-in logs its start
+// with its argument text and idles until it is closed or ended.
+
+#include <unistd.h>
+
+#include "platform/events.h"
+#include "platform/path.h"
+#include "platform/process.h"
+
+int main() {
+  plat::register_self();
+  plat::log_event("hh",
+                  {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
+  for (;;) ::pause();
+}

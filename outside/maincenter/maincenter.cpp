@@ -1,0 +1,15 @@
+// TessalyMainCenter: the makers' main centre program; the system never starts it and only ends it by its exe name. The
+// stand-in logs its start with its argument text and idles until it is closed or ended.
+
+#include <unistd.h>
+
+#include "platform/events.h"
+#include "platform/path.h"
+#include "platform/process.h"
+
+int main() {
+  plat::register_self();
+  plat::log_event("maincenter",
+                  {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
+  for (;;) ::pause();
+}

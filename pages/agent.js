@@ -1,0 +1,392 @@
+// agent.js: the pages of the web agent (drivers, software, Windows updates, system
+// information, options and downloads). Each page names itself in #page's data-page; this
+// script creates the agent's classes by the identifiers of the pages' settings file, asks
+// for the page's job, reads the file the job wrote and draws it: a row per entry with its
+// title, version, size, a check box and its button. The buttons hand the work to the agent.
+var agent = (function () {
+  'use strict';
+
+  var kSettings = 'html\\norvikmaster.xml';
+
+  // The pages of the three lists: the job that builds the list, the device type the setup
+  // members take, and the file the job writes.
+  var kLists = {
+    driver: { job: 1, dev: 1, file: 'driver_g.xml' },
+    software: { job: 2, dev: 2, file: 'software.xml' },
+    w_update: { job: 3, dev: 3, file: 'w_update.xml' }
+  };
+
+  // What the system information page's tools start (shellexe's run types).
+  var kTools = [
+    { id: 'toolInfo', type: 1 },
+    { id: 'toolClean', type: 2 },
+    { id: 'toolDefrag', type: 3 },
+    { id: 'toolRestore', type: 4 }
+  ];
+
+  // The facts of the pages' settings file; null when it cannot be read.
+  function* settings() {
+    try {
+      return page.xml(yield ncu.read(kSettings));
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function setting(doc, name) {
+    return doc ? page.text(page.first(doc, name)).trim() : '';
+  }
+
+  // One of the agent's classes ('GETSTATUS', 'RUN' or 'DOWN'); null when the settings name
+  // none or it cannot be created.
+  function* create(doc, kind) {
+    var id = setting(doc, kind);
+    if (!id) return null;
+    try {
+      return yield ncu.create('clsid:' + id);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function status(s) {
+    page.setText('status', s);
+  }
+
+  function failed(e) {
+    return 'The request could not be carried out (' + ((e && e.number) >>> 0).toString(16) + ').';
+  }
+
+  function root(doc) {
+    var els = doc.children.filter(function (c) { return c.name !== undefined; });
+    return els.length ? els[0] : null;
+  }
+
+  function children(node) {
+    return node.children.filter(function (c) { return c.name !== undefined; });
+  }
+
+  function child(node, name) {
+    var found = children(node).filter(function (c) { return c.name === name; });
+    return found.length ? found[0] : null;
+  }
+
+  // The entries of a detection list: the root's elements that carry a NAME. Each row holds
+  // what the page shows and what the setup members need.
+  function entries(text) {
+    var doc = page.xml(text), r = root(doc);
+    if (!r) return [];
+    return children(r).filter(function (e) { return child(e, 'NAME') !== null; }).map(function (e) {
+      var os = child(e, 'OS');
+      if (os && !children(os).length) os = null;
+      var setup = os ? child(os, 'SETUP') : null;
+      var ver = os ? child(os, 'VER') : child(e, 'VER');
+      return {
+        name: page.text(child(e, 'NAME')).trim(),
+        desc: page.text(child(e, 'DESC')).trim(),
+        detect: page.text(page.first(e, 'DETECT')).trim(),
+        id: os ? page.attr(os, 'ID') : '',
+        version: page.text(ver).trim(),
+        size: os ? page.attr(os, 'DNSIZE') : '',
+        setupType: os ? page.text(child(os, 'SETUP_TYPE')).trim() : '',
+        setup: page.text(setup).trim(),
+        location: page.attr(setup, 'LOCATION'),
+        find: page.attr(setup, 'FIND'),
+        silentPar: page.attr(setup, 'SILENT_PAR')
+      };
+    });
+  }
+
+  // The label of a row's button, or '' when it has no setup to run.
+  function action(row) {
+    if (row.id) return row.location === 'NETWORK' ? 'Download and install' : row.location === 'HDD' ? 'Install' : '';
+    return row.location === 'CD' || row.location === 'HDD' || row.location === 'HDD2' ? 'Install' : '';
+  }
+
+  function drawRows(rows) {
+    page.render('rows', rows, function (row, i) {
+      var label = action(row);
+      return '<tr class="row"><td class="pick">' +
+        (label ? '<input type="checkbox" id="pick' + i + '"/>' : '') + '</td>' +
+        '<td class="name"><span id="name' + i + '">' + page.escape(row.name) + '</span>' +
+        (row.desc ? '<br/><span class="desc">' + page.escape(row.desc) + '</span>' : '') + '</td>' +
+        '<td class="ver" id="ver' + i + '">' + page.escape(row.version) + '</td>' +
+        '<td class="size" id="size' + i + '">' + page.escape(row.size) + '</td>' +
+        '<td class="act">' + (label ? '<button type="button" id="run' + i + '">' + page.escape(label) + '</button>' :
+          '<span class="done">Up to date</span>') + '</td></tr>';
+    });
+    page.setText('count', rows.length ? rows.length + ' item(s)' : 'Nothing to show for this computer.');
+  }
+
+  // Runs the setup of one row by where it lies: a download of the catalogue, a downloaded
+  // update, the CD or its copy on the hard disk.
+  function* runRow(run, doc, list, row) {
+    var dev = String(list.dev);
+    if (row.id && row.location === 'NETWORK') {
+      var done = yield ncu.call(run, 'RunFromNetwork', ncu.ref(row.id), ncu.ref(dev), row.detect, row.detect);
+      return done === 1;
+    }
+    if (row.id) {
+      yield ncu.call(run, 'Run', ncu.ref(row.id), ncu.ref(dev), row.detect, row.detect);
+      return true;
+    }
+    var member = row.location === 'HDD2' ? 'Run_fromWin' : 'Run_fromCD';
+    var folder = row.location === 'HDD2' ? '' : setting(doc, 'SRC_PATH');
+    yield ncu.call(run, member, row.setupType, ncu.ref(folder), ncu.ref(row.setup), row.name, row.silentPar,
+      row.find, '', row.detect, list.dev);
+    return true;
+  }
+
+  // The job of the page, then its list. The job runs only while the main program shows this
+  // page; otherwise the list is shown as it stands.
+  function* refresh(status_, list) {
+    if (status_) {
+      yield ncu.call(status_, 'SavePath', list.job);
+      yield ncu.call(status_, 'GetStatus', list.job, ncu.ref(0));
+    }
+    try {
+      return entries(yield ncu.read(list.file));
+    } catch (e) {
+      return [];
+    }
+  }
+
+  function listPage(list) {
+    var doc = null, status_ = null, run = null, rows = [];
+
+    function bindRows() {
+      rows.forEach(function (row, i) {
+        var b = document.getElementById('run' + i);
+        if (b) b.addEventListener('click', function () { runOne(i); });
+      });
+    }
+
+    function show(next) {
+      rows = next;
+      drawRows(rows);
+      bindRows();
+    }
+
+    function runOne(i) {
+      ncu.page(function* () {
+        if (!run) return;
+        status('Installing ' + rows[i].name + '...');
+        try {
+          var ok = yield* runRow(run, doc, list, rows[i]);
+          status(ok ? 'Finished: ' + rows[i].name : 'Not installed: ' + rows[i].name);
+        } catch (e) {
+          status(failed(e));
+        }
+        show(yield* refresh(status_, list));
+      });
+    }
+
+    function runPicked() {
+      ncu.page(function* () {
+        if (!run) return;
+        var picked = [];
+        rows.forEach(function (row, i) {
+          var box = document.getElementById('pick' + i);
+          if (box && box.checked) picked.push(row.detect);
+        });
+        if (!picked.length) {
+          status('Tick the items to install first.');
+          return;
+        }
+        status('Installing ' + picked.length + ' item(s)...');
+        try {
+          yield ncu.call(run, 'Setup_All', ncu.ref(list.dev), ncu.ref(picked.join(',') + ','));
+          status('The installation has ended.');
+        } catch (e) {
+          status(failed(e));
+        }
+        show(yield* refresh(status_, list));
+      });
+    }
+
+    var all = document.getElementById('installPicked');
+    if (all) all.addEventListener('click', runPicked);
+
+    ncu.page(function* () {
+      doc = yield* settings();
+      status_ = yield* create(doc, 'GETSTATUS');
+      run = yield* create(doc, 'RUN');
+      page.show('buttons', run !== null);
+      if (!status_) status('The update center is not available; the list is shown as it was last made.');
+      show(yield* refresh(status_, list));
+    });
+  }
+
+  // The system information: the job writes sysinfo.xml; its facts are shown in a table.
+  function sysinfoPage() {
+    var run = null;
+    var kFacts = [
+      ['COMNAME', 'Computer name'], ['MANUFACTURER', 'Manufacturer'], ['MODEL', 'Model'], ['OS', 'Windows'],
+      ['LANG', 'Language'], ['CPU', 'Processor'], ['MEMORY', 'Memory'], ['BIOS', 'BIOS'], ['DIRECTX', 'DirectX'],
+      ['WMP', 'Media player']
+    ];
+    kTools.forEach(function (t) {
+      var b = document.getElementById(t.id);
+      if (b) b.addEventListener('click', function () {
+        ncu.page(function* () {
+          if (!run) return;
+          try {
+            yield ncu.call(run, 'shellexe', ncu.ref(t.type));
+          } catch (e) {
+            status(failed(e));
+          }
+        });
+      });
+    });
+    ncu.page(function* () {
+      var doc = yield* settings();
+      var status_ = yield* create(doc, 'GETSTATUS');
+      run = yield* create(doc, 'RUN');
+      page.show('tools', run !== null);
+      if (status_) {
+        yield ncu.call(status_, 'SavePath', 4);
+        yield ncu.call(status_, 'GetStatus', 4, ncu.ref(0));
+      }
+      var info = null;
+      try {
+        info = page.xml(yield ncu.read('sysinfo.xml'));
+      } catch (e) {
+        status('The system information is not available.');
+        return;
+      }
+      page.render('facts', kFacts, function (f) {
+        return '<tr><th>' + page.escape(f[1]) + '</th><td id="fact' + f[0] + '">' +
+          page.escape(page.text(page.first(info, f[0])).trim()) + '</td></tr>';
+      });
+    });
+  }
+
+  // The update option: how the tray program treats new updates; saved through the agent.
+  function optionPage() {
+    var status_ = null;
+    var kOptions = ['opt1', 'opt2', 'opt3'];
+
+    function save() {
+      ncu.page(function* () {
+        if (!status_) return;
+        var chosen = '';
+        kOptions.forEach(function (id, i) {
+          var el = document.getElementById(id);
+          if (el && el.checked) chosen = String(i + 1);
+        });
+        if (!chosen) return;
+        try {
+          yield ncu.call(status_, 'SaveValue', 'opt', chosen);
+          status('The option is saved.');
+        } catch (e) {
+          status(failed(e));
+        }
+      });
+    }
+
+    function version() {
+      ncu.page(function* () {
+        if (!status_) return;
+        yield ncu.call(status_, 'SavePath', 6);
+        yield ncu.call(status_, 'GetStatus', 6, ncu.ref(0));
+      });
+    }
+
+    var b = document.getElementById('save');
+    if (b) b.addEventListener('click', save);
+    var v = document.getElementById('version');
+    if (v) v.addEventListener('click', version);
+
+    ncu.page(function* () {
+      var doc = yield* settings();
+      status_ = yield* create(doc, 'GETSTATUS');
+      page.show('buttons', status_ !== null);
+      if (!status_) {
+        status('The update center is not available.');
+        return;
+      }
+      yield ncu.call(status_, 'SavePath', 5);
+      yield ncu.call(status_, 'GetStatus', 5, ncu.ref(0));
+      doc = yield* settings();
+      var opt = setting(doc, 'OPT');
+      kOptions.forEach(function (id, i) {
+        var el = document.getElementById(id);
+        if (el) el.checked = opt === String(i + 1);
+      });
+      page.setText('optdate', setting(doc, 'OPTDATE'));
+    });
+  }
+
+  // The downloaded updates: the list rebuilt on every visit; a cleared box leaves an update out.
+  function downPage() {
+    var down = null, items = [];
+
+    function draw() {
+      page.render('rows', items, function (it, i) {
+        return '<tr class="row"><td class="pick"><input type="checkbox" id="pick' + i + '"' +
+          (it.notused === '1' ? '' : ' checked="checked"') + '/></td>' +
+          '<td class="name"><span id="name' + i + '">' + page.escape(it.title || it.desc) + '</span></td>' +
+          '<td class="ver" id="ver' + i + '">' + page.escape(it.ver) + '</td>' +
+          '<td class="size">' + page.escape(it.desc) + '</td></tr>';
+      });
+      items.forEach(function (it, i) {
+        var box = document.getElementById('pick' + i);
+        if (box) box.addEventListener('click', function () { mark(i, box.checked); });
+      });
+      page.setText('count', items.length ? items.length + ' downloaded update(s)' : 'No downloaded updates.');
+    }
+
+    function* load() {
+      try {
+        var doc = page.xml(yield ncu.read('html\\down\\d_list.xml'));
+        items = page.all(doc, 'list').map(function (n) {
+          return {
+            id: page.attr(n, 'up_listid'), title: page.attr(n, 'up_reasontitle'), desc: page.attr(n, 'up_typedesc'),
+            ver: page.attr(n, 'up_typever'), notused: page.attr(n, 'notused')
+          };
+        });
+      } catch (e) {
+        items = [];
+      }
+      draw();
+    }
+
+    function mark(i, taken) {
+      ncu.page(function* () {
+        if (!down) return;
+        try {
+          yield ncu.call(down, 'Check_Select', items[i].id, taken ? 0 : 1);
+        } catch (e) {
+          status(failed(e));
+        }
+        yield* load();
+      });
+    }
+
+    ncu.page(function* () {
+      var doc = yield* settings();
+      down = yield* create(doc, 'DOWN');
+      if (down) yield ncu.call(down, 'Make_DownList');
+      else status('The update center is not available.');
+      yield* load();
+    });
+  }
+
+  function start() {
+    var el = document.getElementById('page');
+    var name = el ? el.getAttribute('data-page') : '';
+    try {
+      if (Object.prototype.hasOwnProperty.call(kLists, name)) listPage(kLists[name]);
+      else if (name === 'sysinfo') sysinfoPage();
+      else if (name === 'option') optionPage();
+      else if (name === 'down') downPage();
+    } catch (e) {
+      status(failed(e));
+    }
+  }
+
+  ncu.onerror = function (e) { status(failed(e)); };
+  start();
+
+  return { entries: entries, action: action };
+})();

@@ -1,0 +1,210 @@
+// What the start prepares in process: the product CD's pool lists swapped in, the text
+// tables, and the older finder's removal.
+
+#include <gtest/gtest.h>
+
+#include "forms/loop.h"
+#include "forms/testing.h"
+#include "main_fixture.h"
+#include "mainapp/Main_Program.h"
+#include "mainapp/mod_Msg.h"
+#include "mainapp/mod_OldFinder.h"
+#include "mainapp/mod_main.h"
+#include "platform/file.h"
+#include "platform/registry.h"
+#include "platform/window.h"
+
+namespace {
+
+using namespace maintest;
+
+mainapp::Main_Program Program() {
+  mainapp::Main_Program p;
+  p.Auto_Dir = kInst;
+  p.Inst_Path = kInst;
+  p.Inst_Html = kInst + "html\\";
+  p.Lang_Folder = "eng";
+  return p;
+}
+
+std::string Cdver(std::string_view model, std::string_view ver) {
+  return "[CD]\r\nMODEL=" + std::string(model) + "\r\nVER=" + std::string(ver) + "\r\n";
+}
+
+// A disc folder with its cdver.ini and a pool whose English list names the disc.
+void Disc(const Main_Machine& r, const std::string& folder, std::string_view model, std::string_view ver) {
+  r.m.write(folder + "setup\\cdver.ini", Cdver(model, ver));
+  r.m.write(folder + "setup\\pool\\eng\\driverpool.xml", Pool_Xml(model, std::string(ver) + " from " + folder));
+}
+
+std::string Pool_Ver() {
+  plat::XmlDoc doc;
+  if (!doc.load(kInst + "html\\pool\\eng\\driverpool.xml")) return "";
+  return plat::xml_attr(doc.select_single("//CD"), "VER");
+}
+
+TEST(ModelCdCheck, PoolSwappedWhenTheDiscIsOfAnotherModelOrVersion) {
+  struct Case {
+    const char* name;
+    const char* full;  // fullsetupdir ("" allowed)
+    const char* setup;
+    std::function<void(const Main_Machine&)> discs;
+    std::string pool_ver_after;  // the CD element's VER in html\pool afterwards
+  };
+  const Case cases[] = {
+      {"no disc anywhere", "C:\\Full\\", "C:\\Cd\\", [](const Main_Machine&) {}, "1.0"},
+      {"1.0 against 1.0.0 is the same version", "C:\\Full\\", "C:\\Cd\\",
+       [](const Main_Machine& r) { Disc(r, "C:\\Cd\\", "nt-r560", "1.0.0"); }, "1.0"},
+      {"a newer disc of the model", "C:\\Full\\", "C:\\Cd\\",
+       [](const Main_Machine& r) { Disc(r, "C:\\Cd\\", "NT-R560", "1.1"); }, "1.1 from C:\\Cd\\"},
+      {"an older disc of the model", "C:\\Full\\", "C:\\Cd\\",
+       [](const Main_Machine& r) { Disc(r, "C:\\Cd\\", "NT-R560", "0.9"); }, "0.9 from C:\\Cd\\"},
+      {"a disc without a version", "C:\\Full\\", "C:\\Cd\\",
+       [](const Main_Machine& r) { Disc(r, "C:\\Cd\\", "NT-R560", ""); }, " from C:\\Cd\\"},
+      {"a full-setup copy of another model", "C:\\Full\\", "C:\\Cd\\",
+       [](const Main_Machine& r) {
+         Disc(r, "C:\\Full\\", "NT-X1", "1.0");
+         Disc(r, "C:\\Cd\\", "NT-R560", "1.0");
+       },
+       "1.0 from C:\\Full\\"},
+      {"a full-setup copy of another version hands over to the disc", "C:\\Full\\", "C:\\Cd\\",
+       [](const Main_Machine& r) {
+         Disc(r, "C:\\Full\\", "NT-R560", "2.0");
+         Disc(r, "C:\\Cd\\", "NT-R560", "1.0");
+       },
+       "1.0"},
+      {"the full-setup folder is the disc", "C:\\Cd\\", "c:\\cd\\",
+       [](const Main_Machine& r) { Disc(r, "C:\\Cd\\", "NT-R560", "2.0"); }, "2.0 from C:\\Cd\\"},
+      {"an empty full-setup folder names the auto-start folder's setup\\cdver.ini", "", "C:\\Cd\\",
+       [](const Main_Machine& r) { Disc(r, kInst, "NT-X1", "1.0"); }, "1.0 from " + kInst},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    forms::VirtualSession session;
+    Main_Machine r;
+    r.m.write(kInst + "html\\pool\\eng\\driverpool.xml", Pool_Xml("NT-R560", "1.0"));
+    c.discs(r);
+    mainapp::Main_Program p = Program();
+    p.Full_Setup_Dir = c.full;
+    p.Setup_Dir = c.setup;
+    EXPECT_TRUE(mainapp::Model_CD_Check(p));
+    EXPECT_EQ(Pool_Ver(), c.pool_ver_after);
+    const bool swapped = c.pool_ver_after != "1.0";
+    EXPECT_EQ(plat::file_exists(kInst + "html\\backup\\pool\\eng\\driverpool.xml"), swapped);
+    EXPECT_TRUE(Boxes().empty());
+  }
+}
+
+TEST(TextTables, NumberedMessagesAndTitle) {
+  forms::VirtualSession session;
+  Main_Machine r;
+  r.m.write(kInst + "brow_string.xml",
+            "<root><TITLE>T</TITLE><ERROR NO='017'>seventeen</ERROR><ERROR NO='5'>five</ERROR>"
+            "<MSG NO='5'>msg five</MSG></root>");
+  mainapp::Main_Program p = Program();
+  mainapp::Msg_Doc_Load(p, kInst + "brow_string.xml");
+  EXPECT_EQ(mainapp::Msg_Text_Get(p, "title", ""), "T");
+  EXPECT_EQ(mainapp::Msg_Text_Get(p, "ERROR", "17"), "seventeen");
+  EXPECT_EQ(mainapp::Msg_Text_Get(p, "msg", "5"), "msg five");
+  EXPECT_EQ(mainapp::Msg_Text_Get(p, "ERROR", "3"), std::nullopt);
+  EXPECT_EQ(mainapp::Msg_Text_Get(p, "ERROR", "17' or '1'='1"), std::nullopt);
+  p.Msg_Title = "T";
+  mainapp::Show_Error_Msg(p, 3);  // not in the table: no box
+  mainapp::Show_Error_Msg(p, 5);
+  const auto boxes = ncutest::events_of("msgbox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(plat::event_field(boxes[0], "text"), "five");
+  EXPECT_EQ(plat::event_field(boxes[0], "caption"), "T");
+}
+
+TEST(TextTables, ATableThatDoesNotParseLeavesNoTextsAndNoBox) {
+  forms::VirtualSession session;
+  Main_Machine r;
+  r.m.write(kInst + "brow_string.xml", "<root><TITLE>T</TITLE><ERROR NO='5'>five</root>");
+  mainapp::Main_Program p = Program();
+  mainapp::Msg_Doc_Load(p, kInst + "brow_string.xml");
+  EXPECT_EQ(mainapp::Msg_Text_Get(p, "title", ""), std::nullopt);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST(TextTables, KeyedTextsFollowTheLanguageFolder) {
+  forms::VirtualSession session;
+  Main_Machine r;
+  mainapp::Main_Program p = Program();
+  for (const auto& [folder, want] : {std::pair{"KOR", "K"}, {"kor", "K"}, {"eng", "Main"}, {"etc", "Main"}}) {
+    SCOPED_TRACE(folder);
+    p.Lang_Folder = folder;
+    EXPECT_EQ(mainapp::Lang_Msg_Get(p, "title_msg1"), want);
+  }
+  EXPECT_EQ(mainapp::Lang_Msg_Get(p, "missing"), "");
+}
+
+TEST(TextTables, CopyOverAReadOnlyTargetAndFromAMissingSource) {
+  forms::VirtualSession session;
+  Main_Machine r;
+  r.m.write("C:\\a\\new.xml", "new");
+  r.m.write("C:\\b\\old.xml", "old");
+  ASSERT_TRUE(plat::set_attributes("C:\\b\\old.xml", plat::kAttrReadOnly));
+  mainapp::File_Copy_Over("C:\\a\\gone.xml", "C:\\b\\old.xml");
+  EXPECT_EQ(plat::read_file("C:\\b\\old.xml"), "old");
+  mainapp::File_Copy_Over("C:\\a\\new.xml", "C:\\b\\old.xml");
+  EXPECT_EQ(plat::read_file("C:\\b\\old.xml"), "new");
+}
+
+// The older finder's Uninstall entries, by key name and display name.
+void Uninstall_Entries(std::initializer_list<std::pair<const char*, const char*>> entries) {
+  std::string text;
+  for (const auto& [key, shown] : entries)
+    text += std::string("[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + key +
+            "]\n\"DisplayName\"=\"" + shown + "\"\n";
+  ASSERT_TRUE(plat::reg_import(text));
+}
+
+std::vector<std::string> Uninstall_Keys() {
+  std::vector<std::string> out;
+  plat::HKey k = 0;
+  if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                         plat::KEY_READ, k) != plat::ERROR_SUCCESS)
+    return out;
+  std::string name;
+  for (uint32_t i = 0; plat::reg_enum_key(k, i, name) == plat::ERROR_SUCCESS; ++i) out.push_back(name);
+  plat::reg_close_key(k);
+  return out;
+}
+
+TEST(OldFinder, OnlyTheFirstEntryWhoseNameHoldsTheTextGoes) {
+  forms::VirtualSession session;
+  Main_Machine r;
+  Uninstall_Entries({{"A", "Other program"}, {"B", "   "}, {"C", "the OLD finder 2.0"}, {"D", "Old Finder"}});
+  mainapp::Uninstall_Entry_Delete("Old Finder");
+  EXPECT_EQ(Uninstall_Keys(), (std::vector<std::string>{"A", "B", "D"}));
+}
+
+TEST(OldFinder, ItsWindowIsClosedAndItsEntryRemoved) {
+  forms::VirtualSession session;
+  Main_Machine r;
+  r.m.write(kInst + "hwfind.ini", "[hwfind]\r\n0009=Old Finder Window\r\n0012=Other\r\n");
+  Uninstall_Entries({{"{OLD}", "Old Finder"}, {"{NEW}", "Norvik Corvane Update"}});
+  ncutest::install_program(r.m, "winprobe", kInst + "oldfind.exe");
+  plat::Process old = plat::start_process(Quoted(kInst + "oldfind.exe") + " -caption \"Old Finder Window\"",
+                                          plat::kShowHide);
+  ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Old Finder Window") != 0; }));
+  mainapp::Main_Program p = Program();
+  EXPECT_EQ(mainapp::HwFind_Title_Read(p), "Old Finder Window");
+  mainapp::Old_Finder_Remove(p);
+  EXPECT_EQ(ncutest::events_of("winprobe", "action", "close").size(), 1u);
+  EXPECT_EQ(plat::find_window(std::nullopt, "Old Finder Window"), 0u);
+  EXPECT_EQ(Uninstall_Keys(), std::vector<std::string>{"{NEW}"});
+  EXPECT_TRUE(old.wait(5000));
+}
+
+TEST(OldFinder, NothingToCloseWithoutTheTitleFile) {
+  forms::VirtualSession session;
+  Main_Machine r;
+  mainapp::Main_Program p = Program();
+  EXPECT_EQ(mainapp::HwFind_Title_Read(p), "");
+  mainapp::Old_Finder_Remove(p);
+  EXPECT_TRUE(ncutest::events_of("winprobe").empty());
+}
+
+}  // namespace
