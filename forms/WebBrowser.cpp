@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "forms/backend.h"
+#include "forms/browser_view.h"
 #include "forms/loop.h"
 #include "forms/page_runtime.h"
 #include "platform/events.h"
@@ -129,6 +131,7 @@ WebBrowser::~WebBrowser() {
     page_.reset();
   }
   ended_.clear();
+  view_.reset();
 }
 
 void WebBrowser::leave() {
@@ -154,7 +157,10 @@ void WebBrowser::form_unloaded() {
   // messages run, which an unload must not do midway.
   std::weak_ptr<bool> alive = alive_;
   Post([this, alive] {
-    if (auto a = alive.lock(); a && *a && depth_ == 0 && !Parent().Loaded()) end_page();
+    if (auto a = alive.lock(); a && *a && depth_ == 0 && !Parent().Loaded()) {
+      end_page();
+      if (view_) view_->end_page();
+    }
   });
 }
 
@@ -174,6 +180,9 @@ void WebBrowser::end_page() {
 }
 
 std::string WebBrowser::text(std::string_view id) {
+  if (view_)
+    return view_->eval("(function () { var e = document.getElementById(" + js_string(id) +
+                       "); return e ? e.textContent : ''; })()");
   if (!page_) return {};
   const int n = page_->element(id);
   if (n < 0) return {};
@@ -181,6 +190,9 @@ std::string WebBrowser::text(std::string_view id) {
 }
 
 bool WebBrowser::click(std::string_view id) {
+  if (view_)
+    return view_->eval("(function () { var e = document.getElementById(" + js_string(id) +
+                       "); if (!e) return 0; e.click(); return 1; })()") == "1";
   if (!page_) return false;
   const int n = page_->element(id);
   if (n < 0) return false;
@@ -189,18 +201,25 @@ bool WebBrowser::click(std::string_view id) {
 }
 
 bool WebBrowser::set_value(std::string_view id, std::string_view value) {
+  if (view_)
+    return view_->eval("(function () { var e = document.getElementById(" + js_string(id) +
+                       "); if (!e) return 0; e.value = " + js_string(value) + "; return 1; })()") == "1";
   if (!page_ || page_->element(id) < 0) return false;
   page_->eval("document.getElementById(" + js_string(id) + ").value = " + js_string(value), "test");
   return true;
 }
 
 bool WebBrowser::check(std::string_view id, bool on) {
+  if (view_)
+    return view_->eval("(function () { var e = document.getElementById(" + js_string(id) +
+                       "); if (!e) return 0; e.checked = " + (on ? "true" : "false") + "; return 1; })()") == "1";
   if (!page_ || page_->element(id) < 0) return false;
   page_->eval("document.getElementById(" + js_string(id) + ").checked = " + (on ? "true" : "false"), "test");
   return true;
 }
 
 std::string WebBrowser::eval(std::string_view js) {
+  if (view_) return view_->eval(js);
   if (!page_) return {};
   return page_->eval(js, "eval");
 }
@@ -221,6 +240,7 @@ void WebBrowser::Navigate(std::string_view url) {
 
 void WebBrowser::Stop() {
   pending_ = 0;
+  if (view_) view_->stop();
   if (ready_state_ == 1) ready_state_ = 4;
 }
 
@@ -229,6 +249,10 @@ void WebBrowser::complete(uint64_t serial) {
   if (depth_ > 0) {
     // A call of the page is on the stack: the page goes once it has returned.
     deferred_ = serial;
+    return;
+  }
+  if (use_view()) {
+    complete_in_view(serial, Local_Page_Path(location_));
     return;
   }
   ended_.clear();
@@ -276,6 +300,60 @@ void WebBrowser::complete(uint64_t serial) {
     leave();
     if (!current || !still_on()) return;
   }
+  for (const auto& src : frame_sources(html_)) {
+    if (DocumentComplete) DocumentComplete(false, resolve_page_url(path, src));
+    if (!still_on()) return;
+  }
+  pending_ = 0;
+  ready_state_ = 4;
+  if (DocumentComplete) DocumentComplete(true, location_);
+}
+
+bool WebBrowser::use_view() {
+  if (view_ && !view_->alive()) view_.reset();
+  if (!view_ && !hidden_page_)
+    if (Backend* b = backend()) view_ = b->browser_view(*this);
+  return view_ != nullptr;
+}
+
+void WebBrowser::complete_in_view(uint64_t serial, const std::string& path) {
+  if (path.empty() || !view_->serves(path)) {
+    // Only the install folder's pages are shown; the page on show stays.
+    pending_ = 0;
+    ready_state_ = 4;
+    view_->refuse(location_);
+    return;
+  }
+  const auto bytes = plat::read_file(path);
+  if (!bytes) {
+    bool cancel = false;
+    if (NavigateError) NavigateError(location_, kStatusNotFound, cancel);
+    if (pending_ != serial) return;
+    pending_ = 0;
+    ready_state_ = 4;
+    if (!cancel && DocumentComplete) DocumentComplete(true, location_);
+    return;
+  }
+  ended_.clear();
+  end_page();  // a page that ran headless before the view was there
+  if (pending_ != serial) return;
+  html_ = *bytes;
+  view_->load(path, serial);
+}
+
+void WebBrowser::view_loaded(uint64_t serial, bool ok) {
+  (void)ok;  // a document that did not load completes as the browser's error page does
+  if (pending_ != serial) return;
+  std::weak_ptr<bool> alive = alive_;
+  auto still_on = [&] {
+    auto a = alive.lock();
+    return a && *a && pending_ == serial && Parent().Loaded();
+  };
+  if (!Parent().Loaded()) {
+    pending_ = 0;
+    return;
+  }
+  const std::string path = Local_Page_Path(location_);
   for (const auto& src : frame_sources(html_)) {
     if (DocumentComplete) DocumentComplete(false, resolve_page_url(path, src));
     if (!still_on()) return;

@@ -18,6 +18,9 @@
 // order a displayed browser answers in.
 //
 // A script that never returns is interrupted after kScriptEntryBoundSeconds of one entry.
+//
+// On a display that offers a browser view (forms/qt) the pages are shown there instead, with
+// the same object host; the browser of a hidden page loader keeps its pages headless.
 
 #include <chrono>
 #include <cstdint>
@@ -30,6 +33,8 @@
 #include "forms/form.h"
 
 namespace forms {
+
+class BrowserView;
 
 class WebBrowser : public Control {
  public:
@@ -65,6 +70,14 @@ class WebBrowser : public Control {
   // Errors that the page's scripts raised and nobody caught, oldest first.
   const std::vector<std::string>& script_errors() const { return script_errors_; }
 
+  // The browser of a hidden page loader: its pages run headless, also on a display, so that
+  // their work is done when the document completes.
+  void set_hidden_page(bool hidden) { hidden_page_ = hidden; }
+  // The view that shows the pages on a display; nullptr while they run headless.
+  BrowserView* view() const { return view_.get(); }
+  // The view's report that the document of a navigation has loaded (ok false: it did not).
+  void view_loaded(uint64_t serial, bool ok);
+
   // NavigateError(URL, StatusCode, Cancel): a page that is not there (status 404, as the
   // browser reports a missing file); setting Cancel keeps the error document from loading.
   std::function<void(const std::string& URL, int StatusCode, bool& Cancel)> NavigateError;
@@ -77,8 +90,13 @@ class WebBrowser : public Control {
 
  private:
   friend class Page;
+  friend class PageHost;
   void form_unloaded() override;
   void complete(uint64_t serial);
+  // Whether the page of the current navigation goes to a view (made here when the display
+  // offers one).
+  bool use_view();
+  void complete_in_view(uint64_t serial, const std::string& path);
   // Ends the current page: its controls are hidden and terminated, its objects released.
   void end_page();
   // Entries into the page's script and calls of its objects nest; while one is on the
@@ -87,6 +105,8 @@ class WebBrowser : public Control {
   void leave();
 
   std::shared_ptr<Page> page_;
+  std::unique_ptr<BrowserView> view_;
+  bool hidden_page_ = false;
   std::vector<std::shared_ptr<Page>> ended_;  // ended pages, dropped when nothing runs in them
   std::vector<std::string> script_errors_;
   bool async_answers_ = false;

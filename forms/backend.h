@@ -6,14 +6,18 @@
 // places where a window appears, goes or waits, and the backend reads everything else from
 // the forms themselves. Logic never asks which backend runs.
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "forms/browser_view.h"
 
 namespace forms {
 
 class Form;
 class Menu;
+class WebBrowser;
 struct Font;
 struct MsgBoxRequest;
 
@@ -50,6 +54,12 @@ class Backend {
   virtual std::optional<std::pair<int, int>> text_extent(const Font& font, std::string_view text, int width) {
     (void)font, (void)text, (void)width;
     return std::nullopt;
+  }
+  // A view in which a person sees the browser's pages; nullptr when the display shows none
+  // (the pages then run headless).
+  virtual std::unique_ptr<BrowserView> browser_view(WebBrowser& browser) {
+    (void)browser;
+    return nullptr;
   }
 };
 

@@ -163,35 +163,16 @@ const char* const kPagePrelude = R"JS(
   G.clearInterval = G.clearTimeout;
   G.onload = null;
   G.console = { log: function () {}, error: function () {} };
-  // Host requests go over in plain values (see PageBridge::ask): numbers that are not whole
-  // go as their text, by-reference arguments ({ref: true, value}) as their value and a bit.
-  // The bridge's methods are looked up once: each lookup on the bridge makes a new function.
+  // Host requests go over in plain values (the wire of host_wire_script). The bridge's
+  // methods are looked up once: each lookup on the bridge makes a new function.
   var ask = N.ask, answerOfPending = N.answerOf;
-  var waiting = {}, noArgs = [];
-  function answerOf(r) {
-    if (r[0] === 1) return { ok: true, value: r[1], refs: r.length > 2 ? r[2] : null };
-    return { ok: false, number: r[1], description: r[2] };
-  }
-  function plain(a) { return typeof a !== 'object' && (typeof a !== 'number' || (a | 0) === a); }
-  G.host = {
-    request: function (req, cb) {
-      var args = req.args || noArgs, values = args, refs = 0, i;
-      for (i = 0; i < args.length && plain(args[i]); ++i) {}
-      if (i < args.length) {  // some argument needs its wire form
-        values = new Array(args.length);
-        for (i = 0; i < args.length; ++i) {
-          var a = args[i], ref = a !== null && typeof a === 'object' && a.ref === true;
-          if (ref) { a = a.value; if (i < 31) refs |= 1 << i; }
-          values[i] = typeof a === 'number' && (a | 0) !== a ? String(a) : a;
-        }
-      }
-      var op = req.op;
-      var name = op === 'create' ? req.cls : op === 'read' ? req.path : op === 'object' ? req.element : req.name;
-      var r = ask(String(op), req.id, String(name), values, refs);
-      if (r[0] === -1) { waiting[r[1]] = cb; return; }
-      try { cb(answerOf(r)); } catch (e) { N.reportError(String(e)); }
-    }
-  };
+  var waiting = {};
+  var wire = __ncu_wire, answerOf = wire.answerOf;
+  G.host = wire(function (op, id, name, values, refs, cb) {
+    var r = ask(op, id, name, values, refs);
+    if (r[0] === -1) { waiting[r[1]] = cb; return; }
+    try { cb(answerOf(r)); } catch (e) { N.reportError(String(e)); }
+  });
   G.__ncu_answer = function (id) {
     var cb = waiting[id];
     delete waiting[id];
@@ -211,5 +192,45 @@ const char* const kPagePrelude = R"JS(
   G.__ncu_element = function (id) { return wrap(id); };
 })(__native, this);
 )JS";
+
+// The page's host.request(req, cb) over a sender: send(op, id, name, values, refs, cb) gets
+// the request in plain values (numbers that are not whole go as their text, by-reference
+// arguments ({ref: true, value}) as their value and a bit) and calls cb with the answer
+// (wire.answerOf turns the bridge's [1, value, refs] / [0, number, description] into it), at
+// once or later. The headless runtime and the browser view send over their own bridges.
+const char* const kHostWire = R"JS(
+(function () {
+  'use strict';
+  var noArgs = [];
+  function answerOf(r) {
+    if (r[0] === 1) return { ok: true, value: r[1], refs: r.length > 2 ? r[2] : null };
+    return { ok: false, number: r[1], description: r[2] };
+  }
+  function plain(a) { return typeof a !== 'object' && (typeof a !== 'number' || (a | 0) === a); }
+  function wire(send) {
+    return {
+      request: function (req, cb) {
+        var args = req.args || noArgs, values = args, refs = 0, i;
+        for (i = 0; i < args.length && plain(args[i]); ++i) {}
+        if (i < args.length) {  // some argument needs its wire form
+          values = new Array(args.length);
+          for (i = 0; i < args.length; ++i) {
+            var a = args[i], ref = a !== null && typeof a === 'object' && a.ref === true;
+            if (ref) { a = a.value; if (i < 31) refs |= 1 << i; }
+            values[i] = typeof a === 'number' && (a | 0) !== a ? String(a) : a;
+          }
+        }
+        var op = req.op;
+        var name = op === 'create' ? req.cls : op === 'read' ? req.path : op === 'object' ? req.element : req.name;
+        send(String(op), req.id, String(name), values, refs, cb);
+      }
+    };
+  }
+  wire.answerOf = answerOf;
+  return wire;
+})()
+)JS";
+
+const char* host_wire_script() { return kHostWire; }
 
 }  // namespace forms

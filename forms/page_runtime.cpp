@@ -103,12 +103,14 @@ WebBrowser::Page::Page(WebBrowser& b, std::string p, const std::string& html) : 
     report(std::string("The page is not well-formed: ") + result.description() + " at byte " +
            std::to_string(result.offset));
   limbo_ = doc_.append_child("ncu-limbo");
-  allowed_ = objhost::page_allowed(path);
+  host_ = std::make_unique<PageHost>(browser, path);
   ensure_application();
   engine_ = std::make_unique<QJSEngine>();
+  host_->on_end = [this] { engine_->setInterrupted(true); };
   bridge_ = std::make_unique<PageBridge>(*this);
   QJSEngine::setObjectOwnership(bridge_.get(), QJSEngine::CppOwnership);
   engine_->globalObject().setProperty("__native", engine_->newQObject(bridge_.get()));
+  engine_->globalObject().setProperty("__ncu_wire", engine_->evaluate(kHostWire, "wire"));
   const QJSValue r = engine_->evaluate(kPagePrelude, "prelude");
   if (r.isError()) report("prelude: " + ss(r.toString()));
   answer_fn_ = engine_->globalObject().property("__ncu_answer");
@@ -119,14 +121,14 @@ WebBrowser::Page::~Page() {
   timers_.clear();
   pending_.clear();
   answer_fn_ = QJSValue();
-  // Objects go in the order the page made them.
-  for (auto& [id, h] : objects_) h.object.reset();
-  objects_.clear();
+  host_.reset();
   engine_.reset();
   bridge_.reset();
 }
 
-void WebBrowser::Page::report(const std::string& message) {
+void WebBrowser::Page::report(const std::string& message) { PageHost::report(browser, path, message); }
+
+void PageHost::report(WebBrowser& browser, const std::string& path, const std::string& message) {
   browser.script_errors_.push_back(message);
   plat::log_event("page", {{"action", "script error"}, {"document", path}, {"message", message}});
 }
@@ -211,30 +213,13 @@ bool WebBrowser::Page::load() {
   for (pugi::xml_node n : steps) {
     if (!current()) return false;
     if (plat::iequals(n.name(), "object"))
-      create_object(n);
+      host_->create_object(n);
     else
       run_script(n);
   }
   if (!current()) return false;
   call_prelude("__ncu_onload", {});
   return current();
-}
-
-void WebBrowser::Page::create_object(pugi::xml_node element) {
-  const std::string cls = find_attr(element, "classid").value();
-  if (cls.empty()) return;
-  std::unique_ptr<objhost::Object> obj;
-  if (objhost::FAILED(objhost::create_for_page(path, cls, obj))) return;  // the element stays empty
-  const int id = browser.next_object_id_++;
-  HostObject& h = objects_[id];
-  h.object = std::move(obj);
-  h.element_id = find_attr(element, "id").value();
-  objhost::Control* ctl = h.object->as_control();
-  if (!ctl) return;
-  h.site = std::make_unique<PageSite>(*this, element);
-  ctl->SetClientSite(h.site.get());
-  ctl->ReadProperties(ParamBag(element));
-  ctl->Show();
 }
 
 void WebBrowser::Page::run_script(pugi::xml_node element) {
@@ -256,11 +241,7 @@ void WebBrowser::Page::end() {
   if (ended_) return;
   ended_ = true;
   for (auto& [id, t] : timers_) t.timer->Enabled = false;
-  std::vector<objhost::Control*> controls;
-  for (auto& [id, h] : objects_)
-    if (auto* c = h.object->as_control()) controls.push_back(c);
-  for (auto* c : controls) c->Hide();
-  for (auto* c : controls) c->Terminate();
+  host_->end();
 }
 
 std::string WebBrowser::Page::eval(std::string_view js, std::string_view file) {
@@ -283,10 +264,7 @@ QJSValue WebBrowser::Page::call_prelude(const char* name, const QJSValueList& ar
 }
 
 void WebBrowser::Page::raise_end() {
-  if (!end_) return;
-  const ProgramEnd e = *end_;
-  end_.reset();
-  throw e;
+  if (const std::optional<ProgramEnd> e = host_->take_end()) throw *e;
 }
 
 void WebBrowser::Page::fire_timer(int id) {
@@ -316,16 +294,73 @@ void WebBrowser::Page::drop_spent_timers() {
   spent_ = std::move(keep);
 }
 
+// ---------------------------------------------------------------- the document's objects
+
+PageHost::PageHost(WebBrowser& b, std::string p) : browser(b), path(std::move(p)) {
+  allowed_ = objhost::page_allowed(path);
+}
+
+PageHost::~PageHost() {
+  // Objects go in the order the page made them.
+  for (auto& [id, h] : objects_) h.object.reset();
+  objects_.clear();
+}
+
+void PageHost::create_object(pugi::xml_node element) {
+  const std::string cls = find_attr(element, "classid").value();
+  if (cls.empty()) return;
+  std::unique_ptr<objhost::Object> obj;
+  if (objhost::FAILED(objhost::create_for_page(path, cls, obj))) return;  // the element stays empty
+  const int id = browser.next_object_id_++;
+  HostObject& h = objects_[id];
+  h.object = std::move(obj);
+  h.element_id = find_attr(element, "id").value();
+  objhost::Control* ctl = h.object->as_control();
+  if (!ctl) return;
+  h.site = std::make_unique<PageSite>(*this, element);
+  ctl->SetClientSite(h.site.get());
+  ctl->ReadProperties(ParamBag(element));
+  ctl->Show();
+}
+
+void PageHost::end() {
+  if (ended_) return;
+  ended_ = true;
+  std::vector<objhost::Control*> controls;
+  for (auto& [id, h] : objects_)
+    if (auto* c = h.object->as_control()) controls.push_back(c);
+  for (auto* c : controls) c->Hide();
+  for (auto* c : controls) c->Terminate();
+}
+
+std::optional<ProgramEnd> PageHost::take_end() {
+  std::optional<ProgramEnd> e = std::move(end_);
+  end_.reset();
+  return e;
+}
+
+std::vector<std::pair<std::string, objhost::Control*>> PageHost::controls() const {
+  std::vector<std::pair<std::string, objhost::Control*>> out;
+  for (const auto& [id, h] : objects_)
+    if (objhost::Control* c = h.object->as_control(); c && !h.element_id.empty()) out.emplace_back(h.element_id, c);
+  return out;
+}
+
+void PageHost::set_box(std::string_view element_id, const objhost::Site::Box& box) {
+  for (auto& [id, h] : objects_)
+    if (h.site && h.element_id == element_id) h.site->set_box(box);
+}
+
 // ---------------------------------------------------------------- host requests
 
-QVariantList WebBrowser::Page::fail(objhost::HRESULT hr, const std::string& description) {
+QVariantList PageHost::fail(objhost::HRESULT hr, const std::string& description) {
   return {0, static_cast<int>(hr),
           qs(description.empty() ? "Error " + hex_text(hr) : description + " (" + hex_text(hr) + ")")};
 }
 
 // Values go to the script as plain values, never as script objects made here: each of those
 // would be a value the engine keeps apart for C++, a cost on every call.
-QVariant WebBrowser::Page::to_variant(const objhost::Value& v) {
+QVariant PageHost::to_variant(const objhost::Value& v) {
   switch (v.type()) {
     case objhost::VarType::Empty: return QVariant::fromValue(nullptr);
     case objhost::VarType::Bool: return QVariant(v.as_bool());
@@ -338,13 +373,16 @@ QVariant WebBrowser::Page::to_variant(const objhost::Value& v) {
 
 // The script gives whole numbers as numbers and every other number as its text (the
 // prelude's wire form).
-objhost::Value WebBrowser::Page::from_variant(const QVariant& v, bool& ok) {
+objhost::Value PageHost::from_variant(const QVariant& v, bool& ok) {
   ok = true;
   switch (v.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr: return {};
     case QMetaType::Bool: return objhost::Value::boolean(v.toBool());
     case QMetaType::Int: return objhost::Value::i4(v.toInt());
+    // The view's channel gives numbers as 64-bit integers or doubles.
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
     case QMetaType::Double: {
       const double d = v.toDouble();
       if (std::isfinite(d) && d == std::floor(d) && d >= INT32_MIN && d <= INT32_MAX)
@@ -358,7 +396,21 @@ objhost::Value WebBrowser::Page::from_variant(const QVariant& v, bool& ok) {
   return {};
 }
 
-QVariantList WebBrowser::Page::answer(const HostRequest& req) {
+QVariantList PageHost::answer(const HostRequest& req) {
+  // A call on the stack: the page's navigations and its end wait for it.
+  browser.enter();
+  QVariantList a;
+  try {
+    a = answer_call(req);
+  } catch (...) {
+    browser.leave();
+    throw;
+  }
+  browser.leave();
+  return a;
+}
+
+QVariantList PageHost::answer_call(const HostRequest& req) {
   using namespace objhost;
   const HostCall host_time;  // the host's work does not count against the script
   const std::string& op = req.op;
@@ -410,7 +462,8 @@ QVariantList WebBrowser::Page::answer(const HostRequest& req) {
     return fail(E_INVALIDARG, "Unknown request " + op);
   }
   auto it = objects_.end();
-  if (req.id.typeId() == QMetaType::Int || req.id.typeId() == QMetaType::Double) {
+  if (req.id.typeId() == QMetaType::Int || req.id.typeId() == QMetaType::Double ||
+      req.id.typeId() == QMetaType::LongLong) {
     const double d = req.id.toDouble();
     if (d >= INT32_MIN && d <= INT32_MAX && d == std::floor(d)) it = objects_.find(static_cast<int>(d));
   }
@@ -433,7 +486,7 @@ QVariantList WebBrowser::Page::answer(const HostRequest& req) {
     hr = call_by_name(obj, req.name, kind, args, result, &bad);
   } catch (const ProgramEnd& e) {
     end_ = e;
-    engine_->setInterrupted(true);
+    if (on_end) on_end();
     return fail(E_UNEXPECTED, "The program ends");
   } catch (...) {
     hr = E_UNEXPECTED;
@@ -452,10 +505,10 @@ QVariantList WebBrowser::Page::answer(const HostRequest& req) {
   return {1, to_variant(result), refs};
 }
 
-bool WebBrowser::Page::by_ref(const HostRequest& req, qsizetype i) { return i < kRefBits && (req.refs >> i) & 1; }
+bool PageHost::by_ref(const HostRequest& req, qsizetype i) { return i < kRefBits && (req.refs >> i) & 1; }
 
 QVariantList WebBrowser::Page::request(HostRequest req) {
-  if (!browser.async_answers_) return answer(req);
+  if (!browser.async_answers_) return host_->answer(req);
   const int id = next_pending_++;
   pending_[id] = std::move(req);
   std::weak_ptr<bool> alive = alive_;
@@ -474,8 +527,8 @@ void WebBrowser::Page::deliver(int id) {
   if (ended_) return;
   QJSValue r;
   const bool finished = script_entry([&] {
-    delivered_[id] = answer(req);
-    if (!end_) r = answer_fn_.call({QJSValue(id)});
+    delivered_[id] = host_->answer(req);
+    if (!host_->end_pending()) r = answer_fn_.call({QJSValue(id)});
   });
   delivered_.erase(id);
   if (finished && r.isError()) report(ss(r.toString()));
@@ -483,7 +536,7 @@ void WebBrowser::Page::deliver(int id) {
 
 QVariantList WebBrowser::Page::take_answer(int id) {
   auto it = delivered_.find(id);
-  if (it == delivered_.end()) return fail(objhost::E_UNEXPECTED, "No answer");
+  if (it == delivered_.end()) return PageHost::fail(objhost::E_UNEXPECTED, "No answer");
   QVariantList a = std::move(it->second);
   delivered_.erase(it);
   return a;
@@ -623,7 +676,7 @@ QString PageBridge::location() { return qs(page_.path); }
 
 QVariantList PageBridge::ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args,
                              int refs) {
-  return page_.request(WebBrowser::Page::HostRequest{ss(op), id, ss(name), args, refs});
+  return page_.request(HostRequest{ss(op), id, ss(name), args, refs});
 }
 
 QVariantList PageBridge::answerOf(int pending) { return page_.take_answer(pending); }
@@ -633,19 +686,20 @@ void PageBridge::reportError(const QString& message) { page_.report(ss(message))
 // ---------------------------------------------------------------- the site
 
 void PageSite::navigate(std::string_view url) {
-  if (page_.ended_) return;
-  page_.browser.Navigate(resolve_page_url(page_.path, url));
+  if (host_.ended()) return;
+  host_.browser.Navigate(resolve_page_url(host_.path, url));
 }
 
 objhost::Site::Box PageSite::box() const {
+  if (box_) return *box_;
   Box b;
   b.width = leading_int(find_attr(element_, "width").value());
   b.height = leading_int(find_attr(element_, "height").value());
   return b;
 }
 
-plat::Hwnd PageSite::main_window() const { return page_.browser.Parent().hWnd(); }
+plat::Hwnd PageSite::main_window() const { return host_.browser.Parent().hWnd(); }
 
-std::string PageSite::document_path() const { return page_.path; }
+std::string PageSite::document_path() const { return host_.path; }
 
 }  // namespace forms

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -64,18 +65,93 @@ class PageBridge : public QObject {
   WebBrowser::Page& page_;
 };
 
-// The site of one control on the page.
+class PageHost;
+
+// The site of one control on the page: its box is the <object>'s width and height until the
+// page reports where the element lies.
 class PageSite : public objhost::Site {
  public:
-  PageSite(WebBrowser::Page& page, pugi::xml_node element) : page_(page), element_(element) {}
+  PageSite(PageHost& host, pugi::xml_node element) : host_(host), element_(element) {}
   void navigate(std::string_view url) override;
   Box box() const override;
   plat::Hwnd main_window() const override;
   std::string document_path() const override;
+  void set_box(const Box& b) { box_ = b; }
 
  private:
-  WebBrowser::Page& page_;
+  PageHost& host_;
   pugi::xml_node element_;
+  std::optional<Box> box_;
+};
+
+// A host request of a page in plain values: the operation, the object's id, the member (or
+// the class to create, the file to read, the element of an <object>), the arguments (whole
+// numbers, texts, Booleans, null) and which of them are by reference.
+struct HostRequest {
+  std::string op;
+  QVariant id;
+  std::string name;
+  QVariantList args;
+  int refs = 0;  // bit i: argument i is by reference
+};
+
+// The objects of one document and the answers to its host requests, in one place for the
+// headless runtime and the browser view of the display: the site lock, creation and
+// negotiation, <param>s and sites of controls, calls by name with by-reference and optional
+// arguments, failures as numbers, stale ids, reads inside the install folder.
+class __attribute__((visibility("default"))) PageHost {
+ public:
+  PageHost(WebBrowser& browser, std::string path);
+  ~PageHost();
+  PageHost(const PageHost&) = delete;
+  PageHost& operator=(const PageHost&) = delete;
+
+  // Creates, negotiates, initialises, sites and shows the object of an <object> element; a
+  // refused or failing one leaves the element empty.
+  void create_object(pugi::xml_node element);
+  // The answer: [1, value] or [1, value, refs], or [0, number, description]. While it runs
+  // the browser counts a call on the stack (navigations wait for it).
+  QVariantList answer(const HostRequest& req);
+  // Hides and terminates the controls (once); objects are released with the host.
+  void end();
+  bool ended() const { return ended_; }
+  bool allowed() const { return allowed_; }
+  // The program's end, raised by a member during answer(): the caller raises it again once
+  // the script has returned. on_end runs when it is caught (the headless runtime interrupts
+  // its script there).
+  std::optional<ProgramEnd> take_end();
+  bool end_pending() const { return end_.has_value(); }
+  std::function<void()> on_end;
+  // The controls of <object> elements with an id, for the view to place their windows.
+  std::vector<std::pair<std::string, objhost::Control*>> controls() const;
+  // Where the page lays out the <object> of an element (pixels of the page's view).
+  void set_box(std::string_view element_id, const objhost::Site::Box& box);
+
+  static QVariantList fail(objhost::HRESULT hr, const std::string& description);
+  // A script error of a page: kept in the browser's script_errors() and logged.
+  static void report(WebBrowser& browser, const std::string& path, const std::string& message);
+
+  WebBrowser& browser;
+  const std::string path;  // Windows path of the document
+
+ private:
+  friend class PageSite;
+  struct HostObject {
+    std::unique_ptr<objhost::Object> object;
+    std::unique_ptr<PageSite> site;
+    std::string element_id;
+  };
+  QVariantList answer_call(const HostRequest& req);
+  static QVariant to_variant(const objhost::Value& v);
+  static objhost::Value from_variant(const QVariant& v, bool& ok);
+  static bool by_ref(const HostRequest& req, qsizetype i);
+  // Arguments past these cannot be by reference (no member takes that many).
+  static constexpr qsizetype kRefBits = 31;
+
+  std::map<int, HostObject> objects_;
+  std::optional<ProgramEnd> end_;
+  bool allowed_ = false;
+  bool ended_ = false;
 };
 
 class WebBrowser::Page {
@@ -99,25 +175,12 @@ class WebBrowser::Page {
   WebBrowser& browser;
   const std::string path;  // Windows path of the document
 
-  struct HostRequest {
-    std::string op;
-    QVariant id;
-    std::string name;
-    QVariantList args;
-    int refs = 0;  // bit i: argument i is by reference
-  };
   // A host request of the page: answered at once, or later from the loop (async_answers).
   QVariantList request(HostRequest req);
   QVariantList take_answer(int pending_id);
 
  private:
   friend class PageBridge;
-  friend class PageSite;
-  struct HostObject {
-    std::unique_ptr<objhost::Object> object;
-    std::unique_ptr<PageSite> site;
-    std::string element_id;
-  };
   struct PageTimer {
     std::unique_ptr<Timer> timer;
     QJSValue fn;
@@ -128,7 +191,6 @@ class WebBrowser::Page {
   pugi::xml_node node(int id) const;
   void to_limbo(pugi::xml_node parent);
   bool inside_page(pugi::xml_node n) const;
-  void create_object(pugi::xml_node element);
   void run_script(pugi::xml_node element);
   void fire_timer(int id);
   void drop_spent_timers();
@@ -141,14 +203,6 @@ class WebBrowser::Page {
   // The end of the program, caught where a member raised it inside the script engine, is
   // raised again once the engine has returned.
   void raise_end();
-  // Host requests: the answer in PageBridge::ask's form.
-  QVariantList answer(const HostRequest& req);
-  static QVariantList fail(objhost::HRESULT hr, const std::string& description);
-  static QVariant to_variant(const objhost::Value& v);
-  static objhost::Value from_variant(const QVariant& v, bool& ok);
-  static bool by_ref(const HostRequest& req, qsizetype i);
-  // Arguments past these cannot be by reference (no member takes that many).
-  static constexpr qsizetype kRefBits = 31;
   void deliver(int pending_id);
 
   pugi::xml_document doc_;
@@ -158,21 +212,21 @@ class WebBrowser::Page {
   std::unordered_map<pugi::xml_node_struct*, int> node_ids_;
   std::unique_ptr<QJSEngine> engine_;
   std::unique_ptr<PageBridge> bridge_;
-  std::map<int, HostObject> objects_;
+  std::unique_ptr<PageHost> host_;
   std::map<int, PageTimer> timers_;
   std::vector<int> spent_;  // timers that fired for good or were cleared
   int next_timer_ = 1;
-  std::optional<ProgramEnd> end_;
   std::map<int, HostRequest> pending_;     // requests whose answer comes from the loop
   std::map<int, QVariantList> delivered_;  // their answers while the page takes them
   QJSValue answer_fn_;                     // the prelude's __ncu_answer
   int next_pending_ = 1;
-  bool allowed_ = false;
   bool ended_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The script that gives a page its window, document and elements over PageBridge.
 extern const char* const kPagePrelude;
+// The wire form of host requests, shared with the browser view (host_wire_script).
+extern const char* const kHostWire;
 
 }  // namespace forms

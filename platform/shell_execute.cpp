@@ -35,6 +35,10 @@ intptr_t shell_execute(uint32_t owner, std::string_view verb, std::string_view f
     Process p = start_process_in(command, show, directory, &error);
     return done(p.valid() ? kShellDone : kShellNoAssociation);
   }
+  if (path.find("://") != std::string::npos || istarts_with(path, "mailto:")) {
+    // An address: the browser outside the machine opens it.
+    return done(kShellDone);
+  }
   if (!iends_with(path, ".exe")) {
     // A document: its viewer is outside the machine, the request itself is what shows.
     return done(file_exists(path) ? kShellDone : kShellFileNotFound);

@@ -14,12 +14,14 @@
 #include <string>
 
 class QImage;
+class QWebEnginePage;
 class QWidget;
 class QSystemTrayIcon;
 
 namespace forms {
 class Form;
-}
+class WebBrowser;
+}  // namespace forms
 
 namespace forms::qt {
 
@@ -58,5 +60,9 @@ void when_shown(std::function<QWidget*()> find, std::function<void(QWidget*)> ac
 QWidget* message_box_shown();
 // A click of the left mouse button at a point of a window, as the window system delivers it.
 void click_at(QWidget* window, int x, int y);
+
+// The browser view of a WebBrowser and its page (nullptr while its pages run headless).
+QWidget* web_widget_of(const WebBrowser& browser);
+QWebEnginePage* web_page_of(const WebBrowser& browser);
 
 }  // namespace forms::qt

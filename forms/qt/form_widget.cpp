@@ -185,6 +185,21 @@ void FormWidget::sync() {
   }
 }
 
+void FormWidget::embed(QWidget* host, QRect at, bool shown) {
+  if (parentWidget() != host) {
+    hide();
+    setParent(host);
+    // Back to a window of its own, the next sync sets its flags again.
+    flags_ = windowFlags();
+  }
+  if (!host) return;
+  placing_ = true;
+  if (at.isValid() && geometry() != at) setGeometry(at);
+  placing_ = false;
+  if (isVisible() != shown) setVisible(shown);
+  if (shown) raise();
+}
+
 void FormWidget::paintEvent(QPaintEvent*) {
   if (!form_) return;
   QPainter p(this);

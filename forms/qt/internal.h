@@ -58,6 +58,9 @@ class FormWidget : public QWidget {
   void forget() { form_ = nullptr; }
   // Brings the window up to date with its form.
   void sync();
+  // Shows the window inside another widget (a page control over its <object>) at a place of
+  // it instead of as a window of its own; hidden while shown is false. nullptr: a window again.
+  void embed(QWidget* host, QRect at, bool shown);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
@@ -25,6 +26,7 @@
 #include "forms/loop.h"
 #include "forms/qt/display.h"
 #include "forms/qt/internal.h"
+#include "forms/qt/web_view.h"
 #include "forms/tray.h"
 #include "platform/path.h"
 #include "platform/sysinfo.h"
@@ -122,12 +124,14 @@ class QtBackend : public Backend {
     static char name[] = "ncu";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) {
+      prepare_web_engine();
       app_ = std::make_unique<QApplication>(argc, argv);
       QApplication::setQuitOnLastWindowClosed(false);
     }
   }
 
   ~QtBackend() override {
+    close_web_views();
     for (auto& [f, w] : windows_) {
       w->forget();
       delete w;
@@ -159,7 +163,11 @@ class QtBackend : public Backend {
     if (it == windows_.end()) return;
     FormWidget* w = it->second;
     windows_.erase(it);
+    embedded_.erase(&f);
     drop_modal(f);
+    release_web_views(w);
+    release_embedded(w);
+    w->embed(nullptr, {}, false);
     w->forget();
     w->hide();
     w->deleteLater();
@@ -266,6 +274,24 @@ class QtBackend : public Backend {
     return true;
   }
 
+  std::unique_ptr<BrowserView> browser_view(WebBrowser& browser) override { return make_web_view(browser); }
+
+  void embed(Form& f, QWidget* host, QRect at, bool shown) {
+    embedded_[&f] = Embedding{host, at, shown};
+    sync(f);
+  }
+
+  void release(QWidget* host) {
+    for (auto it = embedded_.begin(); it != embedded_.end();) {
+      if (it->second.host && it->second.host != host) {
+        ++it;
+        continue;
+      }
+      if (FormWidget* w = window(*it->first)) w->embed(nullptr, {}, false);
+      it = embedded_.erase(it);
+    }
+  }
+
   std::optional<std::pair<int, int>> text_extent(const Font& font, std::string_view text, int width) override {
     const QFontMetrics m(to_qfont(font));
     const QString t = qtext(std::string(text));
@@ -316,6 +342,8 @@ class QtBackend : public Backend {
   }
 
   void stop() {
+    close_web_views();
+    embedded_.clear();
     for (auto& [f, w] : windows_) {
       w->forget();
       w->hide();
@@ -363,7 +391,14 @@ class QtBackend : public Backend {
       w = new FormWidget(f);
       windows_[&f] = w;
     }
+    if (auto e = embedded_.find(&f); e != embedded_.end() && e->second.host) {
+      w->embed(e->second.host, e->second.at, e->second.shown);
+      w->setEnabled(f.Enabled);
+      if (repaint) w->update();
+      return;
+    }
     w->sync();
+    place_web_views(f, w);
     w->setEnabled(takes_input(f));
     if (repaint) w->update();
   }
@@ -434,9 +469,16 @@ class QtBackend : public Backend {
     std::rethrow_exception(e);
   }
 
+  struct Embedding {
+    QPointer<QWidget> host;
+    QRect at;
+    bool shown = false;
+  };
+
   std::unique_ptr<QApplication> app_;
   std::map<const Form*, FormWidget*> windows_;
-  std::vector<Form*> modal_;  // forms shown modally, the last on top
+  std::map<const Form*, Embedding> embedded_;  // windows shown inside a view
+  std::vector<Form*> modal_;                   // forms shown modally, the last on top
   std::map<std::pair<plat::Hwnd, int>, QSystemTrayIcon*> icons_;
   std::map<std::pair<plat::Hwnd, int>, int64_t> icon_handles_;
   std::unique_ptr<QSocketNotifier> notifier_;
@@ -490,6 +532,14 @@ void stop_display() {
 }
 
 bool display_running() { return g_backend != nullptr; }
+
+void embed_window(Form& form, QWidget* host, QRect at, bool shown) {
+  if (g_backend) g_backend->embed(form, host, at, shown);
+}
+
+void release_embedded(QWidget* host) {
+  if (g_backend) g_backend->release(host);
+}
 
 const std::string& display_refusal() { return g_refusal; }
 

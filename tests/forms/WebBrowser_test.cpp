@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "forms/browser_view.h"
 #include "forms/forms.h"
 #include "forms/testing.h"
+#include "objhost/host.h"
 #include "temp_machine.h"
 
 namespace {
@@ -143,3 +145,50 @@ TEST(WebBrowser, LocalPagePathForms) {
 }
 
 }  // namespace
+
+// The addresses under which the browser view serves the page root: only plain parts below
+// it, found as the machine finds its files, and never a file that lies elsewhere.
+TEST(WebBrowser, PagesAddressesStayInsideThePageRoot) {
+  ncutest::TempMachine m;
+  const std::string html = "C:\\Program Files\\Norvik\\update\\html\\";
+  m.write(html + "update\\update_menu.htm", "<html/>");
+  m.write(html + "한글 page.htm", "<html/>");
+  m.write("C:\\Program Files\\Norvik\\update\\up_list.xml", "<root/>");
+  m.write("D:\\html\\x.htm", "<html/>");
+  std::filesystem::create_directory_symlink(m.host("C:\\Program Files\\Norvik\\update"), m.host(html + "out"));
+  objhost::set_page_root(html);
+  struct Case {
+    const char* url;
+    std::string path;  // "" refused
+  };
+  const std::vector<Case> cases = {
+      {"ncu://pages/update/update_menu.htm", html + "update\\update_menu.htm"},
+      {"ncu://pages/UPDATE/Update_Menu.htm?x=1#top", html + "UPDATE\\Update_Menu.htm"},
+      {"NCU://PAGES/update/update_menu.htm", html + "update\\update_menu.htm"},
+      {"ncu://pages/%ED%95%9C%EA%B8%80%20page.htm", html + "한글 page.htm"},
+      {"ncu://pages/../up_list.xml", ""},
+      {"ncu://pages/%2e%2e/up_list.xml", ""},
+      {"ncu://pages/update/..%5C..%5Cup_list.xml", ""},
+      {"ncu://pages/update//update_menu.htm", ""},
+      {"ncu://pages/D:/html/x.htm", ""},
+      {"ncu://pages/out/up_list.xml", ""},
+      {"ncu://pages.example/update/update_menu.htm", ""},
+      {"ncu://pages@example/update/update_menu.htm", ""},
+      {"ncu://user@pages/update/update_menu.htm", ""},
+      {"ncu://pages:8080/update/update_menu.htm", ""},
+      {"ncu://other/update/update_menu.htm", ""},
+      {"https://pages/update/update_menu.htm", ""},
+      {"file:///C:/Program%20Files/Norvik/update/html/update/update_menu.htm", ""},
+      {"ncu://pages/", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pages_path_of(c.url), c.path) << c.url;
+
+  EXPECT_EQ(pages_url_of(html + "update\\update_menu.htm"), "ncu://pages/update/update_menu.htm");
+  EXPECT_EQ(pages_url_of(html + "한글 page.htm"), "ncu://pages/%ED%95%9C%EA%B8%80%20page.htm");
+  EXPECT_EQ(pages_path_of(pages_url_of(html + "한글 page.htm")), html + "한글 page.htm");
+  for (const std::string& outside : {std::string("C:\\Program Files\\Norvik\\update\\up_list.xml"),
+                                     std::string("D:\\html\\x.htm"), html + "out\\up_list.xml", html})
+    EXPECT_EQ(pages_url_of(outside), "") << outside;
+  objhost::set_page_root("");
+  EXPECT_EQ(pages_path_of("ncu://pages/update/update_menu.htm"), "");
+}

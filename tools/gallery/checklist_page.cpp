@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   code = forms::Program_Main([&] {
     forms::Form host("frmMain");
     forms::WebBrowser browser(&host, "WebBrowser1");
+    // The page runs headless; its list is drawn as a window of its own.
+    browser.set_hidden_page(true);
     browser.Navigate(inst + "html\\update\\update_menu.htm");
     forms::run_until([&] { return browser.ReadyState() == 4; }, kLoadMs);
     forms::Form* list = forms::Find_Form("tessalyausetup");

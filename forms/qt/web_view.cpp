@@ -1,0 +1,539 @@
+#include "forms/qt/web_view.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <pugixml.hpp>
+#include <set>
+#include <unistd.h>
+
+#include "forms/WebBrowser.h"
+#include "forms/backend.h"
+#include "forms/loop.h"
+#include "forms/page_runtime.h"
+#include "forms/qt/display.h"
+#include "forms/qt/internal.h"
+#include "objhost/host.h"
+#include "platform/events.h"
+#include "platform/file.h"
+#include "platform/shell_execute.h"
+#include "platform/text.h"
+
+namespace forms::qt {
+
+namespace {
+
+// How long a test's script in the page may take to answer (the page's own calls are served
+// meanwhile).
+constexpr int kEvalWaitMs = 15000;
+constexpr int kShowNormal = 1;
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// What a file of the pages is, by its extension.
+QByteArray content_type(const std::string& path) {
+  const std::string p = plat::ascii_lower(path);
+  auto ends = [&](const char* e) { return plat::iends_with(p, e); };
+  // Our pages are XHTML: the engine reads them as the headless runtime does, as XML.
+  if (ends(".htm") || ends(".html") || ends(".xhtml")) return "application/xhtml+xml";
+  if (ends(".js")) return "text/javascript";
+  if (ends(".css")) return "text/css";
+  if (ends(".xml")) return "text/xml";
+  if (ends(".png")) return "image/png";
+  if (ends(".gif")) return "image/gif";
+  if (ends(".jpg") || ends(".jpeg")) return "image/jpeg";
+  if (ends(".bmp")) return "image/bmp";
+  if (ends(".txt")) return "text/plain";
+  return "application/octet-stream";
+}
+
+// Serves the page root's files under ncu://pages/ and nothing else.
+class PagesScheme : public QWebEngineUrlSchemeHandler {
+ public:
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const std::string url = job->requestUrl().toString(QUrl::FullyEncoded).toStdString();
+    const std::string path = pages_path_of(url);
+    if (path.empty() || job->requestMethod() != "GET") {
+      plat::log_event("page", {{"action", "request refused"}, {"url", url}});
+      job->fail(QWebEngineUrlRequestJob::RequestDenied);
+      return;
+    }
+    const auto bytes = plat::read_file(path);
+    if (!bytes) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    auto* body = new QBuffer(job);
+    body->setData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    body->open(QIODevice::ReadOnly);
+    job->reply(content_type(path), body);
+  }
+};
+
+// The script every document of ours gets before its own: the web channel's client, and over
+// it the page's host.request (the headless runtime's wire form) and the report of where the
+// page lays out its <object>s.
+QString client_script() {
+  QFile channel(":/qtwebchannel/qwebchannel.js");
+  channel.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(channel.readAll()) + "\n;(function (wire) {\n" + R"JS(
+  'use strict';
+  if (location.protocol !== 'ncu:' || location.hostname !== 'pages') return;
+  var bridge = null, queue = [], waiting = {}, next = 1;
+  function later(f) { if (bridge) f(); else queue.push(f); }
+  // The request goes at once; its answer comes with its ticket from the program's loop.
+  window.host = wire(function (op, id, name, values, refs, cb) {
+    var ticket = next++;
+    waiting[ticket] = cb;
+    later(function () { bridge.ask(op, id === undefined ? null : id, name, values, refs, ticket); });
+  });
+  function answered(ticket, r) {
+    var cb = waiting[ticket];
+    delete waiting[ticket];
+    if (cb) cb(wire.answerOf(r));
+  }
+  // Where each <object> with an id lies in the view; reported when it changed.
+  var placed = {}, due = false;
+  function place() {
+    due = false;
+    var list = document.getElementsByTagName('object');
+    for (var i = 0; i < list.length; ++i) {
+      var o = list[i];
+      if (!o.id) continue;
+      var r = o.getBoundingClientRect();
+      var shown = r.width > 0 && r.height > 0 && getComputedStyle(o).visibility !== 'hidden';
+      var box = [Math.round(r.left), Math.round(r.top), shown ? Math.round(r.width) : 0, shown ? Math.round(r.height) : 0];
+      var key = box.join(',');
+      if (placed[o.id] === key) continue;
+      placed[o.id] = key;
+      (function (id, b) { later(function () { bridge.place(id, b[0], b[1], b[2], b[3]); }); })(o.id, box);
+    }
+  }
+  function soon() { if (!due) { due = true; requestAnimationFrame(place); } }
+  document.addEventListener('DOMContentLoaded', function () {
+    place();
+    new MutationObserver(soon).observe(document.documentElement, { childList: true, subtree: true, attributes: true, characterData: true });
+  });
+  window.addEventListener('load', soon);
+  window.addEventListener('resize', soon);
+  window.addEventListener('scroll', soon, true);
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.host;
+    bridge.answered.connect(answered);
+    var q = queue;
+    queue = [];
+    for (var i = 0; i < q.length; ++i) q[i]();
+  });
+})JS" + ")(" +
+         QString::fromUtf8(host_wire_script()) + ");\n";
+}
+
+class WebView;
+
+struct Engine {
+  std::unique_ptr<PagesScheme> scheme;
+  std::unique_ptr<QWebEngineProfile> profile;
+  std::set<WebView*> views;
+};
+
+// Kept to the end of the process: the display's end (possibly at the process's exit) closes
+// the views and lets go of the engine.
+Engine& engine() {
+  static Engine* e = new Engine();
+  return *e;
+}
+
+QWebEngineProfile* profile() {
+  Engine& e = engine();
+  if (e.profile) return e.profile.get();
+  // Off the record: nothing of the pages is kept on disk.
+  e.profile = std::make_unique<QWebEngineProfile>();
+  e.scheme = std::make_unique<PagesScheme>();
+  e.profile->installUrlSchemeHandler(kPagesScheme, e.scheme.get());
+  QWebEngineScript client;
+  client.setName("ncu-host");
+  client.setSourceCode(client_script());
+  client.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  client.setWorldId(QWebEngineScript::MainWorld);
+  client.setRunsOnSubFrames(false);
+  e.profile->scripts()->insert(client);
+  QWebEngineSettings* s = e.profile->settings();
+  // Pages have no file access and open no windows; the scheme is their only source.
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  return e.profile.get();
+}
+
+// The document on show: its markup (the <object>s' elements stay alive for their sites) and
+// its objects, answered by the page host.
+struct Document {
+  pugi::xml_document markup;
+  std::unique_ptr<PageHost> host;
+  QUrl url;  // the address it was loaded from, its path checked then
+};
+
+class WebView;
+
+// What a page of ours calls through the web channel. A request is taken from the engine at
+// once and answered from the program's loop (answered(ticket, answer)): a member that waits
+// lets the display's events run, and the engine delivers nothing while one of its own tasks,
+// such as the delivery of a request, is still running.
+class Bridge : public QObject {
+  Q_OBJECT
+ public:
+  explicit Bridge(WebView& view) : view_(view) {}
+  Q_INVOKABLE void ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args, int refs,
+                       int ticket);
+  Q_INVOKABLE void place(const QString& element, int x, int y, int width, int height);
+
+ signals:
+  void answered(int ticket, const QVariantList& answer);
+
+ private:
+  WebView& view_;
+};
+
+class Page : public QWebEnginePage {
+ public:
+  Page(WebView& view, QWebEngineProfile* p) : QWebEnginePage(p), view_(view) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override;
+
+ private:
+  WebView& view_;
+};
+
+class WebView : public BrowserView {
+ public:
+  explicit WebView(WebBrowser& b) : browser_(b), bridge_(*this) {
+    engine().views.insert(this);
+    widget_ = new QWebEngineView();
+    widget_->setContextMenuPolicy(Qt::NoContextMenu);
+    page_ = new Page(*this, profile());
+    widget_->setPage(page_);
+    channel_ = new QWebChannel(page_);
+    channel_->registerObject("host", &bridge_);
+    QObject::connect(page_, &QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo& info) {
+      if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+      loaded(info.url(), info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
+  }
+
+  ~WebView() override {
+    engine().views.erase(this);
+    try {
+      end_document();
+    } catch (...) {  // the program's end, raised by a control as the browser goes: it ends anyway
+    }
+    close();
+  }
+
+  // The engine goes: the widget, page and channel with it; the view stays, inert.
+  void close() {
+    if (!widget_) return;
+    release_embedded(widget_);
+    page_->setWebChannel(nullptr);
+    widget_->setPage(nullptr);
+    delete page_;  // the channel is its child
+    page_ = nullptr;
+    channel_ = nullptr;
+    delete widget_.data();
+    widget_ = nullptr;
+  }
+
+  bool alive() const override { return widget_ != nullptr; }
+
+  bool serves(std::string_view path) const override { return !pages_url_of(path).empty(); }
+
+  void load(const std::string& path, uint64_t serial) override {
+    if (!widget_) return;
+    end_document();
+    ++document_serial_;
+    doc_ = std::make_unique<Document>();
+    doc_->host = std::make_unique<PageHost>(browser_, path);
+    PageHost& host = *doc_->host;
+    const std::string& html = browser_.document_html();
+    if (doc_->markup.load_buffer(html.data(), html.size(), pugi::parse_default, pugi::encoding_utf8)) {
+      // The objects exist before the page's first script asks for them.
+      std::vector<pugi::xml_node> objects;
+      for (pugi::xpath_node n : doc_->markup.select_nodes("//*[local-name()='object']")) objects.push_back(n.node());
+      for (pugi::xml_node n : objects) host.create_object(n);
+      for (const auto& [element, control] : host.controls())
+        if (Form* f = form_of(control)) embed_window(*f, widget_, QRect(), false);
+    }
+    serial_ = serial;
+    loading_path_ = path;
+    load_accepted_ = false;
+    doc_->url = QUrl(qs(pages_url_of(path)));
+    page_->setWebChannel(channel_);
+    page_->load(doc_->url);
+  }
+
+  void refuse(std::string_view url) override { refuse_url(std::string(url), true); }
+
+  void stop() override {
+    if (page_) page_->triggerAction(QWebEnginePage::Stop);
+    serial_ = 0;
+  }
+
+  void end_page() override {
+    ++document_serial_;
+    end_document();
+    if (page_) {
+      page_->setWebChannel(nullptr);
+      page_->load(QUrl("about:blank"));
+    }
+  }
+
+  std::string eval(std::string_view js) override {
+    if (!page_) return {};
+    const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{qs(js)}).toJson(QJsonDocument::Compact));
+    const QString wrapped = "(function () { try { var r = (0, eval)(" + literal.mid(1, literal.size() - 2) +
+                            "); return r === undefined || r === null ? '' : String(r); }"
+                            " catch (e) { return 'Error: ' + (e && e.message); } })()";
+    auto result = std::make_shared<std::optional<std::string>>();
+    page_->runJavaScript(wrapped, [result](const QVariant& v) { *result = v.toString().toStdString(); });
+    QElapsedTimer t;
+    t.start();
+    while (!*result && t.elapsed() < kEvalWaitMs) {
+      Do_Events();
+      if (!*result && backend()) backend()->wait(5);
+    }
+    return result->value_or(std::string());
+  }
+
+  // Called from the backend while it brings the browser's form window up to date.
+  void follow(QWidget* window, const QRect& at, bool shown) {
+    if (!widget_) return;
+    if (widget_->parentWidget() != window) widget_->setParent(window);
+    if (widget_->geometry() != at) widget_->setGeometry(at);
+    if (widget_->isVisible() != shown) widget_->setVisible(shown);
+  }
+
+  // The form window that held the widget goes.
+  void leave(QWidget* window) {
+    if (!widget_ || widget_->parentWidget() != window) return;
+    widget_->hide();
+    widget_->setParent(nullptr);
+  }
+
+  QWebEngineView* widget() const { return widget_; }
+  // Counts the documents the view loaded: an answer goes only to the document that asked.
+  uint64_t document_serial() const { return document_serial_; }
+  WebBrowser& browser() const { return browser_; }
+
+  // Whether a call may come from the document on show: it is ours, below the page root, and
+  // its objects are the host's.
+  PageHost* caller_host() const {
+    if (!page_ || !doc_ || !doc_->host) return nullptr;
+    // The address the document was loaded from (checked then) needs no second look at the files.
+    const QUrl url = page_->url();
+    if (url == doc_->url) return doc_->host.get();
+    const std::string path = pages_path_of(url.toString(QUrl::FullyEncoded).toStdString());
+    if (path.empty() || !plat::iequals(path, doc_->host->path)) return nullptr;
+    return doc_->host.get();
+  }
+
+  void refused_call(const QString& op, const QString& name) const {
+    const std::string url = page_ ? page_->url().toString().toStdString() : std::string();
+    objhost::log_refused_request(url, op.toStdString(), name.toStdString(), "document outside the page root",
+                                 objhost::E_ACCESSDENIED);
+  }
+
+  bool accept(const QUrl& url, QWebEnginePage::NavigationType type, bool main_frame) {
+    (void)type;
+    const std::string text = url.toString(QUrl::FullyEncoded).toStdString();
+    const std::string path = pages_path_of(text);
+    if (!path.empty()) {
+      if (!main_frame) return true;  // a frame of our pages
+      if (!load_accepted_ && plat::iequals(path, loading_path_)) {
+        load_accepted_ = true;
+        return true;
+      }
+      // The page's own navigation (a link, location) goes through the browser: posted, and
+      // done once no call of the page is on the stack.
+      guarded([&] { browser_.Navigate(path); });
+      return false;
+    }
+    if (url.scheme() == "about" && url.path() == "blank") return true;  // an empty document
+    refuse_url(text, main_frame);
+    return false;
+  }
+
+  void console(QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString& message, int line,
+               const QString& source) {
+    if (level != QWebEnginePage::ErrorMessageLevel) return;
+    const std::string path = doc_ && doc_->host ? doc_->host->path : loading_path_;
+    PageHost::report(browser_, path,
+                     message.toStdString() + " (" + source.toStdString() + ":" + std::to_string(line) + ")");
+  }
+
+ private:
+  static Form* form_of(objhost::Control* c) {
+    const plat::Hwnd h = c->window();
+    if (!h) return nullptr;
+    for (Form* f : Loaded_Forms())
+      if (f->hWnd() == h) return f;
+    return nullptr;
+  }
+
+  void end_document() {
+    if (!doc_) return;
+    std::unique_ptr<Document> d = std::move(doc_);
+    if (widget_) release_embedded(widget_);
+    d->host->end();
+    if (std::optional<ProgramEnd> e = d->host->take_end()) throw *e;
+  }
+
+  void loaded(const QUrl& url, bool ok) {
+    if (!serial_ || !plat::iequals(pages_path_of(url.toString(QUrl::FullyEncoded).toStdString()), loading_path_))
+      return;
+    const uint64_t serial = serial_;
+    serial_ = 0;
+    // Reported from the program's loop, not from inside the engine's task.
+    WebBrowser* b = &browser_;
+    std::weak_ptr<bool> alive = alive_;
+    Post([b, alive, serial, ok] {
+      if (!alive.expired()) b->view_loaded(serial, ok);
+    });
+  }
+
+  void refuse_url(const std::string& url, bool main_frame) {
+    plat::log_event("page", {{"action", "navigation refused"},
+                             {"url", url},
+                             {"frame", main_frame ? "main" : "frame"},
+                             {"document", doc_ && doc_->host ? doc_->host->path : std::string()}});
+    if (plat::istarts_with(url, "about:") || plat::istarts_with(url, "javascript:") ||
+        plat::istarts_with(url, "data:") || plat::istarts_with(url, "blob:"))
+      return;
+    plat::shell_execute(browser_.Parent().hWnd(), "open", url, "", "", kShowNormal);
+  }
+
+  friend class Bridge;
+  WebBrowser& browser_;
+  Bridge bridge_;
+  QPointer<QWebEngineView> widget_;
+  Page* page_ = nullptr;
+  QWebChannel* channel_ = nullptr;
+  std::unique_ptr<Document> doc_;
+  uint64_t serial_ = 0;
+  std::string loading_path_;
+  bool load_accepted_ = false;
+  uint64_t document_serial_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+void Bridge::ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args, int refs,
+                 int ticket) {
+  if (!view_.caller_host()) {
+    view_.refused_call(op, name);
+    emit answered(ticket, PageHost::fail(objhost::E_ACCESSDENIED, "This page may not use objects"));
+    return;
+  }
+  const uint64_t document = view_.document_serial();
+  QPointer<Bridge> self(this);
+  Post([self, document, ticket, req = HostRequest{op.toStdString(), id, name.toStdString(), args, refs}] {
+    // The document that asked is still the one on show, and still ours.
+    if (!self || self->view_.document_serial() != document) return;
+    PageHost* host = self->view_.caller_host();
+    if (!host) return;
+    const QVariantList answer = host->answer(req);
+    if (std::optional<ProgramEnd> e = host->take_end()) throw *e;
+    if (self && self->view_.document_serial() == document) emit self->answered(ticket, answer);
+  });
+}
+
+void Bridge::place(const QString& element, int x, int y, int width, int height) {
+  PageHost* host = view_.caller_host();
+  if (!host) return;
+  host->set_box(element.toStdString(), objhost::Site::Box{x, y, width, height});
+  for (const auto& [id, control] : host->controls()) {
+    if (id != element.toStdString()) continue;
+    const plat::Hwnd h = control->window();
+    for (Form* f : Loaded_Forms())
+      if (h && f->hWnd() == h) embed_window(*f, view_.widget(), QRect(x, y, width, height), width > 0 && height > 0);
+  }
+}
+
+bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) {
+  return view_.accept(url, type, main_frame);
+}
+
+void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                    const QString& source) {
+  view_.console(level, message, line, source);
+}
+
+}  // namespace
+
+void prepare_web_engine() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // The engine's sandbox does not run for the administrator; elsewhere it stays on.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QWebEngineUrlScheme scheme(kPagesScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+std::unique_ptr<BrowserView> make_web_view(WebBrowser& browser) { return std::make_unique<WebView>(browser); }
+
+void place_web_views(Form& form, QWidget* window) {
+  for (WebView* v : engine().views) {
+    WebBrowser& b = v->browser();
+    if (&b.Parent() != &form) continue;
+    v->follow(window, control_rect(b), control_shown(b));
+  }
+}
+
+void release_web_views(QWidget* window) {
+  for (WebView* v : engine().views) v->leave(window);
+}
+
+void close_web_views() {
+  Engine& e = engine();
+  for (WebView* v : e.views) v->close();
+  e.profile.reset();
+  e.scheme.reset();
+}
+
+QWebEnginePage* web_page_of(const WebBrowser& browser) {
+  for (WebView* v : engine().views)
+    if (&v->browser() == &browser && v->widget()) return v->widget()->page();
+  return nullptr;
+}
+
+QWidget* web_widget_of(const WebBrowser& browser) {
+  for (WebView* v : engine().views)
+    if (&v->browser() == &browser) return v->widget();
+  return nullptr;
+}
+
+}  // namespace forms::qt
+
+#include "web_view.moc"

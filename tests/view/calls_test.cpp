@@ -1,0 +1,179 @@
+// Calls through the web channel answer as the headless runtime answers: one page of the
+// fixture library's classes run both ways gives the same results (by-reference and left-out
+// arguments, failures with their numbers, a stale object, texts and numbers on the wire, the
+// <object>'s box); and while a member waits, further calls of the page are served.
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include "../objhost/page_host.h"
+#include "forms/WebBrowser.h"
+#include "forms/backend.h"
+#include "forms/qt/display.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kEngineMs = 30000;
+
+bool View_Wait(const std::function<bool()>& done, int limit_ms = kEngineMs) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < limit_ms) {
+    forms::advance(10);
+    if (done()) return true;
+    if (forms::Backend* b = forms::backend()) b->wait(5);
+  }
+  return done();
+}
+
+// Every result goes into #out, "|" between them; "done" ends it.
+constexpr const char* kCallsPage = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>calls</title>
+<script type="text/javascript" src="ncu.js"></script></head>
+<body><p id="out"></p>
+<object id="nav" classid="clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000002" width="120" height="40"></object>
+<script type="text/javascript" src="calls.js"></script></body></html>
+)";
+
+constexpr const char* kCallsScript = R"(
+var results = [];
+function put(t) { results.push(t); }
+function failure(e) { return 'error ' + (e.number >>> 0).toString(16); }
+ncu.page(function* () {
+  var a = yield ncu.create('pagefixture.Args');
+  var n = ncu.ref(4), s = ncu.ref('x');
+  yield ncu.call(a, 'Bump', n, s);
+  put('bump ' + n.value + ' ' + s.value);
+  put('opt ' + (yield ncu.call(a, 'Opt', 'a')));
+  var c = ncu.ref('in');
+  put('opt3 ' + (yield ncu.call(a, 'Opt', 'a', 7, c)) + ' ' + c.value);
+  put('i4 ' + (yield ncu.call(a, 'TakeI4', -2147483648)));
+  put('any ' + (yield ncu.call(a, 'Any', 2.5)) + ' ' + (yield ncu.call(a, 'Any', true)) + ' ' +
+      (yield ncu.call(a, 'Any', null)));
+  put('text ' + (yield ncu.call(a, 'TakeText', '\uD55C\uAE00 "q" <&>')));
+  yield ncu.put(a, 'Name', 'named');
+  put('name ' + (yield ncu.get(a, 'Name')));
+  var tries = [['FailWith', -2147024894], ['Fail'], ['NoSuch'], ['TakeI2', 'x'], ['TakeI2', 70000]];
+  for (var i = 0; i < tries.length; ++i) {
+    try { yield ncu.call.apply(null, [a].concat(tries[i])); put('no error'); } catch (e) { put(failure(e)); }
+  }
+  try { yield ncu.call({ id: 999 }, 'Log', 'stale'); put('no error'); } catch (e) { put(failure(e)); }
+  try { yield ncu.create('pagefixture.Unsafe'); put('no error'); } catch (e) { put(failure(e)); }
+  var nav = yield ncu.object('nav');
+  put('box ' + (yield ncu.get(nav, 'Width')));
+  put('file ' + (yield ncu.read('html\\calls.htm')).length);
+  try { yield ncu.read('..\\..\\x.txt'); put('no error'); } catch (e) { put(failure(e)); }
+  document.getElementById('out').textContent = results.join('|') + '|done';
+});
+)";
+
+class Calls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!forms::qt::start_display(forms::qt::Display_Mode::Display))
+      GTEST_SKIP() << "no display for real windows: " << forms::qt::display_refusal();
+    ASSERT_EQ(host.registered, objhost::S_OK);
+    host.our_file("ncu.js");
+    host.page("calls.htm", kCallsPage);
+    host.page("calls.js", kCallsScript);
+    main.Width = 6000;
+    main.Height = 4500;
+    browser.Move(0, 0, 6000, 4500);
+  }
+
+  // The page opens before its window shows, as the main program's first page does.
+  std::string run(forms::WebBrowser& b) {
+    b.Navigate(std::string(pagetest::kHtml) + "calls.htm");
+    if (&b == &browser) main.Show();
+    View_Wait([&] { return plat::iends_with(b.text("out"), "done"); });
+    return b.text("out");
+  }
+
+  pagetest::PageHost host;
+  forms::Form main{"frmMain"};
+  forms::WebBrowser browser{&main, "WB1"};
+};
+
+TEST_F(Calls, TheViewAnswersAsTheHeadlessRuntime) {
+  forms::Form hidden{"frmPool"};
+  forms::WebBrowser headless{&hidden, "WB"};
+  headless.set_hidden_page(true);
+  const std::string expected = run(headless);
+  ASSERT_EQ(headless.view(), nullptr);
+  ASSERT_TRUE(plat::iends_with(expected, "done")) << expected;
+  // The headless box is the <object>'s width; the view's is where the engine laid it out.
+  EXPECT_NE(expected.find("|box 120|"), std::string::npos) << expected;
+
+  const std::string shown = run(browser);
+  ASSERT_NE(browser.view(), nullptr);
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(browser.script_errors().empty()) << browser.script_errors().front();
+}
+
+// The page asks for a long wait and, before its answer, for another call: the second is served
+// inside the first member's wait, as the display's events run there.
+TEST_F(Calls, CallsAreServedDuringAMembersWait) {
+  host.page("wait.htm", R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><script type="text/javascript" src="ncu.js"></script></head>
+<body><p id="out"></p><script type="text/javascript" src="wait.js"></script></body></html>
+)");
+  host.page("wait.js", R"(
+var a = null, done = [];
+function mark(t) { done.push(t); document.getElementById('out').textContent = done.join(','); }
+ncu.page(function* () {
+  a = yield ncu.create('pagefixture.Args');
+  ncu.page(function* () { yield ncu.call(a, 'Wait', 60000); mark('waited'); });
+  ncu.page(function* () { yield ncu.call(a, 'Log', 'during'); mark('logged'); });
+});
+)");
+  browser.Navigate(std::string(pagetest::kHtml) + "wait.htm");
+  main.Show();
+  ASSERT_TRUE(View_Wait([&] { return browser.text("out") == "logged,waited"; })) << browser.text("out");
+  EXPECT_EQ(pagetest::fixture_events(),
+            (std::vector<std::string>{"created:Args", "wait start", "log:during", "wait end"}));
+}
+
+// A control that sends its page elsewhere during a call: the navigation waits until the call
+// has returned; the replaced page's control gets Hide, then Terminate, and is released. The
+// window's unload ends the page on show the same way.
+TEST_F(Calls, NavigationWaitsForTheCallAndEndsThePagesControls) {
+  const char* nav_page = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><script type="text/javascript" src="ncu.js"></script></head>
+<body><object id="nav" classid="clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000002" width="50" height="20"></object>
+<script type="text/javascript" src="%s"></script></body></html>
+)";
+  auto page_with = [&](const char* script) {
+    std::string p = nav_page;
+    p.replace(p.find("%s"), 2, script);
+    return p;
+  };
+  host.page("nav.htm", page_with("nav.js"));
+  host.page("nav.js",
+            "ncu.page(function* () { var n = yield ncu.object('nav'); yield ncu.call(n, 'Go', 'next.htm'); });");
+  host.page("stay.htm", page_with("stay.js"));
+  host.page("stay.js", "");
+  host.page("next.htm", R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><body><p id="out">next</p></body></html>
+)");
+  main.Show();
+  browser.Navigate(std::string(pagetest::kHtml) + "nav.htm");
+  ASSERT_TRUE(View_Wait([&] {
+    return plat::iends_with(browser.LocationURL(), "next.htm") && browser.ReadyState() == 4 &&
+           browser.text("out") == "next";
+  }));
+  EXPECT_EQ(pagetest::fixture_events(), (std::vector<std::string>{"created:Nav", "show", "show end", "go:next.htm",
+                                                                  "hide", "terminate", "released:Nav"}));
+
+  browser.Navigate(std::string(pagetest::kHtml) + "stay.htm");
+  ASSERT_TRUE(
+      View_Wait([&] { return plat::iends_with(browser.LocationURL(), "stay.htm") && browser.ReadyState() == 4; }));
+  main.Unload();
+  EXPECT_TRUE(View_Wait([&] { return pagetest::fixture_events().back() == "released:Nav"; }, 5000));
+  const auto events = pagetest::fixture_events();
+  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+            (std::vector<std::string>{"show end", "hide", "terminate", "released:Nav"}));
+}
+
+}  // namespace
