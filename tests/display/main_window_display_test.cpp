@@ -47,6 +47,9 @@ TEST_F(MainWindowDisplay, TheWindowOnItsShadowAndTheQuitQuestion) {
   p.Auto_Dir = p.Inst_Path = kInst;
   p.Start_Switch = "start";
   mainapp::Main_Windows w(p);
+  // The window is this test's subject, not its page: the page stays headless, so the browser
+  // engine (whose own threads outlive the test's leak check) does not start here.
+  w.Main.WB1.set_hidden_page(true);
   w.Main.Load();
   forms::advance(mainapp::kFirstShowMs + 100);
   QWidget* main = forms::qt::window_of(w.Main);
