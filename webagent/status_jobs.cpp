@@ -13,6 +13,7 @@
 #include "webagent/Frm_ver.h"
 #include "webagent/agent_env.h"
 #include "webagent/job_run.h"
+#include "webagent/popup.h"
 #include "webagent/web_options.h"
 
 namespace webagent {
@@ -60,30 +61,21 @@ void Loc_Strings_Copy(Agent& a) {
   File_Copy_Over(a.html_dir + "pool\\" + a.img_lang + "\\loc_strings.xml", a.inst_dir + "loc_strings.xml");
 }
 
-// Locks (style visible only) or unlocks (visible with a minimise box) the main program's
-// window while a popup of the agent is open.
-void Main_Window_Lock(bool locked) {
-  const plat::Hwnd main = Main_Window_Find();
-  if (main)
-    plat::log_event("window_style", {{"caption", plat::get_window_text(main)},
-                                     {"style", locked ? "WS_VISIBLE" : "WS_VISIBLE|WS_MINIMIZEBOX"}});
-  forms::Do_Events();
-}
-
 // Shows a popup of the agent over the main program: its handle recorded under [userinfo]
 // key (the main program closes it through that), the main window locked, and the thread's
 // messages running until the popup reports its end through popup_done.
 void Popup_Run(Agent& a, forms::Form& popup, std::string_view key) {
   popup.Load();
+  if (const plat::Hwnd main = Main_Window_Find()) plat::set_parent(popup.hWnd(), main);
   Center_Ini_Write(a, "userinfo", key, std::to_string(popup.hWnd()));
   a.popup_done = false;
-  Main_Window_Lock(true);
+  Main_Window_Style_Set("1");
   popup.Show(forms::vbModeless);
   while (!a.popup_done) {
     forms::Do_Events();
     forms::Sleep(kPopupPollMs);
   }
-  Main_Window_Lock(false);
+  Main_Window_Style_Set("0");
 }
 
 void Version_Window_Show(Agent& a) {

@@ -231,8 +231,8 @@ TEST(StatusJobs, VersionWindow) {
     std::vector<std::string> styles;
     for (const auto& e : ncutest::events_of("window_style")) styles.push_back(plat::event_field(e, "style"));
     ASSERT_EQ(styles.size(), styles_before + 2);
-    EXPECT_EQ(styles[styles_before], "WS_VISIBLE");
-    EXPECT_EQ(styles[styles_before + 1], "WS_VISIBLE|WS_MINIMIZEBOX");
+    EXPECT_EQ(styles[styles_before], "locked");
+    EXPECT_EQ(styles[styles_before + 1], "unlocked");
     ASSERT_EQ(forms::dialogs().shown().size(), 1u);
     EXPECT_EQ(forms::dialogs().shown()[0].request.prompt, "End the update center?");
     EXPECT_EQ(forms::Find_Form("Frm_ver"), nullptr);
