@@ -122,8 +122,9 @@ struct Main_Run {
       settle(4000);
       return true;
     }
-    return gallery::save_image(
-        forms::qt::grab_screen(left, top, mainapp::kMainWidth / kTwips, mainapp::kMainHeight / kTwips), dir, name);
+    return gallery::save_image(forms::qt::grab_screen(left, top, mainapp::kMainWidth / kTwips,
+                                                      mainapp::kMainHeight / kTwips),
+                               dir, name);
   }
 };
 
@@ -175,7 +176,15 @@ int main(int argc, char** argv) {
   // The updates road by the tray's switch, then the drivers item of its sub-menu.
   if (ok) {
     const size_t before = navigations(pid);
-    QProcess::execute(exe, {"-tray"});
+    // The second start hands its switch to the running program and ends; one that does not
+    // end is ended by its id.
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(inst));
+    second.start(exe, {"-tray"});
+    if (second.waitForStarted(10000) && !second.waitForFinished(30000)) {
+      second.kill();
+      second.waitForFinished(5000);
+    }
     ok = wait_page(pid, "start2.htm", before);
     settle(2000);  // the sub-menu slides open
   }
