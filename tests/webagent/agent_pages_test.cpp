@@ -17,11 +17,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using agenttest::Class_Rig;
 
 // The identifiers in the settings file's form: the 36 characters without braces.
-std::string Bare(const char* clsid) { return std::string(clsid).substr(1, 36); }
 
 struct Page_Rig : Class_Rig {
   forms::Form frm{"frmBrowse"};
@@ -29,20 +27,7 @@ struct Page_Rig : Class_Rig {
   int completed = 0;
 
   Page_Rig() {
-    const fs::path from = fs::path(NCU_SOURCE_DIR) / "pages";
-    for (const auto& e : fs::recursive_directory_iterator(from)) {
-      if (!e.is_regular_file()) continue;
-      std::string rel = fs::relative(e.path(), from).string();
-      for (auto& c : rel)
-        if (c == '/') c = '\\';
-      machine.write(std::string(agenttest::kHtml) + rel, *plat::host_read(e.path()));
-    }
-    write("html\\norvikmaster.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<PATHS><INST_HTML>" +
-                                        std::string(agenttest::kInst) + "</INST_HTML><SRC_PATH>" + agenttest::kSetup +
-                                        "</SRC_PATH><LANG>eng</LANG><DOWN>" + Bare(webagent::kDownClsid) +
-                                        "</DOWN><GETSTATUS>" + Bare(webagent::kGetStatusClsid) + "</GETSTATUS><RUN>" +
-                                        Bare(webagent::kRunClsid) +
-                                        "</RUN><web_detect>0</web_detect><web_run>0</web_run></PATHS>\r\n");
+    install_pages();
     WB.DocumentComplete = [this](bool top, const std::string&) { completed += top ? 1 : 0; };
   }
   void open(const char* rel) {

@@ -17,6 +17,8 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "programs.h"
+#include "platform/hostfile.h"
+#include "webagent/classes.h"
 
 namespace agenttest {
 
@@ -45,6 +47,25 @@ struct Class_Rig : Rig {
       regsvr_exit = p.exit_code();
     }
     objhost::set_page_root(kHtml);
+  }
+
+  // Our pages as html\ of the install folder, and the pages' settings file naming the three
+  // classes, as the main program writes it.
+  void install_pages() {
+    const std::filesystem::path from = std::filesystem::path(NCU_SOURCE_DIR) / "pages";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(from)) {
+      if (!e.is_regular_file()) continue;
+      std::string rel = std::filesystem::relative(e.path(), from).string();
+      for (auto& c : rel)
+        if (c == '/') c = '\\';
+      machine.write(std::string(kHtml) + rel, *plat::host_read(e.path()));
+    }
+    auto bare = [](const char* clsid) { return std::string(clsid).substr(1, 36); };
+    write("html\\norvikmaster.xml",
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<PATHS><INST_HTML>" + std::string(kInst) +
+              "</INST_HTML><SRC_PATH>" + kSetup + "</SRC_PATH><LANG>eng</LANG><DOWN>" + bare(webagent::kDownClsid) +
+              "</DOWN><GETSTATUS>" + bare(webagent::kGetStatusClsid) + "</GETSTATUS><RUN>" + bare(webagent::kRunClsid) +
+              "</RUN><web_detect>0</web_detect><web_run>0</web_run></PATHS>\r\n");
   }
   ~Class_Rig() { objhost::set_page_root(""); }
 

@@ -25,13 +25,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using agenttest::Class_Rig;
 
 constexpr const char* kPackageUrl = "/drvdata/drv/chip/chip_92.exe";
 constexpr const char* kChipKey = "SOFTWARE\\Intel\\Chipset";
-
-std::string Bare(const char* clsid) { return std::string(clsid).substr(1, 36); }
 
 struct Road_Rig : Class_Rig {
   ncutest::UpdateServer server;
@@ -42,20 +39,7 @@ struct Road_Rig : Class_Rig {
   int completed = 0;
 
   Road_Rig() {
-    const fs::path from = fs::path(NCU_SOURCE_DIR) / "pages";
-    for (const auto& e : fs::recursive_directory_iterator(from)) {
-      if (!e.is_regular_file()) continue;
-      std::string rel = fs::relative(e.path(), from).string();
-      for (auto& c : rel)
-        if (c == '/') c = '\\';
-      machine.write(std::string(agenttest::kHtml) + rel, *plat::host_read(e.path()));
-    }
-    write("html\\norvikmaster.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<PATHS><INST_HTML>" +
-                                        std::string(agenttest::kInst) + "</INST_HTML><SRC_PATH>" + agenttest::kSetup +
-                                        "</SRC_PATH><LANG>eng</LANG><DOWN>" + Bare(webagent::kDownClsid) +
-                                        "</DOWN><GETSTATUS>" + Bare(webagent::kGetStatusClsid) + "</GETSTATUS><RUN>" +
-                                        Bare(webagent::kRunClsid) +
-                                        "</RUN><web_detect>0</web_detect><web_run>0</web_run></PATHS>\r\n");
+    install_pages();
     write("msg_lang.xml", *plat::host_read(std::string(NCU_SOURCE_DIR) + "/data/msg_lang.xml"));
     write("brow_string.xml", *plat::host_read(std::string(NCU_SOURCE_DIR) + "/data/text/eng/brow_string.xml"));
     common::App_Path_Set("C:\\Program Files\\Norvik\\update");
