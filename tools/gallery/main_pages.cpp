@@ -1,210 +1,101 @@
 // ncu-mainpages: the main program (tessaly.exe of the current machine, NCU_MACHINE) on the
-// screen with its pages, as a person sees it. The tool starts the program from its install
-// folder, waits for its window (found by its caption in the machine's window directory) and
-// for each page the program opens, and saves what the screen shows over the window:
-//   main-start.png        the start page, after the first show
-//   main-drivers.png      the drivers page: the updates road (the tray's "-tray" switch handed
-//                         over by a second start), then a click on the drivers sub-menu item
-//   main-update-menu.png  the update menu: a click on the home item, whose finder sends the
-//                         page on to the update menu with its checklist
-// The clicks are real pointer clicks of the display. The program is ended by its id.
-//   ncu-mainpages --screenshots DIR    (without a folder: the pages are shown in turn)
-#include <dlfcn.h>
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QThread>
-#include <chrono>
+// screen as a person uses it. The tool starts the program from its install folder and walks
+// its road with real pointer clicks of the display: the start page and its version window;
+// every item of the left menu, of the updates sub-menu and of the top bar, twice, so that
+// each page follows another; the options page and its network panel; the update menu with a
+// row unticked and ticked again; Install, with its download-and-install window and the
+// insert-CD question answered No; Clear all and Select all after the run; a second start;
+// the close button and Yes. Each step is told with what went wrong in it, and with
+// --screenshots the main window is saved after it (NN-step.png). The program is ended by its
+// id.
+//   ncu-mainpages [--screenshots DIR] [--faults FILE --server-log FILE --cut URLPATH]
+// --faults/--server-log: the local update server's faults file and request log; --cut: a file
+// of the site whose first download is cut short (the fault is taken back once the server has
+// been asked for it).
+#include <QFile>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <string>
+#include <vector>
 
-#include "common/get_userinfo.h"
 #include "forms/qt/display.h"
-#include "mainapp/frmMain.h"
-#include "platform/events.h"
-#include "platform/path.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "tools/gallery/main_road.h"
 #include "tools/gallery/tool_start.h"
 
 namespace {
 
-constexpr int kTwips = 15;
-constexpr int kPageSettleMs = 4000;  // after a page's navigation: the engine draws it
-constexpr int kPageWaitMs = 60000;
+std::string read_all(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
 
-// Pumps the tool's own events until done() or timeout_ms; true when done.
-bool wait_for(const std::function<bool()>& done, int timeout_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents();
-    QThread::msleep(50);
+void write_all(const std::string& path, const std::string& text) {
+  QFile f(QString::fromStdString(path + ".new"));
+  if (f.open(QIODevice::WriteOnly)) {
+    f.write(text.data(), static_cast<qint64>(text.size()));
+    f.close();
+    QFile::remove(QString::fromStdString(path));
+    f.rename(QString::fromStdString(path));
   }
-  return true;
-}
-
-void settle(int ms) {
-  wait_for([] { return false; }, ms);
-}
-
-// The program's main window in the window directory (0 while it is not shown).
-plat::Hwnd main_window(int pid) {
-  for (const auto& w : plat::enum_windows())
-    if (w.pid == pid && w.visible && plat::iends_with(w.caption, mainapp::kMainCaptionTail)) return w.hwnd;
-  return 0;
-}
-
-// How many navigations the program made so far, and whether one after `from` went to a page
-// whose address ends with `page`.
-size_t navigations(int pid, std::string_view page = {}, size_t from = 0, bool* found = nullptr) {
-  size_t n = 0;
-  for (const auto& e : plat::read_events()) {
-    if (plat::event_field(e, "kind") != "browser" || plat::event_field(e, "action") != "navigate" ||
-        plat::event_field(e, "pid") != std::to_string(pid))
-      continue;
-    if (found && n >= from && plat::iends_with(plat::event_field(e, "url"), page)) *found = true;
-    ++n;
-  }
-  return n;
-}
-
-bool wait_page(int pid, std::string_view page, size_t from) {
-  const bool ok = wait_for(
-      [&] {
-        bool found = false;
-        navigations(pid, page, from, &found);
-        return found;
-      },
-      kPageWaitMs);
-  if (!ok) std::fprintf(stderr, "ncu-mainpages: the program did not open %s\n", std::string(page).c_str());
-  return ok;
-}
-
-// A person's click of the left button at a point of the screen, through the display's test
-// extension (its libraries are loaded when the first click is made).
-bool click_screen(int x, int y) {
-  using Open = void* (*)(const char*);
-  using Motion = int (*)(void*, int, int, int, unsigned long);
-  using Button = int (*)(void*, unsigned, int, unsigned long);
-  using Flush = int (*)(void*);
-  static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-  static void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  if (!x11 || !xtst) return false;
-  static void* display = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"))(nullptr);
-  auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
-  auto button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
-  auto flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
-  if (!display || !motion || !button || !flush) return false;
-  motion(display, -1, x, y, 0);
-  flush(display);
-  settle(200);
-  button(display, 1, 1, 0);
-  flush(display);
-  settle(100);
-  button(display, 1, 0, 0);
-  flush(display);
-  return true;
-}
-
-struct Main_Run {
-  std::string dir;
-  QProcess program;
-  int left = 0, top = 0;  // the window's place on the screen, in pixels
-
-  bool save(const char* name) {
-    settle(kPageSettleMs);
-    if (dir.empty()) {
-      std::printf("%s is shown.\n", name);
-      settle(4000);
-      return true;
-    }
-    return gallery::save_image(forms::qt::grab_screen(left, top, mainapp::kMainWidth / kTwips,
-                                                      mainapp::kMainHeight / kTwips),
-                               dir, name);
-  }
-};
-
-// The install folder on the host ("" when the machine has none).
-std::string install_folder() {
-  const std::string inst = common::Center_Ini_Read("autoplay", "inst_path");
-  return inst.empty() ? std::string() : plat::host_path(inst).string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Main_Run run;
-  if (const int code = gallery::tool_start(argc, argv, "ncu-mainpages", run.dir)) return code;
-  const std::string inst = install_folder();
-  if (inst.empty()) {
-    std::fprintf(stderr, "ncu-mainpages: the machine has no install folder\n");
-    forms::qt::stop_display();
-    return 2;
+  std::string faults, server_log, cut;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const bool value = i + 1 < argc;
+    if (std::strcmp(argv[i], "--faults") == 0 && value)
+      faults = argv[++i];
+    else if (std::strcmp(argv[i], "--server-log") == 0 && value)
+      server_log = argv[++i];
+    else if (std::strcmp(argv[i], "--cut") == 0 && value)
+      cut = argv[++i];
+    else
+      rest.push_back(argv[i]);
   }
-  const QString exe = QString::fromStdString(inst + "/tessaly.exe");
-  common::Center_Ini_Write("userinfo", "main_pos", "");
-  run.program.setWorkingDirectory(QString::fromStdString(inst));
-  run.program.setProcessChannelMode(QProcess::ForwardedChannels);
-  // The page engine's graphics process finds no usable GPU on a virtual display and leaves
-  // the browser area blank on the screen; drawn in software, the pages reach the window.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (!env.contains("QT_QUICK_BACKEND")) env.insert("QT_QUICK_BACKEND", "software");
-  if (!env.contains("QTWEBENGINE_CHROMIUM_FLAGS")) env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  run.program.setProcessEnvironment(env);
-  run.program.start(exe, {});
-  bool ok = run.program.waitForStarted(10000);
-  const int pid = ok ? static_cast<int>(run.program.processId()) : 0;
-  if (!ok) std::fprintf(stderr, "ncu-mainpages: cannot start %s\n", exe.toStdString().c_str());
+  std::string dir;
+  if (const int code = gallery::tool_start(static_cast<int>(rest.size()), rest.data(), "ncu-mainpages", dir))
+    return code;
 
-  // The start page, after the first show (the program writes its place when it shows).
-  ok = ok && wait_for([&] { return main_window(pid) != 0; }, kPageWaitMs) &&
-       wait_for([] { return !common::Center_Ini_Read("userinfo", "main_pos").empty(); }, 5000);
-  if (ok) {
-    const std::string pos = common::Center_Ini_Read("userinfo", "main_pos");
-    const size_t comma = pos.find(',');
-    run.left = std::atoi(pos.c_str()) / kTwips;
-    run.top = comma == std::string::npos ? 0 : std::atoi(pos.c_str() + comma + 1) / kTwips;
-    ok = run.save("main-start");
-  } else if (pid) {
-    std::fprintf(stderr, "ncu-mainpages: the main window was not shown\n");
+  mainroad::Hooks hooks;
+  mainroad::Road* road_of = nullptr;
+  bool cut_armed = false;
+  if (!faults.empty() && !cut.empty()) {
+    hooks.before_install = [&] {
+      write_all(faults, read_all(faults) + cut + " cut=2000\n");
+      cut_armed = true;
+    };
+    // Once the server was asked for the file, the next try gets it whole.
+    hooks.poll = [&] {
+      if (!cut_armed || server_log.empty()) return;
+      if (read_all(server_log).find("\"path\":\"" + cut + "\"") == std::string::npos) return;
+      std::string text = read_all(faults);
+      const size_t at = text.find(cut + " cut=2000\n");
+      if (at != std::string::npos) text.erase(at, cut.size() + 10);
+      write_all(faults, text);
+      cut_armed = false;
+    };
   }
-
-  // The updates road by the tray's switch, then the drivers item of its sub-menu.
-  if (ok) {
-    const size_t before = navigations(pid);
-    // The second start hands its switch to the running program and ends; one that does not
-    // end is ended by its id.
-    QProcess second;
-    second.setWorkingDirectory(QString::fromStdString(inst));
-    second.start(exe, {"-tray"});
-    if (second.waitForStarted(10000) && !second.waitForFinished(30000)) {
-      second.kill();
-      second.waitForFinished(5000);
+  hooks.after_step = [&](mainroad::Step& s) {
+    std::printf("%-22s %-55s %5.1fs %s\n", s.name.c_str(), s.title.c_str(), s.seconds,
+                s.faults.empty() ? "ok" : "FAILED");
+    for (const auto& f : s.faults) std::printf("    %s\n", f.c_str());
+    std::fflush(stdout);
+    if (!dir.empty() && road_of && road_of->main_box().w > 0) {
+      const auto& b = road_of->main_box();
+      gallery::save_image(forms::qt::grab_screen(b.x, b.y, b.w, b.h), dir, s.name.c_str());
     }
-    ok = wait_page(pid, "start2.htm", before);
-    settle(2000);  // the sub-menu slides open
-  }
-  if (ok) {
-    const size_t before = navigations(pid);
-    // The drivers item: the left panel (91 px down), its sub-menu box (8, 84), the item (12, 4).
-    ok = click_screen(run.left + 8 + 12 + 40, run.top + 91 + 84 + 4 + 5) && wait_page(pid, "driver.htm", before) &&
-         run.save("main-drivers");
-  }
-  // The home item: its finder sends the page on to the update menu.
-  if (ok) {
-    const size_t before = navigations(pid);
-    ok = click_screen(run.left + 4 + 60, run.top + 91 + 12 + 18) && wait_page(pid, "update_menu.htm", before) &&
-         run.save("main-update-menu");
-  }
-
-  if (pid) {
-    run.program.kill();
-    run.program.waitForFinished(5000);
+  };
+  bool all = true;
+  {
+    mainroad::Road road(hooks);
+    road_of = &road;
+    for (const auto& s : road.run()) all = all && s.faults.empty();
+    road_of = nullptr;
   }
   forms::qt::stop_display();
-  return ok ? 0 : 1;
+  return all ? 0 : 1;
 }

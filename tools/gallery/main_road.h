@@ -1,0 +1,96 @@
+#pragma once
+// The main program's road as a person walks it: tessaly.exe of the current machine
+// (NCU_MACHINE) started from its install folder on the display, then every menu item of the
+// window clicked with the pointer, page after page, twice; the options and their network
+// panel; the update menu with a row unticked and ticked again; Install with its download
+// window and the insert-CD question; the update menu's buttons after the run; a second
+// start; the close button and its question. Each step checks what a person would see: the
+// page that opens and its own content, no page script error, every window of the program
+// over the main window, the main window locked while the run owns it. The program is ended
+// by its id when the road is over.
+
+#include <QProcess>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/gallery/page_probe.h"
+#include "tools/gallery/screen_x.h"
+
+namespace mainroad {
+
+struct Step {
+  std::string name;                 // a file name part: "03-drivers"
+  std::string title;                // what the person did
+  std::vector<std::string> faults;  // what went wrong; empty when the step passed
+  double seconds = 0;
+};
+
+struct Hooks {
+  // Before Install is pressed: the server's faults for the run are armed.
+  std::function<void()> before_install;
+  // Called over and over while the road waits (the server's faults follow the run).
+  std::function<void()> poll;
+  // After each step: a test adds its own checks, a tool saves the screen.
+  std::function<void(Step&)> after_step;
+};
+
+class Road {
+ public:
+  explicit Road(Hooks hooks);
+  ~Road();
+  Road(const Road&) = delete;
+  Road& operator=(const Road&) = delete;
+
+  // Walks the whole road; a step whose ground is missing (no main window) ends it early.
+  std::vector<Step> run();
+
+  // The main window on the screen (empty before the program shows it).
+  const screen::Box& main_box() const { return main_; }
+  int pid() const { return pid_; }
+
+ private:
+  struct Page_Facts;
+  bool wait(const std::function<bool()>& done, int timeout_ms);
+  void settle(int ms);
+  void watch();
+  size_t navigations(size_t from, std::string_view page, bool* found) const;
+  bool wait_page(std::string_view page, size_t from, int timeout_ms = 20000);
+  Page_Facts facts();
+  bool click_main(int x, int y);
+  bool click_element(const std::string& id);
+  void left_item(int index);
+  std::vector<screen::Shown_Window> popups();
+  bool main_locked() const;
+
+  void step_start(Step& s);
+  void step_version(Step& s);
+  void step_menu_page(Step& s, int index, bool sub, std::string_view page);
+  void step_options(Step& s);
+  void step_network(Step& s);
+  void step_options_page(Step& s);
+  void step_help(Step& s);
+  void step_home_button(Step& s);
+  void step_row(Step& s);
+  void step_install(Step& s);
+  void step_buttons(Step& s);
+  void step_second_start(Step& s);
+  void step_quit(Step& s);
+  void check_update_menu(Step& s);
+  void check_page(Step& s, std::string_view page);
+
+  Hooks hooks_;
+  QProcess program_;
+  std::string inst_;  // the install folder on the host
+  int pid_ = 0;
+  int port_ = 0;
+  std::unique_ptr<screen::Page_Probe> probe_;
+  screen::Box main_;
+  uint32_t main_hwnd_ = 0;
+  bool sub_open_ = false;    // the updates item's sub-menu is open
+  Step* current_ = nullptr;  // the step under way, for what watch() sees
+  std::vector<unsigned long> told_;  // popups already reported
+};
+
+}  // namespace mainroad
