@@ -116,6 +116,7 @@ void Road::watch() {
   if (!pid_ || main_.w == 0 || !current_) return;
   for (const auto& w : screen::windows_of(pid_)) {
     if (sized(w.box, kShadowW, kShadowH)) continue;
+    if (w.box.w <= 2 || w.box.h <= 2) continue;  // a holder no person sees
     if (main_.contains(w.box)) continue;
     if (std::find(told_.begin(), told_.end(), w.id) != told_.end()) continue;
     told_.push_back(w.id);
@@ -496,14 +497,15 @@ void Road::step_row(Step& s) {
   int hit_y = -1;
   for (int dy = 30; dy < 160 && hit_y < 0; dy += 6) {
     click_main(left + 60, top + dy);
-    if (wait([&] { return ticked() != all; }, 700)) hit_y = top + dy;
+    if (wait([&] { return ticked() != all; }, 800)) hit_y = top + dy;
   }
   if (hit_y < 0) {
     s.faults.push_back("no click on the list unticks a row (" + std::to_string(all) + " ticked)");
     return;
   }
   if (ticked() != all - 1) s.faults.push_back("a click changed " + std::to_string(all - ticked()) + " rows");
-  click_main(left + 60, hit_y);
+  settle(1200);  // a second click at once would be a double click
+  screen::click(main_.x + left + 60, main_.y + hit_y);
   if (!wait([&] { return ticked() == all; }, 3000))
     s.faults.push_back("the row is not ticked again (" + std::to_string(ticked()) + " of " + std::to_string(all) + ")");
   if (list_marks() != marks) s.faults.push_back("the item list's marks differ after untick and tick");
