@@ -61,6 +61,10 @@ class FormWidget : public QWidget {
   // Shows the window inside another widget (a page control over its <object>) at a place of
   // it instead of as a window of its own; hidden while shown is false. nullptr: a window again.
   void embed(QWidget* host, QRect at, bool shown);
+  // How far the form is scrolled inside its box when it is shown inside another widget and
+  // is taller than the box (pixels; the wheel scrolls it), and how far it can be.
+  int scrolled() const { return scroll_; }
+  int scroll_limit() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -77,6 +81,8 @@ class FormWidget : public QWidget {
  private:
   void press_on(Control* c, QPoint at, int button, int shift);
   void type_into(Control* c, QKeyEvent* e);
+  // A point of the widget in the form's pixels.
+  QPoint form_point(QPointF at) const;
 
   Form* form_;
   plat::Hwnd capture_ = 0;  // control that got the button press (0: the form, when pressed)
@@ -87,6 +93,7 @@ class FormWidget : public QWidget {
   Region region_;
   bool placing_ = false;   // a move of ours, not the user's
   Form* owner_ = nullptr;  // the owner the window stacks above
+  int scroll_ = 0;         // pixels of the form above the top of its box (embedded only)
 };
 
 }  // namespace forms::qt

@@ -96,8 +96,8 @@ class Menu_View {
  public:
   Menu_View() : t(Source_File("data/profiles/korean-notebook/machine.ini")) {
     EXPECT_EQ(Install_Ocx(t.machine), objhost::S_OK);
-    for (const char* f : {"ncu.js", "page.js", "style.css", "update/update_menu.htm", "update/update_menu.js",
-                          "update/update_find.htm", "update/update_find.js"}) {
+    for (const char* f : {"ncu.js", "page.js", "texts.xml", "style.css", "update/update_menu.htm",
+                          "update/update_menu.js", "update/update_find.htm", "update/update_find.js"}) {
       std::string win = std::string(kHtml) + f;
       for (auto& ch : win)
         if (ch == '/') ch = '\\';
