@@ -133,13 +133,18 @@ TEST(ChecklistDisplay, WheelScrollsTheListInsideItsBox) {
   QWidget page;
   page.resize(460, 284);
   page.show();
+  // The list's window goes back to being a window of its own before the page goes.
+  struct Release {
+    QWidget* host;
+    ~Release() { forms::qt::release_embedded(host); }
+  } release{&page};
   const QRect box(13, 32, 434, 150);
   forms::qt::embed_window(c->form(), &page, box, true);
   forms::Do_Events();
   QWidget* w = forms::qt::window_of(c->form());
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->parentWidget(), &page);
-  ASSERT_TRUE(forms::qt::wait_painted(w));
+  ASSERT_TRUE(forms::qt::wait_painted(&page));
   const QRect check = Rect_In(c->Check1(last), c->Picture1);
   ASSERT_GT(check.top(), box.height()) << "the last row starts below the box";
 
@@ -167,7 +172,6 @@ TEST(ChecklistDisplay, WheelScrollsTheListInsideItsBox) {
   forms::Do_Events();
   EXPECT_EQ(c->Check1(last).Value, 1);
   EXPECT_EQ(t.webselect().back(), "1_D_row6=1");
-  forms::qt::release_embedded(&page);
   c->Terminate();
   forms::reset_all();
 }
