@@ -200,6 +200,14 @@ void FormWidget::embed(QWidget* host, QRect at, bool shown) {
   if (shown) raise();
 }
 
+void FormWidget::update_if_changed() {
+  if (!form_) return;
+  const uint64_t key = paint_key(*form_);
+  if (key == painted_key_) return;
+  painted_key_ = key;
+  update();
+}
+
 void FormWidget::paintEvent(QPaintEvent*) {
   if (!form_) return;
   QPainter p(this);
