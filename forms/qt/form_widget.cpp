@@ -219,6 +219,14 @@ int FormWidget::scroll_limit() const {
 
 QPoint FormWidget::form_point(QPointF at) const { return at.toPoint() + QPoint(0, scroll_); }
 
+void FormWidget::update_if_changed() {
+  if (!form_) return;
+  const uint64_t key = paint_key(*form_);
+  if (key == painted_key_) return;
+  painted_key_ = key;
+  update();
+}
+
 void FormWidget::paintEvent(QPaintEvent*) {
   if (!form_) return;
   QPainter p(this);

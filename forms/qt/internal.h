@@ -44,6 +44,10 @@ bool container(const Control& c);
 // Paints the form's surface and its controls.
 void paint_form(QWidget& widget, const Form& form, QPainter& painter, plat::Hwnd pressed, plat::Hwnd focused);
 
+// A digest of everything paint_form draws from (the form's surface, its controls, their order
+// and the control with the focus): equal digests paint equal windows.
+uint64_t paint_key(const Form& form);
+
 // The topmost control under a point of the form (pixels), or nullptr.
 Control* control_at(const Form& form, QPoint p);
 
@@ -65,6 +69,8 @@ class FormWidget : public QWidget {
   // is taller than the box (pixels; the wheel scrolls it), and how far it can be.
   int scrolled() const { return scroll_; }
   int scroll_limit() const;
+  // Asks for a repaint when what the window draws changed since the last time it was asked.
+  void update_if_changed();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -91,9 +97,10 @@ class FormWidget : public QWidget {
   Qt::WindowFlags flags_;
   bool has_region_ = false;
   Region region_;
-  bool placing_ = false;   // a move of ours, not the user's
-  Form* owner_ = nullptr;  // the owner the window stacks above
-  int scroll_ = 0;         // pixels of the form above the top of its box (embedded only)
+  bool placing_ = false;      // a move of ours, not the user's
+  Form* owner_ = nullptr;     // the owner the window stacks above
+  int scroll_ = 0;            // pixels of the form above the top of its box (embedded only)
+  uint64_t painted_key_ = 0;  // paint_key of the form when a repaint was last asked for
 };
 
 }  // namespace forms::qt
