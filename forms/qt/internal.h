@@ -73,8 +73,12 @@ class FormWidget : public QWidget {
   void keyReleaseEvent(QKeyEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void moveEvent(QMoveEvent*) override;
+  void changeEvent(QEvent*) override;
 
  private:
+  // Minimises or restores the window as its form's WindowState says.
+  void apply_state();
+
   void press_on(Control* c, QPoint at, int button, int shift);
   void type_into(Control* c, QKeyEvent* e);
 
@@ -85,8 +89,11 @@ class FormWidget : public QWidget {
   Qt::WindowFlags flags_;
   bool has_region_ = false;
   Region region_;
-  bool placing_ = false;   // a move of ours, not the user's
-  Form* owner_ = nullptr;  // the owner the window stacks above
+  bool placing_ = false;     // a move of ours, not the user's
+  Form* owner_ = nullptr;    // the owner the window stacks above
+  bool minimized_ = false;   // minimised by its form
+  bool off_screen_ = false;  // minimised, and taken off the screen where no window manager did it
+  bool stating_ = false;     // a state change of ours, not the window manager's
 };
 
 }  // namespace forms::qt
