@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
@@ -20,6 +21,8 @@ namespace {
 
 // MousePointer of a control that shows a pointer of its own (vbCustom).
 constexpr int kCustomPointer = 99;
+// How long a window manager may take to iconify a minimised window.
+constexpr int kIconifyWaitMs = 300;
 
 // What one notch of the mouse wheel scrolls a page control taller than its box (pixels), and
 // the width of the bar that shows where its view lies.
@@ -173,7 +176,8 @@ void FormWidget::sync() {
       clearMask();
     }
   }
-  const bool showing = !isVisible();
+  apply_state();
+  const bool showing = !isVisible() && !off_screen_;
   if (showing) show();
   // An owned window stays above its owner (the window manager keeps it there where one
   // runs; without one, raising does).
@@ -442,6 +446,47 @@ void FormWidget::closeEvent(QCloseEvent* e) {
   // The window manager's close (Alt+F4, the close box): the form decides in QueryUnload.
   e->ignore();
   if (form_) guarded([&] { form_->close(); });
+}
+
+void FormWidget::apply_state() {
+  const bool want = form_->WindowState == vbMinimized;
+  if (want == minimized_) return;
+  minimized_ = want;
+  stating_ = true;
+  if (want) {
+    showMinimized();
+    // Where no window manager takes the window off the screen (a bare X server), it goes
+    // itself, as a minimised window does.
+    QTimer::singleShot(kIconifyWaitMs, this, [this] {
+      if (!form_ || !minimized_ || !windowHandle() || !windowHandle()->isExposed()) return;
+      off_screen_ = true;
+      hide();
+    });
+  } else {
+    if (off_screen_) show();
+    off_screen_ = false;
+    showNormal();
+    raise();
+  }
+  stating_ = false;
+}
+
+void FormWidget::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || !form_ || stating_) return;
+  // The window manager minimised or restored the window: the form hears of it; a window
+  // without a minimise box (a locked main window) comes back at once.
+  const int state = isMinimized() ? vbMinimized : vbNormal;
+  if (state == form_->WindowState) return;
+  bool taken = false;
+  guarded([&] { taken = form_->set_window_state(state); });
+  if (taken) {
+    minimized_ = state == vbMinimized;
+  } else if (state == vbMinimized) {
+    QTimer::singleShot(0, this, [this] {
+      if (form_ && isMinimized()) showNormal();
+    });
+  }
 }
 
 void FormWidget::moveEvent(QMoveEvent* e) {

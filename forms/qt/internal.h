@@ -83,8 +83,12 @@ class FormWidget : public QWidget {
   void keyReleaseEvent(QKeyEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void moveEvent(QMoveEvent*) override;
+  void changeEvent(QEvent*) override;
 
  private:
+  // Minimises or restores the window as its form's WindowState says.
+  void apply_state();
+
   void press_on(Control* c, QPoint at, int button, int shift);
   void type_into(Control* c, QKeyEvent* e);
   // A point of the widget in the form's pixels.
@@ -101,6 +105,9 @@ class FormWidget : public QWidget {
   Form* owner_ = nullptr;     // the owner the window stacks above
   int scroll_ = 0;            // pixels of the form above the top of its box (embedded only)
   uint64_t painted_key_ = 0;  // paint_key of the form when a repaint was last asked for
+  bool minimized_ = false;    // minimised by its form
+  bool off_screen_ = false;   // minimised, and taken off the screen where no window manager did it
+  bool stating_ = false;      // a state change of ours, not the window manager's
 };
 
 }  // namespace forms::qt

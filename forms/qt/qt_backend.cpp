@@ -159,6 +159,14 @@ class QtBackend : public Backend {
     if (FormWidget* w = window(f); w && w->isVisible()) w->repaint();
   }
 
+  void window_to_front(Form& f) override {
+    sync(f);
+    if (FormWidget* w = window(f); w && w->isVisible()) {
+      w->raise();
+      w->activateWindow();
+    }
+  }
+
   void window_destroyed(Form& f) override {
     auto it = windows_.find(&f);
     if (it == windows_.end()) return;

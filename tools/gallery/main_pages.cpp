@@ -7,6 +7,11 @@
 //                         over by a second start), then a click on the drivers sub-menu item
 //   main-update-menu.png  the update menu: a click on the home item, whose finder sends the
 //                         page on to the update menu with its checklist
+//   main-options.png      the options button: the options page with its own left menu
+//   main-options-net.png  that menu's second item: the network and menu panel
+//   main-minimised.png    the help button (its viewer starts), then the minimise button: the
+//                         place where the window stood, empty
+//   main-restored.png     a second start with "start": the window restored and in front
 // The clicks are real pointer clicks of the display. The program is ended by its id.
 //   ncu-mainpages --screenshots DIR    (without a folder: the pages are shown in turn)
 #include <dlfcn.h>
@@ -26,6 +31,7 @@
 #include "mainapp/frmMain.h"
 #include "platform/events.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tools/gallery/tool_start.h"
@@ -199,6 +205,44 @@ int main(int argc, char** argv) {
     const size_t before = navigations(pid);
     ok = click_screen(run.left + 4 + 60, run.top + 91 + 12 + 18) && wait_page(pid, "update_menu.htm", before) &&
          run.save("main-update-menu");
+  }
+
+  // The options page and its left menu's second item.
+  if (ok) {
+    const size_t before = navigations(pid);
+    // The options button: the top bar (28 px down), the button at 144, 10 (119 x 48).
+    ok = click_screen(run.left + 144 + 60, run.top + 28 + 10 + 24) && wait_page(pid, "Option1.htm", before) &&
+         run.save("main-options");
+  }
+  if (ok) {
+    // The options menu's item 1: the left panel (91 px down), the item at 4, 47 (135 x 33).
+    ok = click_screen(run.left + 4 + 67, run.top + 91 + 47 + 16) && run.save("main-options-net");
+  }
+  // Help starts the help viewer; minimise takes the window off the screen.
+  int viewer = 0;
+  if (ok) {
+    ok = click_screen(run.left + 263 + 60, run.top + 28 + 10 + 24) &&
+         wait_for(
+             [&] {
+               for (const auto& e : plat::read_events())
+                 if (plat::event_field(e, "kind") == "hh") viewer = std::atoi(plat::event_field(e, "pid").c_str());
+               return viewer != 0;
+             },
+             kPageWaitMs);
+    if (!ok) std::fprintf(stderr, "ncu-mainpages: help did not start its viewer\n");
+    // The viewer stand-in stays until it is ended: by its id.
+    if (viewer) plat::open_process(viewer).terminate(0);
+  }
+  if (ok) ok = click_screen(run.left + 564 + 5, run.top + 14 + 5) && run.save("main-minimised");
+  if (ok) {
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(inst));
+    second.start(exe, {"start"});
+    if (second.waitForStarted(10000) && !second.waitForFinished(30000)) {
+      second.kill();
+      second.waitForFinished(5000);
+    }
+    ok = run.save("main-restored");
   }
 
   if (pid) {
