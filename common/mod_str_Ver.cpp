@@ -52,9 +52,12 @@ NumberFormat user_number_format() {
 
 // The format for this comparison: read from the machine's facts on every call, except
 // within a machine hold, where the format read first under it serves the whole hold.
+// Process-wide, as the message loop is: the page libraries carry this code, and a library
+// loaded at run time keeps no thread-local storage (its blocks would come from the heap,
+// where the leak checker cannot tell their bounds).
 const NumberFormat& current_number_format() {
-  thread_local NumberFormat format;
-  thread_local unsigned long long read_under = 0;
+  static NumberFormat format;
+  static unsigned long long read_under = 0;
   const unsigned long long hold = plat::machine_hold_id();
   if (hold == 0 || hold != read_under) {
     format = user_number_format();

@@ -8,6 +8,7 @@
 #include "forms/browser_view.h"
 #include "forms/loop.h"
 #include "forms/page_runtime.h"
+#include "objhost/host.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -81,6 +82,16 @@ std::string js_string(std::string_view s) {
   return out + "\"";
 }
 
+// The page root as a full path ending in a backslash when the page lies below it; empty otherwise.
+std::string root_above(std::string_view page_path) {
+  std::string root = plat::win_full_path(objhost::page_root());
+  if (root.empty()) return {};
+  if (root.back() != '\\') root += '\\';
+  const std::string page = plat::win_full_path(page_path);
+  if (page.size() <= root.size() || !plat::istarts_with(page, root)) return {};
+  return root;
+}
+
 }  // namespace
 
 std::string Local_Page_Path(std::string_view url) {
@@ -115,6 +126,28 @@ std::string resolve_page_url(std::string_view page_path, std::string_view url) {
   if (const size_t cut = src.find_first_of("?#"); cut != std::string::npos) src.erase(cut);
   for (auto& c : src)
     if (c == '/') c = '\\';
+  if (const std::string root = root_above(page_path); !root.empty()) {
+    // Below the page root an address resolves as the view resolves it under its own scheme:
+    // a leading backslash is the root, and ".." stops there.
+    std::vector<std::string> parts;
+    if (src.empty() || src[0] != '\\')
+      parts = plat::split(plat::win_parent(plat::win_full_path(page_path)).substr(root.size() - 1), '\\');
+    for (const std::string& part : plat::split(src, '\\')) {
+      if (part == "..") {
+        while (!parts.empty() && parts.back().empty()) parts.pop_back();
+        if (!parts.empty()) parts.pop_back();
+      } else if (part != ".") {
+        parts.push_back(part);
+      }
+    }
+    std::string out = root;
+    for (const std::string& part : parts) {
+      if (part.empty()) continue;
+      if (out.back() != '\\') out += '\\';
+      out += part;
+    }
+    return out;
+  }
   const std::string joined = plat::win_join(plat::win_parent(page_path), src);
   const std::string full = plat::win_full_path(joined);
   return full.empty() ? joined : full;

@@ -30,6 +30,8 @@ class Backend {
   // A form is unloaded or destroyed: its window goes, and nothing of the backend may keep
   // the form afterwards.
   virtual void window_destroyed(Form& form) = 0;
+  // The form's window comes to the front and takes the input (SetForegroundWindow).
+  virtual void window_to_front(Form& form) { (void)form; }
   // Do_Events: lets the display's own events run (input, painting) and brings every shown
   // window up to date with its form.
   virtual void pump() = 0;

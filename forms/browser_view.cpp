@@ -43,6 +43,13 @@ std::string pages_url_of(std::string_view win_path) {
   return std::string(kPagesOrigin) + "/" + parts.join('/').toStdString();
 }
 
+bool opens_outside(std::string_view url) {
+  const QUrl u(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
+  if (!u.isValid() || u.isRelative()) return false;
+  const QString scheme = u.scheme().toLower();
+  return (scheme == "http" || scheme == "https") && !u.host(QUrl::FullyDecoded).isEmpty();
+}
+
 std::string pages_path_of(std::string_view url) {
   const std::string root = root_folder();
   if (root.empty()) return {};

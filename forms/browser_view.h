@@ -49,4 +49,8 @@ __attribute__((visibility("default"))) std::string pages_url_of(std::string_view
 // as the machine finds its files.
 __attribute__((visibility("default"))) std::string pages_path_of(std::string_view url);
 
+// Whether a refused address may go to the browser outside the machine: an http or https
+// address with a host, nothing else (no local path, drive letter, file or other scheme).
+__attribute__((visibility("default"))) bool opens_outside(std::string_view url);
+
 }  // namespace forms

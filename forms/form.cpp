@@ -158,6 +158,7 @@ void Form::show_window() {
   plat::log_event("form_shown", {{"form", name_}, {"caption", Caption.get()}});
   if (Backend* b = backend()) b->window_changed(*this);
   dialogs().form_shown(*this);
+  if (loaded_ && Visible) paint();
 }
 
 void Form::place_at_start_up() {
@@ -303,6 +304,13 @@ int64_t Form::window_proc(const plat::WindowMessage& m) {
       if (auto r = Message_Hook(m)) return *r;
     }
     if (m.msg == plat::WM_CLOSE) Unload(vbFormControlMenu);
+    if (m.msg == plat::WM_ACTIVATE && m.wparam == plat::WA_ACTIVE && loaded_) {
+      plat::log_event("activated", {{"form", name_}, {"caption", Caption.get()}});
+      activate();
+      if (Backend* b = backend()) b->window_to_front(*this);
+    }
+    if (m.msg == plat::WM_SYSCOMMAND && m.wparam == plat::SC_MINIMIZE) set_window_state(vbMinimized);
+    if (m.msg == plat::WM_SYSCOMMAND && m.wparam == plat::SC_RESTORE) set_window_state(vbNormal);
     if (m.msg == plat::WM_STYLECHANGED && static_cast<int64_t>(m.wparam) == plat::GWL_STYLE)
       style_changed(static_cast<uint32_t>(m.lparam));
     // Keys that reach the window (from a test, or another program) as the keyboard's.
@@ -330,6 +338,24 @@ void Form::ZOrder(int) {}
 
 void Form::Refresh() {
   if (Backend* b = backend(); b && loaded_) b->window_changed(*this);
+  if (loaded_ && Visible) paint();
+}
+
+bool Form::set_window_state(int state) {
+  if (!loaded_) return false;
+  if (state == vbMinimized && !MinButton) return false;
+  if (WindowState == state) return true;
+  WindowState = state;
+  Form_Resize();
+  if (Backend* b = backend(); b && loaded_) b->window_changed(*this);
+  if (state == vbNormal && loaded_ && Visible) paint();
+  return true;
+}
+
+void Form::paint() {
+  if (!loaded_ || AutoRedraw || painting_) return;
+  FlagGuard guard(painting_);
+  Form_Paint();
 }
 
 void Form::PopupMenu(Menu& menu) { dialogs().popup(*this, menu); }
@@ -440,6 +466,7 @@ bool SetForegroundWindow(plat::Hwnd hwnd) {
   Form* f = Form_From_Hwnd(hwnd);
   if (!f || !f->Loaded()) return false;
   FormsAccess::activate(*f);
+  if (Backend* b = backend()) b->window_to_front(*f);
   plat::log_event("foreground", {{"form", f->Name()}, {"caption", f->Caption.get()}});
   return true;
 }

@@ -50,6 +50,9 @@ constexpr int vbKeyF4 = 115;
 constexpr int vbStartUpManual = 0;  // at its Left and Top
 constexpr int vbStartUpOwner = 1;   // centred on its owner (on the screen without one)
 constexpr int vbStartUpScreen = 2;  // centred on the screen
+// The window's state (WindowState).
+constexpr int vbNormal = 0;
+constexpr int vbMinimized = 1;
 constexpr int vbStartUpWindowsDefault = 3;
 
 // Mouse pointers.
@@ -164,7 +167,11 @@ class Form {
   bool MinButton = true;
   bool MaxButton = true;
   bool Enabled = true;
-  int WindowState = 0;
+  // vbNormal or vbMinimized; the display follows at the next refresh (Refresh, or Do_Events).
+  int WindowState = vbNormal;
+  // Whether the form keeps a drawing of its own; while it is off the Paint event runs
+  // whenever the window must be drawn again (shown, restored, Refresh).
+  bool AutoRedraw = false;
   // Applied when the form is shown for the first time after it loaded (its size and owner
   // are known then); later shows keep where it is.
   int StartUpPosition = vbStartUpManual;
@@ -244,6 +251,13 @@ class Form {
   void key_press(int key_ascii);
   // The close box or the system menu's Close: QueryUnload with vbFormControlMenu.
   void close();
+  // The taskbar or the desktop minimises (vbMinimized) or restores (vbNormal) the window:
+  // WindowState changes and Resize runs. A window without a minimise box (MinButton off, as
+  // its style says) is not minimised from outside; false then.
+  bool set_window_state(int state);
+  // The window system must draw the window again (shown, uncovered): Paint runs when the
+  // form keeps no drawing of its own, and never inside itself.
+  void paint();
 
  protected:
   // Events: a form overrides what it handles.
@@ -253,6 +267,7 @@ class Form {
   virtual void Form_QueryUnload(int& Cancel, int UnloadMode) { (void)Cancel, (void)UnloadMode; }
   virtual void Form_Unload(int& Cancel) { (void)Cancel; }
   virtual void Form_Resize() {}
+  virtual void Form_Paint() {}
   virtual void Form_Click() {}
   virtual void Form_DblClick() {}
   virtual void Form_MouseDown(int Button, int Shift, float X, float Y) { (void)Button, (void)Shift, (void)X, (void)Y; }
@@ -281,6 +296,7 @@ class Form {
   bool loaded_ = false;
   bool unloading_ = false;
   bool placed_ = false;  // the start-up position was applied since the last Load
+  bool painting_ = false;
   plat::Hwnd hwnd_ = 0;
   Form* owner_ = nullptr;
   Control* active_control_ = nullptr;

@@ -229,6 +229,11 @@ void WebBrowser::Page::run_script(pugi::xml_node element) {
     return;
   }
   const std::string file = resolve_page_url(path, src);
+  // A page of the page root runs only the root's scripts, as the view serves nothing else.
+  if (objhost::page_allowed(path) && !objhost::path_below(objhost::page_root(), file)) {
+    report("script outside the page root: " + src);
+    return;
+  }
   const auto code = plat::read_file(file);
   if (!code) {
     report("script not found: " + file);
@@ -323,14 +328,32 @@ void PageHost::create_object(pugi::xml_node element) {
   ctl->Show();
 }
 
+void PageHost::create_objects(const std::vector<pugi::xml_node>& elements) {
+  browser.enter();
+  try {
+    for (pugi::xml_node n : elements) create_object(n);
+  } catch (...) {
+    browser.leave();
+    throw;
+  }
+  browser.leave();
+}
+
 void PageHost::end() {
   if (ended_) return;
   ended_ = true;
   std::vector<objhost::Control*> controls;
   for (auto& [id, h] : objects_)
     if (auto* c = h.object->as_control()) controls.push_back(c);
-  for (auto* c : controls) c->Hide();
-  for (auto* c : controls) c->Terminate();
+  browser.enter();
+  try {
+    for (auto* c : controls) c->Hide();
+    for (auto* c : controls) c->Terminate();
+  } catch (...) {
+    browser.leave();
+    throw;
+  }
+  browser.leave();
 }
 
 std::optional<ProgramEnd> PageHost::take_end() {

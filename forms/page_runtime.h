@@ -109,10 +109,14 @@ class __attribute__((visibility("default"))) PageHost {
   // Creates, negotiates, initialises, sites and shows the object of an <object> element; a
   // refused or failing one leaves the element empty.
   void create_object(pugi::xml_node element);
+  // Creates the objects of the elements in order, as one call on the stack: a navigation
+  // that a control asks for while it is shown waits until the last has been shown.
+  void create_objects(const std::vector<pugi::xml_node>& elements);
   // The answer: [1, value] or [1, value, refs], or [0, number, description]. While it runs
   // the browser counts a call on the stack (navigations wait for it).
   QVariantList answer(const HostRequest& req);
-  // Hides and terminates the controls (once); objects are released with the host.
+  // Hides and terminates the controls (once), as a call on the stack (a navigation they ask
+  // for waits); objects are released with the host.
   void end();
   bool ended() const { return ended_; }
   bool allowed() const { return allowed_; }

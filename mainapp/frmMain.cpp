@@ -23,6 +23,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "platform/xml.h"
 
 namespace mainapp {
@@ -216,7 +217,8 @@ void frmMain::Form_Load() {
     engine::Data_Files_Reset(e);
     forms::Do_Events();
   });
-  Window_Style = kStyleMinimizeBox;
+  // No caption and no system menu, but the taskbar can minimise and restore it.
+  step([&] { plat::set_window_style(hWnd(), kStyleMinimizeBox); });
   Timer1.Enabled = true;
 }
 

@@ -101,8 +101,6 @@ class frmMain : public forms::Form {
   int Selected_Top_Button = kButHome;
   int Last_Top_Button = kButHome;
   std::string Version_Title;  // title_msg1 + " Version"
-  // Window style as the platform would hold it (the load step leaves WS_MINIMIZEBOX only).
-  uint32_t Window_Style = 0;
 
   // ---- operations of the window ----
   void Web_User_Detect();

@@ -41,6 +41,8 @@ frmTrans::frmTrans(Main_Program& p, Main_Windows& w) : Form("frmTrans"), p_(p), 
   ControlBox = false;
   Width = kShadowWidth;
   Height = kShadowHeight;
+  // The picture is kept as drawn at load until Timer1 switches the kept drawing off.
+  AutoRedraw = true;
   Timer1.Interval = kOnceMs;
   Timer1.Enabled = false;
   Timer1.Tick = [this] { Timer1_Timer(); };
@@ -53,6 +55,7 @@ frmTrans::frmTrans(Main_Program& p, Main_Windows& w) : Form("frmTrans"), p_(p), 
 }
 
 void frmTrans::Form_Load() {
+  AutoRedraw = true;
   step([&] {
     if (forms::Picture pic = forms::LoadPicture(p_.Auto_Dir + "image\\" + p_.Lang_Folder + "\\main.bmp")) Picture = pic;
     Width = kShadowWidth;
@@ -78,7 +81,7 @@ void frmTrans::Form_Paint() { Shadow_Place(); }
 
 void frmTrans::Timer1_Timer() {
   Timer1.Enabled = false;
-  Auto_Redraw = false;
+  AutoRedraw = false;
 }
 
 void frmTrans::Timer2_Timer() {

@@ -32,13 +32,13 @@ class frmTrans : public forms::Form {
 
   // Places the shadow 105 twips left of and above the main window.
   void Shadow_Place();
-  // Whether the window's kept drawing is on (Timer1 switches it off once the picture is drawn).
-  bool Auto_Redraw = true;
 
  protected:
   void Form_Load() override;
   void Form_KeyUp(int& KeyCode, int Shift) override;
-  void Form_Paint();
+  // Drawn again (shown, restored) once its kept drawing is off: it goes where the main
+  // window is.
+  void Form_Paint() override;
 
  private:
   void Timer1_Timer();

@@ -188,8 +188,7 @@ void Prev_Instance_Forward(Main_Program& p, std::string_view command_line) {
   w->First_Instance = plat::find_window(cls, caption);
   if (!w->First_Instance) return;
   plat::send_message(w->First_Instance, plat::WM_COMMAND, 0, 0);
-  // SetForegroundWindow of the first instance's window: the user sees it come to the front.
-  plat::log_event("foreground", {{"hwnd", std::to_string(w->First_Instance)}, {"caption", caption}});
+  plat::set_foreground_window(w->First_Instance);
   if (plat::iequals(command_line, "start")) return;
   std::string buffer = plat::to_ansi(command_line).substr(0, kCopyDataBuffer);
   plat::send_copydata(w->First_Instance, me, kCopyDataSwitch, buffer + '\0');

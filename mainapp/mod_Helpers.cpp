@@ -9,6 +9,7 @@
 #include "common/modregistry.h"
 #include "forms/loop.h"
 #include "mainapp/Main_Program.h"
+#include "mainapp/frmMain.h"
 #include "platform/process.h"
 #include "platform/shutdown.h"
 #include "platform/sysinfo.h"
@@ -50,12 +51,17 @@ void Window_Close_ByTitle(std::string_view title) {
   plat::Hwnd hwnd = 0;
   if (title == kVersionWindowTitle) {
     // The agent keeps its version window's handle in the settings file; a handle left there
-    // by an earlier session may name another window by now, so it counts only while it is
-    // a live window with the version window's title.
+    // by an earlier session may name another window by now, so it counts only while it is a
+    // live window that the agent made a child of this main window. Its caption is the
+    // agent's text in the user's language, so it is not compared.
     const auto number = plat::parse_int(plat::trim(common::Center_Ini_Read("userinfo", "Frm_ver"), " "));
     if (!number || *number <= 0) return;
     const auto h = static_cast<plat::Hwnd>(*number);
-    if (!plat::is_window(h) || plat::get_window_text(h) != title) return;
+    const plat::Hwnd parent = plat::get_parent(h);
+    const forms::Form* main = forms::Form_From_Hwnd(parent);
+    if (!plat::is_window(h) || !main || main->Name() != "frmMain" ||
+        !plat::iends_with(plat::get_window_text(parent), kMainCaptionTail))
+      return;
     hwnd = h;
   } else {
     hwnd = plat::find_window(std::nullopt, title);

@@ -35,13 +35,14 @@ int Process_Id_Find(std::string_view exe_name);
 // while it runs. Throws std::runtime_error when it cannot be started.
 void Shell_Run_Wait(std::string_view command_line, int32_t window_style);
 
-// The title of the web agent's version window, whose handle the agent keeps in
-// [userinfo] Frm_ver.
+// The title by which the main window names the web agent's version window; the agent keeps
+// that window's handle in [userinfo] Frm_ver (its caption is the agent's own text).
 inline constexpr std::string_view kVersionWindowTitle = "Norvik Corvane Update Version";
 
 // Sends WM_CLOSE to the window with the title and waits until it has handled it. For the
 // version window the handle is the number in [userinfo] Frm_ver, used only while it still
-// names a live window of that title; any other title is looked up by the platform.
+// names a live window that is a child of this program's main window (as the agent makes its
+// version window), whatever its caption; any other title is looked up by the platform.
 void Window_Close_ByTitle(std::string_view title);
 
 // Sets the workstation flag when the OS product type is 1; gives whether the query worked.

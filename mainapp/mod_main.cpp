@@ -31,6 +31,7 @@
 #include "platform/shell_execute.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "platform/xml.h"
 
 namespace mainapp {
@@ -185,7 +186,10 @@ std::string Lang_Folder_Name(std::string_view id) {
 
 void Minimize_All_Windows() {
   // The desktop's minimise-all shortcut: left Windows key down, M down, Windows up, M up.
-  plat::log_event("keys", {{"keys", "LWin down, M down, LWin up, M up"}});
+  plat::keybd_event(plat::VK_LWIN, false);
+  plat::keybd_event(plat::VK_M, false);
+  plat::keybd_event(plat::VK_LWIN, true);
+  plat::keybd_event(plat::VK_M, true);
   forms::Do_Events();
 }
 

@@ -54,7 +54,7 @@ var agent = (function () {
   }
 
   function failed(e) {
-    return 'The request could not be carried out (' + ((e && e.number) >>> 0).toString(16) + ').';
+    return page.t('failed', ((e && e.number) >>> 0).toString(16));
   }
 
   function root(doc) {
@@ -99,8 +99,8 @@ var agent = (function () {
 
   // The label of a row's button, or '' when it has no setup to run.
   function action(row) {
-    if (row.id) return row.location === 'NETWORK' ? 'Download and install' : row.location === 'HDD' ? 'Install' : '';
-    return row.location === 'CD' || row.location === 'HDD' || row.location === 'HDD2' ? 'Install' : '';
+    if (row.id) return row.location === 'NETWORK' ? page.t('downloadInstall') : row.location === 'HDD' ? page.t('install') : '';
+    return row.location === 'CD' || row.location === 'HDD' || row.location === 'HDD2' ? page.t('install') : '';
   }
 
   function drawRows(rows) {
@@ -113,9 +113,9 @@ var agent = (function () {
         '<td class="ver" id="ver' + i + '">' + page.escape(row.version) + '</td>' +
         '<td class="size" id="size' + i + '">' + page.escape(row.size) + '</td>' +
         '<td class="act">' + (label ? '<button type="button" id="run' + i + '">' + page.escape(label) + '</button>' :
-          '<span class="done">Up to date</span>') + '</td></tr>';
+          '<span class="done">' + page.escape(page.t('upToDate')) + '</span>') + '</td></tr>';
     });
-    page.setText('count', rows.length ? rows.length + ' item(s)' : 'Nothing to show for this computer.');
+    page.setText('count', rows.length ? page.t('items', rows.length) : page.t('noItems'));
   }
 
   // Runs the setup of one row by where it lies: a download of the catalogue, a downloaded
@@ -170,10 +170,10 @@ var agent = (function () {
     function runOne(i) {
       ncu.page(function* () {
         if (!run) return;
-        status('Installing ' + rows[i].name + '...');
+        status(page.t('installing', rows[i].name));
         try {
           var ok = yield* runRow(run, doc, list, rows[i]);
-          status(ok ? 'Finished: ' + rows[i].name : 'Not installed: ' + rows[i].name);
+          status(page.t(ok ? 'finished' : 'notInstalled', rows[i].name));
         } catch (e) {
           status(failed(e));
         }
@@ -190,13 +190,13 @@ var agent = (function () {
           if (box && box.checked) picked.push(row.detect);
         });
         if (!picked.length) {
-          status('Tick the items to install first.');
+          status(page.t('tickFirst'));
           return;
         }
-        status('Installing ' + picked.length + ' item(s)...');
+        status(page.t('installingCount', picked.length));
         try {
           yield ncu.call(run, 'Setup_All', ncu.ref(list.dev), ncu.ref(picked.join(',') + ','));
-          status('The installation has ended.');
+          status(page.t('installEnded'));
         } catch (e) {
           status(failed(e));
         }
@@ -208,11 +208,12 @@ var agent = (function () {
     if (all) all.addEventListener('click', runPicked);
 
     ncu.page(function* () {
+      yield* page.texts();
       doc = yield* settings();
       status_ = yield* create(doc, 'GETSTATUS');
       run = yield* create(doc, 'RUN');
       page.show('buttons', run !== null);
-      if (!status_) status('The update center is not available; the list is shown as it was last made.');
+      if (!status_) status(page.t('noCenterList'));
       show(yield* refresh(status_, list));
     });
   }
@@ -220,11 +221,7 @@ var agent = (function () {
   // The system information: the job writes sysinfo.xml; its facts are shown in a table.
   function sysinfoPage() {
     var run = null;
-    var kFacts = [
-      ['COMNAME', 'Computer name'], ['MANUFACTURER', 'Manufacturer'], ['MODEL', 'Model'], ['OS', 'Windows'],
-      ['LANG', 'Language'], ['CPU', 'Processor'], ['MEMORY', 'Memory'], ['BIOS', 'BIOS'], ['DIRECTX', 'DirectX'],
-      ['WMP', 'Media player']
-    ];
+    var kFacts = ['COMNAME', 'MANUFACTURER', 'MODEL', 'OS', 'LANG', 'CPU', 'MEMORY', 'BIOS', 'DIRECTX', 'WMP'];
     kTools.forEach(function (t) {
       var b = document.getElementById(t.id);
       if (b) b.addEventListener('click', function () {
@@ -239,6 +236,7 @@ var agent = (function () {
       });
     });
     ncu.page(function* () {
+      yield* page.texts();
       var doc = yield* settings();
       var status_ = yield* create(doc, 'GETSTATUS');
       run = yield* create(doc, 'RUN');
@@ -251,33 +249,91 @@ var agent = (function () {
       try {
         info = page.xml(yield ncu.read('sysinfo.xml'));
       } catch (e) {
-        status('The system information is not available.');
+        status(page.t('noSysinfo'));
         return;
       }
       page.render('facts', kFacts, function (f) {
-        return '<tr><th>' + page.escape(f[1]) + '</th><td id="fact' + f[0] + '">' +
-          page.escape(page.text(page.first(info, f[0])).trim()) + '</td></tr>';
+        return '<tr><th>' + page.escape(page.t('fact' + f)) + '</th><td id="fact' + f + '">' +
+          page.escape(page.text(page.first(info, f)).trim()) + '</td></tr>';
       });
     });
   }
 
-  // The update option: how the tray program treats new updates; saved through the agent.
+  // The update option: what the tray program does with new updates, and the weekday and
+  // hour at which option 3 offers the install. Written through the agent as the tray
+  // program's option dialog writes them: only what changed, the schedule before the option
+  // (saving the option copies the schedule into the pages' settings file).
   function optionPage() {
     var status_ = null;
-    var kOptions = ['opt1', 'opt2', 'opt3'];
+    var held = '', heldDate = '';
+    var kChoices = ['3', '2', '1', '4'];
+
+    // The schedule "weekday,hour" (weekday 0 every day, 1 to 7 Sunday to Saturday; hour 0 to
+    // 23) as [weekday, hour]; every day from 03:00 when it is empty or not of that form.
+    function schedule(value) {
+      var m = /^\s*([0-7])\s*,\s*([0-9]{1,2})\s*$/.exec(value || '');
+      if (!m || Number(m[2]) > 23) return [0, 3];
+      return [Number(m[1]), Number(m[2])];
+    }
+
+    function box(c) {
+      return document.getElementById('opt' + c);
+    }
+
+    function chosen() {
+      var found = '';
+      kChoices.forEach(function (c) {
+        var el = box(c);
+        if (el && el.checked) found = c;
+      });
+      return found;
+    }
+
+    function choose(c) {
+      kChoices.forEach(function (k) {
+        var el = box(k);
+        if (el) el.checked = k === c;
+      });
+      ['optDay', 'optHour'].forEach(function (id) {
+        var el = document.getElementById(id);
+        if (el) el.disabled = c !== '3';
+      });
+    }
+
+    function fillSchedule(when) {
+      var days = [], hours = [];
+      for (var d = 0; d <= 7; ++d) days.push('<option value="' + d + '">' + page.escape(page.t('day' + d)) + '</option>');
+      for (var h = 0; h <= 23; ++h) hours.push('<option value="' + h + '">' + (h < 10 ? '0' : '') + h + ':00</option>');
+      var day = document.getElementById('optDay'), hour = document.getElementById('optHour');
+      if (day) {
+        day.innerHTML = days.join('');
+        day.value = String(when[0]);
+      }
+      if (hour) {
+        hour.innerHTML = hours.join('');
+        hour.value = String(when[1]);
+      }
+    }
 
     function save() {
       ncu.page(function* () {
         if (!status_) return;
-        var chosen = '';
-        kOptions.forEach(function (id, i) {
-          var el = document.getElementById(id);
-          if (el && el.checked) chosen = String(i + 1);
-        });
-        if (!chosen) return;
+        var c = chosen();
+        if (!c) return;
         try {
-          yield ncu.call(status_, 'SaveValue', 'opt', chosen);
-          status('The option is saved.');
+          if (c === '3') {
+            var day = document.getElementById('optDay'), hour = document.getElementById('optHour');
+            var when = (day ? day.value : '0') + ',' + (hour ? hour.value : '3');
+            if (held !== '3' || when !== heldDate.trim()) {
+              yield ncu.call(status_, 'SaveValue', 'optdate', when);
+              yield ncu.call(status_, 'SaveValue', 'opt', '3');
+              heldDate = when;
+            }
+          } else if (held !== c) {
+            yield ncu.call(status_, 'SaveValue', 'opt', c);
+          }
+          held = c;
+          status(page.t('optionSaved'));
         } catch (e) {
           status(failed(e));
         }
@@ -292,28 +348,32 @@ var agent = (function () {
       });
     }
 
+    kChoices.forEach(function (c) {
+      var el = box(c);
+      if (el) el.addEventListener('click', function () { choose(c); });
+    });
     var b = document.getElementById('save');
     if (b) b.addEventListener('click', save);
     var v = document.getElementById('version');
     if (v) v.addEventListener('click', version);
 
     ncu.page(function* () {
+      yield* page.texts();
       var doc = yield* settings();
       status_ = yield* create(doc, 'GETSTATUS');
       page.show('buttons', status_ !== null);
       if (!status_) {
-        status('The update center is not available.');
+        status(page.t('noCenter'));
         return;
       }
       yield ncu.call(status_, 'SavePath', 5);
       yield ncu.call(status_, 'GetStatus', 5, ncu.ref(0));
       doc = yield* settings();
-      var opt = setting(doc, 'OPT');
-      kOptions.forEach(function (id, i) {
-        var el = document.getElementById(id);
-        if (el) el.checked = opt === String(i + 1);
-      });
-      page.setText('optdate', setting(doc, 'OPTDATE'));
+      held = setting(doc, 'OPT');
+      heldDate = setting(doc, 'OPTDATE');
+      fillSchedule(schedule(heldDate));
+      // Any other value shows the second choice, as the tray program's dialog does.
+      choose(kChoices.indexOf(held) >= 0 ? held : '2');
     });
   }
 
@@ -333,7 +393,7 @@ var agent = (function () {
         var box = document.getElementById('pick' + i);
         if (box) box.addEventListener('click', function () { mark(i, box.checked); });
       });
-      page.setText('count', items.length ? items.length + ' downloaded update(s)' : 'No downloaded updates.');
+      page.setText('count', items.length ? page.t('downCount', items.length) : page.t('noDown'));
     }
 
     function* load() {
@@ -364,10 +424,11 @@ var agent = (function () {
     }
 
     ncu.page(function* () {
+      yield* page.texts();
       var doc = yield* settings();
       down = yield* create(doc, 'DOWN');
       if (down) yield ncu.call(down, 'Make_DownList');
-      else status('The update center is not available.');
+      else status(page.t('noCenter'));
       yield* load();
     });
   }

@@ -98,6 +98,22 @@ var ncu = (function () {
     return e;
   }
 
+  // Requests made before the page's host is there (in the browser view it may come a moment
+  // after the page's first script), sent in order once it is.
+  var early = [];
+
+  function send(req, cb) {
+    if (typeof host !== 'undefined' && host) host.request(req, cb);
+    else early.push(function () { host.request(req, cb); });
+  }
+
+  // The host is there: called by it when it comes after the page's scripts began.
+  function hostReady() {
+    var q = early;
+    early = [];
+    for (var i = 0; i < q.length; ++i) q[i]();
+  }
+
   function report(e) {
     if (ncu.onerror) ncu.onerror(e);
     else throw e;
@@ -156,7 +172,7 @@ var ncu = (function () {
         request = step.value;
         waiting = true;
         answered = false;
-        host.request(request.req, answered_);
+        send(request.req, answered_);
         waiting = false;
         if (!answered) return;  // the answer comes later and runs the loop again
         take(answer);
@@ -175,6 +191,7 @@ var ncu = (function () {
     create: create,
     object: object,
     read: read,
+    hostReady: hostReady,
     onerror: null
   };
 })();

@@ -1,5 +1,6 @@
 // page.js: what our pages share besides the host bridge: reading XML texts (the data files
-// come through ncu.read), element texts and visibility, and list rendering with escaping.
+// come through ncu.read), the words of the machine's language, element texts and
+// visibility, and list rendering with escaping.
 var page = (function () {
   'use strict';
 
@@ -113,5 +114,81 @@ var page = (function () {
     if (el) el.innerHTML = items.map(row).join('');
   }
 
-  return { xml: xml, all: all, first: first, text: text, attr: attr, escape: escape, setText: setText, show: show, render: render };
+  // ---- The words of the machine's language ----
+  //
+  // texts.xml holds a table per language; the language folder comes from the pages' settings
+  // file (LANG), and, as for every other window of the update center, kor reads the Korean
+  // table and any other folder the English one. A text the Korean table lacks stays English.
+  // Every page reads the table in its first step (yield* page.texts()): the texts of its
+  // elements are put in by their ids, and page.t(key, ...) gives the texts its script shows.
+
+  var kSettings = 'html\\norvikmaster.xml';
+  var kTexts = 'html\\texts.xml';
+  var words = null;
+  var placed = false;
+
+  function languageNode(settingsText) {
+    try {
+      return text(first(xml(settingsText), 'LANG')).trim().toLowerCase() === 'kor' ? 'korean' : 'english';
+    } catch (e) {
+      return 'english';
+    }
+  }
+
+  function pageName() {
+    var el = document.getElementById('page');
+    return el ? el.getAttribute('data-page') || '' : '';
+  }
+
+  // The table of one language into `into`: the texts of this page's elements and the
+  // scripts' texts.
+  function take(into, table, name) {
+    if (!table) return;
+    elements(table).forEach(function (c) {
+      if (c.name === 'msg') into.msgs[attr(c, 'key')] = text(c);
+      if (c.name !== 'page' || (attr(c, 'name') !== '*' && attr(c, 'name') !== name)) return;
+      elements(c).forEach(function (t) { if (t.name === 't') into.ids[attr(t, 'id')] = text(t); });
+    });
+  }
+
+  function* texts() {
+    if (!words) {
+      var lang = 'english', read = { ids: {}, msgs: {} };
+      try {
+        lang = languageNode(yield ncu.read(kSettings));
+      } catch (e) {
+        lang = 'english';
+      }
+      try {
+        var doc = xml(yield ncu.read(kTexts));
+        take(read, first(doc, 'english'), pageName());
+        if (lang !== 'english') take(read, first(doc, lang), pageName());
+      } catch (e) {
+        // No table: the page keeps the words it was written with.
+      }
+      if (!words) words = read;
+    }
+    // Once: a page's script may have changed an element's text since.
+    if (!placed) {
+      placed = true;
+      Object.keys(words.ids).forEach(function (id) { setText(id, words.ids[id]); });
+    }
+    return words;
+  }
+
+  // The text of a key, {0}, {1}... replaced by the further arguments; the key itself when
+  // the table has no such text.
+  function t(key) {
+    var s = words && Object.prototype.hasOwnProperty.call(words.msgs, key) ? words.msgs[key] : key;
+    var args = arguments;
+    return s.replace(/\{(\d)\}/g, function (m, n) {
+      var v = args[Number(n) + 1];
+      return v === undefined ? m : String(v);
+    });
+  }
+
+  return {
+    xml: xml, all: all, first: first, text: text, attr: attr, escape: escape, setText: setText, show: show, render: render,
+    texts: texts, t: t
+  };
 })();

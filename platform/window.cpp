@@ -17,6 +17,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/events.h"
 #include "platform/hostfile.h"
 #include "platform/kv_lines.h"
 #include "platform/machine.h"
@@ -713,6 +714,26 @@ bool post_message(Hwnd hwnd, uint32_t msg, uint64_t wparam, int64_t lparam) {
   m.wparam = wparam;
   m.lparam = lparam;
   return post_message(m);
+}
+
+bool set_foreground_window(Hwnd hwnd) {
+  const auto info = window_info(hwnd);
+  if (!info) return false;
+  log_event("foreground", {{"hwnd", std::to_string(hwnd)}, {"caption", info->caption}});
+  return post_message(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+}
+
+void keybd_event(int virtual_key, bool key_up) {
+  static bool win_held = false;
+  log_event("key_event", {{"key", std::to_string(virtual_key)}, {"action", key_up ? "up" : "down"}});
+  if (virtual_key == VK_LWIN) {
+    win_held = !key_up;
+    return;
+  }
+  if (virtual_key != VK_M || key_up || !win_held) return;
+  for (const auto& w : enum_windows()) {
+    if (w.visible && (w.style & WS_MINIMIZEBOX) && w.parent == 0) post_message(w.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  }
 }
 
 bool post_key(Hwnd hwnd, int virtual_key, bool alt) {

@@ -49,6 +49,16 @@ constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
 constexpr int64_t kKeyContextAlt = int64_t{1} << 29;
+// A window becomes the one the user works with (wParam WA_ACTIVE).
+constexpr uint32_t WM_ACTIVATE = 0x0006;
+constexpr uint64_t WA_ACTIVE = 1;
+// The window menu's and the taskbar's commands (wParam SC_*).
+constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint64_t SC_MINIMIZE = 0xF020;
+constexpr uint64_t SC_RESTORE = 0xF120;
+// Virtual keys of the keyboard events (keybd_event).
+constexpr int VK_LWIN = 0x5B;
+constexpr int VK_M = 0x4D;
 
 // SendMessage / PostMessage to every top-level window of the machine.
 constexpr Hwnd kHwndBroadcast = 0xFFFF;
@@ -167,5 +177,17 @@ bool post_message(Hwnd hwnd, uint32_t msg, uint64_t wparam = 0, int64_t lparam =
 // the sender does not wait for it); with `alt` as WM_SYSKEYDOWN / WM_SYSKEYUP with the Alt
 // context. False when the window does not exist.
 bool post_key(Hwnd hwnd, int virtual_key, bool alt = false);
+
+// SetForegroundWindow: the window, of any process, becomes the one the user works with and
+// comes to the front: its process gets WM_ACTIVATE (WA_ACTIVE) posted (the sender does not
+// wait for it) and its toolkit brings the window up. Logged as "foreground". False when the
+// window does not exist.
+bool set_foreground_window(Hwnd hwnd);
+
+// keybd_event: one event of the machine's keyboard (key down, or up), logged as "key_event".
+// The desktop answers its shortcut: M going down while the left Windows key is held minimises
+// every visible top-level window that has a minimise box (WM_SYSCOMMAND SC_MINIMIZE posted to
+// each). The keys held are this process's own.
+void keybd_event(int virtual_key, bool key_up);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "webagent/Frm_ver.h"
 
+#include "common/main_window.h"
 #include "common/trans.h"
 #include "webagent/agent_env.h"
 
@@ -28,7 +29,9 @@ Frm_ver::Frm_ver(Agent& a) : Form("Frm_ver"), a_(a) {
 }
 
 void Frm_ver::Form_Load() {
-  Move(kLeft, kTop);
+  // Its place inside the main program's window, whose child it becomes.
+  if (!common::Main_Pos_Place(*this, Center_Ini_Read(a_, "userinfo", "main_pos"), common::Main_Pos{kLeft, kTop}))
+    Move(kLeft, kTop);
   Picture = forms::LoadPicture(a_.html_dir + "img\\" + a_.img_lang + "\\i_back.bmp");
   Caption = Loc_Text_Get(a_, "HTML_4", "1");
   Width = kWidth;

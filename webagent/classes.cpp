@@ -52,7 +52,9 @@ std::vector<Param> Run_Params() {
 }  // namespace
 
 Agent& Thread_Agent() {
-  thread_local Agent agent;
+  // One per program: the agent's members all run on the program's one thread, and the
+  // loaded library keeps no thread-local storage.
+  static Agent agent;
   return agent;
 }
 

@@ -18,7 +18,7 @@ inline constexpr const char* kGetStatusClsid = "{6D0B3E21-54A7-4C19-9E2F-1A8C37B
 inline constexpr const char* kRunClsid = "{6D0B3E21-54A7-4C19-9E2F-1A8C37B50E02}";
 inline constexpr const char* kDownClsid = "{6D0B3E21-54A7-4C19-9E2F-1A8C37B50E03}";
 
-// The agent state of the calling thread (created on first use, kept for the thread's life).
+// The agent state of the program (created on first use, kept for the program's life).
 Agent& Thread_Agent();
 
 // What the three classes share: the sample members Safe, UnSafe, ASafeFunctionToCall and

@@ -1,5 +1,6 @@
 #include "webagent/frmDownTmp.h"
 
+#include "common/main_window.h"
 #include "common/modinternet.h"
 #include "common/trans.h"
 #include "common/user_Msg.h"
@@ -119,6 +120,8 @@ void frmDownTmp::Form_Load() {
   Caption = common::Lang_Msg_Get("title_msg1") + "Popup";
   Width = kWidth;
   Height = kHeight;
+  // Over the main program's window, as its overlay is.
+  common::Main_Pos_Place(*this, Center_Ini_Read(a_, "userinfo", "main_pos"));
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kWidth / forms::TwipsPerPixel,
                             kHeight / forms::TwipsPerPixel);
   if (!(a_.down.Run_Mode == "down" && a_.down.Down_Stop)) End_Main_Program = false;

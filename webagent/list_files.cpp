@@ -70,7 +70,9 @@ struct Holds {
   std::map<const plat::XmlDoc*, Doc_Index> indexes;
 };
 
-thread_local Holds t_holds;
+// The program's holds (one thread runs the agent's members). Not thread-local: webagent.dll
+// is loaded at run time, and a loaded library keeps no thread-local storage.
+Holds g_holds;
 
 std::shared_ptr<const plat::XmlDoc> parse(std::string_view win, Xml_Read how) {
   auto doc = std::make_shared<plat::XmlDoc>();
@@ -83,23 +85,23 @@ std::shared_ptr<const plat::XmlDoc> parse(std::string_view win, Xml_Read how) {
 
 }  // namespace
 
-List_Files_Hold::List_Files_Hold() { ++t_holds.depth; }
+List_Files_Hold::List_Files_Hold() { ++g_holds.depth; }
 
 List_Files_Hold::~List_Files_Hold() {
-  if (--t_holds.depth == 0) {
-    t_holds.indexes.clear();
-    t_holds.files.clear();
+  if (--g_holds.depth == 0) {
+    g_holds.indexes.clear();
+    g_holds.files.clear();
   }
 }
 
 Held_Xml Xml_Held(std::string_view win_path, Xml_Read how) {
-  if (t_holds.depth == 0) {
+  if (g_holds.depth == 0) {
     Held_Xml fresh;
     fresh.exists = plat::file_exists(win_path);
     fresh.doc = parse(win_path, how);
     return fresh;
   }
-  Held_File& f = t_holds.files[{std::string(win_path), how}];
+  Held_File& f = g_holds.files[{std::string(win_path), how}];
   Marks now;
   // The file where it was found last, unchanged: the document read then.
   if (f.marked && marks_of(f.host, now) && now == f.marks) return f.xml;
@@ -107,15 +109,15 @@ Held_Xml Xml_Held(std::string_view win_path, Xml_Read how) {
   f.host = plat::host_path(plat::win_full_path(win_path)).string();
   // The marks are taken before the read: a change after them shows at the next read.
   f.marked = f.xml.exists && marks_of(f.host, f.marks) && now_ns() - f.marks.mtime_ns >= kSettledNs;
-  if (f.xml.doc) t_holds.indexes.erase(f.xml.doc.get());
+  if (f.xml.doc) g_holds.indexes.erase(f.xml.doc.get());
   f.xml.doc = parse(win_path, how);
   return f.xml;
 }
 
 std::vector<pugi::xml_node> Held_Elements(const std::shared_ptr<const plat::XmlDoc>& doc, const pugi::xml_node& from,
                                           std::string_view name) {
-  if (t_holds.depth == 0 || !doc) return Elements_Named(from, name);
-  Doc_Index& index = t_holds.indexes[doc.get()];
+  if (g_holds.depth == 0 || !doc) return Elements_Named(from, name);
+  Doc_Index& index = g_holds.indexes[doc.get()];
   // Another document at the address of one that is gone: start afresh.
   if (index.doc.lock() != doc) {
     index.below.clear();

@@ -39,16 +39,6 @@ bool request_is(std::string_view request, std::string_view name) { return plat::
 
 }  // namespace
 
-void Main_Window_Style_Set(std::string_view flag) {
-  const plat::Hwnd main = Main_Window_Find();
-  const uint32_t style = flag == "1" ? plat::WS_VISIBLE : plat::WS_VISIBLE | plat::WS_MINIMIZEBOX;
-  if (main) {
-    plat::set_window_style(main, style);
-    plat::log_event("window_style", {{"hwnd", std::to_string(main)}, {"style", flag == "1" ? "locked" : "unlocked"}});
-  }
-  forms::Do_Events();
-}
-
 std::optional<uint32_t> Bounded_Run_Wait(std::string_view command_line, int show, bool* started, int64_t limit_ms) {
   uint32_t error = 0;
   plat::Process p = plat::start_process(command_line, show, &error);
@@ -89,10 +79,10 @@ void Popup_Show(Agent& a, std::string_view request) {
   w.holder.Load();
   // Without a main window the holder stays a top-level window.
   plat::set_parent(w.holder.hWnd(), Main_Window_Find());
-  Main_Window_Style_Set("1");
+  common::Main_Window_Lock lock;
   w.holder.Show(forms::vbModeless);
   Wait_For(a.popup.Holder_Done);
-  Main_Window_Style_Set("0");
+  lock.unlock();
 }
 
 frmPopTmp::frmPopTmp(Agent& a) : Form("frmPopTmp"), a_(a) {
@@ -140,17 +130,9 @@ frmPopup::frmPopup(Agent& a) : Form("frmPopup"), a_(a) {
 }
 
 void frmPopup::Form_Load() {
-  // Where the main program last wrote its window to be; a value that is not two numbers
-  // leaves the overlay where it was.
-  const auto parts = plat::split(plat::trim(Center_Ini_Read(a_, "userinfo", "main_pos"), " "), ',');
-  if (parts.size() == 2) {
-    const auto left = plat::parse_int(plat::trim(parts[0], " "));
-    const auto top = plat::parse_int(plat::trim(parts[1], " "));
-    if (left && top) {
-      Left = static_cast<int>(*left);
-      Top = static_cast<int>(*top);
-    }
-  }
+  // Over the main program's window, where it last wrote itself to be; a value that is not two
+  // numbers leaves the overlay where it was.
+  common::Main_Pos_Place(*this, Center_Ini_Read(a_, "userinfo", "main_pos"), common::Main_Pos{});
   Picture = forms::LoadPicture(a_.inst_dir + "html\\img\\" + a_.img_lang + "\\pop_back.bmp");
   Width = kWidth;
   Height = kHeight;

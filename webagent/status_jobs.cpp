@@ -20,7 +20,6 @@ namespace webagent {
 
 namespace {
 
-constexpr const char* kMainWindowSuffix = " Main Program";
 constexpr int kHwscanPollMs = 50;
 constexpr int kPopupPollMs = 10;
 constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
@@ -69,13 +68,13 @@ void Popup_Run(Agent& a, forms::Form& popup, std::string_view key) {
   if (const plat::Hwnd main = Main_Window_Find()) plat::set_parent(popup.hWnd(), main);
   Center_Ini_Write(a, "userinfo", key, std::to_string(popup.hWnd()));
   a.popup_done = false;
-  Main_Window_Style_Set("1");
+  common::Main_Window_Lock lock;
   popup.Show(forms::vbModeless);
   while (!a.popup_done) {
     forms::Do_Events();
     forms::Sleep(kPopupPollMs);
   }
-  Main_Window_Style_Set("0");
+  lock.unlock();
 }
 
 void Version_Window_Show(Agent& a) {
@@ -149,10 +148,6 @@ void Site_Connect_Check(Agent& a) {
   bool transfer_ended = false;
   a.site_online = common::Server_Online_Check(server, form.Inet1, transfer_ended);
   Center_Ini_Write(a, "userinfo", "iconnect", a.site_online ? "1" : "0");
-}
-
-plat::Hwnd Main_Window_Find() {
-  return plat::find_window(std::nullopt, common::Lang_Msg_Get("title_msg1") + kMainWindowSuffix);
 }
 
 }  // namespace webagent

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/main_window.h"
 #include "platform/window.h"
 #include "webagent/agent.h"
 
@@ -23,6 +24,6 @@ int16_t Status_Job(Agent& a, int16_t par_type);
 void Site_Connect_Check(Agent& a);
 
 // The main program's window, found by its caption; 0 when none.
-plat::Hwnd Main_Window_Find();
+using common::Main_Window_Find;
 
 }  // namespace webagent

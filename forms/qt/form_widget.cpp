@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
@@ -20,6 +21,13 @@ namespace {
 
 // MousePointer of a control that shows a pointer of its own (vbCustom).
 constexpr int kCustomPointer = 99;
+// How long a window manager may take to iconify a minimised window.
+constexpr int kIconifyWaitMs = 300;
+
+// What one notch of the mouse wheel scrolls a page control taller than its box (pixels), and
+// the width of the bar that shows where its view lies.
+constexpr int kWheelStepPx = 40;
+constexpr int kScrollBarPx = 4;
 
 // The rich text of a tip: with a maximum width its line breaks stay and its lines wrap at
 // that width; without one it is a single line.
@@ -40,7 +48,7 @@ plat::Hwnd g_tip_owner = 0;
 
 // Shows the tip of the control under the mouse, or hides the one shown when the mouse left
 // its owner.
-void tip_follow(QWidget* widget, const Control* c, QPoint at) {
+void tip_follow(QWidget* widget, const Control* c, QPoint at, int scrolled) {
   ToolTip* tip = c ? ToolTip_Of(c->hWnd()) : nullptr;
   if (g_tip_owner && (!tip || g_tip_owner != tip->Owner())) {
     if (ToolTip* old = ToolTip_Of(g_tip_owner)) old->Hide_Tip();
@@ -52,7 +60,8 @@ void tip_follow(QWidget* widget, const Control* c, QPoint at) {
   g_tip_owner = tip->Owner();
   tip->Show_Over();
   QToolTip::setFont(to_qfont(forms::Font{}));
-  QToolTip::showText(widget->mapToGlobal(at) + QPoint(12, 16), tip_markup(*tip), widget, control_rect(*c));
+  QToolTip::showText(widget->mapToGlobal(at - QPoint(0, scrolled)) + QPoint(12, 16), tip_markup(*tip), widget,
+                     control_rect(*c).translated(0, -scrolled));
 }
 
 int shift_state(Qt::KeyboardModifiers m) {
@@ -167,7 +176,8 @@ void FormWidget::sync() {
       clearMask();
     }
   }
-  const bool showing = !isVisible();
+  apply_state();
+  const bool showing = !isVisible() && !off_screen_;
   if (showing) show();
   // An owned window stays above its owner (the window manager keeps it there where one
   // runs; without one, raising does).
@@ -192,19 +202,52 @@ void FormWidget::embed(QWidget* host, QRect at, bool shown) {
     // Back to a window of its own, the next sync sets its flags again.
     flags_ = windowFlags();
   }
-  if (!host) return;
+  if (!host) {
+    scroll_ = 0;
+    return;
+  }
   placing_ = true;
   if (at.isValid() && geometry() != at) setGeometry(at);
   placing_ = false;
   if (isVisible() != shown) setVisible(shown);
   if (shown) raise();
+  scroll_ = std::min(scroll_, scroll_limit());
+}
+
+int FormWidget::scroll_limit() const {
+  if (!form_ || isWindow()) return 0;
+  const Form& f = *form_;
+  const int content = px(f.BorderStyle == vbBSNone ? f.Height : f.ScaleHeight());
+  return std::max(0, content - height());
+}
+
+QPoint FormWidget::form_point(QPointF at) const { return at.toPoint() + QPoint(0, scroll_); }
+
+void FormWidget::update_if_changed() {
+  if (!form_) return;
+  const uint64_t key = paint_key(*form_);
+  if (key == painted_key_) return;
+  painted_key_ = key;
+  update();
 }
 
 void FormWidget::paintEvent(QPaintEvent*) {
   if (!form_) return;
   QPainter p(this);
+  // The form may have grown or shrunk since the last scroll.
+  const int limit = scroll_limit();
+  scroll_ = std::min(scroll_, limit);
+  p.translate(0, -scroll_);
   Control* focus = form_->ActiveControl();
   paint_form(*this, *form_, p, pressed_, focus ? focus->hWnd() : 0);
+  if (limit <= 0) return;
+  // Where the view lies in the whole form: a thin bar at the right edge.
+  p.resetTransform();
+  const int content = height() + limit;
+  const int thumb = std::max(12, height() * height() / content);
+  const int top = (height() - thumb) * scroll_ / limit;
+  p.fillRect(QRect(width() - kScrollBarPx, 0, kScrollBarPx, height()), QColor(225, 225, 225));
+  p.fillRect(QRect(width() - kScrollBarPx, top, kScrollBarPx, thumb), QColor(160, 160, 160));
 }
 
 void FormWidget::press_on(Control* c, QPoint at, int button, int shift) {
@@ -217,7 +260,7 @@ void FormWidget::press_on(Control* c, QPoint at, int button, int shift) {
 
 void FormWidget::mousePressEvent(QMouseEvent* e) {
   if (!form_) return;
-  const QPoint at = e->position().toPoint();
+  const QPoint at = form_point(e->position());
   const int button = button_of(e->button());
   const int shift = shift_state(e->modifiers());
   guarded([&] {
@@ -238,13 +281,13 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
 
 void FormWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!form_) return;
-  const QPoint at = e->position().toPoint();
+  const QPoint at = form_point(e->position());
   const int buttons = buttons_of(e->buttons());
   const int shift = shift_state(e->modifiers());
   guarded([&] {
     Control* c = capture_ ? Control_From_Hwnd(capture_) : nullptr;
     if (!c && !form_captured_) c = control_at(*form_, at);
-    tip_follow(this, c, at);
+    tip_follow(this, c, at, scroll_);
     if (c) {
       const QRect r = control_rect(*c);
       c->mouse_move(buttons, shift, static_cast<float>((at.x() - r.x()) * TwipsPerPixel),
@@ -260,7 +303,7 @@ void FormWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
   if (!form_) return;
-  const QPoint at = e->position().toPoint();
+  const QPoint at = form_point(e->position());
   const int button = button_of(e->button());
   const int shift = shift_state(e->modifiers());
   const plat::Hwnd captured = capture_;
@@ -293,7 +336,7 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
         QMenu menu;
         for (int i = 0; i < combo->ListCount(); ++i) menu.addAction(qtext(combo->List(i)))->setData(i);
         menu.setMinimumWidth(r.width());
-        if (QAction* a = menu.exec(mapToGlobal(r.bottomLeft()))) combo->pick(a->data().toInt());
+        if (QAction* a = menu.exec(mapToGlobal(r.bottomLeft() - QPoint(0, scroll_)))) combo->pick(a->data().toInt());
       } else if (auto* bar = dynamic_cast<VScrollBar*>(c)) {
         bar->Value = bar->Value + (at.y() - r.y() < r.height() / 2 ? -bar->SmallChange : bar->SmallChange);
       } else {
@@ -302,7 +345,7 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
     } else if (form_captured && form_) {
       form_->mouse_up(button, shift, static_cast<float>(at.x() * TwipsPerPixel),
                       static_cast<float>(at.y() * TwipsPerPixel));
-      if (button == vbLeftButton && form_ && rect().contains(at)) form_->click();
+      if (button == vbLeftButton && form_ && rect().contains(at - QPoint(0, scroll_))) form_->click();
     }
   });
   update();
@@ -310,7 +353,7 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
 
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!form_) return;
-  const QPoint at = e->position().toPoint();
+  const QPoint at = form_point(e->position());
   guarded([&] {
     if (Control* c = control_at(*form_, at)) {
       c->dbl_click();
@@ -322,11 +365,22 @@ void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void FormWidget::wheelEvent(QWheelEvent* e) {
   if (!form_) return;
-  if (auto* list = dynamic_cast<ListBox*>(control_at(*form_, e->position().toPoint()))) {
-    const int step = e->angleDelta().y() > 0 ? -1 : 1;
+  const int delta = e->angleDelta().y();
+  if (auto* list = dynamic_cast<ListBox*>(control_at(*form_, form_point(e->position())))) {
+    const int step = delta > 0 ? -1 : 1;
     list->TopIndex = std::clamp(list->TopIndex + step, 0, std::max(0, list->ListCount() - 1));
     update();
+    return;
   }
+  // A page control taller than its box on the page (the checklist) scrolls inside the box.
+  const int limit = scroll_limit();
+  if (limit <= 0 || delta == 0) {
+    e->ignore();
+    return;
+  }
+  const int notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+  scroll_ = std::clamp(scroll_ - notches * kWheelStepPx, 0, limit);
+  update();
 }
 
 void FormWidget::type_into(Control* c, QKeyEvent* e) {
@@ -392,6 +446,47 @@ void FormWidget::closeEvent(QCloseEvent* e) {
   // The window manager's close (Alt+F4, the close box): the form decides in QueryUnload.
   e->ignore();
   if (form_) guarded([&] { form_->close(); });
+}
+
+void FormWidget::apply_state() {
+  const bool want = form_->WindowState == vbMinimized;
+  if (want == minimized_) return;
+  minimized_ = want;
+  stating_ = true;
+  if (want) {
+    showMinimized();
+    // Where no window manager takes the window off the screen (a bare X server), it goes
+    // itself, as a minimised window does.
+    QTimer::singleShot(kIconifyWaitMs, this, [this] {
+      if (!form_ || !minimized_ || !windowHandle() || !windowHandle()->isExposed()) return;
+      off_screen_ = true;
+      hide();
+    });
+  } else {
+    if (off_screen_) show();
+    off_screen_ = false;
+    showNormal();
+    raise();
+  }
+  stating_ = false;
+}
+
+void FormWidget::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || !form_ || stating_) return;
+  // The window manager minimised or restored the window: the form hears of it; a window
+  // without a minimise box (a locked main window) comes back at once.
+  const int state = isMinimized() ? vbMinimized : vbNormal;
+  if (state == form_->WindowState) return;
+  bool taken = false;
+  guarded([&] { taken = form_->set_window_state(state); });
+  if (taken) {
+    minimized_ = state == vbMinimized;
+  } else if (state == vbMinimized) {
+    QTimer::singleShot(0, this, [this] {
+      if (form_ && isMinimized()) showNormal();
+    });
+  }
 }
 
 void FormWidget::moveEvent(QMoveEvent* e) {

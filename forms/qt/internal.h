@@ -44,6 +44,10 @@ bool container(const Control& c);
 // Paints the form's surface and its controls.
 void paint_form(QWidget& widget, const Form& form, QPainter& painter, plat::Hwnd pressed, plat::Hwnd focused);
 
+// A digest of everything paint_form draws from (the form's surface, its controls, their order
+// and the control with the focus): equal digests paint equal windows.
+uint64_t paint_key(const Form& form);
+
 // The topmost control under a point of the form (pixels), or nullptr.
 Control* control_at(const Form& form, QPoint p);
 
@@ -61,6 +65,12 @@ class FormWidget : public QWidget {
   // Shows the window inside another widget (a page control over its <object>) at a place of
   // it instead of as a window of its own; hidden while shown is false. nullptr: a window again.
   void embed(QWidget* host, QRect at, bool shown);
+  // How far the form is scrolled inside its box when it is shown inside another widget and
+  // is taller than the box (pixels; the wheel scrolls it), and how far it can be.
+  int scrolled() const { return scroll_; }
+  int scroll_limit() const;
+  // Asks for a repaint when what the window draws changed since the last time it was asked.
+  void update_if_changed();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -73,10 +83,16 @@ class FormWidget : public QWidget {
   void keyReleaseEvent(QKeyEvent*) override;
   void closeEvent(QCloseEvent*) override;
   void moveEvent(QMoveEvent*) override;
+  void changeEvent(QEvent*) override;
 
  private:
+  // Minimises or restores the window as its form's WindowState says.
+  void apply_state();
+
   void press_on(Control* c, QPoint at, int button, int shift);
   void type_into(Control* c, QKeyEvent* e);
+  // A point of the widget in the form's pixels.
+  QPoint form_point(QPointF at) const;
 
   Form* form_;
   plat::Hwnd capture_ = 0;  // control that got the button press (0: the form, when pressed)
@@ -85,8 +101,13 @@ class FormWidget : public QWidget {
   Qt::WindowFlags flags_;
   bool has_region_ = false;
   Region region_;
-  bool placing_ = false;   // a move of ours, not the user's
-  Form* owner_ = nullptr;  // the owner the window stacks above
+  bool placing_ = false;      // a move of ours, not the user's
+  Form* owner_ = nullptr;     // the owner the window stacks above
+  int scroll_ = 0;            // pixels of the form above the top of its box (embedded only)
+  uint64_t painted_key_ = 0;  // paint_key of the form when a repaint was last asked for
+  bool minimized_ = false;    // minimised by its form
+  bool off_screen_ = false;   // minimised, and taken off the screen where no window manager did it
+  bool stating_ = false;      // a state change of ours, not the window manager's
 };
 
 }  // namespace forms::qt

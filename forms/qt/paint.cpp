@@ -342,7 +342,107 @@ void paint_level(QWidget& w, QPainter& p, const Form& form, Control* level, plat
   }
 }
 
+// FNV-1a over the values paint_form reads.
+class Digest {
+ public:
+  void add(const void* data, size_t size) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h_ = (h_ ^ b[i]) * 0x100000001b3ull;
+  }
+  void add(int64_t v) { add(&v, sizeof v); }
+  void add(double v) { add(&v, sizeof v); }
+  void add(std::string_view s) {
+    add(static_cast<int64_t>(s.size()));
+    add(s.data(), s.size());
+  }
+  void add(const Font& f) {
+    add(f.Name);
+    add(f.Size);
+    add(static_cast<int64_t>(f.Bold | f.Italic << 1 | f.Underline << 2));
+    add(static_cast<int64_t>(f.Charset));
+  }
+  void add(const Picture& p) { add(p.Handle()); }
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+void add_control(Digest& d, const Control& c) {
+  d.add(static_cast<int64_t>(c.hWnd()));
+  d.add(reinterpret_cast<intptr_t>(c.Container));
+  for (int v : {c.Left, c.Top, c.Width, c.Height, static_cast<int>(c.Visible.get()), static_cast<int>(c.Enabled.get()),
+                static_cast<int>(c.ForeColor), static_cast<int>(c.BackColor)})
+    d.add(static_cast<int64_t>(v));
+  d.add(c.Font);
+  if (auto* l = dynamic_cast<const Label*>(&c)) {
+    d.add(l->Caption.get());
+    for (int v : {l->Alignment, l->BackStyle, l->BorderStyle}) d.add(static_cast<int64_t>(v));
+  } else if (auto* i = dynamic_cast<const Image*>(&c)) {
+    d.add(i->Picture);
+    d.add(static_cast<int64_t>(i->Stretch));
+  } else if (auto* pb = dynamic_cast<const PictureBox*>(&c)) {
+    d.add(pb->Picture);
+    d.add(static_cast<int64_t>(pb->BorderStyle));
+  } else if (auto* b = dynamic_cast<const CommandButton*>(&c)) {
+    d.add(b->Caption);
+    d.add(static_cast<int64_t>(b->Style));
+    d.add(b->Picture);
+  } else if (auto* check = dynamic_cast<const CheckBox*>(&c)) {
+    d.add(check->Caption);
+    d.add(static_cast<int64_t>(check->Value.get()));
+  } else if (auto* option = dynamic_cast<const OptionButton*>(&c)) {
+    d.add(option->Caption);
+    d.add(static_cast<int64_t>(option->Value.get()));
+  } else if (auto* t = dynamic_cast<const TextBox*>(&c)) {
+    d.add(t->Text.get());
+    for (int v : {t->BorderStyle, static_cast<int>(t->MultiLine), static_cast<int>(t->Locked)})
+      d.add(static_cast<int64_t>(v));
+  } else if (auto* rt = dynamic_cast<const RichTextBox*>(&c)) {
+    d.add(rt->Text());
+    for (int i = 0; i < rt->length(); ++i) {
+      const RichTextBox::Format f = rt->format_at(i);
+      d.add(static_cast<int64_t>(f.color) << 8 | static_cast<int64_t>(f.bold));
+      d.add(f.size);
+      d.add(static_cast<int64_t>(f.indent));
+    }
+  } else if (auto* lb = dynamic_cast<const ListBox*>(&c)) {
+    d.add(static_cast<int64_t>(lb->TopIndex));
+    for (int i = 0; i < lb->ListCount(); ++i) {
+      d.add(lb->List(i));
+      d.add(static_cast<int64_t>(lb->Selected(i)));
+    }
+  } else if (auto* cb = dynamic_cast<const ComboBox*>(&c)) {
+    d.add(cb->Text.get());
+  } else if (auto* f = dynamic_cast<const Frame*>(&c)) {
+    d.add(f->Caption);
+    d.add(static_cast<int64_t>(f->BorderStyle));
+  } else if (auto* line = dynamic_cast<const Line*>(&c)) {
+    for (int v : {line->X1, line->Y1, line->X2, line->Y2, static_cast<int>(line->BorderColor), line->BorderWidth})
+      d.add(static_cast<int64_t>(v));
+  } else if (auto* s = dynamic_cast<const Shape*>(&c)) {
+    for (int v : {s->Shape_, static_cast<int>(s->FillColor), s->FillStyle, static_cast<int>(s->BorderColor),
+                  s->BorderStyle, s->BorderWidth, s->BackStyle})
+      d.add(static_cast<int64_t>(v));
+  } else if (auto* v = dynamic_cast<const VScrollBar*>(&c)) {
+    for (int x : {v->Min, v->Max, v->SmallChange, v->LargeChange, v->Value.get()}) d.add(static_cast<int64_t>(x));
+  } else if (auto* wb = dynamic_cast<const WebBrowser*>(&c)) {
+    d.add(wb->LocationURL());
+  }
+}
+
 }  // namespace
+
+uint64_t paint_key(const Form& form) {
+  Digest d;
+  d.add(static_cast<int64_t>(form.BackColor));
+  d.add(form.Picture);
+  d.add(static_cast<int64_t>(form.Enabled));
+  const Control* focus = form.ActiveControl();
+  d.add(static_cast<int64_t>(focus ? focus->hWnd() : 0));
+  for (const Control* c : form.AllControls()) add_control(d, *c);
+  return d.value();
+}
 
 QRect control_rect(const Control& c) {
   int x = c.Left, y = c.Top;

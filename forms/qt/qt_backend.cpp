@@ -38,7 +38,8 @@ namespace {
 
 // The Korean primary language of a language id.
 constexpr unsigned kLangKorean = 0x12;
-// How often a shown window is repainted from its form at most while the loop runs.
+// How often the loop looks at most whether a shown window's form changed (it is repainted
+// only then).
 constexpr qint64 kRepaintMs = 15;
 
 std::exception_ptr g_pending;
@@ -156,6 +157,14 @@ class QtBackend : public Backend {
     if (!f.Visible) drop_modal(f);
     sync(f);
     if (FormWidget* w = window(f); w && w->isVisible()) w->repaint();
+  }
+
+  void window_to_front(Form& f) override {
+    sync(f);
+    if (FormWidget* w = window(f); w && w->isVisible()) {
+      w->raise();
+      w->activateWindow();
+    }
   }
 
   void window_destroyed(Form& f) override {
@@ -394,13 +403,13 @@ class QtBackend : public Backend {
     if (auto e = embedded_.find(&f); e != embedded_.end() && e->second.host) {
       w->embed(e->second.host, e->second.at, e->second.shown);
       w->setEnabled(f.Enabled);
-      if (repaint) w->update();
+      if (repaint) w->update_if_changed();
       return;
     }
     w->sync();
     place_web_views(f, w);
     w->setEnabled(takes_input(f));
-    if (repaint) w->update();
+    if (repaint) w->update_if_changed();
   }
 
   void build_menu(QMenu& q, Menu& m, std::map<QAction*, Menu*>& items) {

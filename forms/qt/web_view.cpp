@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -20,11 +22,13 @@
 #include <QWebEngineView>
 #include <cstdlib>
 #include <pugixml.hpp>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
 #include "forms/WebBrowser.h"
 #include "forms/backend.h"
+#include "forms/clock.h"
 #include "forms/loop.h"
 #include "forms/page_runtime.h"
 #include "forms/qt/display.h"
@@ -43,6 +47,9 @@ namespace {
 // meanwhile).
 constexpr int kEvalWaitMs = 15000;
 constexpr int kShowNormal = 1;
+// How long after a person's click or key in the view a refused web address may still open
+// in the browser outside the machine (the click's own navigation comes well within it).
+constexpr int64_t kClickCreditMs = 5000;
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -126,13 +133,17 @@ QString client_script() {
     }
   }
   function soon() { if (!due) { due = true; requestAnimationFrame(place); } }
-  document.addEventListener('DOMContentLoaded', function () {
+  function watch() {
     place();
     new MutationObserver(soon).observe(document.documentElement, { childList: true, subtree: true, attributes: true, characterData: true });
-  });
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watch);
+  else watch();
   window.addEventListener('load', soon);
   window.addEventListener('resize', soon);
   window.addEventListener('scroll', soon, true);
+  // Requests a page made before this script ran go now.
+  if (window.ncu && typeof window.ncu.hostReady === 'function') window.ncu.hostReady();
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.host;
     bridge.answered.connect(answered);
@@ -146,9 +157,17 @@ QString client_script() {
 
 class WebView;
 
+// Notes a person's click or key in a view: a refused web address opens outside only after
+// one, once.
+class InputWatch : public QObject {
+ public:
+  bool eventFilter(QObject* target, QEvent* e) override;
+};
+
 struct Engine {
   std::unique_ptr<PagesScheme> scheme;
   std::unique_ptr<QWebEngineProfile> profile;
+  std::unique_ptr<InputWatch> input;
   std::set<WebView*> views;
 };
 
@@ -165,6 +184,8 @@ QWebEngineProfile* profile() {
   // Off the record: nothing of the pages is kept on disk.
   e.profile = std::make_unique<QWebEngineProfile>();
   e.scheme = std::make_unique<PagesScheme>();
+  e.input = std::make_unique<InputWatch>();
+  QCoreApplication::instance()->installEventFilter(e.input.get());
   e.profile->installUrlSchemeHandler(kPagesScheme, e.scheme.get());
   QWebEngineScript client;
   client.setName("ncu-host");
@@ -269,8 +290,15 @@ class WebView : public BrowserView {
 
   void load(const std::string& path, uint64_t serial) override {
     if (!widget_) return;
+    if (committing_) {
+      // The document on its way is shown first (its control may have sent the browser on
+      // while it was shown); this one follows once it has loaded.
+      held_ = Held{path, serial};
+      return;
+    }
     end_document();
     ++document_serial_;
+    click_ms_ = -1;
     doc_ = std::make_unique<Document>();
     doc_->host = std::make_unique<PageHost>(browser_, path);
     PageHost& host = *doc_->host;
@@ -279,7 +307,7 @@ class WebView : public BrowserView {
       // The objects exist before the page's first script asks for them.
       std::vector<pugi::xml_node> objects;
       for (pugi::xpath_node n : doc_->markup.select_nodes("//*[local-name()='object']")) objects.push_back(n.node());
-      for (pugi::xml_node n : objects) host.create_object(n);
+      host.create_objects(objects);
       for (const auto& [element, control] : host.controls())
         if (Form* f = form_of(control)) embed_window(*f, widget_, QRect(), false);
     }
@@ -288,17 +316,20 @@ class WebView : public BrowserView {
     load_accepted_ = false;
     doc_->url = QUrl(qs(pages_url_of(path)));
     page_->setWebChannel(channel_);
+    committing_ = true;
     page_->load(doc_->url);
   }
 
   void refuse(std::string_view url) override { refuse_url(std::string(url), true); }
 
   void stop() override {
+    held_.reset();
     if (page_) page_->triggerAction(QWebEnginePage::Stop);
     serial_ = 0;
   }
 
   void end_page() override {
+    held_.reset();
     ++document_serial_;
     end_document();
     if (page_) {
@@ -356,6 +387,13 @@ class WebView : public BrowserView {
     return doc_->host.get();
   }
 
+  // The caller is a page of ours that is still on show while the next document's objects
+  // are made: its calls are dropped, not refused.
+  bool leaving_caller() const {
+    return page_ && doc_ && page_->url() != doc_->url &&
+           !pages_path_of(page_->url().toString(QUrl::FullyEncoded).toStdString()).empty();
+  }
+
   void refused_call(const QString& op, const QString& name) const {
     const std::string url = page_ ? page_->url().toString().toStdString() : std::string();
     objhost::log_refused_request(url, op.toStdString(), name.toStdString(), "document outside the page root",
@@ -408,6 +446,19 @@ class WebView : public BrowserView {
   }
 
   void loaded(const QUrl& url, bool ok) {
+    if (committing_) {
+      committing_ = false;
+      if (held_) {
+        // From the program's loop, not from inside the engine's task.
+        std::weak_ptr<bool> alive = alive_;
+        Post([this, alive] {
+          if (alive.expired() || !held_ || committing_) return;
+          const Held h = *held_;
+          held_.reset();
+          load(h.path, h.serial);
+        });
+      }
+    }
     if (!serial_ || !plat::iequals(pages_path_of(url.toString(QUrl::FullyEncoded).toStdString()), loading_path_))
       return;
     const uint64_t serial = serial_;
@@ -420,17 +471,30 @@ class WebView : public BrowserView {
     });
   }
 
+  // Nothing refused is loaded. Only a web address of the top document, asked for after a
+  // person's click or key in the view, goes to the browser outside the machine (once per
+  // click); every other address is only logged. A frame, object or embed opens nothing.
   void refuse_url(const std::string& url, bool main_frame) {
+    const bool outside = main_frame && opens_outside(url) && take_click();
     plat::log_event("page", {{"action", "navigation refused"},
                              {"url", url},
                              {"frame", main_frame ? "main" : "frame"},
-                             {"document", doc_ && doc_->host ? doc_->host->path : std::string()}});
-    if (plat::istarts_with(url, "about:") || plat::istarts_with(url, "javascript:") ||
-        plat::istarts_with(url, "data:") || plat::istarts_with(url, "blob:"))
-      return;
-    plat::shell_execute(browser_.Parent().hWnd(), "open", url, "", "", kShowNormal);
+                             {"document", doc_ && doc_->host ? doc_->host->path : std::string()},
+                             {"opened", outside ? "outside" : "no"}});
+    if (outside) plat::shell_execute(browser_.Parent().hWnd(), "open", url, "", "", kShowNormal);
   }
 
+  bool take_click() {
+    const bool fresh = click_ms_ >= 0 && clock().ticks_ms() - click_ms_ <= kClickCreditMs;
+    click_ms_ = -1;
+    return fresh;
+  }
+
+ public:
+  // A person clicked or pressed a key in the view.
+  void clicked() { click_ms_ = clock().ticks_ms(); }
+
+ private:
   friend class Bridge;
   WebBrowser& browser_;
   Bridge bridge_;
@@ -442,12 +506,21 @@ class WebView : public BrowserView {
   std::string loading_path_;
   bool load_accepted_ = false;
   uint64_t document_serial_ = 0;
+  int64_t click_ms_ = -1;  // when a person last clicked in the view; -1 once used
+  // A document is on its way and not yet loaded; a load asked for meanwhile is held.
+  bool committing_ = false;
+  struct Held {
+    std::string path;
+    uint64_t serial;
+  };
+  std::optional<Held> held_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 void Bridge::ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args, int refs,
                  int ticket) {
   if (!view_.caller_host()) {
+    if (view_.leaving_caller()) return;  // the page on show while the next is made: it goes
     view_.refused_call(op, name);
     emit answered(ticket, PageHost::fail(objhost::E_ACCESSDENIED, "This page may not use objects"));
     return;
@@ -475,6 +548,21 @@ void Bridge::place(const QString& element, int x, int y, int width, int height) 
     for (Form* f : Loaded_Forms())
       if (h && f->hWnd() == h) embed_window(*f, view_.widget(), QRect(x, y, width, height), width > 0 && height > 0);
   }
+}
+
+bool InputWatch::eventFilter(QObject* target, QEvent* e) {
+  const bool click = e->type() == QEvent::MouseButtonRelease &&
+                     static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+  bool key = false;
+  if (e->type() == QEvent::KeyPress) {
+    const int k = static_cast<QKeyEvent*>(e)->key();
+    key = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+  }
+  if ((!click && !key) || !target->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(target);
+  for (WebView* v : engine().views)
+    if (QWidget* view = v->widget(); view && (view == w || view->isAncestorOf(w))) v->clicked();
+  return false;
 }
 
 bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) {
@@ -520,6 +608,7 @@ void close_web_views() {
   for (WebView* v : e.views) v->close();
   e.profile.reset();
   e.scheme.reset();
+  e.input.reset();
 }
 
 QWebEnginePage* web_page_of(const WebBrowser& browser) {

@@ -2,6 +2,7 @@
 
 #include "common/get_userinfo.h"
 #include "common/killapp.h"
+#include "common/main_window.h"
 #include "common/trans.h"
 #include "common/user_Msg.h"
 #include "platform/text.h"
@@ -47,17 +48,9 @@ frmPopup::frmPopup(Setup_Module& m) : Form("frmPopup"), m_(m) {
 }
 
 void frmPopup::Form_Load() {
-  // The main program writes where its window is; a value that is not two numbers leaves the
-  // overlay where it was.
-  const auto parts = plat::split(plat::trim(common::Center_Ini_Read("userinfo", "main_pos")), ',');
-  if (parts.size() == 2) {
-    const auto left = plat::parse_int(plat::trim(parts[0]));
-    const auto top = plat::parse_int(plat::trim(parts[1]));
-    if (left && top) {
-      Left = static_cast<int>(*left);
-      Top = static_cast<int>(*top);
-    }
-  }
+  // Over the main program's window, where it last wrote itself to be; a value that is not two
+  // numbers leaves the overlay where it was.
+  common::Main_Pos_Place(*this, common::Center_Ini_Read("userinfo", "main_pos"), common::Main_Pos{});
   Width = kWidth;
   Height = kHeight;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);
@@ -137,6 +130,7 @@ void frmMsgConShow::Form_Load() {
   Caption = common::Lang_Msg_Get("title_msg1") + " Popup";
   Width = kWidth;
   Height = kHeight;
+  common::Main_Pos_Place(*this, common::Center_Ini_Read("userinfo", "main_pos"));
   const std::string folder = m_.Picture_Folder();
   Picture = forms::LoadPicture(folder + "tp_cond_main.bmp");
   Load_Pictures(folder, img_Yes, img_Yes_o, "tp_b_yes.jpg", "tp_b_yes_o.jpg");
@@ -212,6 +206,7 @@ void frmMsgCDShow::Form_Load() {
   Caption = common::Lang_Msg_Get("title_msg1") + " Popup";
   Width = kWidth;
   Height = kHeight;
+  common::Main_Pos_Place(*this, common::Center_Ini_Read("userinfo", "main_pos"));
   const std::string folder = m_.Picture_Folder();
   Picture = forms::LoadPicture(folder + "ps_msg.bmp");
   Load_Pictures(folder, img_Yes, img_Yes_o, "ps_b_ok.jpg", "ps_b_ok_o.jpg");

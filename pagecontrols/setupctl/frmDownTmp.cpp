@@ -5,6 +5,7 @@
 
 #include "common/get_userinfo.h"
 #include "common/killapp.h"
+#include "common/main_window.h"
 #include "common/trans.h"
 #include "common/user_Msg.h"
 #include "engine/filedown.h"
@@ -169,6 +170,8 @@ void frmDownTmp::Show_Owned(forms::Form& overlay) {
 // ---- the window ----
 
 void frmDownTmp::Form_Load() {
+  // Over the main program's window, as its overlay is.
+  common::Main_Pos_Place(*this, common::Center_Ini_Read("userinfo", "main_pos"));
   if (m_.Run.Setup_Cancel) return;
   pictures_ = m_.Picture_Folder();
   Picture = forms::LoadPicture(pictures_ + "pd_main.bmp");

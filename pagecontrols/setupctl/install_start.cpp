@@ -36,9 +36,9 @@ Down_Window& Down_Of(Setup_Module& m) {
 void tessalyausetup::cmd_Setup_Total_Click() {
   if (m_.Last_Row < 0) return;
   if (Get_File_Count() <= 0) {
-    Main_Window_Style_Set("1");
+    common::Main_Window_Lock lock;
     forms::MsgBox(Two_Keys("user_select1", "user_select2"), forms::vbInformation, Msg("title_msg1"));
-    Main_Window_Style_Set("0");
+    lock.unlock();
     return;
   }
   if (!cmd_Setup_Total.Enabled || !cmd_Setup_Total.Visible || m_.Run.Run_Busy) return;
@@ -113,12 +113,12 @@ void tessalyausetup::cmd_Setup_Total_Click_Check() {
     m_.Run.Run_Mode = m_.Run.Run_Phase = "setup";
     Updating_Labels_Set();
   }
-  Main_Window_Style_Set("1");
+  common::Main_Window_Lock lock;
   m_.Run.Setup_Cancel = false;
   m_.Guest_Selector = kDownGuest;
   (void)down;
   Popup_Show_Wait(m_, &form());
-  Main_Window_Style_Set("0");
+  lock.unlock();
   m_.Run.Run_Busy = false;
   m_.Last_Row = saved_row_;
   if (m_.Run.User_Cancel == "yes") {

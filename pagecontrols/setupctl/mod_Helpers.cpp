@@ -32,15 +32,6 @@ void Window_Close_ByTitle(std::string_view title) {
   if (hwnd) plat::send_message(hwnd, plat::WM_CLOSE);
 }
 
-void Main_Window_Style_Set(std::string_view flag) {
-  const std::string caption = common::Lang_Msg_Get("title_msg1") + std::string(kMainWindowSuffix);
-  const plat::Hwnd hwnd = plat::find_window(std::nullopt, caption);
-  if (hwnd)
-    plat::log_event("window_style",
-                    {{"caption", caption}, {"style", flag == "1" ? "WS_VISIBLE" : "WS_VISIBLE|WS_MINIMIZEBOX"}});
-  forms::Do_Events();
-}
-
 std::string Iid_To_Text(std::optional<std::string_view> iid) {
   if (!iid) return {};
   std::string text(*iid);

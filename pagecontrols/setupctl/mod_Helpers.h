@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/main_window.h"
+
 namespace pagecontrols {
 
 struct Setup_Module;
@@ -15,8 +17,6 @@ class frmMain;
 
 // The caption of the window that the tray program closes on request.
 inline constexpr std::string_view kTrayWindowTitle = "Tessaly Main Tray";
-// What follows title_msg1 in the main program's caption.
-inline constexpr std::string_view kMainWindowSuffix = " Main Program";
 
 // Sets the module's online flag: an echo to the server, else a GET of the reachability
 // marker through the hidden window's transfer control.
@@ -26,10 +26,8 @@ bool Server_Online_Check(Setup_Module& m, frmMain& window);
 // handled it; nothing when there is none.
 void Window_Close_ByTitle(std::string_view title);
 
-// Locks ("1": WS_VISIBLE alone, no minimize box) or unlocks (WS_VISIBLE | WS_MINIMIZEBOX)
-// the main program's window, found by its caption; the style given is recorded in the event
-// log ("window_style"). Nothing changes when the window is not there.
-void Main_Window_Style_Set(std::string_view flag);
+// Locks ("1") or unlocks the main program's window: the one routine the web agent uses too.
+using common::Main_Window_Style_Set;
 
 // The registry text of an interface id, upper-cased and cut at a character of code 0; empty
 // for no id.

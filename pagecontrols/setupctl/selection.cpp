@@ -83,10 +83,10 @@ void tessalyausetup::User_Condition_Value_Check(std::string_view parStr, std::st
   dialog.Label3.Caption = Msg(selecting ? "con_msg2" : "con_msg7");
 
   m_.Run.Dialog_Answer = 0;
-  Main_Window_Style_Set("1");
+  common::Main_Window_Lock lock;
   m_.Guest_Selector = kConfirmGuest;
   Popup_Show_Wait(m_, &form());
-  Main_Window_Style_Set("0");
+  lock.unlock();
   if (m_.Run.Dialog_Answer != 1) return;
 
   // The nested confirmations reset the shared list: this one walks its own copy.

@@ -4,7 +4,8 @@
 // lists (the CD items) when there is no server or nothing new, and leaves its results in the
 // settings file and the data files of the data folder:
 //
-//   mode "Start"    up_list.xml recreated and filled with the new applicable updates (or the
+//   mode "Start"    the updates the last list's run installed recorded in the install
+//                   history, then up_list.xml recreated and filled with the new applicable updates (or the
 //                   CD items), cleaned and given its upgrade flags and file sources; the
 //                   page then goes on to the update menu
 //   "D_Start", "S_Start", "W_Start"
@@ -59,6 +60,13 @@ class Finder {
 
   // The steps, in the order the run takes them.
   bool Page_Check();
+  // The item-marking step over the list an earlier run left: every item whose setup ran
+  // (runsetup "1", setup "0") and whose update still applies to this machine is marked set
+  // up and recorded in the install history (up_his.xml) with today's date and its source.
+  void Auto_Select_Items();
+  // Whether the applicable list's record of an id applies here: software and Windows
+  // updates always, a driver when a device of this machine matches it.
+  bool Item_Applies_Check(std::string_view id) const;
   void Item_List_Reset();
   void Finder_Run();
   void Finder_User_Info();

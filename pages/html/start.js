@@ -1,5 +1,6 @@
-// start.js: the start pages' version link. It asks the web agent for its version window
-// (the agent's job 6, which no page code gates); without the agent the link says so.
+// start.js: the start pages' words and their version link. The link asks the web agent for
+// its version window (the agent's job 6, which no page code gates); without the agent the
+// link says so.
 var startPage = (function () {
   'use strict';
 
@@ -23,7 +24,7 @@ var startPage = (function () {
         clsid = '';
       }
       if (!clsid) {
-        page.setText('status', 'The version is not available.');
+        page.setText('status', page.t('noVersion'));
         return;
       }
       try {
@@ -31,7 +32,7 @@ var startPage = (function () {
         yield ncu.call(agent, 'SavePath', kVersionJob);
         yield ncu.call(agent, 'GetStatus', kVersionJob, ncu.ref(0));
       } catch (e) {
-        page.setText('status', 'The version is not available.');
+        page.setText('status', page.t('noVersion'));
       }
     });
     return false;
@@ -39,6 +40,9 @@ var startPage = (function () {
 
   var link = document.getElementById('version');
   if (link) link.addEventListener('click', version);
+  ncu.page(function* () {
+    yield* page.texts();
+  });
 
   return { statusClass: statusClass };
 })();

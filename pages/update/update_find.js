@@ -19,6 +19,7 @@ var updateFind = (function () {
 
   function refreshLists() {
     ncu.page(function* () {
+      yield* page.texts();
       var settings;
       try {
         settings = yield ncu.read('html\\norvikmaster.xml');
@@ -44,6 +45,7 @@ var updateFind = (function () {
   // server and lists unusable.
   function report() {
     ncu.page(function* () {
+      yield* page.texts();
       var done = false;
       try {
         var doc = page.xml(yield ncu.read('html\\norvikmaster.xml'));
@@ -51,7 +53,7 @@ var updateFind = (function () {
       } catch (e) {
         done = false;
       }
-      page.setText('status', done ? 'The search has finished.' : 'The search did not run on this page.');
+      page.setText('status', page.t(done ? 'searchDone' : 'searchNotRun'));
     });
   }
 

@@ -18,9 +18,9 @@
       try {
         yield ncu.call(setup, member);
       } catch (e) {
-        page.setText('status', 'The request could not be carried out (' + (e.number >>> 0).toString(16) + ').');
+        page.setText('status', page.t('failed', (e.number >>> 0).toString(16)));
       }
-      page.setText('count', 'Selected: ' + (yield showCount()));
+      page.setText('count', page.t('selected', yield showCount()));
     });
   }
 
@@ -30,15 +30,16 @@
   }
 
   ncu.page(function* () {
+    yield* page.texts();
     setup = yield ncu.object('setup');
     if (!setup) {
       page.show('buttons', false);
-      page.setText('status', 'The update list is not available.');
+      page.setText('status', page.t('noList'));
       return;
     }
     var rows = yield ncu.call(setup, 'Get_ListCount');
     page.show('buttons', rows >= 0);
-    page.setText('count', 'Selected: ' + (yield showCount()));
+    page.setText('count', page.t('selected', yield showCount()));
   });
 
   bind('selectAll', 'img_TotSelect_Click');

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "common/App_Path.h"
@@ -153,6 +154,13 @@ TEST(LangMsg, ShippedTableHasEveryKeyInBothLanguages) {
       const auto node = doc.select_single(std::string("/*/") + lang + "/" + k);
       EXPECT_FALSE(plat::xml_text(node).empty()) << lang << " " << k;
     }
+  // The quit question is a whole sentence: the main program asks it on its own, the other
+  // programs put the title and a blank before it.
+  const std::string korean = plat::xml_text(doc.select_single("/*/korean/altmsg3"));
+  for (const char* particle : {"을", "를", "(", "은(는)", "이(가)"})
+    EXPECT_NE(korean.rfind(particle, 0), 0u) << korean << " begins with a particle of the word before it";
+  const std::string english = plat::xml_text(doc.select_single("/*/english/altmsg3"));
+  EXPECT_TRUE(!english.empty() && std::isupper(static_cast<unsigned char>(english[0]))) << english;
   // The option dialog's unit text is a placement word, "@" and the unit.
   EXPECT_EQ(plat::xml_text(doc.select_single("/*/korean/opt_time")).find('@'), 5u);
   EXPECT_EQ(plat::xml_text(doc.select_single("/*/english/opt_time")).find('@'), 4u);

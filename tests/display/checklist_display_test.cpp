@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "../pagecontrols/setupctl_fixture.h"
 #include "forms/qt/display.h"
+#include "forms/qt/web_view.h"
 #include "forms/tooltip.h"
 #include "programs.h"
 #include "tools/skins/skins.h"
@@ -106,6 +108,70 @@ TEST(ChecklistDisplay, RowsOnTheScreen) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(plat::event_field(shown.back(), "text"), "Fixes the chipset\nSecond line of the tip");
   QToolTip::hideText();
+  c->Terminate();
+  forms::reset_all();
+}
+
+// Over its <object>'s box on a page the checklist is cut to the box: the wheel scrolls it
+// inside the box, and a click then reaches the row that is shown under the pointer.
+TEST(ChecklistDisplay, WheelScrollsTheListInsideItsBox) {
+  NEED_CHECKLIST_DISPLAY();
+  Control_Machine t;
+  std::vector<Item> items;
+  std::vector<Record> records;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string id = "1_D_row" + std::to_string(i);
+    items.push_back({id, "0", "NETWORK"});
+    records.push_back({id, "Driver " + std::to_string(i), "0", "1", "1000", "1.0"});
+  }
+  t.list(items);
+  t.down(records);
+  auto c = t.control();
+  const int last = 5;  // rows 0 to 5, in the order of their ids
+  ASSERT_EQ(c->Check1(last).Value, 0);
+
+  QWidget page;
+  page.resize(460, 284);
+  page.show();
+  // The list's window goes back to being a window of its own before the page goes.
+  struct Release {
+    QWidget* host;
+    ~Release() { forms::qt::release_embedded(host); }
+  } release{&page};
+  const QRect box(13, 32, 434, 150);
+  forms::qt::embed_window(c->form(), &page, box, true);
+  forms::Do_Events();
+  QWidget* w = forms::qt::window_of(c->form());
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->parentWidget(), &page);
+  ASSERT_TRUE(forms::qt::wait_painted(&page));
+  const QRect check = Rect_In(c->Check1(last), c->Picture1);
+  ASSERT_GT(check.top(), box.height()) << "the last row starts below the box";
+
+  auto wheel = [&](int notches) {
+    const QPointF at(box.width() / 2.0, box.height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+    forms::Do_Events();
+  };
+  // Scrolled to its end, the list shows its last row at the bottom of the box.
+  for (int i = 0; i < 40; ++i) wheel(-1);
+  const int scrolled = c->form().Height / forms::TwipsPerPixel - box.height();
+  ASSERT_GT(scrolled, 0);
+  const QPoint on_box = check.center() - QPoint(0, scrolled);
+  ASSERT_TRUE(w->rect().contains(on_box));
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, on_box);
+  forms::Do_Events();
+  EXPECT_EQ(c->Check1(last).Value, 1);
+  EXPECT_EQ(t.webselect().back(), "1_D_row6=1");
+
+  // Back at the top, the same point of the box lies over another row.
+  for (int i = 0; i < 40; ++i) wheel(1);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, on_box);
+  forms::Do_Events();
+  EXPECT_EQ(c->Check1(last).Value, 1);
+  EXPECT_EQ(t.webselect().back(), "1_D_row6=1");
   c->Terminate();
   forms::reset_all();
 }

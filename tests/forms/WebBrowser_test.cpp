@@ -192,3 +192,31 @@ TEST(WebBrowser, PagesAddressesStayInsideThePageRoot) {
   objhost::set_page_root("");
   EXPECT_EQ(pages_path_of("ncu://pages/update/update_menu.htm"), "");
 }
+
+// What a refused address may open in the browser outside the machine: web addresses with a
+// host only; a drive letter is no scheme of the web, and no local file or other scheme goes.
+TEST(WebBrowser, OnlyWebAddressesOpenOutside) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://www.example.com/drivers", true},
+      {"HTTPS://www.example.com/a?b=1#c", true},
+      {"http://10.0.0.1:8080/x.exe", true},
+      {"c:/WINDOWS/system32/regsvr32.exe", false},
+      {"C:\\WINDOWS\\system32\\regsvr32.exe", false},
+      {"c:setup.msi", false},
+      {"file:///C:/WINDOWS/system32/calc.exe", false},
+      {"\\\\server\\share\\x.exe", false},
+      {"//www.example.com/x", false},
+      {"http:relative.htm", false},
+      {"http://", false},
+      {"https:///x", false},
+      {"ftp://example.com/x", false},
+      {"mailto:a@example.com", false},
+      {"ms-settings:windowsupdate", false},
+      {"javascript:alert(1)", false},
+      {"about:blank", false},
+      {"ncu://pages/update/update_menu.htm", false},
+      {"x.htm", false},
+      {"", false},
+  };
+  for (const auto& [url, open] : cases) EXPECT_EQ(forms::opens_outside(url), open) << url;
+}

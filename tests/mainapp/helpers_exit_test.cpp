@@ -87,33 +87,25 @@ TEST(Helpers, VersionCompareLeavesTheTextsAsCompared) {
   }
 }
 
-TEST(Helpers, TheVersionWindowIsClosedOnlyThroughALiveHandleOfItsTitle) {
+// The version window's handle comes from [userinfo] Frm_ver (the main window's test covers
+// it); a handle left from an earlier session that now names another program's window, or no
+// number at all, closes nothing, and any other title is looked up.
+TEST(Helpers, AStaleVersionHandleClosesNothingAndOtherTitlesAreLookedUp) {
   forms::VirtualSession session;
   Main_Machine r;
   ncutest::install_program(r.m, "winprobe", kInst + "probe.exe");
   plat::Process other = plat::start_process(Quoted(kInst + "probe.exe") + " -caption Other", plat::kShowHide);
-  plat::Process version = plat::start_process(Quoted(kInst + "probe.exe") + " -caption \"" +
-                                                  std::string(mainapp::kVersionWindowTitle) + "\"",
-                                              plat::kShowHide);
-  plat::Hwnd other_hwnd = 0, version_hwnd = 0;
-  ASSERT_TRUE(ncutest::wait_until([&] {
-    other_hwnd = plat::find_window(std::nullopt, "Other");
-    version_hwnd = plat::find_window(std::nullopt, mainapp::kVersionWindowTitle);
-    return other_hwnd && version_hwnd;
-  }));
-  // A handle left from an earlier session that now names another window, and no number.
+  plat::Hwnd other_hwnd = 0;
+  ASSERT_TRUE(ncutest::wait_until([&] { return (other_hwnd = plat::find_window(std::nullopt, "Other")) != 0; }));
   for (const std::string& stale : {std::to_string(other_hwnd), std::string("x"), std::string("")}) {
     Ini_Set("userinfo", "Frm_ver", stale);
     mainapp::Window_Close_ByTitle(mainapp::kVersionWindowTitle);
   }
   EXPECT_TRUE(ncutest::events_of("winprobe", "action", "close").empty());
-  Ini_Set("userinfo", "Frm_ver", " " + std::to_string(version_hwnd) + " ");
-  mainapp::Window_Close_ByTitle(mainapp::kVersionWindowTitle);
-  EXPECT_TRUE(version.wait(5000));
-  // Any other title is looked up.
   mainapp::Window_Close_ByTitle("Other");
   EXPECT_TRUE(other.wait(5000));
-  EXPECT_EQ(ncutest::events_of("winprobe", "action", "close").size(), 2u);
+  if (other.exit_code() == plat::STILL_ACTIVE) other.terminate(1);
+  EXPECT_EQ(ncutest::events_of("winprobe", "action", "close").size(), 1u);
 }
 
 TEST(Helpers, RestartOnlyWithTheShutdownPrivilege) {

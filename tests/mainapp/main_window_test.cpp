@@ -9,6 +9,11 @@
 #include "common/txt_con.h"
 #include "forms/loop.h"
 #include "mainapp/modHook.h"
+#include "mainapp/mod_Helpers.h"
+#include "mainapp/mod_main.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "programs.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "window_fixture.h"
@@ -30,7 +35,7 @@ TEST(MainWindow, LoadStepThenFirstShowOneSecondLater) {
   EXPECT_EQ(t.main.Caption.get(), "Norvik Main Program");
   EXPECT_EQ(t.main.Version_Title, "Norvik Version");
   EXPECT_TRUE(t.w.Hooked);
-  EXPECT_EQ(t.main.Window_Style, mainapp::kStyleMinimizeBox);
+  EXPECT_EQ(plat::get_window_style(t.main.hWnd()), mainapp::kStyleMinimizeBox) << "exactly the minimise box";
   EXPECT_EQ(Ini("ipname"), "192.0.2.7");
   EXPECT_EQ(Ini("sitename"), "http://192.0.2.7");
   EXPECT_NE(plat::read_file(kInst + "up_list.xml").value_or("").find("webselect=\"1\""), std::string::npos);
@@ -106,16 +111,52 @@ TEST(MainWindowPages, EverySwitchSetsThePageCodeAndJobAsTheTableSays) {
   }
 }
 
-TEST(MainWindowPages, MinimiseHidesTheShadowAndRestoringShowsIt) {
+TEST(MainWindowPages, MinimiseHidesTheShadowAndRestoringShowsItWhereTheWindowIs) {
   Window_Machine t;
   t.Load_And_Show();
+  forms::advance(200);  // the shadow's kept drawing is off: it is drawn (and placed) anew
   t.main.img_But_Click(mainapp::kButMin);
   EXPECT_EQ(t.main.WindowState, mainapp::kStateMinimized);
   EXPECT_FALSE(t.w.Trans.Visible.get());
-  // A second start's WM_COMMAND restores it.
+  // Restored somewhere else (a second start's WM_COMMAND): the shadow's Paint puts it there.
+  t.main.Move(t.main.Left + 600, t.main.Top + 300);
   plat::send_message(t.main.hWnd(), plat::WM_COMMAND);
   EXPECT_EQ(t.main.WindowState, mainapp::kStateNormal);
   EXPECT_TRUE(t.w.Trans.Visible.get());
+  EXPECT_EQ(t.w.Trans.Left, t.main.Left - 105);
+  EXPECT_EQ(t.w.Trans.Top, t.main.Top - 105);
+
+  // The taskbar minimises it as well, unless the window is locked (no minimise box).
+  plat::set_window_style(t.main.hWnd(), plat::WS_VISIBLE);
+  plat::post_message(t.main.hWnd(), plat::WM_SYSCOMMAND, plat::SC_MINIMIZE);
+  forms::advance(20);
+  EXPECT_EQ(t.main.WindowState, mainapp::kStateNormal);
+  plat::set_window_style(t.main.hWnd(), plat::WS_VISIBLE | plat::WS_MINIMIZEBOX);
+  plat::post_message(t.main.hWnd(), plat::WM_SYSCOMMAND, plat::SC_MINIMIZE);
+  forms::advance(20);
+  EXPECT_EQ(t.main.WindowState, mainapp::kStateMinimized);
+  EXPECT_FALSE(t.w.Trans.Visible.get());
+}
+
+// The desktop's minimise-all keys, pressed by the start before the window shows, take every
+// visible window that has a minimise box; a window without one (a locked main window, a
+// skinned popup) stays.
+TEST(MainWindow, MinimiseAllTakesTheWindowsThatHaveAMinimiseBox) {
+  Window_Machine t;
+  forms::Form boxed("Boxed"), skinned("Skinned"), locked("Locked");
+  boxed.BorderStyle = forms::vbFixedSingle;
+  skinned.BorderStyle = forms::vbBSNone;
+  for (forms::Form* f : {&boxed, &skinned, &locked}) f->Show();
+  plat::set_window_style(locked.hWnd(), plat::WS_VISIBLE);
+  mainapp::Minimize_All_Windows();
+  forms::advance(20);
+  EXPECT_EQ(boxed.WindowState, forms::vbMinimized);
+  EXPECT_EQ(skinned.WindowState, forms::vbNormal);
+  EXPECT_EQ(locked.WindowState, forms::vbNormal);
+  std::vector<std::string> keys;
+  for (const auto& e : ncutest::events_of("key_event"))
+    keys.push_back(plat::event_field(e, "key") + " " + plat::event_field(e, "action"));
+  EXPECT_EQ(keys, (std::vector<std::string>{"91 down", "77 down", "91 up", "77 up"}));
 }
 
 std::vector<int> Tops(frmMain& f) {
@@ -266,6 +307,47 @@ TEST(MainWindowPages, HelpOpensTheHelpFileOfTheLanguage) {
     EXPECT_FALSE(t.main.img_But[mainapp::kButHelp].Picture.valid());
     EXPECT_TRUE(t.main.img_But[mainapp::kButHelp].Enabled.get());
   }
+}
+
+// With the help viewer of the Windows folder in place (as the machine's install puts it),
+// Help starts it on the file.
+TEST(MainWindowPages, HelpStartsTheViewerOnTheFile) {
+  Window_Machine t;
+  ncutest::install_program(t.m, "hh", "C:\\WINDOWS\\hh.exe");
+  t.Load_And_Show();
+  const std::string file = kInst + "help\\norvikncu0009.chm";
+  t.m.write(file, "help");
+  t.main.img_But_Click(mainapp::kButHelp);
+  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("hh").empty(); }));
+  const auto started = ncutest::events_of("hh");
+  EXPECT_NE(plat::event_field(started[0], "arguments").find(file), std::string::npos);
+  plat::Process viewer = plat::open_process(std::stoi(plat::event_field(started[0], "pid")));
+  if (viewer.valid()) viewer.terminate(1);
+}
+
+// The agent's version window is captioned in the user's language (its own text table) and
+// is a child of the main window; the main window closes it through the handle the agent left
+// in [userinfo] Frm_ver, whatever its caption. A handle that names a window which is not the
+// main window's child (left there by an earlier session) closes nothing.
+TEST(MainWindowPages, TheVersionWindowClosesThroughItsHandleWhateverItsCaption) {
+  Window_Machine t;
+  t.Load_And_Show();
+  forms::Form version("Frm_ver"), stranger("Stranger");
+  version.Caption = "\xEB\xB2\x84\xEC\xA0\x84 \xEC\xA0\x95\xEB\xB3\xB4";
+  stranger.Caption = std::string(mainapp::kVersionWindowTitle);
+  version.Show();
+  stranger.Show();
+  plat::set_parent(version.hWnd(), t.main.hWnd());
+  for (plat::Hwnd stale : {stranger.hWnd(), plat::Hwnd{0}}) {
+    Ini_Set("Frm_ver", std::to_string(stale));
+    mainapp::Window_Close_ByTitle(mainapp::kVersionWindowTitle);
+  }
+  EXPECT_TRUE(stranger.Loaded());
+  EXPECT_TRUE(version.Loaded());
+  Ini_Set("Frm_ver", " " + std::to_string(version.hWnd()) + " ");
+  mainapp::Window_Close_ByTitle(mainapp::kVersionWindowTitle);
+  EXPECT_FALSE(version.Loaded());
+  EXPECT_TRUE(stranger.Loaded());
 }
 
 TEST(MainWindow, DraggingByAPanelMovesTheWindowWithThePointer) {

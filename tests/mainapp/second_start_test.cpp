@@ -74,8 +74,13 @@ TEST(SecondStart, EachSwitchIsHandedToTheRunningInstance) {
     }
     EXPECT_EQ(first.process.exit_code(), 259u);
   }
-  // Only "start" and the three forwarded switches look for the first window and raise it.
+  // Only "start" and the three forwarded switches look for the first window and raise it:
+  // the first instance's own window hears of it and comes to the front.
   EXPECT_EQ(ncutest::events_of("foreground", "hwnd", std::to_string(first.window)).size(), 4u);
+  ASSERT_TRUE(ncutest::wait_until(
+      [&] { return ncutest::events_of("activated", "pid", std::to_string(first.process.pid())).size() == 4u; }));
+  for (const auto& e : ncutest::events_of("activated", "pid", std::to_string(first.process.pid())))
+    EXPECT_EQ(plat::event_field(e, "form"), "frmMain");
 }
 
 TEST(SecondStart, TheProductCdInsertedReopensTheJobsPage) {

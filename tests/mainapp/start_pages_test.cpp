@@ -1,12 +1,13 @@
 // The start pages as the main window shows them, headless: the home page embeds the update
-// finder in its start mode, the first page is in the user's language, and the version link
-// says so when the update center's agent is not there.
+// finder in its start mode, the first page and the pages' words are in the user's language,
+// and the version link says so when the update center's agent is not there.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "forms/loop.h"
+#include "mainapp/mod_Master.h"
 #include "window_fixture.h"
 
 namespace {
@@ -21,6 +22,8 @@ struct Pages_Machine : Window_Machine {
     fs::copy(fs::path(NCU_SOURCE_DIR) / "pages", html,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     p.Lang_Folder = lang;
+    // The pages' settings file as the start writes it: the pages read their language there.
+    mainapp::Master_Paths_Write(p);
     Load_And_Show();
     Settle();
   }
@@ -41,7 +44,8 @@ TEST(StartPages, TheFirstPageIsInTheUsersLanguage) {
     // Without the agent the version link tells so.
     ASSERT_TRUE(t.main.WB1.click("version"));
     t.Settle();
-    EXPECT_EQ(t.main.WB1.text("status"), "The version is not available.");
+    EXPECT_EQ(t.main.WB1.text("status"),
+              std::string(lang) == "kor" ? "버전 정보를 볼 수 없습니다." : "The version is not available.");
   }
 }
 

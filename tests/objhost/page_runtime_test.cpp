@@ -339,6 +339,46 @@ TEST_P(PageRuntime, HiddenPageLoaderRunsThePageFirst) {
   }
 }
 
+// Addresses a page of the page root names stay inside the root, as the view resolves them
+// under its scheme: ".." stops at the root, a leading slash is the root. A script named by a
+// full path outside the root is not run (a script error), nor one reached through a link out.
+TEST_P(PageRuntime, ScriptsOfAPageStayInsideThePageRoot) {
+  const std::string html = pagetest::kHtml, inst = pagetest::kInst;
+  const std::string page_in = html + "sub\\p.htm";
+  struct Case {
+    std::string url, resolved;
+  };
+  const std::vector<Case> cases = {
+      {"x.js", html + "sub\\x.js"},
+      {"../x.js", html + "x.js"},
+      {"../../x.js", html + "x.js"},
+      {"..\\..\\..\\Windows\\x.js", html + "Windows\\x.js"},
+      {"./a/../../../x.js?v=1#top", html + "x.js"},
+      {"/x.js", html + "x.js"},
+      {"\\sub\\..\\..\\x.js", html + "x.js"},
+      {inst + "x.js", inst + "x.js"},  // a full path stays as given: the load refuses it
+      {"http://example.test/x.js", "http://example.test/x.js"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(forms::resolve_page_url(page_in, c.url), c.resolved) << c.url;
+  // A page outside the root resolves as before (it gets no object anyway).
+  EXPECT_EQ(forms::resolve_page_url(inst + "p.htm", "..\\x.js"), "C:\\Program Files\\Norvik\\x.js");
+
+  host.page("x.js", "ran.push('root');");
+  host.machine.write(inst + "x.js", "ran.push('outside');");
+  std::filesystem::create_directories(host.machine.host(html + "sub"));
+  std::filesystem::create_symlink(host.machine.host(inst + "x.js"), host.machine.host(html + "sub\\out.js"));
+  host.page("sub\\p.htm",
+            "<html><head><script>var ran = [];</script><script src=\"../../x.js\"></script>"
+            "<script src=\"C:\\Program Files\\Norvik\\update\\x.js\"></script>"
+            "<script src=\"file:///C:/Program%20Files/Norvik/update/x.js\"></script>"
+            "<script src=\"out.js\"></script></head><body><p id=\"out\"></p>"
+            "<script>document.getElementById('out').textContent = ran.join();</script></body></html>");
+  open("sub\\p.htm");
+  EXPECT_EQ(WB.text("out"), "root");
+  ASSERT_EQ(WB.script_errors().size(), 3u);
+  for (const auto& e : WB.script_errors()) EXPECT_EQ(e.rfind("script outside the page root: ", 0), 0u) << e;
+}
+
 INSTANTIATE_TEST_SUITE_P(AnswerOrder, PageRuntime, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("Later") : std::string("AtOnce"); });
 

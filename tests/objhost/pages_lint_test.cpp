@@ -7,7 +7,9 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 
 #include "forms/WebBrowser.h"
@@ -143,6 +145,61 @@ TEST(PagesLint, PageScriptXmlAndEscaping) {
       {"page.escape('<b x=\"1\">&\\'')", "&#60;b x=&#34;1&#34;&#62;&#38;&#39;"},
   };
   for (const auto& c : cases) EXPECT_EQ(WB.eval(c.js), c.result) << c.js;
+}
+
+// The pages' text table: both languages give every text the scripts ask for (page.t), and
+// every element the Korean table names is on its page.
+TEST(PagesLint, TextsTableCoversThePagesAndTheScripts) {
+  pugi::xml_document texts;
+  const auto r = texts.load_file((kPages / "texts.xml").c_str());
+  ASSERT_TRUE(r) << r.description();
+  std::map<std::string, std::set<std::string>> keys;  // by language
+  for (const char* lang : {"korean", "english"})
+    for (const auto& x : texts.select_nodes((std::string("/texts/") + lang + "/msg").c_str()))
+      keys[lang].insert(x.node().attribute("key").value());
+  EXPECT_EQ(keys["korean"], keys["english"]);
+
+  // The element ids of each page, by the name in its #page data-page.
+  std::map<std::string, std::set<std::string>> ids;
+  for (const auto& p : files_with(".htm")) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(p.c_str())) << p;
+    const std::string name = doc.select_node("//*[@id='page']").node().attribute("data-page").value();
+    for (const auto& x : doc.select_nodes("//*[@id]")) {
+      ids[name].insert(x.node().attribute("id").value());
+      ids["*"].insert(x.node().attribute("id").value());
+    }
+  }
+  for (const auto& x : texts.select_nodes("/texts/*/page/t")) {
+    const std::string page = x.node().parent().attribute("name").value();
+    const std::string id = x.node().attribute("id").value();
+    EXPECT_TRUE(ids[page].count(id)) << "no element " << id << " on the page " << page;
+  }
+
+  // page.t('key', ...), page.t(c ? 'a' : 'b'), page.t('prefix' + n): the quoted words of
+  // the first argument; a word followed by + is the start of keys.
+  for (const auto& js : files_with(".js")) {
+    const std::string code = slurp(js);
+    for (size_t at = code.find("page.t("); at != std::string::npos; at = code.find("page.t(", at + 1)) {
+      const size_t begin = at + 7;
+      const std::string arg = code.substr(begin, code.find_first_of(",)", begin) - begin);
+      for (size_t q = arg.find('\''); q != std::string::npos; q = arg.find('\'', q + 1)) {
+        const size_t close = arg.find('\'', q + 1);
+        if (close == std::string::npos) break;
+        const std::string key = arg.substr(q + 1, close - q - 1);
+        const size_t next = arg.find_first_not_of(' ', close + 1);
+        const bool prefix = next != std::string::npos && arg[next] == '+';
+        q = close;
+        for (const char* lang : {"korean", "english"}) {
+          const auto& have = keys[lang];
+          const bool found = prefix ? std::any_of(have.begin(), have.end(),
+                                                  [&](const std::string& k) { return k.rfind(key, 0) == 0; })
+                                    : have.count(key) > 0;
+          EXPECT_TRUE(found) << js.filename() << " asks for " << key << ", which the " << lang << " table lacks";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

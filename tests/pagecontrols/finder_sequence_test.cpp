@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+
 #include "finder_fixture.h"
 #include "forms/form.h"
+#include "forms/clock.h"
 #include "forms/controls.h"
 
 namespace {
@@ -164,6 +168,53 @@ TEST(FinderSequence, MissingPagesSettingsFileIsPassedOver) {
   EXPECT_EQ(rig.run("Start").size(), 1u);
   EXPECT_FALSE(plat::file_exists(rig.path("html\\norvikmaster.xml")));
   EXPECT_EQ(rig.items(), kCdItems);
+}
+
+// An install from the update menu leaves its items with runsetup "1": the next Start run
+// records those whose update still applies in the install history before it makes the list
+// afresh, with the network and without.
+TEST(FinderSequence, StartRecordsWhatTheLastListInstalled) {
+  for (const char* netuse : {"0", "1"}) {
+    SCOPED_TRACE(std::string("netuse ") + netuse);
+    Finder_Rig rig;
+    if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab is not installed";
+    common::Center_Ini_Write("userinfo", "dll_ocx", "1");
+    common::Center_Ini_Write("userinfo", "netuse", netuse);
+    auto recs = findertest::Applicable_Catalogue();
+    recs.push_back(enginetest::Record({{"up_listid", "070103_D_AUDIO"}, {"up_typevds", "HDAUDIO\\FUNC_01&VEN_1"}}));
+    recs.push_back(enginetest::Record({{"up_listid", "070104_S_TOOL"}, {"up_type", "S"}}));
+    rig.write("up_down.xml", enginetest::Catalogue_Xml(recs));
+    auto item = [](const char* id, const char* runsetup, const char* setup, const char* src) {
+      return std::string("<item id='") + id + "' detect='x' webselect='1' downselect='1' curselect='1' " +
+             "setupselect='1' download='1' runsetup='" + runsetup + "' setup='" + setup + "' setupsrc='" + src +
+             "' srvdate='070101000000' patch='0' filesrc='NETWORK' />";
+    };
+    rig.write("up_list.xml", "<?xml version='1.0' encoding='utf-8'?>\r\n<root>" +
+                                 item("070102_D_LAN", "1", "0", "0") +          // ran: its device is here
+                                 item("070101_W_KB900001", "1", "0", " 1,x") +  // ran from the CD
+                                 item("070103_D_AUDIO", "1", "0", "0") +        // ran, but no such device
+                                 item("070104_S_TOOL", "0", "0", "0") +         // not run
+                                 item("070105_D_LAN", "1", "1", "0") +          // recorded before
+                                 item("CD_S_Gone", "1", "0", "1") +             // not in the applicable list
+                                 "</root>");
+    rig.write("up_his.xml", "<?xml version='1.0' encoding='utf-8'?>\r\n<root/>");
+
+    EXPECT_EQ(rig.run("Start").size(), 1u);
+
+    const plat::LocalTime now = forms::Now();
+    char today[8];
+    std::snprintf(today, sizeof today, "%02d%02d%02d", now.year % 100, now.month, now.day);
+    plat::XmlDoc his;
+    ASSERT_TRUE(his.load(rig.path("up_his.xml")));
+    std::map<std::string, std::string> recorded;
+    for (const auto& x : his.select_all("//user_update"))
+      recorded[plat::xml_attr(x.node(), "up_listid")] = plat::xml_attr(x.node(), "up_install_date") + " " +
+                                                        plat::xml_attr(x.node(), "setupsrc");
+    EXPECT_EQ(recorded, (std::map<std::string, std::string>{{"070102_D_LAN", std::string(today) + " 0,9.0"},
+                                                            {"070101_W_KB900001", std::string(today) + " 1,1.0"}}));
+    // The list itself is then made afresh as every Start run makes it.
+    EXPECT_EQ(rig.items(), netuse == std::string("1") ? kNewItems : kCdItems);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "../engine/local_lists_fixtures.h"
 #include "common/modregistry.h"
@@ -195,10 +196,19 @@ TEST(DownWindowInstall, TheCdQuestionLooksAgainUntilTheUserSkips) {
   r.updates({{"1_S_FOUND", "", "0", "1", "0", "0", "", "", static_cast<int64_t>(found.size())},
              {"1_S_LOST", "", "0", "1", "0", "0", "", "", 10}});
   r.cd.answers = {true};  // Yes once (after the file was put in place), then No
+  // The run's windows open over the main window where it last was: the overlay on it, the
+  // download window and the question centred on it.
+  common::Center_Ini_Write("userinfo", "main_pos", "1500,600");
+  std::map<std::string, std::pair<int, int>> places;
   r.cd.before_answer = [&](int n) {
     if (n == 1) r.t.machine.write(Run_Machine::Update_File("1_S_FOUND"), found);
+    for (const char* name : {"frmPopup", "frmDownTmp", "frmMsgCDShow"})
+      if (const forms::Form* f = forms::Find_Form(name)) places[name] = {f->Left, f->Top};
   };
   r.run();
+  EXPECT_EQ(places["frmPopup"], std::make_pair(1500, 600));
+  EXPECT_EQ(places["frmDownTmp"], std::make_pair(1500 + (9135 - 7080) / 2, 600 + (6090 - 4830) / 2));
+  EXPECT_EQ(places["frmMsgCDShow"], std::make_pair(1500 + (9135 - 4845) / 2, 600 + (6090 - 2850) / 2));
   EXPECT_EQ(r.cd.asked, 2);
   EXPECT_EQ(plat::read_file("C:\\found.txt").value_or(""), "found");
   EXPECT_EQ(Run_Machine::Attr("batchsetup.xml", "1_S_FOUND", "usersetup"), "1");

@@ -29,6 +29,7 @@ class Dialog_Press {
       done_ = true;
       caption = d->Caption.get();
       left = Windows().Popup ? Windows().Popup->Left : -1;
+      dialog_place = {d->Left, d->Top};
       if (control_ == "AltF4")
         d->key_up(forms::vbKeyF4, forms::vbAltMask);
       else
@@ -38,6 +39,7 @@ class Dialog_Press {
   }
   std::string caption;
   int left = -1;
+  std::pair<int, int> dialog_place;
 
  private:
   std::string control_;
@@ -64,6 +66,8 @@ TEST(SetupctlDialogs, ConfirmationAnswersAndTheOverlayCloses) {
     EXPECT_EQ(Ask(t, *c), answer) << control;
     EXPECT_EQ(press.caption, "Norvik Corvane Update Popup") << control;
     EXPECT_EQ(press.left, 1200) << control;
+    // Centred on the main window (9135 x 6090 twips at main_pos).
+    EXPECT_EQ(press.dialog_place, std::make_pair(1200 + (9135 - 7080) / 2, 900 + (6090 - 4680) / 2)) << control;
     EXPECT_TRUE(t.m.Run.Popup_Done) << control;
     EXPECT_FALSE(Windows().Popup->Loaded()) << control;
     EXPECT_FALSE(Windows().MsgConShow->Loaded()) << control;
@@ -92,16 +96,19 @@ TEST(SetupctlDialogs, MainWindowLockRemovesTheMinimizeBoxUntilUnlocked) {
   Control_Machine t;
   forms::Form main("frmMain_Program");
   main.Caption = common::Lang_Msg_Get("title_msg1") + " Main Program";
-  main.Load();
-  pagecontrols::Main_Window_Style_Set("1");
-  pagecontrols::Main_Window_Style_Set("0");
-  pagecontrols::Main_Window_Style_Set("x");
-  std::vector<std::string> styles;
-  for (const auto& e : ncutest::events_of("window_style")) styles.push_back(plat::event_field(e, "style"));
-  EXPECT_EQ(styles, (std::vector<std::string>{"WS_VISIBLE", "WS_VISIBLE|WS_MINIMIZEBOX", "WS_VISIBLE|WS_MINIMIZEBOX"}));
+  main.Show();
+  const std::vector<std::pair<const char*, uint32_t>> cases = {{"1", plat::WS_VISIBLE},
+                                                               {"0", plat::WS_VISIBLE | plat::WS_MINIMIZEBOX},
+                                                               {"x", plat::WS_VISIBLE | plat::WS_MINIMIZEBOX}};
+  for (const auto& [flag, style] : cases) {
+    pagecontrols::Main_Window_Style_Set(flag);
+    EXPECT_EQ(plat::get_window_style(main.hWnd()), style) << flag;
+    EXPECT_EQ(main.MinButton, (style & plat::WS_MINIMIZEBOX) != 0) << flag;
+    EXPECT_TRUE(main.Visible.get()) << flag;
+  }
   main.Unload();
   pagecontrols::Main_Window_Style_Set("1");
-  EXPECT_EQ(ncutest::events_of("window_style").size(), 3u);
+  EXPECT_EQ(ncutest::events_of("window_style").size(), 3u) << "no main window, nothing changes";
 }
 
 TEST(SetupctlDialogs, Lookups) {

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+
 #include "common/user_Msg.h"
 #include "forms/dialogs.h"
+#include "platform/events.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "programs.h"
 #include "setupctl_fixture.h"
 #include "update_server.h"
@@ -124,6 +129,45 @@ TEST(SetupctlInstall, FailingWindowDoesNotLeaveTheControlBusy) {
   t.during_run = nullptr;
   c->cmd_Setup_Total_Click();
   EXPECT_EQ(t.runs.size(), 2u);
+}
+
+// The main program's window is locked (no minimise box) while the control's message or its
+// run owns it, and unlocked on every way out, a run whose window fails included.
+TEST(SetupctlInstall, TheMainWindowIsLockedWhileTheRunOwnsItAndUnlockedOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    const char* selected;
+    bool fails;
+  } cases[] = {{"nothing selected", "0", false}, {"a run", "1", false}, {"a failing run", "1", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Control_Machine t;
+    forms::Form main("Main_Stand_In");
+    main.Caption = common::Lang_Msg_Get("title_msg1") + " Main Program";
+    main.Show();
+    t.list({{"1_D_a", k.selected, "HDD"}});
+    t.down({{"1_D_a", "A"}});
+    std::optional<uint32_t> during;
+    t.during_run = [&](Setup_Module&) {
+      during = plat::get_window_style(main.hWnd());
+      if (k.fails) throw std::runtime_error("window failed");
+    };
+    forms::dialogs().answer(forms::vbOK);
+    auto c = t.control();
+    if (k.fails)
+      EXPECT_THROW(c->cmd_Setup_Total_Click(), std::runtime_error);
+    else
+      c->cmd_Setup_Total_Click();
+    if (std::string(k.selected) == "1") {
+      ASSERT_TRUE(during.has_value());
+      EXPECT_EQ(*during & plat::WS_MINIMIZEBOX, 0u) << "locked while the run's window shows";
+    }
+    EXPECT_NE(plat::get_window_style(main.hWnd()) & plat::WS_MINIMIZEBOX, 0u) << "unlocked afterwards";
+    const auto styles = ncutest::events_of("window_style");
+    ASSERT_EQ(styles.size(), 2u);
+    EXPECT_EQ(plat::event_field(styles[0], "style"), "locked");
+    EXPECT_EQ(plat::event_field(styles[1], "style"), "unlocked");
+  }
 }
 
 TEST(SetupctlInstall, ServerDownKeepsOnlyTheLocalUpdates) {

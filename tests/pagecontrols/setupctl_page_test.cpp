@@ -205,8 +205,8 @@ class Menu_Page {
  public:
   Menu_Page() : t(Source_File("data/profiles/korean-notebook/machine.ini")) {
     EXPECT_EQ(Install_Ocx(t.machine), objhost::S_OK);
-    for (const char* f : {"ncu.js", "page.js", "style.css", "update/update_menu.htm", "update/update_menu.js",
-                          "update/update_find.htm"}) {
+    for (const char* f : {"ncu.js", "page.js", "texts.xml", "style.css", "update/update_menu.htm",
+                          "update/update_menu.js", "update/update_find.htm"}) {
       std::string win = std::string(kHtml) + f;
       for (auto& ch : win)
         if (ch == '/') ch = '\\';

@@ -4,6 +4,7 @@
 // <object>'s box); and while a member waits, further calls of the page are served.
 
 #include <QElapsedTimer>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "forms/WebBrowser.h"
 #include "forms/backend.h"
 #include "forms/qt/display.h"
+#include "platform/events.h"
 #include "platform/text.h"
+#include "programs.h"
 
 namespace {
 
@@ -174,6 +177,85 @@ TEST_F(Calls, NavigationWaitsForTheCallAndEndsThePagesControls) {
   const auto events = pagetest::fixture_events();
   EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
             (std::vector<std::string>{"show end", "hide", "terminate", "released:Nav"}));
+}
+
+// Pages one after another, as a person goes through the main window: each page, whichever came
+// before it, has its host from its first script on, and its calls are answered. One page's
+// control sends it on from its Show while messages run: that page is shown first, and the
+// next page loads once, as a plain navigation.
+TEST_F(Calls, PagesInARowEachHaveTheirHost) {
+  const char* row_page = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>%s</title>
+<script type="text/javascript" src="ncu.js"></script>
+<script type="text/javascript" src="row.js"></script></head>
+<body><p id="out"></p>%o</body></html>
+)";
+  auto row = [&](const std::string& name, const std::string& object = "") {
+    std::string p = row_page;
+    p.replace(p.find("%s"), 2, name);
+    p.replace(p.find("%o"), 2, object);
+    host.page(name, p);
+  };
+  // The page's first call goes out from its first script, before the page has loaded; the
+  // page's own script follows the bridge's (the same ncu.js as headless).
+  host.page("row.js", R"(
+ncu.page(function* () {
+  var a = yield ncu.create('pagefixture.Args');
+  var n = ncu.ref(4), s = ncu.ref('x');
+  yield ncu.call(a, 'Bump', n, s);
+  var nav = performance.getEntriesByType('navigation')[0];
+  document.getElementById('out').textContent = n.value + s.value + ' ' + (nav ? nav.type : '?');
+});
+)");
+  for (const char* name : {"a.htm", "b.htm", "c.htm", "d.htm"}) row(name);
+  row("go.htm",
+      "<object id=\"nav\" classid=\"clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000002\" width=\"0\" height=\"0\">"
+      "<param name=\"Target\" value=\"d.htm\"/><param name=\"Pump\" value=\"1\"/></object>");
+  main.Show();
+
+  std::vector<std::string> committed;
+  QObject listening;  // goes before the list does
+  auto follow = [&] {
+    QWebEnginePage* page = forms::qt::web_page_of(browser);
+    if (page)
+      QObject::connect(page, &QWebEnginePage::urlChanged, &listening,
+                       [&committed](const QUrl& u) { committed.push_back(u.fileName().toStdString()); });
+    return page != nullptr;
+  };
+  struct Step {
+    const char* open;
+    const char* shown;  // the page that ends up on show
+  };
+  const std::vector<Step> steps = {{"a.htm", "a.htm"},  {"b.htm", "b.htm"}, {"c.htm", "c.htm"}, {"a.htm", "a.htm"},
+                                   {"go.htm", "d.htm"}, {"b.htm", "b.htm"}, {"d.htm", "d.htm"}};
+  bool following = false;
+  for (const Step& s : steps) {
+    const size_t before = committed.size();
+    browser.Navigate(std::string(pagetest::kHtml) + s.open);
+    if (!following) following = follow();
+    const bool done = View_Wait([&] {
+      return browser.ReadyState() == 4 && plat::iends_with(browser.LocationURL(), s.shown) &&
+             !browser.text("out").empty();
+    });
+    ASSERT_TRUE(done) << s.open << ": " << browser.LocationURL() << " " << browser.text("out");
+    EXPECT_EQ(browser.text("out"), "5x! navigate") << s.open;
+    EXPECT_EQ(browser.eval("document.title"), s.shown) << s.open;
+    if (following) {
+      // Each page asked for is shown once, the page that sent the browser on first.
+      std::vector<std::string> seen(committed.begin() + static_cast<long>(before), committed.end());
+      std::vector<std::string> want{s.open};
+      if (std::string(s.open) != s.shown) want.push_back(s.shown);
+      EXPECT_EQ(seen, want) << s.open;
+    }
+  }
+  EXPECT_TRUE(browser.script_errors().empty()) << browser.script_errors().front();
+  EXPECT_TRUE(ncutest::events_of("page", "action", "script error").empty());
+  const auto events = pagetest::fixture_events();
+  const auto show = std::find(events.begin(), events.end(), "show:d.htm");
+  ASSERT_NE(show, events.end());
+  // The navigation waited for Show to end; the control went with its page.
+  EXPECT_EQ(std::vector<std::string>(show, std::min(events.end(), show + 4)),
+            (std::vector<std::string>{"show:d.htm", "show end:d.htm", "hide:d.htm", "terminate:d.htm"}));
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ class Menu_View {
  public:
   Menu_View() : t(Source_File("data/profiles/korean-notebook/machine.ini")) {
     EXPECT_EQ(Install_Ocx(t.machine), objhost::S_OK);
-    for (const char* f : {"ncu.js", "page.js", "style.css", "update/update_menu.htm", "update/update_menu.js",
-                          "update/update_find.htm", "update/update_find.js"}) {
+    for (const char* f : {"ncu.js", "page.js", "texts.xml", "style.css", "update/update_menu.htm",
+                          "update/update_menu.js", "update/update_find.htm", "update/update_find.js"}) {
       std::string win = std::string(kHtml) + f;
       for (auto& ch : win)
         if (ch == '/') ch = '\\';
@@ -208,8 +208,10 @@ TEST(BrowserView, MenuPageDrivesTheListThroughTheChannel) {
 }
 
 // Navigations that leave the page root, by the program or by the page, in the top document or
-// in a frame: refused, handed to the shell's open and logged; nothing of them is loaded, so
-// they get no object, and the page on show stays with its objects.
+// in a frame: refused and logged; nothing of them is loaded, so they get no object, and the
+// page on show stays with its objects. Only a web address of the top document that a person's
+// click asked for goes to the browser outside the machine, once per click; a local program,
+// file or any other scheme never does, clicked or not, nor anything a frame asks for.
 TEST(BrowserView, PagesElsewhereAreRefusedAndGetNoObject) {
   NEED_VIEW();
   Menu_View v;
@@ -223,34 +225,65 @@ TEST(BrowserView, PagesElsewhereAreRefusedAndGetNoObject) {
   ASSERT_TRUE(v.open("update\\update_menu.htm"));
   ASSERT_TRUE(View_Wait([&] { return v.browser.text("count") == "Selected: 0"; }));
   QWebEnginePage* page = forms::qt::web_page_of(v.browser);
+  QWidget* view = forms::qt::web_widget_of(v.browser);
+  ASSERT_TRUE(page && view);
+  ASSERT_TRUE(forms::qt::wait_painted(view->window()));
   const QUrl shown = page->url();
 
   const std::string web = v.server.url() + "/evil.htm";
+  auto from_page = [&](const std::string& js) { return [&v, js] { v.browser.eval(js); }; };
+  // A link at the page's top left corner, clicked by a person with the mouse.
+  auto clicked_link = [&](const std::string& href) {
+    return [&v, view, href] {
+      v.browser.eval(
+          "var a = document.getElementById('probe') || document.createElement('a'); a.id = 'probe';"
+          "a.textContent = 'link'; a.style.position = 'fixed'; a.style.left = '0'; a.style.top = '0';"
+          "a.style.font = '40px sans-serif'; a.style.background = 'white'; a.style.zIndex = '9';"
+          "a.setAttribute('href', '" +
+          href + "'); document.body.appendChild(a); 1");
+      QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+      QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    };
+  };
   struct Case {
     const char* how;
     std::function<void()> act;
-    std::string refused;  // as the log names it
-    bool shell;           // handed to the shell's open
+    std::string refused;  // as the log names it; "" where the engine itself stops it
+    bool shell;           // handed to the browser outside the machine
   };
-  auto from_page = [&](const std::string& js) { return [&v, js] { v.browser.eval(js); }; };
   const std::vector<Case> cases = {
-      {"program, outside the page root", [&] { v.browser.Navigate(outside); }, outside, true},
-      {"program, another scheme", [&] { v.browser.Navigate(web); }, web, true},
-      {"page, another scheme", from_page("location.href = '" + web + "'"), web, true},
+      {"program, outside the page root", [&] { v.browser.Navigate(outside); }, outside, false},
+      {"program, web address", [&] { v.browser.Navigate(web); }, web, false},
+      {"page script, web address", from_page("location.href = '" + web + "'"), web, false},
       {"page, look-alike host", from_page("location.href = 'ncu://pages.example/update/update_menu.htm'"),
-       "ncu://pages.example/update/update_menu.htm", true},
-      {"frame, another scheme",
+       "ncu://pages.example/update/update_menu.htm", false},
+      {"frame, web address",
        from_page("var f = document.createElement('iframe'); f.src = '" + web + "'; document.body.appendChild(f); 1"),
-       web, true},
+       web, false},
+      {"click, a program by its drive", clicked_link("c:/WINDOWS/system32/regsvr32.exe"),
+       "c:/WINDOWS/system32/regsvr32.exe", false},
+      {"click, a local file", clicked_link("file:///C:/Program%20Files/Norvik/update/evil.htm"), "", false},
+      {"click, a web address", clicked_link(web), web, true},
+      // The click was used: the page cannot open another address on it.
+      {"page script after the click", from_page("location.href = '" + web + "'"), web, false},
+      {"click, a web address again", clicked_link(web), web, true},
   };
   auto count = [](const std::vector<std::string>& all, const std::string& url) {
     return std::count(all.begin(), all.end(), url);
   };
   for (const auto& c : cases) {
-    const auto refused = count(Refused_Urls(), c.refused), opened = count(Shell_Opened(), c.refused);
+    const auto refused = count(Refused_Urls(), c.refused);
+    const size_t opened = Shell_Opened().size();
     c.act();
-    EXPECT_TRUE(View_Wait([&] { return count(Refused_Urls(), c.refused) > refused; })) << c.how;
-    EXPECT_EQ(count(Shell_Opened(), c.refused) > opened, c.shell) << c.how;
+    if (!c.refused.empty()) {
+      EXPECT_TRUE(View_Wait([&] { return count(Refused_Urls(), c.refused) > refused; })) << c.how;
+    }
+    View_Wait([] { return false; }, c.refused.empty() ? 1000 : 100);  // an open follows its refusal at once
+    const auto now_opened = Shell_Opened();
+    EXPECT_EQ(now_opened.size(), opened + (c.shell ? 1 : 0)) << c.how;
+    if (c.shell && now_opened.size() == opened + 1) {
+      EXPECT_EQ(now_opened.back(), web) << c.how;
+    }
     EXPECT_EQ(page->url(), shown) << c.how;
   }
   // Nothing of them was fetched, and the page's own object still answers.

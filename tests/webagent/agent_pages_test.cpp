@@ -92,25 +92,103 @@ TEST(AgentPages, DriverPageBuildsAndShowsTheList) {
   EXPECT_TRUE(rig.WB.script_errors().empty()) << rig.WB.script_errors().front();
 }
 
-// Also with the answers coming later, in the order the browser view gives them.
-TEST(AgentPages, OptionPageShowsAndSavesTheOption) {
-  for (const bool later : {false, true}) {
-    SCOPED_TRACE(later ? "answers later" : "answers at once");
+// The option page shows the stored choice and schedule and writes only what changed, the
+// schedule before the option (saving the option copies the schedule into the pages'
+// settings file). Also with the answers coming later, in the order the browser view gives
+// them.
+struct Option_Case {
+  const char* name;
+  const char* opt;
+  const char* optdate;
+  // What the page shows.
+  const char* checked;
+  const char* day;
+  const char* hour;
+  // What the user does: a choice, and for option 3 a day and an hour ("" leaves them).
+  const char* click;
+  const char* set_day;
+  const char* set_hour;
+  // What the settings file holds afterwards ([userinfo] opt and optdate).
+  const char* saved_opt;
+  const char* saved_optdate;
+};
+
+const Option_Case kOptionCases[] = {
+    // A schedule not of the form "weekday,hour" reads as every day from 03:00.
+    {"ScheduleChosen", "2", "20070105", "opt2", "0", "3", "opt3", "3", "14", "3", "3,14"},
+    {"ScheduleKeptBehindAnotherChoice", "3", "2,22", "opt3", "2", "22", "opt4", "", "", "4", "2,22"},
+    {"OtherValueShowsTheSecondChoice", "9", "", "opt2", "0", "3", "opt1", "", "", "1", ""},
+    // Nothing changed: nothing is written, so a value changed meanwhile elsewhere stays.
+    {"NothingChangedWritesNothing", "3", "5,7", "opt3", "5", "7", "opt3", "", "", "1", "5,7"},
+};
+
+TEST(AgentPages, OptionPageShowsAndSavesTheOptionAndItsSchedule) {
+  for (const auto& c : kOptionCases) {
+    for (const bool later : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (later ? ", answers later" : ", answers at once"));
+      Page_Rig rig;
+      rig.WB.async_answers(later);
+      rig.ini("userinfo", "dll_ocx", "0");
+      rig.ini("userinfo", "opt", c.opt);
+      rig.ini("userinfo", "optdate", c.optdate);
+      rig.open("Option\\Option1.htm");
+      for (const char* id : {"opt1", "opt2", "opt3", "opt4"})
+        EXPECT_EQ(rig.WB.eval(std::string("document.getElementById('") + id + "').checked"),
+                  std::string(id) == c.checked ? "true" : "false")
+            << id;
+      EXPECT_EQ(rig.WB.eval("document.getElementById('optDay').value"), c.day);
+      EXPECT_EQ(rig.WB.eval("document.getElementById('optHour').value"), c.hour);
+      // The schedule can be changed only with its choice.
+      EXPECT_EQ(rig.WB.eval("document.getElementById('optDay').disabled"),
+                std::string(c.checked) == "opt3" ? "false" : "true");
+
+      if (std::string(c.name) == "NothingChangedWritesNothing") rig.ini("userinfo", "opt", "1");
+      EXPECT_TRUE(rig.WB.click(c.click));
+      if (*c.set_day) {
+        EXPECT_TRUE(rig.WB.set_value("optDay", c.set_day));
+      }
+      if (*c.set_hour) {
+        EXPECT_TRUE(rig.WB.set_value("optHour", c.set_hour));
+      }
+      EXPECT_TRUE(rig.WB.click("save"));
+      forms::advance(100);
+      EXPECT_EQ(common::Center_Ini_Read("userinfo", "opt"), c.saved_opt);
+      EXPECT_EQ(common::Center_Ini_Read("userinfo", "optdate"), c.saved_optdate);
+      EXPECT_EQ(rig.WB.text("status"), "The option is saved.");
+      if (std::string(c.saved_opt) == "3") {
+        plat::XmlDoc d = agenttest::Load("html\\norvikmaster.xml");
+        EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPT")), "3");
+        EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPTDATE")), c.saved_optdate);
+      }
+    }
+  }
+}
+
+// The pages take their words from the machine's language, as the pages' settings file names
+// it: Korean for kor, English for any other folder.
+TEST(AgentPages, PagesSpeakTheMachinesLanguage) {
+  struct Words {
+    const char* lang;
+    const char* title;
+    const char* name_column;
+    const char* count;
+    const char* every_day;
+  };
+  for (const Words& w : {Words{"kor", "드라이버", "이름", "이 컴퓨터에 해당하는 항목이 없습니다.", "매일"},
+                         Words{"eng", "Drivers", "Name", "Nothing to show for this computer.", "Every day"},
+                         Words{"jpn", "Drivers", "Name", "Nothing to show for this computer.", "Every day"}}) {
+    SCOPED_TRACE(w.lang);
     Page_Rig rig;
-    rig.WB.async_answers(later);
-    rig.ini("userinfo", "dll_ocx", "0");
-    rig.ini("userinfo", "opt", "2");
-    rig.ini("userinfo", "optdate", "20070105");
+    std::string master = *plat::host_read(rig.machine.host(Class_Rig::path("html\\norvikmaster.xml")));
+    master.replace(master.find("<LANG>eng</LANG>"), 16, std::string("<LANG>") + w.lang + "</LANG>");
+    rig.write("html\\norvikmaster.xml", master);
+    rig.ini("userinfo", "dll_ocx", "21");
+    rig.open("driver\\driver.htm");
+    EXPECT_EQ(rig.WB.text("title"), w.title);
+    EXPECT_EQ(rig.WB.text("hName"), w.name_column);
+    EXPECT_EQ(rig.WB.text("count"), w.count);
     rig.open("Option\\Option1.htm");
-    EXPECT_EQ(rig.WB.eval("document.getElementById('opt2').checked"), "true");
-    EXPECT_EQ(rig.WB.text("optdate"), "20070105");
-    EXPECT_TRUE(rig.WB.check("opt3", true));
-    EXPECT_TRUE(rig.WB.click("save"));
-    forms::advance(100);
-    EXPECT_EQ(common::Center_Ini_Read("userinfo", "opt"), "3");
-    plat::XmlDoc d = agenttest::Load("html\\norvikmaster.xml");
-    EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPT")), "3");
-    EXPECT_EQ(rig.WB.text("status"), "The option is saved.");
+    EXPECT_NE(rig.WB.eval("document.getElementById('optDay').innerHTML").find(w.every_day), std::string::npos);
   }
 }
 

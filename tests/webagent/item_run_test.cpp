@@ -71,6 +71,7 @@ bool Has_Min_Box(plat::Hwnd w) { return (plat::get_window_style(w) & plat::WS_MI
 struct Seen {
   bool locked = false, holder_child = false, overlay = false, requested = false;
   int overlay_alpha = -1, overlay_left = -1, overlay_top = -1;
+  int requested_left = -1, requested_top = -1;
 };
 
 void Look_At(webagent::Agent& a, const Main_Stand_In& main, forms::Form& requested, Seen& seen) {
@@ -85,6 +86,10 @@ void Look_At(webagent::Agent& a, const Main_Stand_In& main, forms::Form& request
     seen.overlay_top = w.overlay.Top;
   }
   seen.requested |= requested.Loaded() && requested.Visible && requested.Owner() == &w.overlay;
+  if (requested.Loaded() && requested.Visible) {
+    seen.requested_left = requested.Left;
+    seen.requested_top = requested.Top;
+  }
 }
 
 }  // namespace
@@ -133,6 +138,7 @@ TEST(PopupProtocol, OverTheMainWindowLockedUntilAllThreeClose) {
 // The download window's overlay is the dark one (alpha 180).
 TEST(PopupProtocol, TheDownloadWindowsOverlayIsDarker) {
   RunRig rig;
+  rig.ini("userinfo", "main_pos", "1500,900");
   Main_Stand_In main;
   webagent::Agent_Windows& w = webagent::Windows_Of(rig.a);
   Seen seen;
@@ -144,6 +150,9 @@ TEST(PopupProtocol, TheDownloadWindowsOverlayIsDarker) {
   webagent::Popup_Show(rig.a, webagent::kUpFrmDownTmp);
   EXPECT_TRUE(seen.requested);
   EXPECT_EQ(seen.overlay_alpha, 180);
+  // The download window is centred on the main window, as its overlay covers it.
+  EXPECT_EQ(seen.requested_left, 1500 + (9135 - 7080) / 2);
+  EXPECT_EQ(seen.requested_top, 900 + (6090 - 4830) / 2);
   EXPECT_FALSE(w.down.Loaded());
   EXPECT_TRUE(rig.a.down.Down_Stop);
   EXPECT_EQ(w.down.lbl_Per.Caption.get(), "100%");

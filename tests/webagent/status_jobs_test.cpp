@@ -185,6 +185,7 @@ TEST(StatusJobs, VersionWindow) {
   rig.ini("userinfo", "filever", "2.1.0");
   rig.ini("userinfo", "applymodel", "NT-R560");
   rig.ini("userinfo", "dll_ocx", "20");  // the version window asks no page code
+  rig.ini("userinfo", "main_pos", "3000,1500");
   forms::Form main("frmMain_Program");
   main.Caption = common::Lang_Msg_Get("title_msg1") + " Main Program";
   main.Load();
@@ -192,6 +193,7 @@ TEST(StatusJobs, VersionWindow) {
   struct Seen {
     std::string caption, label0, label1, label3, recorded;
     size_t styles = 0;
+    std::pair<int, int> place;
   };
   for (const int answer : {forms::vbNo, forms::vbYes}) {
     SCOPED_TRACE(answer == forms::vbYes ? "Alt+F4, Yes" : "Alt+F4, No, then the exit picture");
@@ -205,6 +207,7 @@ TEST(StatusJobs, VersionWindow) {
       forms::Form* ver = forms::Find_Form("Frm_ver");
       ASSERT_NE(ver, nullptr);
       seen.caption = ver->Caption.get();
+      seen.place = {ver->Left, ver->Top};
       auto label = [&](int i) { return static_cast<forms::Label*>(ver->Controls("Label1", i))->Caption.get(); };
       seen.label0 = label(0);
       seen.label1 = label(1);
@@ -224,6 +227,8 @@ TEST(StatusJobs, VersionWindow) {
     EXPECT_EQ(rig.get_status(6), 1);
     EXPECT_GE(rig.session.now() - start, 500);
     EXPECT_EQ(seen.caption, "About");
+    // At its place inside the main window, which stands at main_pos.
+    EXPECT_EQ(seen.place, std::make_pair(3000 + 1643, 1500 + 2130));
     EXPECT_EQ(seen.label0, "Update Center version 2.1.0");
     EXPECT_EQ(seen.label1, "All rights reserved.");
     EXPECT_EQ(seen.label3, "Model : NT-R560");

@@ -143,6 +143,8 @@ const std::vector<Program> kPrograms = {
     {"systool", Folder::System, "restore\\rstrui.exe"},
     {"dfrg.msc", Folder::System, "dfrg.msc"},
     {"tessaly", Folder::Install, "tessaly.exe"},
+    // The viewer that the main program's Help opens its help file with.
+    {"hh", Folder::Windows, "hh.exe"},
     {"hwfind.ini", Folder::Install, "hwfind.ini"},
 };
 
@@ -355,6 +357,24 @@ int install_pages() {
   return ec ? -1 : copied;
 }
 
+// The main program's help files, one a language, into <inst_path>help\ (the auto-start
+// folder's, which the install folder is).
+int install_help() {
+  const std::string help = install_dir() + "help\\";
+  if (!plat::make_dirs(help)) return -1;
+  int copied = 0;
+  std::error_code ec;
+  for (const auto& f : fs::directory_iterator(NCU_HELP_DIR, ec)) {
+    if (!f.is_regular_file()) continue;
+    std::error_code copy_ec;
+    fs::copy_file(f.path(), plat::host_path(help + f.path().filename().string()), fs::copy_options::overwrite_existing,
+                  copy_ec);
+    if (copy_ec) return -1;
+    ++copied;
+  }
+  return ec ? -1 : copied;
+}
+
 // How long one registration may take before the install gives up on it.
 constexpr int kRegisterWaitMs = 30000;
 
@@ -403,6 +423,7 @@ int cmd_install(const fs::path& bin) {
   const int pages = install_pages();
   if (pages < 0) return fail("cannot install the pages into " + install_dir() + "html\\");
   std::cout << pages << " page file(s) installed in " << install_dir() << "html\\\n";
+  if (install_help() < 0) return fail("cannot install the help files into " + install_dir() + "help\\");
   switch (machine_tool::draw_skins(bin, install_dir())) {
     case machine_tool::Skins_Result::Drawn:
       std::cout << "window pictures drawn in " << install_dir() << "html\\img\\\n";

@@ -159,6 +159,23 @@ QImage draw_plain(const Entry& e) {
   return img;
 }
 
+// A left menu drawn whole on its panel (the options page's): the plain panel with an item
+// for each "/"-separated text where the window places its menu images, 35 pixels apart, the
+// item numbered `selected` (from 1) in its selected look.
+QImage draw_menu(const Entry& e, const QString& texts, int selected) {
+  QImage img = draw_plain(e);
+  QPainter p(&img);
+  const QStringList names = texts.split('/');
+  constexpr int kLeft = 4, kTop = 12, kStep = 35, kWidth = 135, kHeight = 33;
+  for (int i = 0; i < names.size(); ++i) {
+    Entry b = e;
+    b.width = kWidth;
+    b.height = kHeight;
+    p.drawImage(kLeft, kTop + kStep * i, draw_button(b, names[i].trimmed(), i + 1 == selected));
+  }
+  return img;
+}
+
 bool read_table(const QString& path, std::vector<Entry>& out, std::string& error) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -226,6 +243,8 @@ bool write_skins(const std::string& out, std::string& error, const std::string& 
       if (e.kind == "bar") img = draw_bar(e, e.text[lang]);
       if (e.kind == "tabbar") img = draw_tabbar(e, e.text[lang]);
       if (e.kind == "plain") img = draw_plain(e);
+      if (e.kind.startsWith("menu") && e.kind.mid(4).toInt() > 0)
+        img = draw_menu(e, e.text[lang], e.kind.mid(4).toInt());
       if (img.isNull()) {
         error = "unknown kind " + e.kind.toStdString() + " of " + e.file.toStdString();
         return false;
