@@ -44,7 +44,7 @@ constexpr int kSubTop = kPanelTop + 84 + 4 + 5;
 constexpr int kSubStep = 18;
 constexpr int kTopY = 62;
 constexpr int kHomeX = 82, kOptionX = 203, kHelpX = 322;
-constexpr int kCloseX = 586, kCloseY = 19;
+constexpr int kCloseX = 586, kCloseY = 19, kMinX = 569;
 constexpr int kOptLeftTop = kPanelTop + 12 + 16;
 constexpr int kOptLeftStep = 35;
 constexpr int kNetChoiceX = 144 + 36 + 22 + 60;
@@ -137,7 +137,9 @@ bool Road::wait(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
-void Road::settle(int ms) { wait([] { return false; }, ms); }
+void Road::settle(int ms) {
+  wait([] { return false; }, ms);
+}
 
 size_t Road::navigations(size_t from, std::string_view page, bool* found) const {
   size_t n = 0;
@@ -260,7 +262,8 @@ void Road::check_page(Step& s, std::string_view page) {
     if (f.facts < 3) fault(std::to_string(f.facts) + " facts (status \"" + f.status + "\")");
   } else if (page == "option1.htm") {
     if (f.opts < 3 || f.checked != 1)
-      fault(std::to_string(f.opts) + " choices, " + std::to_string(f.checked) + " chosen (status \"" + f.status + "\")");
+      fault(std::to_string(f.opts) + " choices, " + std::to_string(f.checked) + " chosen (status \"" + f.status +
+            "\")");
   }
 }
 
@@ -416,12 +419,12 @@ void Road::step_options(Step& s) {
   check_page(s, "option1.htm");
   // Each item of the options panel's menu shows its picture (a plain panel has one colour).
   for (int i = 0; i < 2; ++i) {
-    const QImage img =
-        forms::qt::grab_screen(main_.x + 8, main_.y + kOptLeftTop + kOptLeftStep * i - 12, 120, 24);
+    const QImage img = forms::qt::grab_screen(main_.x + 8, main_.y + kOptLeftTop + kOptLeftStep * i - 12, 120, 24);
     QSet<QRgb> colours;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) colours.insert(img.pixel(x, y));
-    if (colours.size() < 3) s.faults.push_back("the options menu's item " + std::to_string(i + 1) + " shows no picture");
+    if (colours.size() < 3)
+      s.faults.push_back("the options menu's item " + std::to_string(i + 1) + " shows no picture");
   }
 }
 
@@ -457,10 +460,36 @@ void Road::step_help(Step& s) {
       n += plat::event_field(e, "kind") == "html_help" && plat::event_field(e, "pid") == std::to_string(pid_);
     return n;
   };
+  // The help viewer writes its own event when it starts; it stays until it is ended.
+  auto viewers = [&] {
+    std::vector<int> out;
+    for (const auto& e : plat::read_events())
+      if (plat::event_field(e, "kind") == "hh") out.push_back(std::atoi(plat::event_field(e, "pid").c_str()));
+    return out;
+  };
   const int before = helps();
+  const size_t viewers_before = viewers().size();
   click_main(kHelpX, kTopY);
   if (!wait([&] { return helps() > before; }, 5000)) s.faults.push_back("the help button opens no help");
+  if (!wait([&] { return viewers().size() > viewers_before; }, 10000))
+    s.faults.push_back("the help button starts no help viewer");
   settle(800);
+  const auto started = viewers();
+  for (size_t i = viewers_before; i < started.size(); ++i)
+    if (started[i] > 0) plat::open_process(started[i]).terminate(0);
+}
+
+// The minimise button takes the window off the screen.
+void Road::step_minimise(Step& s) {
+  click_main(kMinX, kCloseY);
+  const bool gone = wait(
+      [&] {
+        for (const auto& w : screen::windows_of(pid_))
+          if (w.id == main_hwnd_) return false;
+        return true;
+      },
+      5000);
+  if (!gone) s.faults.push_back("the minimise button leaves the main window on the screen");
 }
 
 void Road::step_home_button(Step& s) {
@@ -589,13 +618,14 @@ void Road::step_buttons(Step& s) {
     s.faults.push_back("update_menu.htm: status \"" + facts().status + "\"");
 }
 
-// A second start hands over to the running program and ends; the first stays, one window.
+// A second start with "start" hands over to the running program and ends; the first
+// stays, its window back on the screen where it stood.
 void Road::step_second_start(Step& s) {
   QProcess second;
   second.setWorkingDirectory(QString::fromStdString(inst_));
   second.setProcessChannelMode(QProcess::ForwardedChannels);
   second.setProcessEnvironment(program_.processEnvironment());
-  second.start(QString::fromStdString(inst_ + "/tessaly.exe"), {});
+  second.start(QString::fromStdString(inst_ + "/tessaly.exe"), {"start"});
   if (!second.waitForStarted(10000)) {
     s.faults.push_back("the second start does not start");
     return;
@@ -611,6 +641,14 @@ void Road::step_second_start(Step& s) {
   for (const auto& w : plat::enum_windows())
     mains += w.visible && plat::iends_with(w.caption, mainapp::kMainCaptionTail);
   if (mains != 1) s.faults.push_back(std::to_string(mains) + " main windows");
+  const bool back = wait(
+      [&] {
+        for (const auto& w : screen::windows_of(pid_))
+          if (w.id == main_hwnd_) return w.box.x == main_.x && w.box.y == main_.y;
+        return false;
+      },
+      10000);
+  if (!back) s.faults.push_back("the main window is not back on the screen where it stood");
   settle(1000);
 }
 
@@ -687,8 +725,7 @@ std::vector<Step> Road::run() {
     go("software" + r, "updates sub-menu: software", [&](Step& s) { step_menu_page(s, 1, true, "software.htm"); });
     go("windows" + r, "updates sub-menu: Windows updates",
        [&](Step& s) { step_menu_page(s, 2, true, "w_update.htm"); });
-    go("sysinfo" + r, "left menu: system information",
-       [&](Step& s) { step_menu_page(s, 2, false, "sysinfo.htm"); });
+    go("sysinfo" + r, "left menu: system information", [&](Step& s) { step_menu_page(s, 2, false, "sysinfo.htm"); });
     bool kor = false;
     navigations(0, "start.htm", &kor);
     go("start-item" + r, "left menu: the start page",
@@ -702,7 +739,8 @@ std::vector<Step> Road::run() {
   go("row", "update menu: a row unticked and ticked again", [&](Step& s) { step_row(s); });
   go("install", "update menu: Install (the CD question answered No)", [&](Step& s) { step_install(s); });
   go("buttons", "update menu after the run: Clear all, Select all", [&](Step& s) { step_buttons(s); });
-  go("second-start", "a second start of tessaly.exe", [&](Step& s) { step_second_start(s); });
+  go("minimise", "top bar: minimise", [&](Step& s) { step_minimise(s); });
+  go("second-start", "a second start of tessaly.exe with \"start\"", [&](Step& s) { step_second_start(s); });
   go("quit", "the close button, Yes", [&](Step& s) { step_quit(s); });
   return steps;
 }

@@ -75,6 +75,7 @@ class Road {
   void step_row(Step& s);
   void step_install(Step& s);
   void step_buttons(Step& s);
+  void step_minimise(Step& s);
   void step_second_start(Step& s);
   void step_quit(Step& s);
   void check_update_menu(Step& s);
@@ -88,8 +89,8 @@ class Road {
   std::unique_ptr<screen::Page_Probe> probe_;
   screen::Box main_;
   uint32_t main_hwnd_ = 0;
-  bool sub_open_ = false;    // the updates item's sub-menu is open
-  Step* current_ = nullptr;  // the step under way, for what watch() sees
+  bool sub_open_ = false;            // the updates item's sub-menu is open
+  Step* current_ = nullptr;          // the step under way, for what watch() sees
   std::vector<unsigned long> told_;  // popups already reported
 };
 

@@ -47,10 +47,9 @@ Xlib& lib() {
     bool all = sym(l.open, l.x11, "XOpenDisplay") && sym(l.flush, l.x11, "XFlush") && sym(l.sync, l.x11, "XSync") &&
                sym(l.query_tree, l.x11, "XQueryTree") && sym(l.free, l.x11, "XFree") &&
                sym(l.intern, l.x11, "XInternAtom") && sym(l.property, l.x11, "XGetWindowProperty") &&
-               sym(l.attributes, l.x11, "XGetWindowAttributes") &&
-               sym(l.translate, l.x11, "XTranslateCoordinates") && sym(l.root, l.x11, "XDefaultRootWindow") &&
-               sym(l.error_handler, l.x11, "XSetErrorHandler") && sym(l.motion, l.xtst, "XTestFakeMotionEvent") &&
-               sym(l.button, l.xtst, "XTestFakeButtonEvent");
+               sym(l.attributes, l.x11, "XGetWindowAttributes") && sym(l.translate, l.x11, "XTranslateCoordinates") &&
+               sym(l.root, l.x11, "XDefaultRootWindow") && sym(l.error_handler, l.x11, "XSetErrorHandler") &&
+               sym(l.motion, l.xtst, "XTestFakeMotionEvent") && sym(l.button, l.xtst, "XTestFakeButtonEvent");
     if (!all) return l;
     l.display = l.open(nullptr);
     if (!l.display) return l;
