@@ -111,7 +111,8 @@ struct Road_Machine {
     for (const Road_Update* u : {&kWhole, &kCut, &kMissing}) {
       const std::string setup = ncutest::Installer()
                                     .file(u->file, u->kb)
-                                    .reg(std::string("HKEY_LOCAL_MACHINE\\") + kHotfixKeys + u->kb, "Description", "Hotfix")
+                                    .reg(std::string("HKEY_LOCAL_MACHINE\\") + kHotfixKeys + u->kb, "Description",
+                                         "Hotfix")
                                     .bytes();
       if (u != &kMissing) server.put(Setup_Path(*u), setup);
       recs.push_back(enginetest::Record({{"up_listid", u->id},
@@ -143,15 +144,19 @@ void Check_Run(const ncutest::UpdateServer& server, mainroad::Step& s) {
   auto fault = [&](const std::string& what) { s.faults.push_back(what); };
   for (const Road_Update* u : {&kWhole, &kCut}) {
     if (plat::read_file(u->file).value_or("") != u->kb) fault(std::string(u->file) + " is not installed");
-    if (common::Reg_String_Read(plat::HKEY_LOCAL_MACHINE, std::string(kHotfixKeys) + u->kb, "Description") !=
-        "Hotfix")
+    if (common::Reg_String_Read(plat::HKEY_LOCAL_MACHINE, std::string(kHotfixKeys) + u->kb, "Description") != "Hotfix")
       fault(std::string(u->kb) + " is not in the registry");
     if (Attr("batchsetup.xml", u->id, "setup") != "1")
       fault(std::string(u->id) + " is not marked set up in the run list (" + Attr("batchsetup.xml", u->id, "setup") +
             ")");
   }
   if (plat::file_exists(kMissing.file)) fault("the update found nowhere was installed");
-  if (Attr("batchsetup.xml", kMissing.id, "setup") == "1") fault("the update found nowhere is marked set up");
+  // Skipped at the CD question: done for this run, not by the user's setup.
+  if (Attr("batchsetup.xml", kMissing.id, "usersetup") != "0")
+    fault("the update found nowhere is marked usersetup=" + Attr("batchsetup.xml", kMissing.id, "usersetup"));
+  for (const Road_Update* u : {&kWhole, &kCut})
+    if (Attr("batchsetup.xml", u->id, "usersetup") != "1")
+      fault(std::string(u->id) + " is marked usersetup=" + Attr("batchsetup.xml", u->id, "usersetup"));
   if (server.requests(Setup_Path(kCut)).size() < 2)
     fault("the cut file was asked for " + std::to_string(server.requests(Setup_Path(kCut)).size()) + " time(s)");
   // What the run left to do stays on the list; what it installed does not.
@@ -193,7 +198,8 @@ TEST(MainRoad, APersonWalksEveryPageInstallsAndQuits) {
     checks(s);
     if (shots && shown && shown->main_box().w > 0) {
       const auto& b = shown->main_box();
-      forms::qt::grab_screen(b.x, b.y, b.w, b.h).save(QString::fromStdString(std::string(shots) + "/" + s.name + ".png"));
+      forms::qt::grab_screen(b.x, b.y, b.w, b.h)
+          .save(QString::fromStdString(std::string(shots) + "/" + s.name + ".png"));
     }
   };
   std::vector<mainroad::Step> steps;

@@ -64,6 +64,16 @@ constexpr int kQuitW = 253, kQuitH = 130, kQuitYesX = 96, kQuitYesY = 109;
 
 bool sized(const screen::Box& b, int w, int h) { return b.w == w && b.h == h; }
 
+// Whether the screen shows something drawn over a box: a picture has many colours, an
+// undrawn or empty place one or two.
+bool drawn(const screen::Box& b, int at_least = 8) {
+  const QImage img = forms::qt::grab_screen(b.x, b.y, b.w, b.h);
+  QSet<QRgb> colours;
+  for (int y = 0; y < img.height() && colours.size() < at_least; y += 3)
+    for (int x = 0; x < img.width() && colours.size() < at_least; x += 3) colours.insert(img.pixel(x, y));
+  return colours.size() >= at_least;
+}
+
 std::string lower_file(const std::string& url) {
   std::string s = url;
   const size_t q = s.find_first_of("?#");
@@ -250,21 +260,30 @@ bool Road::main_locked() const {
 
 // What every page of ours shows: its own title, and the contents it is there for.
 void Road::check_page(Step& s, std::string_view page) {
-  const Page_Facts f = facts();
-  auto fault = [&](const std::string& what) { s.faults.push_back(std::string(page) + ": " + what); };
-  if (!f.ok) return fault("the page cannot be read");
-  if (f.file() != page) return fault("the browser shows " + f.file());
-  if (f.host != "object") fault("the page has no host (" + f.host + ")");
-  if (f.title.empty()) fault("no title");
-  if (page == "driver.htm" || page == "software.htm" || page == "w_update.htm") {
-    if (f.rows == 0) fault("no rows (status \"" + f.status + "\")");
-  } else if (page == "sysinfo.htm") {
-    if (f.facts < 3) fault(std::to_string(f.facts) + " facts (status \"" + f.status + "\")");
-  } else if (page == "option1.htm") {
-    if (f.opts < 3 || f.checked != 1)
-      fault(std::to_string(f.opts) + " choices, " + std::to_string(f.checked) + " chosen (status \"" + f.status +
-            "\")");
-  }
+  // A page fills its lists from the host's answers: what is missing is told once they had
+  // time to come.
+  std::vector<std::string> faults;
+  auto look = [&] {
+    faults.clear();
+    const Page_Facts f = facts();
+    auto fault = [&](const std::string& what) { faults.push_back(std::string(page) + ": " + what); };
+    if (!f.ok) return fault("the page cannot be read"), false;
+    if (f.file() != page) return fault("the browser shows " + f.file()), false;
+    if (f.host != "object") fault("the page has no host (" + f.host + ")");
+    if (f.title.empty()) fault("no title");
+    if (page == "driver.htm" || page == "software.htm" || page == "w_update.htm") {
+      if (f.rows == 0) fault("no rows (status \"" + f.status + "\")");
+    } else if (page == "sysinfo.htm") {
+      if (f.facts < 3) fault(std::to_string(f.facts) + " facts (status \"" + f.status + "\")");
+    } else if (page == "option1.htm") {
+      if (f.opts < 3 || f.checked != 1)
+        fault(std::to_string(f.opts) + " choices, " + std::to_string(f.checked) + " chosen (status \"" + f.status +
+              "\")");
+    }
+    return faults.empty();
+  };
+  wait(look, 8000);
+  s.faults.insert(s.faults.end(), faults.begin(), faults.end());
 }
 
 void Road::check_update_menu(Step& s) {
@@ -650,6 +669,7 @@ void Road::step_second_start(Step& s) {
       10000);
   if (!back) s.faults.push_back("the main window is not back on the screen where it stood");
   settle(1000);
+  if (back && !drawn(main_)) s.faults.push_back("the main window is back but the screen shows nothing of it");
 }
 
 // The close button asks; Yes ends the program.
@@ -705,7 +725,8 @@ std::vector<Step> Road::run() {
         s.faults.push_back("script error in " + plat::event_field(e, "document") + ": " +
                            plat::event_field(e, "message"));
       if (kind == "objhost" && plat::event_field(e, "action") == "refused")
-        s.faults.push_back("object request refused: " + plat::event_field(e, "url"));
+        s.faults.push_back("object request refused: " + plat::event_field(e, "document") + " " +
+                           plat::event_field(e, "request") + " (" + plat::event_field(e, "reason") + ")");
     }
     events_seen = events.size();
     s.seconds = t.elapsed() / 1000.0;
