@@ -559,6 +559,28 @@ void Road::step_row(Step& s) {
   if (list_marks() != marks) s.faults.push_back("the item list's marks differ after untick and tick");
 }
 
+// The mouse wheel over the list scrolls it: the screen over the list changes, and back.
+void Road::step_wheel(Step& s) {
+  const std::string box = probe_ ? probe_->eval(
+                                       "(function () { var r = document.getElementById('setup')"
+                                       ".getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top),"
+                                       " Math.round(r.width), Math.round(r.height)].join(','); })()")
+                                 : std::string();
+  int v[4] = {0, 0, 0, 0};
+  if (std::sscanf(box.c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) != 4 || v[2] <= 0 || v[3] <= 0) {
+    s.faults.push_back("the update menu has no list");
+    return;
+  }
+  const screen::Box list{main_.x + kBrowserX + v[0], main_.y + kBrowserY + v[1], v[2], v[3]};
+  const QImage before = forms::qt::grab_screen(list.x, list.y, list.w, list.h);
+  screen::wheel(list.x + list.w / 2, list.y + list.h / 2, 3);
+  settle(800);
+  const QImage after = forms::qt::grab_screen(list.x, list.y, list.w, list.h);
+  if (after == before) s.faults.push_back("the mouse wheel does not scroll the list");
+  screen::wheel(list.x + list.w / 2, list.y + list.h / 2, -3);
+  settle(800);
+}
+
 // Install: the download-and-install window over the main window, the main window locked
 // while the run owns it (its menu does not answer a click), the insert-CD question for the
 // update found nowhere answered No, and the run's end.
@@ -758,6 +780,7 @@ std::vector<Step> Road::run() {
     go("home-button" + r, "top bar: home (the update menu)", [&](Step& s) { step_home_button(s); });
   }
   go("row", "update menu: a row unticked and ticked again", [&](Step& s) { step_row(s); });
+  go("wheel", "update menu: the mouse wheel over the list", [&](Step& s) { step_wheel(s); });
   go("install", "update menu: Install (the CD question answered No)", [&](Step& s) { step_install(s); });
   go("buttons", "update menu after the run: Clear all, Select all", [&](Step& s) { step_buttons(s); });
   go("minimise", "top bar: minimise", [&](Step& s) { step_minimise(s); });

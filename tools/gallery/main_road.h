@@ -73,6 +73,7 @@ class Road {
   void step_help(Step& s);
   void step_home_button(Step& s);
   void step_row(Step& s);
+  void step_wheel(Step& s);
   void step_install(Step& s);
   void step_buttons(Step& s);
   void step_minimise(Step& s);
