@@ -4,6 +4,7 @@
 // from the window system reaching the forms' events, and the tray icon in a tray host.
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "common/trans.h"
+#include "forms/backend.h"
 #include "forms/qt/display.h"
 #include "temp_machine.h"
 #include "tools/gallery/gallery.h"
@@ -316,6 +318,89 @@ TEST_F(Display, InputReachesTheEvents) {
   forms::Do_Events();
   EXPECT_EQ(f.query_mode, forms::vbFormControlMenu);
   EXPECT_TRUE(f.Loaded());
+}
+
+// A shown window is drawn again when what it draws changes (a caption, a colour, a picture, a
+// control moved), from the loop alone, with no call that asks for it; while nothing changes
+// the loop paints nothing.
+TEST_F(Display, WindowsRepaintWhatChangedAndOnlyThat) {
+  NEED_DISPLAY();
+  forms::Form f{"frmRepaint"};
+  forms::Label label{&f, "Label1"};
+  forms::Shape shape{&f, "Shape1"};
+  forms::Image image{&f, "Image1"};
+  const forms::Color back = forms::RGB(255, 255, 255);
+  f.BackColor = back;
+  f.BorderStyle = forms::vbBSNone;
+  f.Move(kLeft * forms::TwipsPerPixel, kTop * forms::TwipsPerPixel, 300 * forms::TwipsPerPixel,
+         200 * forms::TwipsPerPixel);
+  label.Move(10 * forms::TwipsPerPixel, 10 * forms::TwipsPerPixel, 200 * forms::TwipsPerPixel,
+             30 * forms::TwipsPerPixel);
+  label.BackColor = back;
+  label.Font.Size = 16;
+  shape.Move(10 * forms::TwipsPerPixel, 60 * forms::TwipsPerPixel, 40 * forms::TwipsPerPixel,
+             40 * forms::TwipsPerPixel);
+  shape.FillStyle = 0;
+  shape.FillColor = forms::RGB(255, 0, 0);
+  image.Move(100 * forms::TwipsPerPixel, 60 * forms::TwipsPerPixel, 20 * forms::TwipsPerPixel,
+             20 * forms::TwipsPerPixel);
+  f.Show();
+  QWidget* w = forms::qt::window_of(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+
+  // Paints of the window, counted by the test.
+  struct Paints : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++n;
+      return false;
+    }
+  } paints;
+  w->installEventFilter(&paints);
+  // Runs the program's loop (real time: the window system draws in it) until done().
+  auto loop_until = [&](const std::function<bool()>& done, int limit_ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limit_ms) {
+      forms::Do_Events();
+      if (done()) return true;
+      if (forms::Backend* b = forms::backend()) b->wait(5);
+    }
+    return done();
+  };
+  const QColor white(255, 255, 255);
+  auto at = [&](int x, int y) { return screen_of(w).pixelColor(x, y); };
+  loop_until([] { return false; }, 300);
+  EXPECT_EQ(paints.n, 0) << "an idle window was painted";
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> shown;
+  };
+  const std::vector<Change> changes = {
+      {"caption", [&] { label.Caption = "WWWWWW"; },
+       [&] { return ink(screen_of(w), QRect(10, 10, 200, 30), white) > 40; }},
+      {"colour", [&] { shape.FillColor = forms::RGB(0, 0, 255); }, [&] { return at(30, 80) == QColor(0, 0, 255); }},
+      {"picture",
+       [&] {
+         image.Picture = forms::Picture::from_pixels(20, 20, std::vector<forms::Color>(400, forms::RGB(0, 160, 0)));
+       },
+       [&] { return at(110, 70) == QColor(0, 160, 0); }},
+      {"layout", [&] { shape.Left = 200 * forms::TwipsPerPixel; },
+       [&] { return at(30, 80) == white && at(220, 80) == QColor(0, 0, 255); }},
+  };
+  for (const Change& c : changes) {
+    const int before = paints.n;
+    c.make();
+    EXPECT_TRUE(loop_until(c.shown, 3000)) << c.what;
+    EXPECT_GT(paints.n, before) << c.what;
+  }
+  const int settled = (loop_until([] { return false; }, 100), paints.n);
+  loop_until([] { return false; }, 300);
+  EXPECT_EQ(paints.n, settled) << "painted again with nothing changed";
+  w->removeEventFilter(&paints);
 }
 
 // End from inside an event that Qt dispatched unwinds to the program's main, as headless.

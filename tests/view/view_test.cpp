@@ -260,6 +260,11 @@ TEST(BrowserView, PagesElsewhereAreRefusedAndGetNoObject) {
       {"frame, web address",
        from_page("var f = document.createElement('iframe'); f.src = '" + web + "'; document.body.appendChild(f); 1"),
        web, false},
+      {"object and embed, web address",
+       from_page("var o = document.createElement('object'); o.setAttribute('data', '" + web +
+                 "'); document.body.appendChild(o); var e = document.createElement('embed'); e.setAttribute('src', '" +
+                 web + "'); document.body.appendChild(e); 1"),
+       "", false},
       {"click, a program by its drive", clicked_link("c:/WINDOWS/system32/regsvr32.exe"),
        "c:/WINDOWS/system32/regsvr32.exe", false},
       {"click, a local file", clicked_link("file:///C:/Program%20Files/Norvik/update/evil.htm"), "", false},
