@@ -460,11 +460,16 @@ void FormWidget::apply_state() {
     QTimer::singleShot(kIconifyWaitMs, this, [this] {
       if (!form_ || !minimized_ || !windowHandle() || !windowHandle()->isExposed()) return;
       off_screen_ = true;
+      stating_ = true;
+      setWindowState(windowState() & ~Qt::WindowMinimized);
       hide();
+      stating_ = false;
     });
-  } else {
-    if (off_screen_) show();
+  } else if (off_screen_) {
     off_screen_ = false;
+    show();
+    raise();
+  } else {
     showNormal();
     raise();
   }

@@ -612,4 +612,33 @@ TEST_F(Display, TrayIconInATrayHost) {
   EXPECT_EQ(forms::qt::tray_icon_of(picTemp.hWnd(), 1), nullptr);
 }
 
+// Minimised, a window leaves the screen (where no window manager takes it, it goes itself);
+// restored, it is back where it was. A window manager's minimise of a window without a
+// minimise box (a locked main window) is refused by the form.
+TEST_F(Display, AMinimisedWindowLeavesTheScreenAndComesBackRestored) {
+  NEED_DISPLAY();
+  forms::Form f("Plain");
+  f.BorderStyle = forms::vbBSNone;
+  f.BackColor = forms::RGB(0, 200, 0);
+  f.Move(kLeft * forms::TwipsPerPixel, kTop * forms::TwipsPerPixel, 3000, 3000);
+  f.Show();
+  ASSERT_TRUE(forms::qt::wait_painted(forms::qt::window_of(f)));
+  auto shown = [] {
+    const QImage img = forms::qt::grab_screen(kLeft + 20, kTop + 20, 1, 1);
+    return !img.isNull() && img.pixelColor(0, 0) == QColor(0, 200, 0);
+  };
+  ASSERT_TRUE(shown());
+  f.WindowState = forms::vbMinimized;
+  f.Refresh();
+  EXPECT_TRUE(pump_until([&] { return !shown(); }, 3000)) << "still on the screen";
+  f.WindowState = forms::vbNormal;
+  f.Refresh();
+  EXPECT_TRUE(pump_until(shown, 3000)) << "not back";
+  EXPECT_EQ(forms::qt::window_of(f)->pos(), QPoint(kLeft, kTop));
+
+  f.MinButton = false;
+  EXPECT_FALSE(f.set_window_state(forms::vbMinimized));
+  EXPECT_EQ(f.WindowState, forms::vbNormal);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // folder, waits for its window (found by its caption in the machine's window directory) and
 // for each page the program opens, and saves what the screen shows over the window:
 //   main-start.png        the start page, after the first show
+//   main-version.png      the start page's version link: the agent's version window over the
+//                         main window (the next step's switch closes it)
 //   main-drivers.png      the drivers page: the updates road (the tray's "-tray" switch handed
 //                         over by a second start), then a click on the drivers sub-menu item
 //   main-update-menu.png  the update menu: a click on the home item, whose finder sends the
@@ -179,6 +181,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ncu-mainpages: the main window was not shown\n");
   }
 
+  // The version link of the start page: the agent's version window inside the main window.
+  plat::Hwnd version = 0;
+  if (ok) {
+    common::Center_Ini_Write("userinfo", "Frm_ver", "");
+    ok = click_screen(run.left + 210, run.top + 282) &&
+         wait_for(
+             [&] {
+               const auto h = plat::parse_int(common::Center_Ini_Read("userinfo", "Frm_ver"));
+               version = h ? static_cast<plat::Hwnd>(*h) : 0;
+               return version != 0 && plat::is_window(version);
+             },
+             kPageWaitMs) &&
+         run.save("main-version");
+    if (!ok) std::fprintf(stderr, "ncu-mainpages: the version window did not open\n");
+  }
+
   // The updates road by the tray's switch, then the drivers item of its sub-menu.
   if (ok) {
     const size_t before = navigations(pid);
@@ -193,6 +211,11 @@ int main(int argc, char** argv) {
     }
     ok = wait_page(pid, "start2.htm", before);
     settle(2000);  // the sub-menu slides open
+    // The switch closed the version window first.
+    if (ok && version && plat::is_window(version)) {
+      std::fprintf(stderr, "ncu-mainpages: the version window is still open\n");
+      ok = false;
+    }
   }
   if (ok) {
     const size_t before = navigations(pid);
