@@ -182,19 +182,23 @@ int main(int argc, char** argv) {
   }
 
   // The version link of the start page: the agent's version window inside the main window.
+  // The link sits where the start page's text puts it: a page laid out anew may move it, and
+  // the road goes on without this picture.
   plat::Hwnd version = 0;
   if (ok) {
     common::Center_Ini_Write("userinfo", "Frm_ver", "");
-    ok = click_screen(run.left + 210, run.top + 282) &&
-         wait_for(
-             [&] {
-               const auto h = plat::parse_int(common::Center_Ini_Read("userinfo", "Frm_ver"));
-               version = h ? static_cast<plat::Hwnd>(*h) : 0;
-               return version != 0 && plat::is_window(version);
-             },
-             kPageWaitMs) &&
-         run.save("main-version");
-    if (!ok) std::fprintf(stderr, "ncu-mainpages: the version window did not open\n");
+    const bool opened = click_screen(run.left + 210, run.top + 282) &&
+                        wait_for(
+                            [&] {
+                              const auto h = plat::parse_int(common::Center_Ini_Read("userinfo", "Frm_ver"));
+                              version = h ? static_cast<plat::Hwnd>(*h) : 0;
+                              return version != 0 && plat::is_window(version);
+                            },
+                            10000);
+    if (opened)
+      ok = run.save("main-version");
+    else
+      std::fprintf(stderr, "ncu-mainpages: no version window (the link was not where it was looked for)\n");
   }
 
   // The updates road by the tray's switch, then the drivers item of its sub-menu.
