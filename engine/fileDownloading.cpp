@@ -501,8 +501,8 @@ std::string Remain_Time_Text(float seconds, bool korean) {
   const double s = seconds;
   const auto whole = [](double v) { return static_cast<long long>(std::nearbyint(v)); };  // halves to even
   const auto int_part = [](double v) { return static_cast<long long>(std::floor(v)); };
-  if (s >= 0 && s <= 59) return std::to_string(whole(s)) + (korean ? "초" : " Seconds");
-  if (s >= 60 && s <= 3599) {
+  if (s >= 0 && s < 60) return std::to_string(whole(s)) + (korean ? "초" : " Seconds");
+  if (s >= 60 && s < 3600) {
     const long long m = int_part(s / 60);
     std::string t = korean ? (m <= 1 ? "1분 " : std::to_string(m) + "분 ")
                            : (m <= 1 ? "1 Minute " : std::to_string(m) + " Minutes ");
