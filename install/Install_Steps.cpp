@@ -124,6 +124,15 @@ Setup_Result Install_Steps::User_CD_Install_Start(std::string_view id) {
   };
   Setup_Result result = Setup_Result::Not_Started;
   const std::string folder = engine::Str_Last_Split(rec.Setup_Path, "\\", true);
+  // A hard-disk entry that came as a downloaded package: the package unpacks the setup in
+  // its own folder first (the setup's folder may only exist afterwards).
+  if (!rec.Unpack_File.empty()) {
+    const bool unpacked = Folder_Enter(plat::win_parent(rec.Unpack_File)) && install_Unzip_Wait(rec.Unpack_File);
+    if (!unpacked || Cancelled()) {
+      Folder_Enter(e_.Inst_Path);
+      return result;
+    }
+  }
   if (Folder_Enter(folder + "\\")) {
     if (type == "1") {
       result = run(rec.Setup_Path);

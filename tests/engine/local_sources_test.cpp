@@ -143,12 +143,14 @@ TEST_F(LocalSources, LocalEntriesByLocation) {
   rig.write("update\\PKG1\\pkg.cab", "cab");
   ASSERT_TRUE(engine::Local_Item_Find(e, "CD_D_Pkg", ""));
   EXPECT_EQ(e.Items.Local_Setup.Setup_Path, rig.path("update\\PKG1\\drv\\setup.exe"));
+  EXPECT_EQ(e.Items.Local_Setup.Unpack_File, rig.path("update\\PKG1\\pkg.cab"));  // unpacked before the setup
   EXPECT_EQ(e.Items.Local_Setup.Detect, "PCI\\VEN_10EC&DEV_8136");
 
   EXPECT_FALSE(engine::Local_Item_Find(e, "CD_D_Copy", ""));
   rig.machine.write("C:\\hddcopy\\driver\\lan\\setup.exe", "x");
   ASSERT_TRUE(engine::Local_Item_Find(e, "CD_D_copy", "1"));
   EXPECT_EQ(e.Items.Local_Setup.Setup_Path, "C:\\hddcopy\\driver\\lan\\setup.exe");
+  EXPECT_EQ(e.Items.Local_Setup.Unpack_File, "");  // a lookup after a package leaves none behind
 
   EXPECT_FALSE(engine::Local_Item_Find(e, "CD_D_Cd", ""));
   EXPECT_TRUE(engine::Local_Item_Find(e, "CD_D_Cd", "1"));

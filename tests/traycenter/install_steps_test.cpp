@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../engine/engine_fixtures.h"
+#include "../engine/local_lists_fixtures.h"
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
 #include "engine/engine.h"
@@ -359,6 +360,33 @@ TEST_F(Steps, ALocalSetupOfKindTwoRunsFromAPrivateCopyThatIsRemoved) {
     }
     EXPECT_EQ(plat::current_dir() + "\\", kInst);
   }
+}
+
+// A hard-disk entry of a local list whose setup comes in a downloaded package: the source
+// test finds the package, and the install unpacks it (hidden, in its folder) before the setup
+// it holds runs from its folder.
+TEST_F(Steps, AHardDiskPackageIsUnpackedBeforeItsSetup) {
+  enginetest::Entry pkg;
+  pkg.tag = "TOOL";
+  pkg.name = "Tool";
+  pkg.location = "HDD";
+  pkg.os_attrs = " ID='PKG1' FILENAME='pkg.exe'";
+  pkg.setup = "tools\\\\setup.exe";
+  pkg.silent = "0";
+  pkg.find = "0";
+  machine.write(std::string(kInst) + "software.xml", enginetest::Local_List_Xml("SOFTWARE_LIST", {pkg}));
+  Catalogue({});
+  const std::string dir = std::string(kInst) + "update\\PKG1\\";
+  machine.write(dir + "pkg.exe",
+                Installer().file("tools\\setup.exe", Installer().file("ran.txt", "1").bytes()).bytes());
+  ASSERT_EQ(install::Item_Source_Find(e, host, "CD_S_Tool"), install::Item_Source::Local);
+  mark = plat::read_events().size();
+  EXPECT_EQ(Install_Steps(e, host).User_CD_Install_Start("CD_S_Tool"), Setup_Result::Started);
+  EXPECT_EQ(Starts(),
+            (std::vector<std::pair<std::string, std::string>>{{"\"" + dir + "pkg.exe\"", "hidden"},
+                                                              {"\"" + dir + "tools\\setup.exe\"", "normal"}}));
+  EXPECT_EQ(plat::read_file(dir + "tools\\ran.txt"), "1");
+  EXPECT_EQ(plat::current_dir() + "\\", kInst);
 }
 
 TEST_F(Steps, SourceTestAsksForTheCdUntilFoundOrDeclined) {
