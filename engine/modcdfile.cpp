@@ -100,8 +100,8 @@ bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode) {
   return false;
 }
 
-bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, std::string_view version,
-                    Pool_Mode mode) {
+bool Pool_Item_Find(Engine& e, Item_List items, std::string_view detect, std::string_view type,
+                    std::string_view version, Pool_Mode mode) {
   auto& r = e.Items.Local_Setup;
   r.Setup_Path.clear();
   r.Unpack_File.clear();
@@ -109,7 +109,7 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
   if (mode == Pool_Mode::Install_Condition) e.Items.Pool_Condition = {};
 
   const std::string t = plat::ascii_upper(plat::trim(type));
-  if (t == "W") return Detect_Item_Check(e, detect);
+  if (t == "W") return Detect_Item_Check(e, items, detect);
   plat::XmlDoc pool;
   if (!pool.load(Pool_Folder(e) + (t == "D" ? "DRIVERpool.xml" : "softwarepool.xml"))) return false;
 
@@ -184,9 +184,9 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
   return true;
 }
 
-bool Detect_Item_Check(Engine& e, std::string_view detect) {
+bool Detect_Item_Check(Engine& e, Item_List items, std::string_view detect) {
   plat::XmlDoc list;
-  if (!list.load(Data_File_Path(e, e.Item_List))) return false;
+  if (!list.load(Data_File_Path(e, items.File))) return false;
   for (const auto& x : list.select_all("//item")) {
     if (!plat::iequals(plat::xml_attr(x.node(), "detect"), detect)) continue;
     const std::string id = plat::xml_attr(x.node(), "id");

@@ -213,7 +213,7 @@ void frmMain::Form_Load() {
   step([&] {
     engine::Engine e;
     e.Inst_Path = plat::win_join(common::App_Path(), "");
-    engine::Data_Files_Reset(e);
+    engine::Data_Files_Reset(e, engine::kPageItems);
     forms::Do_Events();
   });
   Window_Style = kStyleMinimizeBox;

@@ -221,7 +221,11 @@ TEST_F(Transfer, TheUrgentWindowsTransferKeepsToItsOwnControls) {
   forms::PictureBox bar(&pri, "Pic_PicPrg");
   plat::InetTransfer inet2;
   const engine::Transfer_Controls controls{pri, inet2, form.Inet1, per, size, remain_time, remain, bar};
-  engine::Download_Run urgent{rig.e, s, srv, form, tray, false, engine::Transfer_Mode::Urgent_Window, &controls};
+  engine::Download_Run urgent{rig.e,    engine::kTrayItems,
+                              s,        srv,
+                              form,     tray,
+                              false,    engine::Transfer_Mode::Urgent_Window,
+                              &controls};
   s.Down_Total = static_cast<int64_t>(bytes.size()) * 2;
   s.Down_Pause_Flag = true;
   // A pause that held the transfer would be lifted here, a minute on.
@@ -413,7 +417,11 @@ TEST_F(Transfer, ABodyTooSlowFailsTheAttemptAndInTheEndTheItem) {
   forms::PictureBox bar(&pri, "Pic_PicPrg");
   plat::InetTransfer inet2;
   const engine::Transfer_Controls controls{pri, inet2, form.Inet1, per, size, remain_time, remain, bar};
-  engine::Download_Run urgent{rig.e, s, srv, form, tray, false, engine::Transfer_Mode::Urgent_Window, &controls};
+  engine::Download_Run urgent{rig.e,    engine::kTrayItems,
+                              s,        srv,
+                              form,     tray,
+                              false,    engine::Transfer_Mode::Urgent_Window,
+                              &controls};
   for (engine::Download_Run* run : {&r, &urgent}) {
     SCOPED_TRACE(run == &r ? "progress window" : "urgent window");
     plat::delete_file(Dest());
