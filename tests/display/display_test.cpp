@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Module1_Tray.h"
 #include "common/trans.h"
 #include "forms/backend.h"
 #include "forms/qt/display.h"
@@ -401,6 +402,44 @@ TEST_F(Display, WindowsRepaintWhatChangedAndOnlyThat) {
   loop_until([] { return false; }, 300);
   EXPECT_EQ(paints.n, settled) << "painted again with nothing changed";
   w->removeEventFilter(&paints);
+}
+
+// A list whose longest item is wider than the list shows a horizontal bar along its foot: a
+// click on the bar scrolls the items (up to the extent) and picks no item; the items move.
+TEST_F(Display, ListBoxScrollsToItsHorizontalExtent) {
+  NEED_DISPLAY();
+  frmInput f;
+  f.Left = kLeft * forms::TwipsPerPixel;
+  f.Top = kTop * forms::TwipsPerPixel;
+  f.List1.AddItem("a much longer item than the list is wide, by far");
+  common::List_HScroll_Set(f.List1);
+  const QRect r = rect_of(f.List1);
+  ASSERT_GT(f.List1.HorizontalExtent, r.width());
+  f.Show();
+  QWidget* w = forms::qt::window_of(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+  const QRect rows(r.left() + 2, r.top() + 2, r.width() - 4, 20);
+  const QImage before = forms::qt::grab_window(f).copy(rows);
+  const int max_left = f.List1.HorizontalExtent - (r.width() - 4);
+  forms::qt::click_at(w, r.right() - 12, r.bottom() - 8);  // the bar's right end
+  forms::Do_Events();
+  EXPECT_GT(f.List1.ScrollLeft, 0);
+  EXPECT_EQ(f.List1.ListIndex, -1);
+  w->repaint();
+  EXPECT_NE(forms::qt::grab_window(f).copy(rows), before) << "the items did not move";
+  for (int i = 0; i < 40; ++i) forms::qt::click_at(w, r.right() - 12, r.bottom() - 8);
+  forms::Do_Events();
+  EXPECT_EQ(f.List1.ScrollLeft, max_left);
+  for (int i = 0; i < 40; ++i) forms::qt::click_at(w, r.left() + 12, r.bottom() - 8);
+  forms::Do_Events();
+  EXPECT_EQ(f.List1.ScrollLeft, 0);
+  // Without an extent wider than the list the foot is an item row again.
+  f.List1.HorizontalExtent = 0;
+  w->repaint();
+  forms::qt::click_at(w, r.left() + 12, r.bottom() - 8);
+  forms::Do_Events();
+  EXPECT_GE(f.List1.ListIndex, 2);
 }
 
 // End from inside an event that Qt dispatched unwinds to the program's main, as headless.
