@@ -259,18 +259,193 @@ bool XmlDoc::parse(std::string_view text, pugi::xml_encoding encoding) {
   return !parse_error_;
 }
 
+// ---- The writer's rule: a text XML cannot hold is never written as it stands ----
+//
+// Every markup the library gives out (a saved file, a document's or a node's markup) reads
+// back. Any character of a value that XML 1.0 does not allow (a C0 control but tab, LF and
+// CR, a surrogate code point, U+FFFE, U+FFFF), any byte that does not begin a well-formed
+// UTF-8 character, and in a name of an element, attribute or instruction also every
+// character that a name cannot hold at its place (a blank, "<", "=", a quote, ...) is written
+// as U+FFFD, the replacement character, one for each. The document keeps what the program
+// put in it.
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// The UTF-8 character at s[i]: its length, and its code in c; 0 when the byte begins no
+// well-formed character (a stray or missing continuation byte, an overlong form, a code
+// beyond U+10FFFF).
+size_t utf8_at(std::string_view s, size_t i, uint32_t& c) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b = byte(i);
+  size_t n = 0;
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    c = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    c = b & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() - i < n) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  return c < kShortest[n] || c > 0x10FFFF ? 0 : n;
+}
+
+bool name_char(uint32_t c, bool first) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':') return true;
+  if (c >= 0xC0 && c <= 0xEFFFF && c != 0xD7 && c != 0xF7 && !(c >= 0x300 && c <= 0x36F) && c != 0x37E &&
+      !(c >= 0x2000 && c <= 0x206F && c != 0x200C && c != 0x200D) && !(c >= 0x2190 && c <= 0x2BFF) &&
+      !(c >= 0x2FF0 && c <= 0x3000) && !(c >= 0xD800 && c <= 0xF8FF) && !(c >= 0xFDD0 && c <= 0xFDEF) && c != 0xFFFE &&
+      c != 0xFFFF)
+    return true;
+  if (first) return false;
+  return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || c == 0x203F ||
+         c == 0x2040;
+}
+
+// The length of the character at s[i] when it can be written as it stands (in a name at that
+// place, or in a value); 0 when it cannot.
+size_t holdable_length(std::string_view s, size_t i, bool name) {
+  uint32_t c = 0;
+  const size_t n = utf8_at(s, i, c);
+  if (n == 0) return 0;
+  if (name) return name_char(c, i == 0) ? n : 0;
+  return xml_char(c) ? n : 0;
+}
+
+bool text_holdable(const char* text, bool name) {
+  const std::string_view s(text);
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (!name && b >= 0x20 && b < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = holdable_length(s, i, name);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string text_held(std::string_view s, bool name) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = holdable_length(s, i, name);
+    if (n == 0) {
+      out += kReplacement;
+      ++i;
+    } else {
+      out.append(s, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+// Visits a node and every node below it (without recursion) until visit says stop.
+template <typename Visit>
+bool subtree_all(pugi::xml_node top, Visit visit) {
+  for (pugi::xml_node n = top; n;) {
+    if (!visit(n)) return false;
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n != top && !n.next_sibling()) n = n.parent();
+    if (n == top) break;
+    n = n.next_sibling();
+  }
+  return true;
+}
+
+bool named(const pugi::xml_node& n) {
+  return n.type() == pugi::node_element || n.type() == pugi::node_pi || n.type() == pugi::node_declaration;
+}
+
+// Whether every name and value of the node and its subtree can be written as it stands.
+bool subtree_holdable(pugi::xml_node top) {
+  return subtree_all(top, [](pugi::xml_node n) {
+    if ((named(n) && !text_holdable(n.name(), true)) || !text_holdable(n.value(), false)) return false;
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+      if (!text_holdable(a.name(), true) || !text_holdable(a.value(), false)) return false;
+    return true;
+  });
+}
+
+// Replaces what cannot be written as it stands in every name and value of the node and its
+// subtree.
+void subtree_hold(pugi::xml_node top) {
+  const auto fix = [](auto item, const char* text, bool name) {
+    if (text_holdable(text, name)) return;
+    const std::string held = text_held(text, name);
+    if (name)
+      item.set_name(held.c_str());
+    else
+      item.set_value(held.c_str());
+  };
+  subtree_all(top, [&](pugi::xml_node n) {
+    if (named(n)) fix(n, n.name(), true);
+    if (n.type() != pugi::node_element && n.type() != pugi::node_document) fix(n, n.value(), false);
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      fix(a, a.name(), true);
+      fix(a, a.value(), false);
+    }
+    return true;
+  });
+}
+
+// A node's markup as the writer gives it out.
+std::string node_markup(const pugi::xml_node& node) {
+  StringWriter w;
+  if (subtree_holdable(node)) {
+    node.print(w, "\t", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(w.out);
+  }
+  pugi::xml_document copy;
+  const pugi::xml_node held = copy.append_copy(node);
+  subtree_hold(held);
+  held.print(w, "\t", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(w.out);
+}
+
+}  // namespace
+
 // The text save() writes: the declaration on a line of its own, saying UTF-8.
 std::string XmlDoc::saved_text() const {
+  if (subtree_holdable(doc_)) return document_text(doc_);
+  pugi::xml_document held;
+  held.reset(doc_);
+  subtree_hold(held);
+  return document_text(held);
+}
+
+std::string XmlDoc::document_text(const pugi::xml_document& doc) {
   StringWriter w;
-  const bool has_decl = doc_.first_child().type() == pugi::node_declaration;
+  const bool has_decl = doc.first_child().type() == pugi::node_declaration;
   if (!has_decl) w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-  doc_.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  doc.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   if (has_decl) {
     // format_raw puts the declaration and the root on one line; keep them apart.
     const auto end = w.out.find("?>");
     if (end != std::string::npos && w.out.compare(end + 2, 2, "\r\n") != 0) w.out.insert(end + 2, "\r\n");
     // The file is written in UTF-8, so a declaration read from another encoding says so.
-    const std::string declared(doc_.first_child().attribute("encoding").value());
+    const std::string declared(doc.first_child().attribute("encoding").value());
     const auto at = w.out.find("encoding=\"");
     if (!is_utf8_name(declared) && at != std::string::npos && at < end) {
       const auto close = w.out.find('"', at + 10);
@@ -285,6 +460,14 @@ bool XmlDoc::save(std::string_view win_path) const { return write_file(win_path,
 bool XmlDoc::save_appending(std::string_view win_path, const std::vector<pugi::xml_node>& more) {
   pugi::xml_node root = doc_.document_element();
   if (more.empty() || !root) return save(win_path);
+  if (!subtree_holdable(doc_) || !std::all_of(more.begin(), more.end(), subtree_holdable)) {
+    // The nodes copied in: the copy is written by the rule that holds for every save.
+    pugi::xml_document whole;
+    whole.reset(doc_);
+    for (const pugi::xml_node& n : more) whole.document_element().append_copy(n);
+    subtree_hold(whole);
+    return write_file(win_path, document_text(whole));
+  }
   // The nodes' markup takes the place of a stand-in last child of the root, found by where it
   // stands: before the root's end tag and whatever follows the root.
   const pugi::xml_node stand_in = root.append_child("x");
@@ -313,7 +496,14 @@ pugi::xpath_node_set XmlDoc::select_all(std::string_view xpath) const { return x
 
 std::string XmlDoc::xml() const {
   StringWriter w;
-  doc_.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  if (subtree_holdable(doc_)) {
+    doc_.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  } else {
+    pugi::xml_document held;
+    held.reset(doc_);
+    subtree_hold(held);
+    held.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  }
   return w.out;
 }
 
@@ -359,11 +549,7 @@ void xml_set_text(pugi::xml_node node, std::string_view text) {
   node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
 }
 
-std::string xml_outer(const pugi::xml_node& node) {
-  StringWriter w;
-  node.print(w, "\t", pugi::format_raw, pugi::encoding_utf8);
-  return w.out;
-}
+std::string xml_outer(const pugi::xml_node& node) { return node_markup(node); }
 
 std::string xml_attr(const pugi::xml_node& node, std::string_view name) {
   return node.attribute(std::string(name).c_str()).value();
