@@ -124,7 +124,7 @@ std::string Transfer_Get(const std::string& url, int64_t bytes, bool window, dou
   srv.Server_Site = Server().url();
   engine::Tray_Link tray;
   engine::frmDownTmp form(e, s);
-  engine::Download_Run r{e, s, srv, form, tray, false};
+  engine::Download_Run r{e, engine::kTrayItems, s, srv, form, tray, false};
   const std::string dest = inst + "update\\BIG\\big.exe";
   if (window) form.Load();
   const double cpu0 = self_cpu_ms();

@@ -59,4 +59,12 @@ void Shell_Open(std::string_view path, std::string_view parameters) {
   plat::shell_execute(0, "open", path, parameters, App_Path(), plat::kShowNormalFocus);
 }
 
+void List_HScroll_Set(forms::ListBox& list) {
+  int longest = 0;
+  for (int i = 1; i < list.ListCount(); ++i)
+    if (Ansi_Len(list.List(i)) > Ansi_Len(list.List(longest))) longest = i;
+  const std::string text = (list.ListCount() > 0 ? list.List(longest) : std::string()) + " ";
+  list.HorizontalExtent = list.Parent().TextWidth(text) / forms::TwipsPerPixel;
+}
+
 }  // namespace common

@@ -1,9 +1,10 @@
 #pragma once
-// The tray program's notification-area icon (its record, add and remove) and the shell's
-// "open" of a file.
+// The tray program's notification-area icon (its record, add and remove), the shell's "open"
+// of a file and the horizontal scroll width of a list box.
 
 #include <string_view>
 
+#include "forms/controls.h"
 #include "forms/form.h"
 #include "forms/tray.h"
 
@@ -38,5 +39,10 @@ void Shell_Open(std::string_view path);
 // The same with the parameters handed to the program that is started (the tray menu starts
 // the main program with "-proinfo", "-tray" or "-opt"); they are logged with the request.
 void Shell_Open(std::string_view path, std::string_view parameters);
+
+// Sets the list's horizontal scroll extent to the width in pixels of its longest item: the
+// item with the most ANSI bytes (the first of equals) with one blank added, measured with the
+// text width of the list's form. An empty list gets the width of the blank alone.
+void List_HScroll_Set(forms::ListBox& list);
 
 }  // namespace common

@@ -31,4 +31,15 @@ void Shell_Run_Wait(std::string_view command_line, int32_t window_style, const b
   } while (code == plat::STILL_ACTIVE && !(Install_Cancel_Flag && *Install_Cancel_Flag));
 }
 
+Setup_Exit Setup_Exit_Judge(uint32_t exit_code) {
+  constexpr uint32_t kRestartNeeded = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
+  constexpr uint32_t kRestartStarted = 1641;  // ERROR_SUCCESS_REBOOT_INITIATED
+  switch (exit_code) {
+    case 0: return Setup_Exit::Installed;
+    case kRestartNeeded: return Setup_Exit::Installed_Restart_Needed;
+    case kRestartStarted: return Setup_Exit::Installed_Restart_Started;
+    default: return Setup_Exit::Failed;
+  }
+}
+
 }  // namespace common

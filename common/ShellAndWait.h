@@ -26,4 +26,11 @@ void Process_Run_Wait(std::string_view command_line, int16_t show_flag);
 // cannot be started throws std::runtime_error.
 void Shell_Run_Wait(std::string_view command_line, int32_t window_style, const bool* Install_Cancel_Flag = nullptr);
 
+// What a setup program's exit code says. 0: installed. 3010: installed, the setup needs a
+// restart to finish. 1641: installed, the setup has started the restart itself. Anything
+// else: the setup failed. Every place that judges a setup's exit code asks this.
+enum class Setup_Exit { Failed, Installed, Installed_Restart_Needed, Installed_Restart_Started };
+Setup_Exit Setup_Exit_Judge(uint32_t exit_code);
+inline bool Setup_Installed(Setup_Exit judged) { return judged != Setup_Exit::Failed; }
+
 }  // namespace common

@@ -18,10 +18,6 @@ struct Engine {
   // "\" when that is empty. Every data file name is appended to it directly.
   std::string Inst_Path;
 
-  // The item list the item routines work on, a name in the install folder: the tray
-  // program's up_list_1.xml, or the pages' up_list.xml for the page controls.
-  std::string Item_List{kUpList1Xml};
-
   // The Windows and system folders without a trailing backslash. On a 64-bit Windows the
   // start sequence holds the WOW64 system folder in System_Dir and the native one in
   // System64_Dir; on a 32-bit Windows System64_Dir is empty.

@@ -412,7 +412,8 @@ void Http_File_Get(Down_State& s, const Transfer_Controls& controls, bool korean
   common::Server_State server;
   Tray_Link tray;
   frmDownTmp unused(none, s);
-  Download_Run r{none, s, server, unused, tray, korean, Transfer_Mode::Urgent_Window, &controls};
+  // One attempt reads no item list; the pages' is named only because the run carries one.
+  Download_Run r{none, kPageItems, s, server, unused, tray, korean, Transfer_Mode::Urgent_Window, &controls};
   Http_File_Get(r, url, path, catalogue_size);
 }
 
@@ -501,8 +502,8 @@ std::string Remain_Time_Text(float seconds, bool korean) {
   const double s = seconds;
   const auto whole = [](double v) { return static_cast<long long>(std::nearbyint(v)); };  // halves to even
   const auto int_part = [](double v) { return static_cast<long long>(std::floor(v)); };
-  if (s >= 0 && s <= 59) return std::to_string(whole(s)) + (korean ? "초" : " Seconds");
-  if (s >= 60 && s <= 3599) {
+  if (s >= 0 && s < 60) return std::to_string(whole(s)) + (korean ? "초" : " Seconds");
+  if (s >= 60 && s < 3600) {
     const long long m = int_part(s / 60);
     std::string t = korean ? (m <= 1 ? "1분 " : std::to_string(m) + "분 ")
                            : (m <= 1 ? "1 Minute " : std::to_string(m) + " Minutes ");

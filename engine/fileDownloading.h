@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/modinternet.h"
+#include "engine/update_data.h"
 #include "forms/forms.h"
 #include "platform/net.h"
 
@@ -84,6 +85,7 @@ enum class Transfer_Mode { Progress_Window, Urgent_Window };
 // What one download run works on.
 struct Download_Run {
   Engine& e;
+  Item_List items;  // the list of the program that runs the download
   Down_State& s;
   common::Server_State& server;
   frmDownTmp& form;

@@ -108,8 +108,8 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
 
   const bool from_pool = plat::trim(common::Center_Ini_Read("userinfo", "pri")) != "1" &&
                          up_value(rec, up_patch) == "0" && !HDD_Item_Exists(e, id) &&
-                         Pool_Item_Find(e, up_value(rec, up_typevds), up_value(rec, up_type), up_value(rec, up_typever),
-                                        Pool_Mode::Download);
+                         Pool_Item_Find(e, r.items, up_value(rec, up_typevds), up_value(rec, up_type),
+                                        up_value(rec, up_typever), Pool_Mode::Download);
   if (from_pool) {
     r.s.Down_Total = Size_Of(common::Center_Ini_Read("userinfo", "totalsize"));
     r.s.Down_Done_Flag = true;

@@ -102,8 +102,8 @@ bool Hotfix_Item_Recheck(const Engine& e, std::string_view hotfix_id, std::strin
 
 bool Item_File_Exists(const Engine& e, std::string_view id) { return HDD_Item_Exists(e, id); }
 
-void Item_List_Recheck(const Engine& e) {
-  const std::string path = Data_File_Path(e, e.Item_List);
+void Item_List_Recheck(const Engine& e, Item_List items) {
+  const std::string path = Data_File_Path(e, items.File);
   plat::XmlDoc list;
   if (!list.load(path)) return;
   std::vector<pugi::xml_node> gone;

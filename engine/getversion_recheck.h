@@ -12,12 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/update_data.h"
+
 namespace engine {
 
 struct Engine;
 
-// Loads up_list_1.xml, re-checks every item with a detect string and saves it once.
-void Item_List_Recheck(const Engine& e);
+// Loads the item list, re-checks every item with a detect string and saves it once.
+void Item_List_Recheck(const Engine& e, Item_List items);
 
 // The driver entry of up_down.xml for the detect string against the devices it matches.
 bool Driver_Item_Recheck(const Engine& e, std::string_view detect, std::string_view mode);

@@ -82,25 +82,26 @@ pugi::xml_node Item_Record_Find(const pugi::xml_node& doc, std::string_view id) 
   return plat::xml_select_single(doc, "//item[@id=" + plat::xpath_literal(id) + "]");
 }
 
-int New_Item_Check(Engine& e) {
+int New_Item_Check(Engine& e, Item_List items) {
   int added = 0;
   plat::XmlDoc down;
   if (!down.load(Data_File_Path(e, kUpDownXml))) return added;
   for (const auto& x : down.select_all("//user_update")) {
     const auto rec = x.node();
     const std::string id = up_value(rec, up_listid);
-    if (id.empty() || Item_Patch_Find(e, id, up_value(rec, up_patch)) || up_value(rec, up_typemodel).empty()) continue;
+    if (id.empty() || Item_Patch_Find(e, items, id, up_value(rec, up_patch)) || up_value(rec, up_typemodel).empty())
+      continue;
     if (!Record_Applies_Again(e, rec)) continue;
-    if (Item_List_Add(e, id, up_value(rec, up_date), up_value(rec, up_typevds), up_value(rec, up_patch),
+    if (Item_List_Add(e, items, id, up_value(rec, up_date), up_value(rec, up_typevds), up_value(rec, up_patch),
                       up_value(rec, up_type), up_value(rec, up_typever)))
       ++added;
   }
   return added;
 }
 
-bool Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std::string_view detect,
+bool Item_List_Add(Engine& e, Item_List items, std::string_view id, std::string_view srvdate, std::string_view detect,
                    std::string_view patch, std::string_view type, std::string_view version) {
-  const std::string path = Data_File_Path(e, e.Item_List);
+  const std::string path = Data_File_Path(e, items.File);
   plat::XmlDoc list;
   if (!list.load(path)) return false;
   for (const auto& x : list.select_all("//item")) {
@@ -112,7 +113,7 @@ bool Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std
 
   const bool windows_update = plat::iequals(Trim(type), "W");
   if (!windows_update && (patch == "0" || patch == "1")) {
-    if (!Pool_Item_Find(e, detect, type, version, Pool_Mode::No_Newer)) return false;
+    if (!Pool_Item_Find(e, items, detect, type, version, Pool_Mode::No_Newer)) return false;
     if (Item_Installed_Check(e, id) == "1") return false;
   }
   if (!Before_Condition_Check(e, id, "")) return false;
@@ -121,9 +122,9 @@ bool Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std
   return list.save(path);
 }
 
-bool Item_Patch_Find(const Engine& e, std::string_view id, std::string_view patch) {
+bool Item_Patch_Find(const Engine& e, Item_List items, std::string_view id, std::string_view patch) {
   plat::XmlDoc list;
-  if (!list.load(Data_File_Path(e, e.Item_List))) return false;
+  if (!list.load(Data_File_Path(e, items.File))) return false;
   for (const auto& x : list.select_all("//item")) {
     const std::string item_id = plat::xml_attr(x.node(), "id");
     if (!item_id.empty() && plat::iequals(item_id, id) && plat::xml_attr(x.node(), "patch") == patch) return true;
@@ -140,8 +141,8 @@ bool Down_File_Check(const Engine& e, std::string_view id) {
   return !file.empty() && File_Length_Is(file, up_value(rec, up_filesize));
 }
 
-void Download_State_Check(const Engine& e) {
-  const std::string path = Data_File_Path(e, e.Item_List);
+void Download_State_Check(const Engine& e, Item_List items) {
+  const std::string path = Data_File_Path(e, items.File);
   plat::XmlDoc list;
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {
@@ -157,8 +158,8 @@ void Download_State_Check(const Engine& e) {
   list.save(path);
 }
 
-void Item_List_Clean(Engine& e) {
-  const std::string path = Data_File_Path(e, e.Item_List);
+void Item_List_Clean(Engine& e, Item_List items) {
+  const std::string path = Data_File_Path(e, items.File);
   plat::XmlDoc list;
   if (!list.load(path)) return;
   std::vector<pugi::xml_node> gone;
@@ -201,7 +202,8 @@ void History_Entry_Copy(const Engine& e, std::string_view id) {
   his.save(his_path);
 }
 
-void Install_History_Save(Engine& e, std::string_view id, std::string_view install_date, std::string_view source) {
+void Install_History_Save(Engine& e, Item_List items, std::string_view id, std::string_view install_date,
+                          std::string_view source) {
   History_Entry_Copy(e, id);
   const std::string his_path = Data_File_Path(e, kUpHisXml);
   plat::XmlDoc his;
@@ -224,7 +226,7 @@ void Install_History_Save(Engine& e, std::string_view id, std::string_view insta
   if (source == "1" && (type == "D" || type == "S")) {
     // Installed from the pool: the pool entry's version and install condition decide.
     e.Items.Pool_Condition = {};
-    Pool_Item_Find(e, vds, type, ver, Pool_Mode::Install_Condition);
+    Pool_Item_Find(e, items, vds, type, ver, Pool_Mode::Install_Condition);
     const auto& pool = e.Items.Pool_Condition;
     recorded = pool.Version;
     result = type == "D" ? Driver_Install_Check(e, id, vds, pool.Kind, pool.Str, pool.Value, "1", "")
@@ -251,9 +253,9 @@ std::string Driver_Ver_Same(const Engine& e, std::string_view source) {
   return common::Version_Compare(installed, wanted) == 0 ? "1" : "0";
 }
 
-bool WebSelect_Network_Set(const Engine& e) {
+bool WebSelect_Network_Set(const Engine& e, Item_List items) {
   plat::XmlDoc list;
-  if (!list.load(Data_File_Path(e, e.Item_List))) return false;
+  if (!list.load(Data_File_Path(e, items.File))) return false;
   for (const auto& x : list.select_all("//item"))
     if (plat::xml_attr(x.node(), "webselect") == "1" && plat::iequals(plat::xml_attr(x.node(), "filesrc"), "NETWORK"))
       return true;

@@ -1,5 +1,5 @@
 #pragma once
-// The item list (the tray program's up_list_1.xml, or the pages' up_list.xml, Engine::Item_List): new items for new
+// The item list (the tray program's up_list_1.xml, or the pages' up_list.xml, as the caller says): new items for new
 // applicable updates, the download flags kept in step with the files on disk, stale items removed, and the install
 // history up_his.xml.
 
@@ -7,6 +7,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "engine/update_data.h"
 
 namespace engine {
 
@@ -18,33 +20,34 @@ pugi::xml_node Item_Record_Find(const pugi::xml_node& doc, std::string_view id);
 
 // Hands every record of the applicable list that is new and applies again to
 // Item_List_Add; the number of items it added.
-int New_Item_Check(Engine& e);
+int New_Item_Check(Engine& e, Item_List items);
 
 // Adds one item when it is not listed with the same patch, is offered (Windows updates,
 // patch kinds other than "0" and "1", else only without a newer pool setup and when not
 // installed) and its before-condition holds; true when it added it.
-bool Item_List_Add(Engine& e, std::string_view id, std::string_view srvdate, std::string_view detect,
+bool Item_List_Add(Engine& e, Item_List items, std::string_view id, std::string_view srvdate, std::string_view detect,
                    std::string_view patch, std::string_view type, std::string_view version);
 
 // True when an item with a non-empty id equal to the id (any case) has this patch.
-bool Item_Patch_Find(const Engine& e, std::string_view id, std::string_view patch);
+bool Item_Patch_Find(const Engine& e, Item_List items, std::string_view id, std::string_view patch);
 
 // True when the applicable list has the record and its file lies in full in the item's
 // download folder.
 bool Down_File_Check(const Engine& e, std::string_view id);
 
 // Sets the download flag of the items from the downloaded files on disk; failures ignored.
-void Download_State_Check(const Engine& e);
+void Download_State_Check(const Engine& e, Item_List items);
 
 // Removes the items whose update left the applicable list or whose before-condition fails.
-void Item_List_Clean(Engine& e);
+void Item_List_Clean(Engine& e, Item_List items);
 
 // True when the applicable list holds a record with that up_listid (exactly).
 bool Update_Entry_Exists(const Engine& e, std::string_view id);
 
 // Writes the history record of one installed update (date yymmdd; source "1" local pool or
 // CD, anything else the download) and sets the engine's recorded version.
-void Install_History_Save(Engine& e, std::string_view id, std::string_view install_date, std::string_view source);
+void Install_History_Save(Engine& e, Item_List items, std::string_view id, std::string_view install_date,
+                          std::string_view source);
 
 // Copies the applicable-list record of the id into the history, replacing an older copy.
 void History_Entry_Copy(const Engine& e, std::string_view id);
@@ -54,6 +57,6 @@ void History_Entry_Copy(const Engine& e, std::string_view id);
 std::string Driver_Ver_Same(const Engine& e, std::string_view source);
 
 // True when some item is web-selected and comes from the network.
-bool WebSelect_Network_Set(const Engine& e);
+bool WebSelect_Network_Set(const Engine& e, Item_List items);
 
 }  // namespace engine

@@ -11,6 +11,7 @@ namespace engine {
 // right after the lookup for the same item.
 struct Local_Setup_Record {
   std::string Setup_Path;    // full path of the setup file
+  std::string Unpack_File;   // the downloaded package that unpacks the setup first, or empty
   std::string Setup_Type;    // "1" or "2" a program setup, else a driver INF install
   std::string Wait_Process;  // the process whose end the install waits for (FIND)
   std::string Silent;        // "1" for a silent setup

@@ -14,10 +14,10 @@
 
 namespace engine {
 
-std::string File_Source_Get(Engine& e, std::string_view id, Source_Rule rule) {
+std::string File_Source_Get(Engine& e, Item_List items, std::string_view id, Source_Rule rule) {
   e.Items.Hdd_Marker.clear();
   if (HDD_Item_Exists(e, id)) return "HDD";
-  if (CD_Item_Exists(e, id)) {
+  if (CD_Item_Exists(e, items, id)) {
     if (rule == Source_Rule::Hdd_Marker && e.Items.Hdd_Marker == "HDD") return "HDD";
     // Full-setup data kept under the install folder is on the hard disk.
     const std::string full = plat::ascii_upper(common::Center_Ini_Read("autoplay", "fullsetupdir"));
@@ -26,14 +26,14 @@ std::string File_Source_Get(Engine& e, std::string_view id, Source_Rule rule) {
   return "NETWORK";
 }
 
-void File_Source_Set(Engine& e, Source_Rule rule) {
+void File_Source_Set(Engine& e, Item_List items, Source_Rule rule) {
   plat::XmlDoc list;
-  const std::string path = Data_File_Path(e, e.Item_List);
+  const std::string path = Data_File_Path(e, items.File);
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {
     const auto item = x.node();
     const std::string id = plat::xml_attr(item, "id");
-    const std::string source = Cd_List_Id(id) ? Local_Location_Get(e, id) : File_Source_Get(e, id, rule);
+    const std::string source = Cd_List_Id(id) ? Local_Location_Get(e, id) : File_Source_Get(e, items, id, rule);
     plat::xml_set_attr(item, "filesrc", source);
     if (source == "HDD" || source == "CD") plat::xml_set_attr(item, "download", "1");
   }
@@ -65,15 +65,15 @@ bool HDD_Item_Exists(const Engine& e, std::string_view id) {
   return !file.empty() && File_Length_Is(file, up_value(rec, up_filesize));
 }
 
-bool CD_Item_Exists(Engine& e, std::string_view id) {
-  e.Items.Local_Setup.Upgrade_Mark.assign(1, Upgrade_Param_Check(e, id) ? '1' : '0');
+bool CD_Item_Exists(Engine& e, Item_List items, std::string_view id) {
+  e.Items.Local_Setup.Upgrade_Mark.assign(1, Upgrade_Param_Check(e, items, id) ? '1' : '0');
   if (Cd_List_Id(id)) return Local_Item_Find(e, id, "") || Local_Item_Find(e, id, "1");
   if (Local_Item_Find(e, id, "3")) return true;
   plat::XmlDoc down;
   if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
   const auto rec = Update_Record_Find(down.doc(), id);
   if (!rec) return false;
-  return Pool_Item_Find(e, up_value(rec, up_typevds), up_value(rec, up_type), up_value(rec, up_typever),
+  return Pool_Item_Find(e, items, up_value(rec, up_typevds), up_value(rec, up_type), up_value(rec, up_typever),
                         Pool_Mode::File_Source);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/update_data.h"
+
 namespace engine {
 
 struct Engine;
@@ -16,10 +18,11 @@ enum class Source_Rule {
 };
 
 // Writes filesrc on every item of the item list and marks local items as downloaded.
-void File_Source_Set(Engine& e, Source_Rule rule = Source_Rule::Setup_Folder);
+void File_Source_Set(Engine& e, Item_List items, Source_Rule rule = Source_Rule::Setup_Folder);
 
 // "HDD", "CD" or "NETWORK" for a list id.
-std::string File_Source_Get(Engine& e, std::string_view id, Source_Rule rule = Source_Rule::Setup_Folder);
+std::string File_Source_Get(Engine& e, Item_List items, std::string_view id,
+                            Source_Rule rule = Source_Rule::Setup_Folder);
 
 // The location text of a CD list id's entry, "HDD2" reported as "HDD"; empty when the entry
 // is not found.
@@ -30,6 +33,6 @@ bool HDD_Item_Exists(const Engine& e, std::string_view id);
 
 // True when the item's setup is found locally; fills the Local_Setup_Record (its upgrade
 // mark first).
-bool CD_Item_Exists(Engine& e, std::string_view id);
+bool CD_Item_Exists(Engine& e, Item_List items, std::string_view id);
 
 }  // namespace engine

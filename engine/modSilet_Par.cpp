@@ -7,9 +7,9 @@
 
 namespace engine {
 
-bool Upgrade_Param_Check(const Engine& e, std::string_view id) {
+bool Upgrade_Param_Check(const Engine& e, Item_List items, std::string_view id) {
   plat::XmlDoc list;
-  if (!list.load(Data_File_Path(e, e.Item_List))) return false;
+  if (!list.load(Data_File_Path(e, items.File))) return false;
   return plat::xml_attr(Item_Record_Find(list.doc(), id), "fileupchk") == "1";
 }
 

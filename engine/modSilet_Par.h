@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/update_data.h"
+
 namespace engine {
 
 struct Engine;
 
 // True when the item of the item list with that id (compared exactly) has fileupchk "1":
 // an older version is installed and the setup is an upgrade.
-bool Upgrade_Param_Check(const Engine& e, std::string_view id);
+bool Upgrade_Param_Check(const Engine& e, Item_List items, std::string_view id);
 
 // The parameter text of a silent setup: the upgrade parameters when upgrade is true and they
 // are not empty, else the fresh-install parameters.

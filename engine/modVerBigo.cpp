@@ -163,8 +163,8 @@ std::string Web_Upgrade_Check(const Engine& e, std::string_view id) {
   return "0";
 }
 
-void Upgrade_Flag_Set(const Engine& e) {
-  const std::string path = Data_File_Path(e, e.Item_List);
+void Upgrade_Flag_Set(const Engine& e, Item_List items) {
+  const std::string path = Data_File_Path(e, items.File);
   plat::XmlDoc list;
   if (!list.load(path)) return;
   for (const auto& x : list.select_all("//item")) {

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/update_data.h"
+
 namespace engine {
 
 struct Engine;
 
 // Sets fileupchk on every item of the item list and saves it; nothing when the list does
 // not load.
-void Upgrade_Flag_Set(const Engine& e);
+void Upgrade_Flag_Set(const Engine& e, Item_List items);
 
 // "1" when the item's entry in driver_g.xml (type D) or software.xml (type S), found by the
 // id's third part against its NAME, has the install test result "1".

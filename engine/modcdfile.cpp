@@ -70,7 +70,7 @@ bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode) {
     // The setup's place comes from the list: it must stay below the folder it is joined to.
     if (!Relative_Path_Ok(relative)) return false;
 
-    std::string setup_path, tested;
+    std::string setup_path, tested, package;
     const auto os = plat::xml_select_single(entry, "OS");
     if (location == "HDD2") {
       setup_path = common::Center_Ini_Read("hdd", "path") + relative;
@@ -82,6 +82,7 @@ bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode) {
       if (folder.empty() || !Plain_Name_Ok(file_name)) return false;
       setup_path = folder + relative;
       tested = folder + file_name;
+      package = tested;
     } else {
       setup_path = base + relative;
       tested = setup_path;
@@ -90,6 +91,7 @@ bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode) {
 
     auto& r = e.Items.Local_Setup;
     r.Setup_Path = setup_path;
+    r.Unpack_File = package;
     r.Setup_Type = plat::trim(Entry_Text(entry, "OS/SETUP_TYPE"));
     Record_Setup_Fill(r, setup);
     r.Detect = detect;
@@ -98,15 +100,16 @@ bool Local_Item_Find(Engine& e, std::string_view id, std::string_view mode) {
   return false;
 }
 
-bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, std::string_view version,
-                    Pool_Mode mode) {
+bool Pool_Item_Find(Engine& e, Item_List items, std::string_view detect, std::string_view type,
+                    std::string_view version, Pool_Mode mode) {
   auto& r = e.Items.Local_Setup;
   r.Setup_Path.clear();
+  r.Unpack_File.clear();
   r.Setup_Type.clear();
   if (mode == Pool_Mode::Install_Condition) e.Items.Pool_Condition = {};
 
   const std::string t = plat::ascii_upper(plat::trim(type));
-  if (t == "W") return Detect_Item_Check(e, detect);
+  if (t == "W") return Detect_Item_Check(e, items, detect);
   plat::XmlDoc pool;
   if (!pool.load(Pool_Folder(e) + (t == "D" ? "DRIVERpool.xml" : "softwarepool.xml"))) return false;
 
@@ -181,9 +184,9 @@ bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, s
   return true;
 }
 
-bool Detect_Item_Check(Engine& e, std::string_view detect) {
+bool Detect_Item_Check(Engine& e, Item_List items, std::string_view detect) {
   plat::XmlDoc list;
-  if (!list.load(Data_File_Path(e, e.Item_List))) return false;
+  if (!list.load(Data_File_Path(e, items.File))) return false;
   for (const auto& x : list.select_all("//item")) {
     if (!plat::iequals(plat::xml_attr(x.node(), "detect"), detect)) continue;
     const std::string id = plat::xml_attr(x.node(), "id");

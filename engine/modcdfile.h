@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/update_data.h"
+
 namespace engine {
 
 struct Engine;
@@ -25,12 +27,12 @@ enum class Pool_Mode {
 };
 
 // The pool lookup by mode. Windows updates are answered by Detect_Item_Check.
-bool Pool_Item_Find(Engine& e, std::string_view detect, std::string_view type, std::string_view version,
-                    Pool_Mode mode);
+bool Pool_Item_Find(Engine& e, Item_List items, std::string_view detect, std::string_view type,
+                    std::string_view version, Pool_Mode mode);
 
 // Whether the first item of the item list whose detect equals the text (any case) is found
 // in the local lists, in the full-setup folder or else the setup folder.
-bool Detect_Item_Check(Engine& e, std::string_view detect);
+bool Detect_Item_Check(Engine& e, Item_List items, std::string_view detect);
 
 // The folder of the pools for the user's language, below the install folder.
 std::string Pool_Folder(const Engine& e);

@@ -149,7 +149,7 @@ void Server_List_Download(Engine& e, const common::Server_State& server, plat::I
 
 void Server_Update_Check(Engine& e, const common::Server_State& server, plat::InetTransfer& Inet1) {
   Server_List_Download(e, server, Inet1);
-  New_Item_Check(e);
+  New_Item_Check(e, kTrayItems);
 }
 
 }  // namespace engine

@@ -14,7 +14,8 @@ namespace engine {
 
 struct Engine;
 
-// The fetch, then the new-item check, whatever the fetch achieved.
+// The tray program's fetch, then the new-item check of its item list, whatever the fetch
+// achieved.
 void Server_Update_Check(Engine& e, const common::Server_State& server, plat::InetTransfer& Inet1);
 
 // The fetch: its effects are the data files and [userinfo] getsrv.

@@ -175,8 +175,8 @@ bool Record_Display_Lang(const pugi::xml_node& rec) {
 
 std::string Data_File_Path(const Engine& e, std::string_view name) { return e.Inst_Path + std::string(name); }
 
-void Data_Files_Reset(const Engine& e) {
-  for (auto name : {kUpDownXml, kUpList1Xml, kUpTempXml, kUpHisXml, kDownDownXml, kDownListXml})
+void Data_Files_Reset(const Engine& e, Item_List items) {
+  for (auto name : {kUpDownXml, items.File, kUpTempXml, kUpHisXml, kDownDownXml, kDownListXml})
     Data_File_Reset(Data_File_Path(e, name));
 }
 

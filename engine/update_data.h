@@ -33,6 +33,16 @@ inline constexpr std::string_view kUpTempTmp1Xml = "up_temp_tmp_1.xml";
 inline constexpr std::string_view kUpTemp1Xml = "up_temp_1.xml";
 inline constexpr std::string_view kDriverXml = "driver.xml";
 
+// The item list a routine reads or writes: the tray program's up_list_1.xml or the pages'
+// up_list.xml. The routines that serve both take it from their caller; it has no default, so
+// no caller can fall back on the other program's list without saying so.
+struct Item_List {
+  explicit constexpr Item_List(std::string_view file_name) : File(file_name) {}
+  std::string_view File;  // a name in the install folder
+};
+inline constexpr Item_List kTrayItems{kUpList1Xml};
+inline constexpr Item_List kPageItems{kUpListXml};
+
 // The empty data file: parsed and saved as it is, it holds no record.
 inline constexpr std::string_view kEmptyDataXml = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>\r\n   </root>\r\n";
 
@@ -181,9 +191,9 @@ bool Record_Display_Lang(const pugi::xml_node& rec);
 // Path of a data file: the install folder followed by the name.
 std::string Data_File_Path(const Engine& e, std::string_view name);
 
-// Makes sure up_down.xml, up_list_1.xml, up_temp.xml, up_his.xml, html\down\down_down.xml
+// Makes sure up_down.xml, the item list, up_temp.xml, up_his.xml, html\down\down_down.xml
 // and html\down\down_list.xml of the install folder exist and parse, in this order.
-void Data_Files_Reset(const Engine& e);
+void Data_Files_Reset(const Engine& e, Item_List items);
 
 // Makes sure the file exists and parses: a missing file, or one that does not parse, is
 // replaced by the empty data file; a file that parses is left as it is. Failures are ignored.

@@ -221,8 +221,10 @@ class ListBox : public ListControl {
   ListBox(Form* form, std::string name, Control* container = nullptr);
   int MultiSelect = 0;
   int TopIndex = 0;
-  // LB_SETHORIZONTALEXTENT, in pixels.
+  // LB_SETHORIZONTALEXTENT, in pixels: wider than the list, the list shows a horizontal bar.
   int HorizontalExtent = 0;
+  // Pixels the items are scrolled to the left by that bar.
+  int ScrollLeft = 0;
   bool Selected(int index) const;
   void set_Selected(int index, bool v);
   int SelCount() const;

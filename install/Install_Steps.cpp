@@ -70,10 +70,10 @@ bool Folder_Enter(std::string_view folder) {
   return plat::set_current_drive(folder[0]) && plat::set_current_dir(dir);
 }
 
-Item_Source Item_Source_Find(engine::Engine& e, Install_Host& host, std::string_view id) {
+Item_Source Item_Source_Find(engine::Engine& e, engine::Item_List items, Install_Host& host, std::string_view id) {
   for (;;) {
     if (engine::HDD_Item_Exists(e, id)) return Item_Source::Downloaded;
-    if (engine::CD_Item_Exists(e, id)) return Item_Source::Local;
+    if (engine::CD_Item_Exists(e, items, id)) return Item_Source::Local;
     if (!host.CD_Question()) return Item_Source::Skipped;
   }
 }
@@ -81,7 +81,7 @@ Item_Source Item_Source_Find(engine::Engine& e, Install_Host& host, std::string_
 Install_Steps::Install_Steps(engine::Engine& e, Install_Host& host, Install_Options options)
     : e_(e), host_(host), opt_(options) {}
 
-Setup_Result Install_Steps::File_Installing(std::string_view id) {
+Setup_Result Install_Steps::File_Installing(engine::Item_List items, std::string_view id) {
   plat::XmlDoc down;
   if (!down.load(engine::Data_File_Path(e_, engine::kUpDownXml))) return Setup_Result::Not_Started;
   const pugi::xml_node rec = Entry_Find(down, id, opt_.Exact_Id_Lookup);
@@ -89,7 +89,7 @@ Setup_Result Install_Steps::File_Installing(std::string_view id) {
   const std::string type = engine::up_value(rec, engine::up_setuptype);
   const std::string exe = engine::up_value(rec, engine::up_exename);
   const bool silent = type == "1" && engine::up_value(rec, engine::up_silent) == "1";
-  const std::string parameters = silent ? engine::Silent_Param_Choose(engine::Upgrade_Param_Check(e_, id),
+  const std::string parameters = silent ? engine::Silent_Param_Choose(engine::Upgrade_Param_Check(e_, items, id),
                                                                       engine::up_value(rec, engine::up_silent_par),
                                                                       engine::up_value(rec, engine::up_silent_uppar))
                                         : std::string();
@@ -124,6 +124,15 @@ Setup_Result Install_Steps::User_CD_Install_Start(std::string_view id) {
   };
   Setup_Result result = Setup_Result::Not_Started;
   const std::string folder = engine::Str_Last_Split(rec.Setup_Path, "\\", true);
+  // A hard-disk entry that came as a downloaded package: the package unpacks the setup in
+  // its own folder first (the setup's folder may only exist afterwards).
+  if (!rec.Unpack_File.empty()) {
+    const bool unpacked = Folder_Enter(plat::win_parent(rec.Unpack_File)) && install_Unzip_Wait(rec.Unpack_File);
+    if (!unpacked || Cancelled()) {
+      Folder_Enter(e_.Inst_Path);
+      return result;
+    }
+  }
   if (Folder_Enter(folder + "\\")) {
     if (type == "1") {
       result = run(rec.Setup_Path);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/update_data.h"
 #include "install/mod_InsCancel.h"
 #include "platform/process.h"
 
@@ -81,16 +82,17 @@ enum class Item_Source {
 };
 
 // The source test of one item: downloaded file, else local setup, else the insert-CD
-// question until it is declined.
-Item_Source Item_Source_Find(engine::Engine& e, Install_Host& host, std::string_view id);
+// question until it is declined. items: the item list of the run (its upgrade marks).
+Item_Source Item_Source_Find(engine::Engine& e, engine::Item_List items, Install_Host& host, std::string_view id);
 
 class Install_Steps {
  public:
   Install_Steps(engine::Engine& e, Install_Host& host, Install_Options options = {});
 
   // Installs one item from its downloaded file in <install folder>update\<id>\: unpack,
-  // then the setup (plain or silent) or the INF install, as its catalogue entry says.
-  Setup_Result File_Installing(std::string_view id);
+  // then the setup (plain or silent) or the INF install, as its catalogue entry says; the
+  // upgrade mark of the item in items picks the silent parameters.
+  Setup_Result File_Installing(engine::Item_List items, std::string_view id);
   // Installs one item from the local source that CD_Item_Exists found (the engine's
   // Local_Setup_Record). A setup run from a copy of its folder runs from a private folder
   // under the Windows Temp folder, removed afterwards.

@@ -214,7 +214,7 @@ void frmMain::Form_Load() {
   step([&] {
     engine::Engine e;
     e.Inst_Path = plat::win_join(common::App_Path(), "");
-    engine::Data_Files_Reset(e);
+    engine::Data_Files_Reset(e, engine::kPageItems);
     forms::Do_Events();
   });
   // No caption and no system menu, but the taskbar can minimise and restore it.

@@ -349,10 +349,11 @@ void Exit_Cleanup(Main_Program& p) {
   if (p.Quit_Flag && common::FileExists(taskend)) {
     ini_write("UserInfo", "batchsetup", "");
     // The helpers are started by their whole path: a program of the same name in the current
-    // folder or on the search path is never run in their place.
+    // folder or on the search path is never run in their place. The watcher comes first:
+    // taskend ends this process too, and may do so before a start after it has been made.
+    plat::shell_execute(0, "open", p.Auto_Dir + "traywatch.exe", "", p.Auto_Dir, plat::kShowHide);
     plat::shell_execute(0, "open", taskend, "tessaly.exe", "", plat::kShowHide);
     p.Quit_Flag = false;
-    plat::shell_execute(0, "open", p.Auto_Dir + "traywatch.exe", "", p.Auto_Dir, plat::kShowHide);
     return;
   }
   forms::End();

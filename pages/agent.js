@@ -359,6 +359,8 @@ var agent = (function () {
 
     ncu.page(function* () {
       yield* page.texts();
+      fillSchedule(schedule(''));
+      choose('');
       var doc = yield* settings();
       status_ = yield* create(doc, 'GETSTATUS');
       page.show('buttons', status_ !== null);

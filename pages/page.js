@@ -176,11 +176,14 @@ var page = (function () {
     return words;
   }
 
-  // The text of a key, {0}, {1}... replaced by the further arguments; the key itself when
-  // the table has no such text.
+  // The text of a key, {0}, {1}... replaced by the further arguments; without a table, the
+  // key and the arguments.
   function t(key) {
-    var s = words && Object.prototype.hasOwnProperty.call(words.msgs, key) ? words.msgs[key] : key;
     var args = arguments;
+    if (!words || !Object.prototype.hasOwnProperty.call(words.msgs, key)) {
+      return args.length > 1 ? key + ' (' + Array.prototype.slice.call(args, 1).join(', ') + ')' : key;
+    }
+    var s = words.msgs[key];
     return s.replace(/\{(\d)\}/g, function (m, n) {
       var v = args[Number(n) + 1];
       return v === undefined ? m : String(v);

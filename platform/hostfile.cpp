@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/machine.h"
 #include "platform/text.h"
@@ -36,22 +39,41 @@ std::optional<std::string> host_read(const fs::path& p) {
 namespace {
 
 // The temporary files of a replace are ".<name>.<pid>.<n>.tmp" beside the file. One whose
-// process no longer runs was left by a save that was killed before its rename; the next
-// save of the same file removes it. Temporary files of running processes are theirs.
-void remove_orphan_temps(const fs::path& p) {
-  const std::string prefix = "." + p.filename().string() + ".";
+// process no longer runs was left by a save that was killed before its rename. The first
+// save of a process into a folder removes every such file there; a folder is looked at once
+// per process, since what this process leaves behind it removes itself, and what a process
+// killed meanwhile left goes at the next process's first save. Temporary files of running
+// processes are theirs.
+bool orphan_temp_name(std::string_view name, pid_t& pid) {
+  if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
+  std::string_view rest = name.substr(1, name.size() - 5);  // "<name>.<pid>.<n>"
+  const size_t n_dot = rest.rfind('.');
+  if (n_dot == std::string_view::npos || n_dot + 1 == rest.size()) return false;
+  const std::string_view n = rest.substr(n_dot + 1);
+  rest = rest.substr(0, n_dot);
+  const size_t pid_dot = rest.rfind('.');
+  if (pid_dot == std::string_view::npos || pid_dot == 0) return false;  // no name before the pid
+  const std::string_view digits = rest.substr(pid_dot + 1);
+  if (digits.empty() || digits.size() > 9) return false;
+  for (const std::string_view part : {n, digits})
+    if (part.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  pid = static_cast<pid_t>(parse_int(digits).value_or(0));
+  return pid > 0;
+}
+
+void remove_orphan_temps(const fs::path& folder) {
+  // Never destroyed: saves still run in handlers at the process's exit.
+  static std::mutex* const mutex = new std::mutex;
+  static std::unordered_set<std::string>* const cleared = new std::unordered_set<std::string>;
+  {
+    const std::lock_guard<std::mutex> lock(*mutex);
+    if (!cleared->insert(folder.string()).second) return;
+  }
   std::error_code ec;
-  for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
-    const std::string rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);  // "<pid>.<n>"
-    const size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size()) continue;
-    if (rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
-      continue;
-    if (dot > 9) continue;  // not a pid
-    const pid_t pid = static_cast<pid_t>(parse_int(rest.substr(0, dot)).value_or(0));
-    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    pid_t pid = 0;
+    if (!orphan_temp_name(it->path().filename().native(), pid)) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
     ::unlink(it->path().c_str());
   }
 }
@@ -60,7 +82,7 @@ void remove_orphan_temps(const fs::path& p) {
 
 bool host_replace(const fs::path& p, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
-  remove_orphan_temps(p);
+  remove_orphan_temps(p.parent_path());
   const fs::path tmp = p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + "." +
                                           std::to_string(counter++) + ".tmp");
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 std::optional<std::string> host_read(const fs::path& p);
 
 // Writes a temporary file in the same folder and renames it over p, so that readers see
-// the old or the new content, never a half-written file. Temporary files of p that a
-// killed save left behind (their process no longer runs) are removed first.
+// the old or the new content, never a half-written file. The first replace of a process in
+// a folder first removes the temporary files that killed saves left there (their process no
+// longer runs).
 bool host_replace(const fs::path& p, std::string_view bytes);
 
 // An exclusive lock held across processes for as long as the object lives. The key names

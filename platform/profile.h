@@ -18,7 +18,8 @@ namespace plat {
 size_t get_private_profile_string(std::string_view section, std::string_view key, std::string_view def,
                                   std::string& out, size_t buffer_size, std::string_view win_path);
 
-// WritePrivateProfileString with a value: true on success.
+// WritePrivateProfileString with a value: true on success. A section, key or value holding a
+// CR or LF is refused: the write fails and the file is left as it was.
 bool write_private_profile_string(std::string_view section, std::string_view key, std::string_view value,
                                   std::string_view win_path);
 

@@ -5,6 +5,11 @@
 //
 // XPath is never built by pasting data into a query: data goes in as an escaped literal
 // (xpath_literal) or is compared in code.
+//
+// What it writes always reads back: a character of a name or value that XML 1.0 cannot hold
+// (a C0 control but tab, LF and CR, a surrogate, U+FFFE, U+FFFF, a byte that begins no
+// well-formed UTF-8 character) is written as U+FFFD, one for each, in a saved file as in the
+// markup of a document or node. The document in memory keeps what was put in it.
 
 #include <pugixml.hpp>
 
@@ -55,6 +60,7 @@ class XmlDoc {
  private:
   bool parse(std::string_view text, pugi::xml_encoding encoding);
   std::string saved_text() const;
+  static std::string document_text(const pugi::xml_document& doc);
 
   pugi::xml_document doc_;
   bool parse_error_ = false;

@@ -26,7 +26,7 @@ Tray_Program::Tray_Program()
       Pool(st.Pool_Page_Loaded),
       Updating(*this),
       Links(*this),
-      Run{e, down, server, DownTmp, Links, false} {
+      Run{e, engine::kTrayItems, down, server, DownTmp, Links, false} {
   // The progress window's close spots hide its backdrop with it; its Alt+F4 removes the icon.
   const auto hide_both = [this] {
     Trans.Hide();

@@ -146,18 +146,18 @@ void frmMain::Timer_FStart_Timer() {
   forms::Do_Events();
   common::NewHw_Wizard_Close_Try();
   Installed_Items_Mark(p_);
-  engine::Item_List_Recheck(p_.e);
-  engine::Download_State_Check(p_.e);
+  engine::Item_List_Recheck(p_.e, engine::kTrayItems);
+  engine::Download_State_Check(p_.e, engine::kTrayItems);
   forms::Do_Events();
   if (p_.server.Online_Flag) {
     engine::Server_Update_Check(p_.e, p_.server, Inet1);
     forms::Do_Events();
   }
-  engine::Upgrade_Flag_Set(p_.e);
+  engine::Upgrade_Flag_Set(p_.e, engine::kTrayItems);
   forms::Do_Events();
-  engine::File_Source_Set(p_.e);
+  engine::File_Source_Set(p_.e, engine::kTrayItems);
   forms::Do_Events();
-  engine::Item_List_Clean(p_.e);
+  engine::Item_List_Clean(p_.e, engine::kTrayItems);
   Tessaly_Link_Check();
   p_.st.Urgent_Run_Active = false;
   Top_Priority_Check();

@@ -223,6 +223,7 @@ void frmPri::down_Starting(std::string_view url, std::string_view path, int64_t 
   const engine::Transfer_Controls controls{*this,        Inet2,          p_.Main_Form.Inet1, lbl_Per,
                                            lbl_Downsize, lbl_RemainTime, lbl_Remain,         Pic_PicPrg};
   engine::Download_Run run{p_.e,
+                           engine::kTrayItems,
                            p_.down,
                            p_.server,
                            p_.DownTmp,
@@ -294,7 +295,7 @@ const bool& frmPri::Install_Cancel_Flag() const { return p_.st.Install_Cancel_Fl
 
 bool frmPri::Web_File_Installing(std::string_view id) {
   Install_Steps steps(p_.e, *this, Install_Options{.Exact_Id_Lookup = true, .Return_To_Inst_Path = true});
-  return steps.File_Installing(id) == Setup_Result::Started;
+  return steps.File_Installing(engine::kTrayItems, id) == Setup_Result::Started;
 }
 
 void frmPri::Web_OneFile_RunCheck(std::string_view id) {
@@ -325,7 +326,7 @@ void frmPri::Priority_Reboot_Check() {
   p_.st.Urgent_Run_Done = true;
   common::Center_Ini_Write("userinfo", "batchsetup", "");
   Installed_Items_Mark(p_);
-  engine::Download_State_Check(p_.e);
+  engine::Download_State_Check(p_.e, engine::kTrayItems);
   Timer1.Enabled = false;
   Hide_Both();
   forms::Do_Events();
@@ -337,7 +338,7 @@ void frmPri::Priority_Reboot_Check() {
 
 void frmPri::Urgent_Run_Release() {
   Selections_Restore();
-  engine::Download_State_Check(p_.e);
+  engine::Download_State_Check(p_.e, engine::kTrayItems);
   Timer1.Enabled = false;
   Hide_Both();
   Tray_Tip_Set(p_, "title_msg1");

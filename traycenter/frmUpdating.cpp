@@ -224,7 +224,7 @@ void frmUpdating::Run_Build() {
 }
 
 void frmUpdating::Item_Install(int i, const std::string& id) {
-  const Item_Source source = Item_Source_Find(p_.e, *host_, id);
+  const Item_Source source = Item_Source_Find(p_.e, engine::kTrayItems, *host_, id);
   if (source == Item_Source::Skipped) {
     engine::Setup_List_Item_Done(id, Run_List_Path(), "0");
     return;
@@ -276,7 +276,9 @@ void frmUpdating::Item_Mark_Revert() {
   marked_ = pugi::xml_node();
 }
 
-Setup_Result frmUpdating::File_Installing(std::string_view id) { return steps_->File_Installing(id); }
+Setup_Result frmUpdating::File_Installing(std::string_view id) {
+  return steps_->File_Installing(engine::kTrayItems, id);
+}
 
 Setup_Result frmUpdating::User_CD_Install_Start(std::string_view id) { return steps_->User_CD_Install_Start(id); }
 

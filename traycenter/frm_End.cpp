@@ -21,7 +21,7 @@ void frm_End::ok_click() {
   common::Center_Ini_Write("userinfo", "batchsetup", "");
   if (p_.st.Urgent_Run_Done) {
     Installed_Items_Mark(p_);
-    engine::Download_State_Check(p_.e);
+    engine::Download_State_Check(p_.e, engine::kTrayItems);
   } else {
     p_.Icon_Remove();
   }

@@ -98,7 +98,7 @@ void Main(Tray_Program& p, std::string_view command_line) {
   }
   common::Center_Ini_Write("userinfo", "batchsetup", "");
   if (common::Center_Ini_Read("userinfo", "opt") == "4") forms::End();
-  engine::Data_Files_Reset(p.e);
+  engine::Data_Files_Reset(p.e, engine::kTrayItems);
   forms::Do_Events();
   p.Main_Form.Load();
 }
@@ -139,7 +139,7 @@ void Installed_Items_Mark(Tray_Program& p) {
     const std::string src = plat::trim(plat::xml_attr(item, "setupsrc"));
     const std::string mark = src.empty() ? "" : src.substr(0, 1);
     p.e.Items.Recorded_Version.clear();
-    engine::Install_History_Save(p.e, id, date, mark);
+    engine::Install_History_Save(p.e, engine::kTrayItems, id, date, mark);
     plat::xml_set_attr(item, "setupsrc", mark + "," + p.e.Items.Recorded_Version);
   }
   doc.save(path);

@@ -1,5 +1,6 @@
 #include "webagent/Run.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -103,8 +104,10 @@ void Setup_All(Agent& a, int16_t& dev_type, std::string& Setuplist_str, int16_t 
   Win_Folders_Load(a);
   image_language_load(a);
   std::vector<std::string> ids;
+  // An id named twice is one item: a second copy would stay "not run" beside the first one
+  // and batch setup would install it again at the next logon.
   for (const auto& part : plat::split(Setuplist_str, ','))
-    if (!plat::trim(part, " ").empty()) ids.push_back(part);
+    if (!plat::trim(part, " ").empty() && std::find(ids.begin(), ids.end(), part) == ids.end()) ids.push_back(part);
   if (ids.empty()) {
     Show_Error_Msg(a, 10);
     return;

@@ -173,8 +173,8 @@ std::string Center_Ini_Read(const Agent& a, std::string_view section, std::strin
   return Ini_File_Read(section, key, a.center_ini_path);
 }
 
-void Center_Ini_Write(const Agent& a, std::string_view section, std::string_view key, std::string_view value) {
-  plat::write_private_profile_string(section, key, value, a.center_ini_path);
+bool Center_Ini_Write(const Agent& a, std::string_view section, std::string_view key, std::string_view value) {
+  return plat::write_private_profile_string(section, key, value, a.center_ini_path);
 }
 
 void Inst_Paths_Load(Agent& a) {

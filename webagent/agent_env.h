@@ -30,7 +30,7 @@ void Os_Edition_Text(Agent& a);
 void Win_Folders_Load(Agent& a);
 // [section] key of the settings file at center_ini_path, up to its first NUL.
 std::string Center_Ini_Read(const Agent& a, std::string_view section, std::string_view key);
-void Center_Ini_Write(const Agent& a, std::string_view section, std::string_view key, std::string_view value);
+bool Center_Ini_Write(const Agent& a, std::string_view section, std::string_view key, std::string_view value);
 std::string Ini_File_Read(std::string_view section, std::string_view key, std::string_view path);
 // The folders with their trailing backslashes, the message table and its title.
 void Inst_Paths_Load(Agent& a);

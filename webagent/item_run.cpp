@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ShellAndWait.h"
 #include "common/System.h"
+#include "common/modReboot.h"
 #include "common/user_Msg.h"
 #include "engine/detect_lists.h"
 #include "engine/path_guard.h"
@@ -104,8 +106,17 @@ std::optional<Item_Entry> item_entry(Agent& a, std::string_view id, std::string_
 
 std::string quote_path(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
+// A setup that installed but needs a restart to finish: the restart question asked after a
+// driver install; OK restarts.
+void restart_offer(Agent& a) {
+  const int answer = forms::MsgBox(Msg_Text_Get(a, "MSG", "8"), forms::vbOKCancel + forms::vbQuestion,
+                                   Msg_Text_Get(a, "MSGTITLE", "0"));
+  if (answer == forms::vbOK) common::System_Reboot(a.os_code);
+}
+
 // The setup runs in a normal window from its folder and is watched in the setup watch
-// window until it and the processes it names have ended. True when it ended with code 0.
+// window until it and the processes it names have ended. True when its exit code says it
+// installed (a restart it asks for is offered).
 bool setup_watch(Agent& a, const std::string& setup, std::string_view find) {
   install::Folder_Enter(plat::win_parent(setup));
   a.setup_exe_name = File_Name_Get(setup);
@@ -117,7 +128,10 @@ bool setup_watch(Agent& a, const std::string& setup, std::string_view find) {
   const auto code = w.Exit_Code();
   plat::log_event("webagent",
                   {{"op", "setup"}, {"setup", setup}, {"exit_code", code ? std::to_string(*code) : "none"}});
-  return code && *code == 0;
+  if (!code) return false;
+  const common::Setup_Exit judged = common::Setup_Exit_Judge(*code);
+  if (judged == common::Setup_Exit::Installed_Restart_Needed) restart_offer(a);
+  return common::Setup_Installed(judged);
 }
 
 enum class Run_From { Update_Folder, Download };

@@ -260,6 +260,8 @@ frm_wait::frm_wait(Agent& a) : Form("frm_wait"), a_(a) {
 void frm_wait::Form_Load() {
   Width = kWidth;
   Height = kHeight;
+  // Over the main program's window, as its overlay is.
+  common::Main_Pos_Place(*this, Center_Ini_Read(a_, "userinfo", "main_pos"));
   Picture = forms::LoadPicture(a_.inst_dir + "html\\img\\" + a_.img_lang + "\\wait_back.bmp");
   common::Corner_Region_Set(*this, common::Trans_Key_Color, static_cast<int16_t>((kWidth + 7) / forms::TwipsPerPixel),
                             static_cast<int16_t>((kHeight + 7) / forms::TwipsPerPixel));

@@ -47,7 +47,8 @@ void Master_Value_Save(const Agent& a, std::string_view term, std::string_view v
   if (plat::trim(term, " ").empty() || plat::trim(value, " ").empty()) return;
   plat::XmlDoc doc;
   master_load(a, doc);
-  Center_Ini_Write(a, "userinfo", term, value);
+  // A value the settings file refuses (a line break in it) is stored nowhere.
+  if (!Center_Ini_Write(a, "userinfo", term, value)) return;
   auto paths = doc.doc().child("PATHS");
   if (plat::ascii_upper(plat::trim(term, " ")) == "OPT") {
     userinfo_set(paths, "OPT", value);

@@ -323,8 +323,14 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
       } else if (auto* option = dynamic_cast<OptionButton*>(c)) {
         option->choose();
       } else if (auto* list = dynamic_cast<ListBox*>(c)) {
+        const QRect bar = list_hbar(*list, r);
         const int row = list_row(*list, at.y() - r.y());
-        if (row < list->ListCount()) {
+        if (bar.contains(at)) {
+          // The horizontal bar: a third of the list's width to the side clicked.
+          const int step = std::max(8, bar.width() / 3);
+          list->ScrollLeft = std::clamp(list->ScrollLeft + (at.x() < bar.center().x() ? -step : step), 0,
+                                        list_hscroll_max(*list, r));
+        } else if (row < list->ListCount()) {
           if (list->MultiSelect) {
             list->set_Selected(row, !list->Selected(row));
             list->click();
@@ -367,8 +373,14 @@ void FormWidget::wheelEvent(QWheelEvent* e) {
   if (!form_) return;
   const int delta = e->angleDelta().y();
   if (auto* list = dynamic_cast<ListBox*>(control_at(*form_, form_point(e->position())))) {
-    const int step = delta > 0 ? -1 : 1;
-    list->TopIndex = std::clamp(list->TopIndex + step, 0, std::max(0, list->ListCount() - 1));
+    const QRect r = control_rect(*list);
+    if (e->angleDelta().x() != 0 && !list_hbar(*list, r).isEmpty()) {
+      const int step = e->angleDelta().x() > 0 ? -8 : 8;
+      list->ScrollLeft = std::clamp(list->ScrollLeft + step, 0, list_hscroll_max(*list, r));
+    } else if (delta != 0) {
+      const int step = delta > 0 ? -1 : 1;
+      list->TopIndex = std::clamp(list->TopIndex + step, 0, std::max(0, list->ListCount() - 1));
+    }
     update();
     return;
   }
@@ -460,11 +472,16 @@ void FormWidget::apply_state() {
     QTimer::singleShot(kIconifyWaitMs, this, [this] {
       if (!form_ || !minimized_ || !windowHandle() || !windowHandle()->isExposed()) return;
       off_screen_ = true;
+      stating_ = true;
+      setWindowState(windowState() & ~Qt::WindowMinimized);
       hide();
+      stating_ = false;
     });
-  } else {
-    if (off_screen_) show();
+  } else if (off_screen_) {
     off_screen_ = false;
+    show();
+    raise();
+  } else {
     showNormal();
     raise();
   }

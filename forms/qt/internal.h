@@ -41,6 +41,11 @@ bool lightweight(const Control& c);
 // Holds other controls (frames and picture boxes).
 bool container(const Control& c);
 
+// A list box's horizontal bar within its rectangle r (empty while its HorizontalExtent fits),
+// and how far its items can be scrolled to the left.
+QRect list_hbar(const ListBox& l, const QRect& r);
+int list_hscroll_max(const ListBox& l, const QRect& r);
+
 // Paints the form's surface and its controls.
 void paint_form(QWidget& widget, const Form& form, QPainter& painter, plat::Hwnd pressed, plat::Hwnd focused);
 

@@ -170,17 +170,21 @@ void paint_rich_text(QPainter& p, const RichTextBox& t, const QRect& r) {
   p.restore();
 }
 
-void paint_list(QPainter& p, const ListBox& l, const QRect& r) {
+void paint_list(QWidget& w, QPainter& p, const ListBox& l, const QRect& r) {
   p.fillRect(r, to_qcolor(l.BackColor));
   sunken_edge(p, r.adjusted(0, 0, -1, -1));
   const QFont font = to_qfont(l.Font);
   p.setFont(font);
   const int h = std::max(1, QFontMetrics(font).height());
+  const QRect bar = list_hbar(l, r);
+  const int left = std::clamp(l.ScrollLeft, 0, list_hscroll_max(l, r));
+  const QRect items = bar.isEmpty() ? r : r.adjusted(0, 0, 0, -bar.height());
   p.save();
-  p.setClipRect(r.adjusted(2, 2, -2, -2));
+  p.setClipRect(items.adjusted(2, 2, -2, -2));
   int y = r.top() + 2;
-  for (int i = std::max(0, l.TopIndex); i < l.ListCount() && y < r.bottom(); ++i, y += h) {
-    const QRect row(r.left() + 2, y, r.width() - 4, h);
+  const int row_width = std::max(r.width() - 4, l.HorizontalExtent);
+  for (int i = std::max(0, l.TopIndex); i < l.ListCount() && y < items.bottom(); ++i, y += h) {
+    const QRect row(r.left() + 2 - left, y, row_width, h);
     if (l.Selected(i)) {
       p.fillRect(row, QColor(49, 106, 197));
       p.setPen(Qt::white);
@@ -189,6 +193,22 @@ void paint_list(QPainter& p, const ListBox& l, const QRect& r) {
     }
     p.drawText(row.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, qtext(l.List(i)));
   }
+  p.restore();
+  if (bar.isEmpty()) return;
+  QStyleOptionSlider o;
+  o.initFrom(&w);
+  o.rect = QRect(QPoint(0, 0), bar.size());
+  o.orientation = Qt::Horizontal;
+  o.minimum = 0;
+  o.maximum = list_hscroll_max(l, r);
+  o.sliderPosition = o.sliderValue = left;
+  o.singleStep = 8;
+  o.pageStep = std::max(1, r.width() - 4);
+  o.state = state_of(l, false);
+  o.subControls = QStyle::SC_All;
+  p.save();
+  p.translate(bar.topLeft());
+  w.style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &w);
   p.restore();
 }
 
@@ -282,6 +302,18 @@ void paint_browser(QPainter& p, const WebBrowser& b, const QRect& r) {
   p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, qtext(b.LocationURL()));
 }
 
+}  // namespace
+
+QRect list_hbar(const ListBox& l, const QRect& r) {
+  constexpr int kBar = 16;
+  if (l.HorizontalExtent <= r.width() - 4 || r.height() <= kBar + 4) return {};
+  return QRect(r.left() + 2, r.bottom() - 1 - kBar, r.width() - 4, kBar);
+}
+
+int list_hscroll_max(const ListBox& l, const QRect& r) { return std::max(0, l.HorizontalExtent - (r.width() - 4)); }
+
+namespace {
+
 void paint_control(QWidget& w, QPainter& p, Control& c, plat::Hwnd pressed, plat::Hwnd focused) {
   const QRect r = control_rect(c);
   const bool focus = c.hWnd() == focused;
@@ -305,7 +337,7 @@ void paint_control(QWidget& w, QPainter& p, Control& c, plat::Hwnd pressed, plat
   } else if (auto* rt = dynamic_cast<RichTextBox*>(&c)) {
     paint_rich_text(p, *rt, r);
   } else if (auto* lb = dynamic_cast<ListBox*>(&c)) {
-    paint_list(p, *lb, r);
+    paint_list(w, p, *lb, r);
   } else if (auto* cb = dynamic_cast<ComboBox*>(&c)) {
     paint_combo(w, p, *cb, r, focus);
   } else if (auto* f = dynamic_cast<Frame*>(&c)) {
@@ -407,7 +439,7 @@ void add_control(Digest& d, const Control& c) {
       d.add(static_cast<int64_t>(f.indent));
     }
   } else if (auto* lb = dynamic_cast<const ListBox*>(&c)) {
-    d.add(static_cast<int64_t>(lb->TopIndex));
+    for (int v : {lb->TopIndex, lb->ScrollLeft, lb->HorizontalExtent}) d.add(static_cast<int64_t>(v));
     for (int i = 0; i < lb->ListCount(); ++i) {
       d.add(lb->List(i));
       d.add(static_cast<int64_t>(lb->Selected(i)));

@@ -387,10 +387,10 @@ class WebView : public BrowserView {
     return doc_->host.get();
   }
 
-  // The caller is a page of ours that is still on show while the next document's objects
-  // are made: its calls are dropped, not refused.
+  // The caller is a page of ours that is still on show while its document ends or the next
+  // document's objects are made: its calls are dropped, not refused.
   bool leaving_caller() const {
-    return page_ && doc_ && page_->url() != doc_->url &&
+    return page_ && (!doc_ || page_->url() != doc_->url) &&
            !pages_path_of(page_->url().toString(QUrl::FullyEncoded).toStdString()).empty();
   }
 

@@ -405,14 +405,15 @@ void frmDownTmp::Web_OneFile_Downloading(std::string_view id) {
   }
   s_.Down_Done_Flag = false;
   if (engine::up_value(rec, engine::up_patch) != "0" || engine::HDD_Item_Exists(m_.Engine, id) ||
-      !engine::Pool_Item_Find(m_.Engine, engine::up_value(rec, engine::up_typevds),
+      !engine::Pool_Item_Find(m_.Engine, engine::kPageItems, engine::up_value(rec, engine::up_typevds),
                               engine::up_value(rec, engine::up_type), engine::up_value(rec, engine::up_typever),
                               engine::Pool_Mode::Download)) {
     down_Starting(url, path, size);
   } else {
     // The local pool holds the setup: the item counts as received without a transfer.
     s_.Down_Bytes += size;
-    engine::Download_Run run{m_.Engine, s_, m_.Server, unused_tray_window_, no_tray_, m_.Language == "Korean"};
+    engine::Download_Run run{m_.Engine, engine::kPageItems,     s_, m_.Server, unused_tray_window_,
+                             no_tray_,  m_.Language == "Korean"};
     const engine::Transfer_Controls controls{*this,      Inet2,        Windows().main().Inet1,
                                              lbl_Per,    lbl_Downsize, lbl_RemainTime,
                                              lbl_Remain, Pic_PicPrg};
@@ -480,7 +481,8 @@ void frmDownTmp::down_Starting(std::string_view url, std::string_view destinatio
 }
 
 int frmDownTmp::Download(std::string_view url, std::string_view destination) {
-  engine::Download_Run run{m_.Engine, s_, m_.Server, unused_tray_window_, no_tray_, m_.Language == "Korean"};
+  engine::Download_Run run{m_.Engine, engine::kPageItems,     s_, m_.Server, unused_tray_window_,
+                           no_tray_,  m_.Language == "Korean"};
   // The server test between attempts goes through the control's hidden window.
   const engine::Transfer_Controls controls{*this,      Inet2,        Windows().main().Inet1,
                                            lbl_Per,    lbl_Downsize, lbl_RemainTime,
@@ -548,7 +550,7 @@ bool frmDownTmp::Install_Item(int i, int n, const std::string& run_list) {
   const std::string id = List1.List(i);
   lbl_Title.Caption = Title_Of(id);
   install::Title_Line_Mark(Title_List, i + 1);
-  const install::Item_Source source = install::Item_Source_Find(m_.Engine, *this, id);
+  const install::Item_Source source = install::Item_Source_Find(m_.Engine, engine::kPageItems, *this, id);
   if (m_.Run.Setup_Cancel) return false;
   if (source == install::Item_Source::Skipped) {
     engine::Setup_List_Item_Done(id, run_list, "0");
@@ -563,7 +565,8 @@ bool frmDownTmp::Install_Item(int i, int n, const std::string& run_list) {
     if (silent == "1") Timer2.Enabled = true;
     Web_OneFile_RunCheck(id, local ? "1" : "0");
     forms::Do_Events();
-    const install::Setup_Result result = local ? steps_->User_CD_Install_Start(id) : steps_->File_Installing(id);
+    const install::Setup_Result result = local ? steps_->User_CD_Install_Start(id)
+                                               : steps_->File_Installing(engine::kPageItems, id);
     if (result == install::Setup_Result::Not_Started && !m_.Run.Setup_Cancel) {
       // No setup ran (its file is missing or cannot start): the item is not done. The run
       // list gets it back for the batch setup program and the update list shows it again.

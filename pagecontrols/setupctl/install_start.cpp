@@ -41,7 +41,7 @@ void tessalyausetup::cmd_Setup_Total_Click() {
     lock.unlock();
     return;
   }
-  if (!cmd_Setup_Total.Enabled || !cmd_Setup_Total.Visible || m_.Run.Run_Busy) return;
+  if (!cmd_Setup_Total.Enabled || !cmd_Setup_Total.Visible || Run_Under_Way()) return;
 
   if (Network_Item_Check(m_)) {
     Server_Online_Check(m_, Windows().main());
@@ -90,7 +90,7 @@ void tessalyausetup::cmd_Setup_Total_Click() {
     m_.Last_Row = Get_File_Count() - 1;
     m_.Run.Run_Last = m_.Last_Row;
     m_.Run.Current_Item = lists.List1.empty() ? std::string() : lists.List1.front();
-    cmd_Setup_Total_Click_Check();
+    Run_Hand_Off();
   } catch (...) {
     m_.Run.Run_Busy = false;
     m_.Last_Row = saved_row_;
@@ -98,7 +98,28 @@ void tessalyausetup::cmd_Setup_Total_Click() {
   }
 }
 
+bool tessalyausetup::Run_Under_Way() const { return m_.Run.Run_Busy || m_.Run.Hand_Off_Open; }
+
+// The hand-off is a member of the control too. A page that called it while a run waits would
+// take that run's overlay and window from under it, and the run would never end: a run that
+// is under way refuses it, and one it starts is busy as Install's is.
 void tessalyausetup::cmd_Setup_Total_Click_Check() {
+  if (Run_Under_Way()) return;
+  m_.Run.Run_Busy = true;
+  try {
+    Run_Hand_Off();
+  } catch (...) {
+    m_.Run.Run_Busy = false;
+    throw;
+  }
+}
+
+void tessalyausetup::Run_Hand_Off() {
+  struct Open {
+    bool& flag;
+    explicit Open(bool& f) : flag(f) { flag = true; }
+    ~Open() { flag = false; }
+  } open(m_.Run.Hand_Off_Open);
   Down_Window& down = Down_Of(m_);
   m_.Run.Total_Size = 0;
   m_.Run.Received_Size = 0;

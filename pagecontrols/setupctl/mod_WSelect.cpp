@@ -41,7 +41,7 @@ void Update_Folder_Make(Setup_Module& m, std::string_view name) {
 
 std::string File_Source_Get(Setup_Module& m, std::string_view id) {
   // The page controls' rule, which the finder shares: an entry met on the hard disk is "HDD".
-  return engine::File_Source_Get(m.Engine, id, engine::Source_Rule::Hdd_Marker);
+  return engine::File_Source_Get(m.Engine, engine::kPageItems, id, engine::Source_Rule::Hdd_Marker);
 }
 
 namespace {

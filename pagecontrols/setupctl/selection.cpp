@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/user_Msg.h"
+#include "engine/filedown.h"
 #include "engine/install_order.h"
 #include "engine/item_list.h"
 #include "engine/update_data.h"
@@ -144,11 +145,16 @@ int32_t tessalyausetup::Get_File_Count() {
   return n;
 }
 
+// The page takes the sum as a 32-bit number: a sum beyond it fails the call, as a size that
+// is not a number does, and never wraps round to a wrong figure.
 int32_t tessalyausetup::Get_File_Size() {
-  int32_t total = 0;
+  int64_t total = 0;
   for (int i = 0; i <= m_.Last_Row; ++i)
-    if (Row_Selected(i) && Get_CurSelect_Case(List1.List(i))) total += Get_Curfile_Size(List1.List(i));
-  return total;
+    if (Row_Selected(i) && Get_CurSelect_Case(List1.List(i)) &&
+        !engine::Size_Sum_Add(total, Get_Curfile_Size(List1.List(i))))
+      throw std::overflow_error(std::string(engine::kSizeSumFailure));
+  if (total > INT32_MAX || total < INT32_MIN) throw std::overflow_error("the selected sizes add up beyond 32 bits");
+  return static_cast<int32_t>(total);
 }
 
 int32_t tessalyausetup::Get_Curfile_Size(std::string_view parId) {

@@ -42,6 +42,9 @@ class Down_Window {
 // The run state of the control's install run and of its windows.
 struct Run_State {
   bool Run_Busy = false;
+  // A run's hand-off is on its way, from showing its window to sending the page on; the
+  // windows may clear Run_Busy before it ends.
+  bool Hand_Off_Open = false;
   bool Down_Stop = false;
   std::string Run_Mode;   // "down" or "setup"
   std::string Run_Phase;  // "down" or "setup"

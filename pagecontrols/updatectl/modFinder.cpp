@@ -46,9 +46,7 @@ bool Page_Gate(std::string_view mode, std::string_view page_code) {
 }
 
 Finder::Finder(frmMain& main, std::function<void(const std::string&)> navigate, std::string control_folder)
-    : main_(main), navigate_(std::move(navigate)), control_folder_(std::move(control_folder)) {
-  e.Item_List = std::string(engine::kUpListXml);
-}
+    : main_(main), navigate_(std::move(navigate)), control_folder_(std::move(control_folder)) {}
 
 bool Finder::Start_Mode() const { return plat::iequals(Mode, "Start"); }
 
@@ -134,10 +132,10 @@ void Finder::Show_End() {
   forms::Do_Events();
   if (!Start_Mode()) return;
   if (!Page_Check()) return;
-  engine::Upgrade_Flag_Set(e);
+  engine::Upgrade_Flag_Set(e, engine::kPageItems);
   forms::Do_Events();
   if (!Page_Check()) return;
-  engine::File_Source_Set(e, engine::Source_Rule::Hdd_Marker);
+  engine::File_Source_Set(e, engine::kPageItems, engine::Source_Rule::Hdd_Marker);
   forms::Do_Events();
   forms::Sleep(kFinderPauseMs);
   navigate_(e.Inst_Path + std::string(kUpdateMenuPage));
@@ -199,12 +197,12 @@ void Finder::Finder_Run() {
     // (Auto_Select_Items); the re-check runs as the engine's.
     if (!Page_Check()) return;
     if (!Page_Check()) return;
-    engine::Item_List_Recheck(e);
+    engine::Item_List_Recheck(e, engine::kPageItems);
   }
   if (!Page_Check()) return;
   Finder_Update_Check();
   if (!Start_Mode()) return;
-  if (Page_Check()) engine::Item_List_Clean(e);
+  if (Page_Check()) engine::Item_List_Clean(e, engine::kPageItems);
 }
 
 void Finder::Finder_User_Info() {

@@ -18,7 +18,7 @@ namespace pagecontrols {
 void Finder::Finder_Update_Check() {
   Finder_List_Download();
   if (!Start_Mode()) return;
-  if (Page_Check()) New_Item_Count += engine::New_Item_Check(e);
+  if (Page_Check()) New_Item_Count += engine::New_Item_Check(e, engine::kPageItems);
 }
 
 void Finder::Finder_List_Download() {

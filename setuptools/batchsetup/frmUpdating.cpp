@@ -372,12 +372,12 @@ void frmUpdating::User_Update_Starting() {
     }
     p_.st.Dialog_Answer = 1;
     TopMost = false;
-    switch (install::Item_Source_Find(p_.e, *this, id)) {
+    switch (install::Item_Source_Find(p_.e, Run_Items(), *this, id)) {
       case install::Item_Source::Downloaded:
         Setup_List_Item_Mark(id, p_.Run_List_Path(), "1", n - 1);
         Web_OneFile_RunCheck(id, "0");
         Creep_Start(n, Silent_Setup_Check(p_.e, id));
-        Steps.File_Installing(id);
+        Steps.File_Installing(Run_Items(), id);
         break;
       case install::Item_Source::Local:
         Setup_List_Item_Mark(id, p_.Run_List_Path(), "1", n - 1);
@@ -396,7 +396,7 @@ void frmUpdating::User_Update_Starting() {
 }
 
 void frmUpdating::Web_OneFile_RunCheck(std::string_view parId, std::string_view parStr) {
-  const std::string path = engine::Data_File_Path(p_.e, p_.st.Mode7_Flag ? engine::kUpList1Xml : engine::kUpListXml);
+  const std::string path = engine::Data_File_Path(p_.e, Run_Items().File);
   plat::XmlDoc doc;
   if (!doc.load(path)) return;
   pugi::xml_node item = doc.select_single("//item[@id=" + plat::xpath_literal(parId) + "]");
@@ -407,5 +407,7 @@ void frmUpdating::Web_OneFile_RunCheck(std::string_view parId, std::string_view 
 }
 
 void frmUpdating::User_CD_Install_Start(std::string_view parId) { Steps.User_CD_Install_Start(parId); }
+
+engine::Item_List frmUpdating::Run_Items() const { return p_.st.Mode7_Flag ? engine::kTrayItems : engine::kPageItems; }
 
 }  // namespace setuptools

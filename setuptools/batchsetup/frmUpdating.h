@@ -131,6 +131,8 @@ class frmUpdating : public Install_Window {
   void Web_OneFile_RunCheck(std::string_view parId, std::string_view parStr);
   // Installs one item from the CD or hard-disk copy that the last lookup found.
   void User_CD_Install_Start(std::string_view parId);
+  // The item list of the mode: the tray program's for its run (mode 7), else the pages'.
+  engine::Item_List Run_Items() const;
 
  protected:
   void Run() override;

@@ -1,5 +1,5 @@
-// The tray program's icon record, its removal with the traywatch restart, and the shell's
-// "open".
+// The tray program's icon record, its removal with the traywatch restart, the shell's
+// "open" and the horizontal scroll width of a list box.
 
 #include <gtest/gtest.h>
 
@@ -166,6 +166,30 @@ TEST(ShellOpen, StartsAProgramInTheProgramFolderAndLeavesTheCurrentFoldersAlone)
   EXPECT_EQ(plat::current_dir(), "D:\\work");
   ASSERT_TRUE(plat::set_current_drive('C'));
   EXPECT_EQ(plat::current_dir(), "C:\\WINDOWS");
+}
+
+// The extent is the width of the item with the most ANSI bytes (a Korean character counts two)
+// and one blank, in pixels of the form's text width: headless every byte is 90 twips, 6 pixels.
+TEST(ListHScroll, TheLongestItemByAnsiBytesAndABlank) {
+  ncutest::TempMachine m(ncutest::kKoreanNotebook);
+  forms::VirtualSession s;
+  struct Case {
+    std::vector<std::string> items;
+    int pixels;
+  } cases[] = {
+      {{"ab", "abcd", "abc"}, (4 + 1) * 6},
+      {{"abcde", "가나다", "x"}, (6 + 1) * 6},  // three Korean characters outweigh five letters
+      {{"업", "a"}, (2 + 1) * 6},
+      {{}, 6},  // the blank alone
+  };
+  for (const auto& c : cases) {
+    forms::Form f("frmList");
+    forms::ListBox list(&f, "List1");
+    list.HorizontalExtent = 999;
+    for (const auto& item : c.items) list.AddItem(item);
+    common::List_HScroll_Set(list);
+    EXPECT_EQ(list.HorizontalExtent, c.pixels) << (c.items.empty() ? "(empty)" : c.items[0]);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // from the window system reaching the forms' events, and the tray icon in a tray host.
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Module1_Tray.h"
 #include "common/trans.h"
+#include "forms/backend.h"
 #include "forms/qt/display.h"
 #include "temp_machine.h"
 #include "tools/gallery/gallery.h"
@@ -318,6 +321,127 @@ TEST_F(Display, InputReachesTheEvents) {
   EXPECT_TRUE(f.Loaded());
 }
 
+// A shown window is drawn again when what it draws changes (a caption, a colour, a picture, a
+// control moved), from the loop alone, with no call that asks for it; while nothing changes
+// the loop paints nothing.
+TEST_F(Display, WindowsRepaintWhatChangedAndOnlyThat) {
+  NEED_DISPLAY();
+  forms::Form f{"frmRepaint"};
+  forms::Label label{&f, "Label1"};
+  forms::Shape shape{&f, "Shape1"};
+  forms::Image image{&f, "Image1"};
+  const forms::Color back = forms::RGB(255, 255, 255);
+  f.BackColor = back;
+  f.BorderStyle = forms::vbBSNone;
+  f.Move(kLeft * forms::TwipsPerPixel, kTop * forms::TwipsPerPixel, 300 * forms::TwipsPerPixel,
+         200 * forms::TwipsPerPixel);
+  label.Move(10 * forms::TwipsPerPixel, 10 * forms::TwipsPerPixel, 200 * forms::TwipsPerPixel,
+             30 * forms::TwipsPerPixel);
+  label.BackColor = back;
+  label.Font.Size = 16;
+  shape.Move(10 * forms::TwipsPerPixel, 60 * forms::TwipsPerPixel, 40 * forms::TwipsPerPixel,
+             40 * forms::TwipsPerPixel);
+  shape.FillStyle = 0;
+  shape.FillColor = forms::RGB(255, 0, 0);
+  image.Move(100 * forms::TwipsPerPixel, 60 * forms::TwipsPerPixel, 20 * forms::TwipsPerPixel,
+             20 * forms::TwipsPerPixel);
+  f.Show();
+  QWidget* w = forms::qt::window_of(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+
+  // Paints of the window, counted by the test.
+  struct Paints : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++n;
+      return false;
+    }
+  } paints;
+  w->installEventFilter(&paints);
+  // Runs the program's loop (real time: the window system draws in it) until done().
+  auto loop_until = [&](const std::function<bool()>& done, int limit_ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limit_ms) {
+      forms::Do_Events();
+      if (done()) return true;
+      if (forms::Backend* b = forms::backend()) b->wait(5);
+    }
+    return done();
+  };
+  const QColor white(255, 255, 255);
+  auto at = [&](int x, int y) { return screen_of(w).pixelColor(x, y); };
+  loop_until([] { return false; }, 300);
+  EXPECT_EQ(paints.n, 0) << "an idle window was painted";
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> shown;
+  };
+  const std::vector<Change> changes = {
+      {"caption", [&] { label.Caption = "WWWWWW"; },
+       [&] { return ink(screen_of(w), QRect(10, 10, 200, 30), white) > 40; }},
+      {"colour", [&] { shape.FillColor = forms::RGB(0, 0, 255); }, [&] { return at(30, 80) == QColor(0, 0, 255); }},
+      {"picture",
+       [&] {
+         image.Picture = forms::Picture::from_pixels(20, 20, std::vector<forms::Color>(400, forms::RGB(0, 160, 0)));
+       },
+       [&] { return at(110, 70) == QColor(0, 160, 0); }},
+      {"layout", [&] { shape.Left = 200 * forms::TwipsPerPixel; },
+       [&] { return at(30, 80) == white && at(220, 80) == QColor(0, 0, 255); }},
+  };
+  for (const Change& c : changes) {
+    const int before = paints.n;
+    c.make();
+    EXPECT_TRUE(loop_until(c.shown, 3000)) << c.what;
+    EXPECT_GT(paints.n, before) << c.what;
+  }
+  const int settled = (loop_until([] { return false; }, 100), paints.n);
+  loop_until([] { return false; }, 300);
+  EXPECT_EQ(paints.n, settled) << "painted again with nothing changed";
+  w->removeEventFilter(&paints);
+}
+
+// A list whose longest item is wider than the list shows a horizontal bar along its foot: a
+// click on the bar scrolls the items (up to the extent) and picks no item; the items move.
+TEST_F(Display, ListBoxScrollsToItsHorizontalExtent) {
+  NEED_DISPLAY();
+  frmInput f;
+  f.Left = kLeft * forms::TwipsPerPixel;
+  f.Top = kTop * forms::TwipsPerPixel;
+  f.List1.AddItem("a much longer item than the list is wide, by far");
+  common::List_HScroll_Set(f.List1);
+  const QRect r = rect_of(f.List1);
+  ASSERT_GT(f.List1.HorizontalExtent, r.width());
+  f.Show();
+  QWidget* w = forms::qt::window_of(f);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+  const QRect rows(r.left() + 2, r.top() + 2, r.width() - 4, 20);
+  const QImage before = forms::qt::grab_window(f).copy(rows);
+  const int max_left = f.List1.HorizontalExtent - (r.width() - 4);
+  forms::qt::click_at(w, r.right() - 12, r.bottom() - 8);  // the bar's right end
+  forms::Do_Events();
+  EXPECT_GT(f.List1.ScrollLeft, 0);
+  EXPECT_EQ(f.List1.ListIndex, -1);
+  w->repaint();
+  EXPECT_NE(forms::qt::grab_window(f).copy(rows), before) << "the items did not move";
+  for (int i = 0; i < 40; ++i) forms::qt::click_at(w, r.right() - 12, r.bottom() - 8);
+  forms::Do_Events();
+  EXPECT_EQ(f.List1.ScrollLeft, max_left);
+  for (int i = 0; i < 40; ++i) forms::qt::click_at(w, r.left() + 12, r.bottom() - 8);
+  forms::Do_Events();
+  EXPECT_EQ(f.List1.ScrollLeft, 0);
+  // Without an extent wider than the list the foot is an item row again.
+  f.List1.HorizontalExtent = 0;
+  w->repaint();
+  forms::qt::click_at(w, r.left() + 12, r.bottom() - 8);
+  forms::Do_Events();
+  EXPECT_GE(f.List1.ListIndex, 2);
+}
+
 // End from inside an event that Qt dispatched unwinds to the program's main, as headless.
 TEST_F(Display, EndFromAWindowUnwindsToMain) {
   NEED_DISPLAY();
@@ -525,6 +649,35 @@ TEST_F(Display, TrayIconInATrayHost) {
 
   ASSERT_TRUE(forms::Shell_NotifyIcon(forms::NIM_DELETE, d));
   EXPECT_EQ(forms::qt::tray_icon_of(picTemp.hWnd(), 1), nullptr);
+}
+
+// Minimised, a window leaves the screen (where no window manager takes it, it goes itself);
+// restored, it is back where it was. A window manager's minimise of a window without a
+// minimise box (a locked main window) is refused by the form.
+TEST_F(Display, AMinimisedWindowLeavesTheScreenAndComesBackRestored) {
+  NEED_DISPLAY();
+  forms::Form f("Plain");
+  f.BorderStyle = forms::vbBSNone;
+  f.BackColor = forms::RGB(0, 200, 0);
+  f.Move(kLeft * forms::TwipsPerPixel, kTop * forms::TwipsPerPixel, 3000, 3000);
+  f.Show();
+  ASSERT_TRUE(forms::qt::wait_painted(forms::qt::window_of(f)));
+  auto shown = [] {
+    const QImage img = forms::qt::grab_screen(kLeft + 20, kTop + 20, 1, 1);
+    return !img.isNull() && img.pixelColor(0, 0) == QColor(0, 200, 0);
+  };
+  ASSERT_TRUE(shown());
+  f.WindowState = forms::vbMinimized;
+  f.Refresh();
+  EXPECT_TRUE(pump_until([&] { return !shown(); }, 3000)) << "still on the screen";
+  f.WindowState = forms::vbNormal;
+  f.Refresh();
+  EXPECT_TRUE(pump_until(shown, 3000)) << "not back";
+  EXPECT_EQ(forms::qt::window_of(f)->pos(), QPoint(kLeft, kTop));
+
+  f.MinButton = false;
+  EXPECT_FALSE(f.set_window_state(forms::vbMinimized));
+  EXPECT_EQ(f.WindowState, forms::vbNormal);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Download_Rig {
   common::Server_State srv;
   engine::Tray_Link tray;
   engine::frmDownTmp form{rig.e, s};
-  engine::Download_Run r{rig.e, s, srv, form, tray, false};
+  engine::Download_Run r{rig.e, engine::kTrayItems, s, srv, form, tray, false};
 
   // The server answers the reachability test.
   Download_Rig() {

@@ -124,7 +124,7 @@ struct Road : ::testing::Test, enginetest::Download_Rig {
     const auto items = Items();
     ASSERT_EQ(items.size(), files.size());
     for (const auto& f : files) EXPECT_EQ(items.count(f.id), 1u) << f.id;
-    engine::File_Source_Set(rig.e);
+    engine::File_Source_Set(rig.e, engine::kTrayItems);
   }
 
   // The files: every served one byte-identical to the server's and its item downloaded;

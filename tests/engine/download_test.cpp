@@ -43,10 +43,14 @@ TEST(DownloadTexts, SizesTimesAndSplits) {
   } times[] = {{0, "0 Seconds", "0초"},
                {45, "45 Seconds", "45초"},
                {59, "59 Seconds", "59초"},
+               {59.5f, "60 Seconds", "60초"},  // fractions below a minute stay in seconds
+               {59.9f, "60 Seconds", "60초"},
                {60, "1 Minute 0 Seconds", "1분 0초"},
                {90, "1 Minute 30 Seconds", "1분 30초"},
                {125, "2 Minutes 5 Seconds", "2분 5초"},
+               {3599.5f, "59 Minutes 0 Seconds", "59분 0초"},  // and below an hour in minutes
                {3600, "1 Hour 0 Minutes", "1시간 0분"},
+               {-5, "1 Hour 0 Minutes", "1시간 0분"},
                {7260, "2 Hours 1 Minutes", "2시간 1분"}};
   for (const auto& c : times) {
     EXPECT_EQ(engine::Remain_Time_Text(c.s, false), c.english) << c.s;
@@ -217,7 +221,11 @@ TEST_F(Transfer, TheUrgentWindowsTransferKeepsToItsOwnControls) {
   forms::PictureBox bar(&pri, "Pic_PicPrg");
   plat::InetTransfer inet2;
   const engine::Transfer_Controls controls{pri, inet2, form.Inet1, per, size, remain_time, remain, bar};
-  engine::Download_Run urgent{rig.e, s, srv, form, tray, false, engine::Transfer_Mode::Urgent_Window, &controls};
+  engine::Download_Run urgent{rig.e,    engine::kTrayItems,
+                              s,        srv,
+                              form,     tray,
+                              false,    engine::Transfer_Mode::Urgent_Window,
+                              &controls};
   s.Down_Total = static_cast<int64_t>(bytes.size()) * 2;
   s.Down_Pause_Flag = true;
   // A pause that held the transfer would be lifted here, a minute on.
@@ -409,7 +417,11 @@ TEST_F(Transfer, ABodyTooSlowFailsTheAttemptAndInTheEndTheItem) {
   forms::PictureBox bar(&pri, "Pic_PicPrg");
   plat::InetTransfer inet2;
   const engine::Transfer_Controls controls{pri, inet2, form.Inet1, per, size, remain_time, remain, bar};
-  engine::Download_Run urgent{rig.e, s, srv, form, tray, false, engine::Transfer_Mode::Urgent_Window, &controls};
+  engine::Download_Run urgent{rig.e,    engine::kTrayItems,
+                              s,        srv,
+                              form,     tray,
+                              false,    engine::Transfer_Mode::Urgent_Window,
+                              &controls};
   for (engine::Download_Run* run : {&r, &urgent}) {
     SCOPED_TRACE(run == &r ? "progress window" : "urgent window");
     plat::delete_file(Dest());

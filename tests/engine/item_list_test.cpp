@@ -79,7 +79,7 @@ engine::Update_Values Lan(const std::string& id = "070101_D_LAN", const std::str
 TEST_F(ItemList, NewDriverItemWhenThePoolHoldsNothingNewer) {
   Pool("NT-R560", "2.0");
   Down({Lan()});
-  engine::New_Item_Check(e);
+  engine::New_Item_Check(e, engine::kTrayItems);
   const auto items = Items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].id, "070101_D_LAN");
@@ -87,7 +87,7 @@ TEST_F(ItemList, NewDriverItemWhenThePoolHoldsNothingNewer) {
   EXPECT_EQ(items[0].patch, "0");
   EXPECT_EQ(items[0].flags, "11110000");
   // A second pass adds nothing: the same id with the same patch is listed.
-  engine::New_Item_Check(e);
+  engine::New_Item_Check(e, engine::kTrayItems);
   EXPECT_EQ(Items().size(), 1u);
 }
 
@@ -142,7 +142,7 @@ TEST_F(ItemList, WhichUpdatesBecomeItems) {
     rig.write("up_list_1.xml", engine::kEmptyDataXml);
     Pool(c.pool_model, c.pool_ver);
     Down(c.down);
-    engine::New_Item_Check(e);
+    engine::New_Item_Check(e, engine::kTrayItems);
     EXPECT_EQ(Ids(), c.items) << c.what;
   }
 }
@@ -151,11 +151,11 @@ TEST_F(ItemList, SameIdWithAnotherPatchIsAddedBeside) {
   Pool("NT-R560", "2.0");
   Down({Lan("070101_D_LAN", "2.0", "2")});
   rig.write("up_list_1.xml", "<root><item id='070101_d_lan' detect='x' patch='0'/></root>");
-  engine::New_Item_Check(e);
+  engine::New_Item_Check(e, engine::kTrayItems);
   EXPECT_EQ(Ids(), (std::vector<std::string>{"070101_d_lan/0", "070101_D_LAN/2"}));
-  EXPECT_TRUE(engine::Item_Patch_Find(e, "070101_D_LAN", "2"));
-  EXPECT_TRUE(engine::Item_Patch_Find(e, "070101_d_LAN", "0"));
-  EXPECT_FALSE(engine::Item_Patch_Find(e, "070101_D_LAN", "1"));
+  EXPECT_TRUE(engine::Item_Patch_Find(e, engine::kTrayItems, "070101_D_LAN", "2"));
+  EXPECT_TRUE(engine::Item_Patch_Find(e, engine::kTrayItems, "070101_d_LAN", "0"));
+  EXPECT_FALSE(engine::Item_Patch_Find(e, engine::kTrayItems, "070101_D_LAN", "1"));
 }
 
 TEST_F(ItemList, DownloadFlagsFollowTheFilesOnDisk) {
@@ -176,7 +176,7 @@ TEST_F(ItemList, DownloadFlagsFollowTheFilesOnDisk) {
             "<item id='X_D_1' detect='d' download='1' setup='0'/>"
             "<item id='E_D_1' detect='' download='1' setup='0'/>"
             "<item id='T_D_1' detect='d' download='1' setup='0'/></root>");
-  engine::Download_State_Check(e);
+  engine::Download_State_Check(e, engine::kTrayItems);
   plat::XmlDoc doc;
   ASSERT_TRUE(doc.load(rig.path("up_list_1.xml")));
   std::string flags;
@@ -192,7 +192,7 @@ TEST_F(ItemList, CleanUpDropsItemsOfDroppedOrBlockedUpdates) {
   rig.write("up_list_1.xml",
             "<root><item id='KEEP_D_1'/><item id='GONE_D_1'/><item id='BLOCK_D_1'/><item id='keep_d_1'/></root>");
   e.Before_Condition_Failed = true;
-  engine::Item_List_Clean(e);
+  engine::Item_List_Clean(e, engine::kTrayItems);
   EXPECT_EQ(Ids(), (std::vector<std::string>{"KEEP_D_1/"}));
   EXPECT_TRUE(engine::Update_Entry_Exists(e, "KEEP_D_1"));
   EXPECT_FALSE(engine::Update_Entry_Exists(e, "keep_d_1"));
@@ -221,7 +221,7 @@ TEST_F(ItemList, HistoryRecordsResultAndSource) {
       {"N_D_1", "1", "0", "1,"},     // the pool does not list the device
   };
   for (const auto& c : cases) {
-    engine::Install_History_Save(e, c.id, "080115", c.source);
+    engine::Install_History_Save(e, engine::kTrayItems, c.id, "080115", c.source);
     plat::XmlDoc his;
     ASSERT_TRUE(his.load(rig.path("up_his.xml")));
     const auto rec = engine::Update_Record_Find(his.doc(), c.id);
@@ -243,18 +243,18 @@ TEST_F(ItemList, HistoryRecordsResultAndSource) {
 
   // An id no longer in the applicable list keeps its old record and the recorded version.
   e.Items.Recorded_Version = "kept";
-  engine::Install_History_Save(e, "GONE_D_1", "080116", "0");
+  engine::Install_History_Save(e, engine::kTrayItems, "GONE_D_1", "080116", "0");
   EXPECT_EQ(e.Items.Recorded_Version, "kept");
 }
 
 TEST_F(ItemList, InstalledDriverVersionAgainstTheHistory) {
   Pool("NT-R560", "2.0");
   Down({Lan("D_D_1", "1.0", "0", "1.0"), Lan("D_D_2", "2.0", "0", "2.0")});
-  engine::Install_History_Save(e, "D_D_1", "080115", "0");
+  engine::Install_History_Save(e, engine::kTrayItems, "D_D_1", "080115", "0");
   EXPECT_EQ(engine::Driver_Ver_Same(e, "0"), "1");
-  engine::Install_History_Save(e, "D_D_2", "080115", "0");
+  engine::Install_History_Save(e, engine::kTrayItems, "D_D_2", "080115", "0");
   EXPECT_EQ(engine::Driver_Ver_Same(e, "0"), "0");
-  engine::Install_History_Save(e, "D_D_1", "080115", "1");  // recorded: the pool's 2.0
+  engine::Install_History_Save(e, engine::kTrayItems, "D_D_1", "080115", "1");  // recorded: the pool's 2.0
   EXPECT_EQ(engine::Driver_Ver_Same(e, "1"), "0");
   EXPECT_EQ(engine::Driver_Ver_Same(e, "0"), "1");
 }
@@ -262,9 +262,9 @@ TEST_F(ItemList, InstalledDriverVersionAgainstTheHistory) {
 TEST_F(ItemList, NetworkSelection) {
   rig.write("up_list_1.xml",
             "<root><item id='a' webselect='1' filesrc='HDD'/><item id='b' webselect='0' filesrc='NETWORK'/></root>");
-  EXPECT_FALSE(engine::WebSelect_Network_Set(e));
+  EXPECT_FALSE(engine::WebSelect_Network_Set(e, engine::kTrayItems));
   rig.write("up_list_1.xml", "<root><item id='a' webselect='1' filesrc='network'/></root>");
-  EXPECT_TRUE(engine::WebSelect_Network_Set(e));
+  EXPECT_TRUE(engine::WebSelect_Network_Set(e, engine::kTrayItems));
 }
 
 }  // namespace

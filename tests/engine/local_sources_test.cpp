@@ -87,7 +87,7 @@ TEST_F(LocalSources, FileSourcesOfTheItems) {
   };
   Items({item("1_D_HDD"), item("1_D_SHORT"), item("1_D_SHORT2", "1"), item("1_D_POOL"), item("CD_D_Lan"),
          item("CD_D_Gone"), item("CD_S_Tool"), item("Tool_S_TOOL")});
-  engine::File_Source_Set(e);
+  engine::File_Source_Set(e, engine::kTrayItems);
   EXPECT_EQ(session.now(), 100);
 
   struct Case {
@@ -111,10 +111,11 @@ TEST_F(LocalSources, FileSourcesOfTheItems) {
   // Full-setup data kept under the install folder counts as the hard disk.
   Settings("C:\\Program Files\\Norvik\\update\\fullsetup\\", "D:\\");
   rig.write("fullsetup\\driver\\lan\\setup.exe", "s");
-  EXPECT_EQ(engine::File_Source_Get(e, "1_D_POOL"), "HDD");
-  EXPECT_EQ(engine::File_Source_Get(e, "Tool_S_TOOL"), "HDD");
+  EXPECT_EQ(engine::File_Source_Get(e, engine::kTrayItems, "1_D_POOL"), "HDD");
+  EXPECT_EQ(engine::File_Source_Get(e, engine::kTrayItems, "Tool_S_TOOL"), "HDD");
   Settings("C:\\empty\\", "D:\\");
-  EXPECT_EQ(engine::File_Source_Get(e, "Tool_S_TOOL"), "NETWORK");  // its setup is in neither folder
+  EXPECT_EQ(engine::File_Source_Get(e, engine::kTrayItems, "Tool_S_TOOL"),
+            "NETWORK");  // its setup is in neither folder
 }
 
 TEST_F(LocalSources, LocalEntriesByLocation) {
@@ -143,16 +144,19 @@ TEST_F(LocalSources, LocalEntriesByLocation) {
   rig.write("update\\PKG1\\pkg.cab", "cab");
   ASSERT_TRUE(engine::Local_Item_Find(e, "CD_D_Pkg", ""));
   EXPECT_EQ(e.Items.Local_Setup.Setup_Path, rig.path("update\\PKG1\\drv\\setup.exe"));
+  EXPECT_EQ(e.Items.Local_Setup.Unpack_File, rig.path("update\\PKG1\\pkg.cab"));  // unpacked before the setup
   EXPECT_EQ(e.Items.Local_Setup.Detect, "PCI\\VEN_10EC&DEV_8136");
 
   EXPECT_FALSE(engine::Local_Item_Find(e, "CD_D_Copy", ""));
   rig.machine.write("C:\\hddcopy\\driver\\lan\\setup.exe", "x");
   ASSERT_TRUE(engine::Local_Item_Find(e, "CD_D_copy", "1"));
   EXPECT_EQ(e.Items.Local_Setup.Setup_Path, "C:\\hddcopy\\driver\\lan\\setup.exe");
+  EXPECT_EQ(e.Items.Local_Setup.Unpack_File, "");  // a lookup after a package leaves none behind
 
   EXPECT_FALSE(engine::Local_Item_Find(e, "CD_D_Cd", ""));
   EXPECT_TRUE(engine::Local_Item_Find(e, "CD_D_Cd", "1"));
-  EXPECT_TRUE(engine::CD_Item_Exists(e, "CD_D_Cd"));  // the full-setup folder, then the setup folder
+  EXPECT_TRUE(
+      engine::CD_Item_Exists(e, engine::kTrayItems, "CD_D_Cd"));  // the full-setup folder, then the setup folder
   EXPECT_EQ(e.Items.Local_Setup.Setup_Path, "D:\\cd\\setup.exe");
   EXPECT_EQ(engine::Local_Location_Get(e, "CD_D_cd"), "CD");
   EXPECT_EQ(engine::Local_Location_Get(e, "CD_X_Cd"), "");
@@ -180,7 +184,7 @@ TEST_F(LocalSources, RecordTakesTheUpgradeParametersOfMarkedItems) {
   } cases[] = {{"CD_S_Up", "1", "/upgrade"}, {"CD_S_Up", "0", "/fresh"}, {"CD_S_NoUp", "1", "/fresh"}};
   for (const auto& c : cases) {
     Items({std::string("<item id='") + c.id + "' fileupchk='" + c.fileupchk + "'/>"});
-    ASSERT_TRUE(engine::CD_Item_Exists(e, c.id)) << c.id;
+    ASSERT_TRUE(engine::CD_Item_Exists(e, engine::kTrayItems, c.id)) << c.id;
     const auto& r = e.Items.Local_Setup;
     EXPECT_EQ(r.Upgrade_Mark, c.fileupchk);
     EXPECT_EQ(r.Silent_Par, c.params) << c.id << c.fileupchk;
@@ -259,22 +263,23 @@ TEST_F(LocalSources, PoolAnswersByMode) {
   for (const auto& c : cases) {
     Pool(c.pool);
     Pool(c.pool, false);
-    EXPECT_EQ(engine::Pool_Item_Find(e, c.detect, "D", c.version, c.mode), c.answer) << c.what;
-    EXPECT_EQ(engine::Pool_Item_Find(e, c.detect, "S", c.version, c.mode), c.answer) << c.what << " (software)";
+    EXPECT_EQ(engine::Pool_Item_Find(e, engine::kTrayItems, c.detect, "D", c.version, c.mode), c.answer) << c.what;
+    EXPECT_EQ(engine::Pool_Item_Find(e, engine::kTrayItems, c.detect, "S", c.version, c.mode), c.answer)
+        << c.what << " (software)";
   }
 
   Pool({Lan_Pool("2.0")});
-  ASSERT_TRUE(engine::Pool_Item_Find(e, lan, "d", "1.0", engine::Pool_Mode::File_Source));
+  ASSERT_TRUE(engine::Pool_Item_Find(e, engine::kTrayItems, lan, "d", "1.0", engine::Pool_Mode::File_Source));
   const auto& r = e.Items.Local_Setup;
   EXPECT_EQ(r.Setup_Path, "D:\\fullsetup\\driver\\lan\\setup.exe");
   EXPECT_EQ(r.Detect, lan);
   EXPECT_EQ(r.Silent_Par, "/p");
   // Found in the setup folder when the full-setup folder lacks it.
   Settings("C:\\empty\\", "D:\\fullsetup\\");
-  ASSERT_TRUE(engine::Pool_Item_Find(e, lan, "D", "1.0", engine::Pool_Mode::Download));
+  ASSERT_TRUE(engine::Pool_Item_Find(e, engine::kTrayItems, lan, "D", "1.0", engine::Pool_Mode::Download));
   EXPECT_EQ(r.Setup_Path, "D:\\fullsetup\\driver\\lan\\setup.exe");
   // A failed lookup clears the path and type.
-  EXPECT_FALSE(engine::Pool_Item_Find(e, "PCI\\VEN_9999", "D", "1.0", engine::Pool_Mode::Download));
+  EXPECT_FALSE(engine::Pool_Item_Find(e, engine::kTrayItems, "PCI\\VEN_9999", "D", "1.0", engine::Pool_Mode::Download));
   EXPECT_EQ(r.Setup_Path, "");
   EXPECT_EQ(r.Setup_Type, "");
 }
@@ -297,7 +302,8 @@ TEST_F(LocalSources, PoolInstallConditionForTheHistory) {
   for (const auto& c : cases) {
     Pool({{"NT-R560", {{{"PCI\\\\VEN_10EC"}, {c.os}}}}});
     e.Items.Pool_Condition = {"x", "x", "x", "x"};
-    EXPECT_FALSE(engine::Pool_Item_Find(e, "PCI\\VEN_10EC&DEV_8136", "D", "", engine::Pool_Mode::Install_Condition));
+    EXPECT_FALSE(engine::Pool_Item_Find(e, engine::kTrayItems, "PCI\\VEN_10EC&DEV_8136", "D", "",
+                                        engine::Pool_Mode::Install_Condition));
     const auto& p = e.Items.Pool_Condition;
     EXPECT_EQ(p.Version, c.version);
     EXPECT_EQ(p.Kind, c.kind);
@@ -315,11 +321,14 @@ TEST_F(LocalSources, WindowsUpdatesAskTheItemList) {
   Items({"<item id='CD_W_Other' detect='KB1'/>", "<item id='CD_W_Fix' detect='kb1'/>"});
   rig.machine.write("D:\\hotfix\\kb1.exe", "x");
   // Only the first item with that detect decides.
-  EXPECT_FALSE(engine::Pool_Item_Find(e, "kb1", "W", "", engine::Pool_Mode::File_Source));
+  EXPECT_FALSE(engine::Pool_Item_Find(e, engine::kTrayItems, "kb1", "W", "", engine::Pool_Mode::File_Source));
   Items({"<item id='CD_W_Fix' detect='kb1'/>", "<item id='CD_W_Other' detect='KB1'/>"});
-  EXPECT_TRUE(engine::Pool_Item_Find(e, "KB1", "w", "", engine::Pool_Mode::No_Newer));
-  EXPECT_TRUE(engine::Detect_Item_Check(e, "KB1"));
-  EXPECT_FALSE(engine::Detect_Item_Check(e, "KB2"));
+  EXPECT_TRUE(engine::Pool_Item_Find(e, engine::kTrayItems, "KB1", "w", "", engine::Pool_Mode::No_Newer));
+  EXPECT_TRUE(engine::Detect_Item_Check(e, engine::kTrayItems, "KB1"));
+  EXPECT_FALSE(engine::Detect_Item_Check(e, engine::kTrayItems, "KB2"));
+  // The pages ask their own list: there the first KB1 item is the one not found.
+  rig.write("up_list.xml", "<?xml version='1.0'?><root><item id='CD_W_Other' detect='KB1'/></root>");
+  EXPECT_FALSE(engine::Pool_Item_Find(e, engine::kPageItems, "KB1", "W", "", engine::Pool_Mode::File_Source));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(NestedRecords, LeaveWithTheirParentOnce) {
       "<root><item id='GONE_D_1'><item id='GONE_D_2'><item id='GONE_D_3'/></item></item>"
       "<item id='KEEP_D_1'/></root>";
   rig.write("up_list_1.xml", items);
-  engine::Item_List_Clean(rig.e);
+  engine::Item_List_Clean(rig.e, engine::kTrayItems);
   EXPECT_EQ(Ids(rig.path("up_list_1.xml"), "item", "id"), (std::vector<std::string>{"KEEP_D_1"}));
 
   // Driver items whose device is gone, one inside the other; an item without a detect
@@ -48,7 +48,7 @@ TEST(NestedRecords, LeaveWithTheirParentOnce) {
   rig.write("up_list_1.xml",
             "<root><item id='A_D_1' detect='PCI\\VEN_1234'><item id='B_D_1' detect='PCI\\VEN_1234'/></item>"
             "<item id='KEEP_D_1' detect=''/></root>");
-  engine::Item_List_Recheck(rig.e);
+  engine::Item_List_Recheck(rig.e, engine::kTrayItems);
   EXPECT_EQ(Ids(rig.path("up_list_1.xml"), "item", "id"), (std::vector<std::string>{"KEEP_D_1"}));
 }
 

@@ -67,7 +67,7 @@ std::string Recheck(const Case& c) {
   rig.write("update\\L_D_1\\lan.exe", "abc");
   rig.write("update\\T_S_1\\tool.exe", "ab");
   rig.write("up_list_1.xml", "<root>" + c.item + "</root>");
-  engine::Item_List_Recheck(rig.e);
+  engine::Item_List_Recheck(rig.e, engine::kTrayItems);
   plat::XmlDoc doc;
   EXPECT_TRUE(doc.load(rig.path("up_list_1.xml")));
   const auto item = doc.select_single("//item");

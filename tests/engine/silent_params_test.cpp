@@ -52,7 +52,9 @@ TEST(SilentParams, UpgradeParametersOnlyForMarkedItems) {
       {"TWICE", "/upgrade", "/fresh"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(engine::Silent_Param_Choose(engine::Upgrade_Param_Check(rig.e, c.id), "/fresh", c.uppar), c.chosen)
+    EXPECT_EQ(engine::Silent_Param_Choose(engine::Upgrade_Param_Check(rig.e, engine::kTrayItems, c.id), "/fresh",
+                                          c.uppar),
+              c.chosen)
         << c.id << " " << c.uppar;
   }
 }

@@ -88,7 +88,7 @@ TEST(DataFiles, ResetCreatesMissingFilesAndReplacesOnlyThoseThatDoNotParse) {
   rig.write("up_temp.xml", catalogue);
   rig.write("up_his.xml", "<?xml version='1.0'?><root><user_update up_listid='A_D_1'");  // cut off
   rig.write("up_list_1.xml", "<list><item id='x'/></list>");                             // parses, no root element
-  Data_Files_Reset(rig.e);
+  Data_Files_Reset(rig.e, engine::kTrayItems);
 
   EXPECT_TRUE(is_empty_data_file(rig.path("up_down.xml")));
   EXPECT_TRUE(is_empty_data_file(rig.path("up_his.xml")));
@@ -98,7 +98,7 @@ TEST(DataFiles, ResetCreatesMissingFilesAndReplacesOnlyThoseThatDoNotParse) {
   EXPECT_FALSE(plat::file_exists(rig.path("html\\down\\down_down.xml")));
 
   plat::make_dirs(rig.path("html\\down"));
-  Data_Files_Reset(rig.e);
+  Data_Files_Reset(rig.e, engine::kTrayItems);
   EXPECT_TRUE(is_empty_data_file(rig.path("html\\down\\down_down.xml")));
   EXPECT_TRUE(is_empty_data_file(rig.path("html\\down\\down_list.xml")));
 }

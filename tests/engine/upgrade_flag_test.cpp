@@ -88,7 +88,7 @@ TEST(UpgradeFlag, EveryItemGetsItsFlag) {
   for (const auto& [id, flag] : want) list += std::string("<item id='") + id + "' fileupchk='x'/>";
   rig.write("up_list_1.xml", list + "</root>");
 
-  engine::Upgrade_Flag_Set(rig.e);
+  engine::Upgrade_Flag_Set(rig.e, engine::kTrayItems);
   plat::XmlDoc doc;
   ASSERT_TRUE(doc.load(rig.path("up_list_1.xml")));
   size_t i = 0;

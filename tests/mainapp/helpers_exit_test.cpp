@@ -190,13 +190,14 @@ TEST(ExitCleanup, AQuitEndsLingeringInstancesAndRestartsTheTrayWatcher) {
       EXPECT_TRUE(opened.empty());
       continue;
     }
+    // The watcher before taskend, which ends this process and could end it before a later start.
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(plat::event_field(opened[0], "file"), kInst + "taskend.exe");
-    EXPECT_EQ(plat::event_field(opened[0], "parameters"), "tessaly.exe");
-    EXPECT_EQ(plat::event_field(opened[0], "show"), "hidden");
-    EXPECT_EQ(plat::event_field(opened[1], "file"), kInst + "traywatch.exe");
-    EXPECT_EQ(plat::event_field(opened[1], "folder"), kInst);
-    EXPECT_EQ(plat::event_field(opened[1], "parameters"), "");
+    EXPECT_EQ(plat::event_field(opened[0], "file"), kInst + "traywatch.exe");
+    EXPECT_EQ(plat::event_field(opened[0], "folder"), kInst);
+    EXPECT_EQ(plat::event_field(opened[0], "parameters"), "");
+    EXPECT_EQ(plat::event_field(opened[1], "file"), kInst + "taskend.exe");
+    EXPECT_EQ(plat::event_field(opened[1], "parameters"), "tessaly.exe");
+    EXPECT_EQ(plat::event_field(opened[1], "show"), "hidden");
     EXPECT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traywatch", "action", "start").empty(); }));
     EXPECT_EQ(plat::event_field(ncutest::events_of("traywatch").front(), "folder"), kProg);
   }

@@ -16,6 +16,7 @@
 #include "programs.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/xml.h"
 #include "window_fixture.h"
 
 namespace {
@@ -59,6 +60,18 @@ TEST(MainWindow, LoadStepThenFirstShowOneSecondLater) {
   // [userinfo] netuse never set counts as off: no server test, no refresh.
   EXPECT_EQ(plat::win_file_name(t.main.img_Net.Picture.Path()), "netunuse.bmp");
   EXPECT_FALSE(t.main.Timer2.Enabled.get());
+}
+
+// The data files the load step makes are the main program's: its item list up_list.xml is
+// made again when it does not read, and the tray program's list is left alone.
+TEST(MainWindow, TheLoadStepRemakesTheMainProgramsItemList) {
+  Window_Machine t;
+  t.m.write(kProg + "\\up_list.xml", "<root><item id=\"a\"");
+  t.main.Load();
+  plat::XmlDoc list;
+  ASSERT_TRUE(list.load(kInst + "up_list.xml"));
+  EXPECT_TRUE(list.select_all("//item").empty());
+  EXPECT_FALSE(plat::file_exists(kInst + "up_list_1.xml"));
 }
 
 TEST(MainWindow, AMissingSkinPictureLeavesTheControlAsItWas) {

@@ -101,7 +101,7 @@ TEST(QuitQuestion, YesEndsTheProgramThroughTheExitCleanUp) {
     EXPECT_FALSE(t.main.Loaded());
     EXPECT_FALSE(t.w.Trans.Loaded());
     EXPECT_EQ(Ini("batchsetup"), "") << "a pending batch install is cleared";
-    EXPECT_EQ(Shell_Opened(), (std::vector<std::string>{kInst + "taskend.exe", kInst + "traywatch.exe"}));
+    EXPECT_EQ(Shell_Opened(), (std::vector<std::string>{kInst + "traywatch.exe", kInst + "taskend.exe"}));
   }
 }
 
@@ -124,7 +124,7 @@ TEST(QuitQuestion, ACloseFromAnotherProgramAsksNothing) {
   EXPECT_FALSE(t.main.Loaded());
   EXPECT_FALSE(t.w.Hooked);
   EXPECT_EQ(Ini("batchsetup"), "");
-  EXPECT_EQ(Shell_Opened(), (std::vector<std::string>{kInst + "taskend.exe", kInst + "traywatch.exe"}));
+  EXPECT_EQ(Shell_Opened(), (std::vector<std::string>{kInst + "traywatch.exe", kInst + "taskend.exe"}));
 }
 
 // ---- the product CD ----

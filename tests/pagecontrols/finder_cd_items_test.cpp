@@ -22,7 +22,6 @@ struct Cd_Rig {
   pagecontrols::Finder finder{main, [](const std::string&) {}, ""};
   Cd_Rig() {
     finder.e = rig.e;
-    finder.e.Item_List = std::string(engine::kUpListXml);
     rig.write("up_list.xml", engine::kEmptyDataXml);
   }
   std::vector<std::string> items() const {

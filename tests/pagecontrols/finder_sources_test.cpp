@@ -36,8 +36,8 @@ TEST(FinderSources, HardDiskEntryIsHddForThePagesOnly) {
     rig.write("driver_g.xml", enginetest::Local_List_Xml("DRIVER_LIST", {lan}));
     rig.machine.write("C:\\HddSrc\\driver\\lan\\setup.exe", "MZ");
     rig.machine.write(std::string(c.full_setup_dir) + "driver\\lan\\setup.exe", "MZ");
-    EXPECT_EQ(engine::File_Source_Get(rig.e, "Lan_D_1", engine::Source_Rule::Setup_Folder), c.tray);
-    EXPECT_EQ(engine::File_Source_Get(rig.e, "Lan_D_1", engine::Source_Rule::Hdd_Marker), c.pages);
+    EXPECT_EQ(engine::File_Source_Get(rig.e, engine::kTrayItems, "Lan_D_1", engine::Source_Rule::Setup_Folder), c.tray);
+    EXPECT_EQ(engine::File_Source_Get(rig.e, engine::kTrayItems, "Lan_D_1", engine::Source_Rule::Hdd_Marker), c.pages);
   }
 }
 

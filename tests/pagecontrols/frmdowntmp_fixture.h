@@ -36,6 +36,8 @@ struct Update {
   std::string typevds = "";
   int64_t size = -1;  // up_filesize; -1: the file's length
   std::string file = "setup.exe";
+  std::string silent_uppar = "";
+  std::string fileupchk = "0";  // of the item in up_list.xml
 };
 
 inline std::string Records_Xml(const std::vector<Update>& updates) {
@@ -45,10 +47,10 @@ inline std::string Records_Xml(const std::vector<Update>& updates) {
     s += "<user_update up_listid=\"" + Attr_Text(u.id) + "\" up_type=\"D\" up_typever=\"1.0\" up_typevds=\"" +
          Attr_Text(u.typevds) + "\" up_priority=\"1\" up_condition=\"" + Attr_Text(u.condition) + "\" up_setuptype=\"" +
          u.setuptype + "\" up_exename=\"" + u.exename + "\" up_silent=\"" + u.silent +
-         "\" up_silent_par=\"/s\" up_setupinf=\"" + Attr_Text(u.setupinf) + "\" up_excep=\"0\" up_patch=\"1\"" +
-         " up_filepath=\"" + Attr_Text(u.id) + "\" up_filename=\"" + Attr_Text(u.file) + "\" up_filesize=\"" +
-         std::to_string(size) + "\" up_reasontitle=\"Title " + Attr_Text(u.id) +
-         "\" up_reasondesc=\"\" up_reasondesc_up=\"\"/>\r\n";
+         "\" up_silent_par=\"/s\" up_silent_uppar=\"" + Attr_Text(u.silent_uppar) + "\" up_setupinf=\"" +
+         Attr_Text(u.setupinf) + "\" up_excep=\"0\" up_patch=\"1\"" + " up_filepath=\"" + Attr_Text(u.id) +
+         "\" up_filename=\"" + Attr_Text(u.file) + "\" up_filesize=\"" + std::to_string(size) +
+         "\" up_reasontitle=\"Title " + Attr_Text(u.id) + "\" up_reasondesc=\"\" up_reasondesc_up=\"\"/>\r\n";
   }
   return s + "</root>\r\n";
 }
@@ -119,7 +121,7 @@ class Run_Machine {
     t.machine.write(std::string(kInst) + "up_down.xml", Records_Xml(u));
     std::vector<Item> items;
     for (const auto& x : u) {
-      items.push_back({x.id});
+      items.push_back({.id = x.id, .fileupchk = x.fileupchk});
       if (!x.bytes.empty()) server.put("/drvdata/" + x.id + "/" + x.file, x.bytes);
     }
     t.list(items);

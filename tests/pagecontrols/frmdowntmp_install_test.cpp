@@ -156,6 +156,30 @@ TEST(DownWindowInstall, ARunOfAPrerequisiteAFailureAndADriver) {
   EXPECT_EQ(r.cd.asked, 0);
 }
 
+// The upgrade mark that picks a silent setup's parameters is the one of the pages' item list
+// up_list.xml (the tray program's list, holding the same ids unmarked, is not asked).
+TEST(DownWindowInstall, AnUpgradeMarkedOnThePagesListRunsWithTheUpgradeParameters) {
+  Run_Machine r;
+  Update fresh{"1_S_FRESH", ncutest::Installer().bytes()};
+  Update upgrade{"1_S_UPGRADE", ncutest::Installer().bytes()};
+  for (Update* u : {&fresh, &upgrade}) {
+    u->silent = "1";
+    u->silent_uppar = "/upgrade";
+  }
+  upgrade.fileupchk = "1";
+  r.updates({fresh, upgrade});
+  r.t.machine.write(std::string(kInst) + "up_list_1.xml",
+                    "<?xml version='1.0'?><root><item id='1_S_FRESH' fileupchk='1'/>"
+                    "<item id='1_S_UPGRADE' fileupchk='0'/></root>");
+  r.run();
+  std::map<std::string, std::string> args;
+  for (const auto& e : ncutest::events_of("installer", "action", "start")) {
+    const std::string folder = plat::win_parent(plat::event_field(e, "program"));
+    args[folder.substr(folder.rfind('\\') + 1)] = plat::event_field(e, "args");
+  }
+  EXPECT_EQ(args, (std::map<std::string, std::string>{{"1_S_FRESH", "/s"}, {"1_S_UPGRADE", "/upgrade"}}));
+}
+
 TEST(DownWindowInstall, WithoutNetworkUseNothingIsFetchedAndTheRunListHoldsFullItems) {
   Run_Machine r;
   common::Center_Ini_Write("userinfo", "netuse", "0");

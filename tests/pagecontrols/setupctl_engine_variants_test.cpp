@@ -80,7 +80,7 @@ TEST(SetupctlEngineVariants, FileSourceOfAnEntryOnTheHardDisk) {
   t.down({});
   EXPECT_EQ(pagecontrols::File_Source_Get(m, "CD_D_LAN"), "HDD");
   // The engine's form has no hard-disk test and answers CD.
-  EXPECT_EQ(engine::File_Source_Get(m.Engine, "CD_D_LAN"), "CD");
+  EXPECT_EQ(engine::File_Source_Get(m.Engine, engine::kTrayItems, "CD_D_LAN"), "CD");
   // Nothing local: the network.
   EXPECT_EQ(pagecontrols::File_Source_Get(m, "CD_D_WLAN"), "NETWORK");
 }

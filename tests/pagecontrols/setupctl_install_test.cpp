@@ -117,6 +117,78 @@ TEST(SetupctlInstall, SecondInstallDuringARunDoesNothing) {
   EXPECT_EQ(t.runs.size(), 1u);
 }
 
+// The hand-off is a member of the control as well as Install's last step. Whichever started
+// the run, a second start that reaches the control while the run waits in its window (the
+// page calls it again) is refused: it would take the running window and overlay over, and
+// the first run would never end. Once the run is over, a start is taken again.
+// Ends every wait of a run that has not ended after a (virtual) minute, and counts how often
+// it had to: a run that hangs then fails its test instead of hanging it.
+class Run_Watchdog {
+ public:
+  explicit Run_Watchdog(Setup_Module& m) {
+    form_.Load();
+    timer_.Interval = 60'000;
+    timer_.Tick = [this, &m] {
+      ++fired;
+      m.Run.Window_Closed = m.Run.Popup_Done = true;
+    };
+    timer_.Enabled = true;
+  }
+  int fired = 0;
+
+ private:
+  forms::Form form_{"Run_Watchdog"};
+  forms::Timer timer_{&form_, "Timer1"};
+};
+
+TEST(SetupctlInstall, NoSecondStartWhileARunWaits) {
+  enum class Start { kInstall, kHandOff };
+  const auto start = [](tessalyausetup& c, Start how) {
+    if (how == Start::kInstall)
+      c.cmd_Setup_Total_Click();
+    else
+      c.cmd_Setup_Total_Click_Check();
+  };
+  struct Case {
+    const char* name;
+    Start first, second;
+  } cases[] = {
+      {"install, then install", Start::kInstall, Start::kInstall},
+      {"install, then the hand-off", Start::kInstall, Start::kHandOff},
+      {"the hand-off, then install", Start::kHandOff, Start::kInstall},
+      {"the hand-off, then the hand-off", Start::kHandOff, Start::kHandOff},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Control_Machine t;
+    t.list({{"1_D_a", "1", "HDD"}});
+    t.down({{"1_D_a", "A"}});
+    auto control = t.control();
+    Run_Watchdog watchdog(t.m);
+    bool second_tried = false, busy_meanwhile = false, overlay_kept = true;
+    t.during_run = [&](Setup_Module& m) {
+      if (second_tried) return;
+      second_tried = true;
+      busy_meanwhile = m.Run.Run_Busy;
+      forms::Form* overlay = pagecontrols::Windows().Popup.get();
+      forms::Post([&, overlay] {
+        start(*control, c.second);
+        overlay_kept = overlay == pagecontrols::Windows().Popup.get() && overlay->Loaded();
+      });
+    };
+    start(*control, c.first);
+    EXPECT_EQ(watchdog.fired, 0);
+    EXPECT_TRUE(second_tried);
+    EXPECT_TRUE(busy_meanwhile);
+    EXPECT_TRUE(overlay_kept);
+    EXPECT_EQ(t.runs.size(), 1u);
+    EXPECT_EQ(t.site.navigations.size(), 1u);
+    EXPECT_FALSE(t.m.Run.Run_Busy);
+    start(*control, c.second);
+    EXPECT_EQ(t.runs.size(), 2u);
+  }
+}
+
 TEST(SetupctlInstall, FailingWindowDoesNotLeaveTheControlBusy) {
   Control_Machine t;
   t.list({{"1_D_a", "1", "HDD"}});

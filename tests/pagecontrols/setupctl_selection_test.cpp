@@ -121,6 +121,40 @@ TEST(SetupctlSelection, TitleClickToggles) {
   Expect_In_Step(*c, t);
 }
 
+// The page takes the selection's size as a 32-bit number: sizes near its limit add up to the
+// limit exactly, and a sum past it (either way) fails the call instead of wrapping round.
+TEST(SetupctlSelection, SizeSumStaysWithin32Bits) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sizes;
+    std::optional<int32_t> sum;  // nothing: the call fails
+  } cases[] = {
+      {"up to the limit", {"2147483000", "600", "47"}, 2147483647},
+      {"one past the limit", {"2147483647", "1"}, std::nullopt},
+      {"two large sizes", {"2000000000", "2000000000"}, std::nullopt},
+      {"below the negative limit", {"-2147483648", "-1"}, std::nullopt},
+      {"a negative size brings it back", {"2147483647", "2147483647", "-2147483647"}, 2147483647},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Control_Machine t;
+    std::vector<Item> items;
+    std::vector<Record> records;
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      const std::string id = "1_D_" + std::string(1, static_cast<char>('a' + i));
+      items.push_back({id, "1", "HDD"});
+      records.push_back({id, "T", "0", "1", c.sizes[i]});
+    }
+    t.list(items);
+    t.down(records);
+    auto control = t.control();
+    if (c.sum)
+      EXPECT_EQ(control->Get_File_Size(), *c.sum);
+    else
+      EXPECT_THROW(control->Get_File_Size(), std::overflow_error);
+  }
+}
+
 TEST(SetupctlSelection, SelectAllAndUnselectAll) {
   Control_Machine t;
   t.list({{"1_D_a", "0"}, {"1_D_b", "1"}, {"1_S_c", "0"}});

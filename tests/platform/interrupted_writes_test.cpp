@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/hostfile.h"
@@ -64,26 +66,52 @@ TEST(EventLog, TheReaderSkipsDamagedLines) {
   EXPECT_EQ(plat::event_field(events[1], "kind"), "last");
 }
 
-TEST(Saves, TheNextSaveRemovesWhatAKilledSaveLeft) {
+// A process that has ended stands for one killed in the middle of a save.
+pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+void plant(const fs::path& p) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << "<root><half";
+}
+
+TEST(Saves, TheFirstSaveInAFolderRemovesWhatKilledSavesLeft) {
   ncutest::TempMachine m;
-  ASSERT_TRUE(plat::write_file("C:\\list.xml", "<root/>"));
-  // A process that has ended stands for the killed one; a running one (this test) may be
-  // in the middle of its own save, so its file stays.
-  const pid_t dead = ::fork();
-  if (dead == 0) ::_exit(0);
-  ::waitpid(dead, nullptr, 0);
+  const pid_t dead = ended_process();
+  const std::string d = std::to_string(dead);
   const fs::path folder = m.host("C:\\");
-  const fs::path left = folder / (".list.xml." + std::to_string(dead) + ".3.tmp");
+  const fs::path left = folder / (".list.xml." + d + ".3.tmp");
+  const fs::path other = folder / (".other.xml." + d + ".0.tmp");  // another file's, in the same folder
+  const fs::path dotted = folder / (".a.b.xml." + d + ".12.tmp");
+  // This process may be in the middle of a save of its own; the others are not temporary
+  // files of a save.
   const fs::path running = folder / (".list.xml." + std::to_string(::getpid()) + ".999.tmp");
-  const fs::path other = folder / (".other.xml." + std::to_string(dead) + ".0.tmp");
-  for (const auto& p : {left, running, other}) ASSERT_TRUE(plat::host_replace(p, "<root><half"));
+  const std::vector<fs::path> kept = {running, folder / ("list.xml." + d + ".3.tmp"),
+                                      folder / (".list.xml." + d + ".tmp"), folder / (".list.xml.x" + d + ".3.tmp"),
+                                      folder / ("." + d + ".3.tmp")};
+  for (const auto& p : {left, other, dotted}) plant(p);
+  for (const auto& p : kept) plant(p);
   plat::XmlDoc doc;
   ASSERT_TRUE(doc.load_xml("<root><item/></root>"));
   ASSERT_TRUE(doc.save("C:\\list.xml"));
-  EXPECT_FALSE(fs::exists(left));
-  EXPECT_TRUE(fs::exists(running));
-  EXPECT_TRUE(fs::exists(other));  // another file's
-  fs::remove(running);
+  for (const auto& p : {left, other, dotted}) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+
+  // A folder is looked at once per process: later saves there do not read it again.
+  const fs::path later = folder / (".list.xml." + d + ".4.tmp");
+  plant(later);
+  ASSERT_TRUE(doc.save("C:\\list.xml"));
+  EXPECT_TRUE(fs::exists(later));
+  // Another folder gets its own first look.
+  const fs::path sub = m.host("C:\\data\\") / (".list.xml." + d + ".0.tmp");
+  plant(sub);
+  ASSERT_TRUE(doc.save("C:\\data\\list.xml"));
+  EXPECT_FALSE(fs::exists(sub));
+  for (const auto& p : kept) fs::remove(p);
 }
 
 }  // namespace

@@ -70,6 +70,33 @@ TEST(Profile, TextsEndAtTheirFirstNul) {
   EXPECT_EQ(v, "dflt");
 }
 
+// A line break in any of the three texts would write lines of its own choosing (a key, a
+// whole section): the write is refused and the file keeps its bytes.
+TEST(Profile, LineBreaksInSectionKeyOrValueAreRefused) {
+  TempMachine m;
+  ASSERT_TRUE(plat::write_private_profile_string("userinfo", "probe", "old", kIni));
+  const std::string before = *plat::read_file(kIni);
+  struct Case {
+    const char* name;
+    std::string section, key, value;
+  } cases[] = {
+      {"value adds a section", "userinfo", "probe", "v\r\n[hdd]\r\npath=C:\\elsewhere\\"},
+      {"value with LF only", "userinfo", "probe", "v\n[hdd]\npath=C:\\elsewhere\\"},
+      {"value with CR only", "userinfo", "probe", "v\rpath=x"},
+      {"value ending in a line break", "userinfo", "probe", "v\r\n"},
+      {"key adds a key", "userinfo", "probe=1\r\npath", "x"},
+      {"section adds a section", "userinfo]\r\n[hdd", "path", "x"},
+      {"new section with a line break", "other\n", "k", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(plat::write_private_profile_string(c.section, c.key, c.value, kIni));
+    EXPECT_EQ(*plat::read_file(kIni), before);
+    EXPECT_EQ(read("hdd", "path"), "");
+    EXPECT_EQ(read("userinfo", "probe"), "old");
+  }
+}
+
 TEST(Profile, ReadsCopyAtMost127BytesAndNeverHalfACharacter) {
   TempMachine m(ncutest::kKoreanNotebook);
   const std::string longv(200, 'x');

@@ -102,6 +102,97 @@ TEST(XmlSave, AppendingNodesWritesWhatCopyingThemWould) {
   }
 }
 
+// Whatever text a program puts in a document, every markup the writer gives out reads back:
+// a character XML cannot hold becomes U+FFFD, one for each, in an element's text, an
+// attribute's value, a name, and in nodes appended on the way out; what XML can hold is
+// written as it is. The document in memory keeps what was put in it.
+TEST(XmlSave, TextsXmlCannotHoldAreReplacedAndTheFileReadsBack) {
+  TempMachine m;
+  const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string read;  // as read back
+  } cases[] = {
+      {"escape", "Title \x1b[1mbold", "Title " + R + "[1mbold"},
+      {"other C0 controls", "\x01x\x08y\x0B\x0C\x1F", R + "x" + R + "y" + R + R + R},
+      {"only controls", "\x1b\x1b", R + R},
+      {"tab and line feed stay", "a\tb\nc", "a\tb\nc"},
+      {"DEL and C1 stay",
+       "a\x7f"
+       "b\xC2\x80",
+       "a\x7f"
+       "b\xC2\x80"},
+      {"Korean stays", "\xED\x95\x9C\xEA\xB8\x80", "\xED\x95\x9C\xEA\xB8\x80"},
+      {"a character of four bytes stays", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"surrogate",
+       "a\xED\xA0\x80"
+       "b",
+       "a" + R + R + R + "b"},
+      {"U+FFFE and U+FFFF", "\xEF\xBF\xBE\xEF\xBF\xBF", R + R + R + R + R + R},
+      {"bytes of another encoding", "\xC7\xD1x", R + R + "x"},
+      {"overlong form", "\xC0\xAF", R + R},
+      {"cut short at the end", "ab\xE3\x81", "ab" + R + R},
+      {"markup characters are escaped, not replaced", "<a href='x'>&amp;\"", "<a href='x'>&amp;\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::XmlDoc doc;
+    ASSERT_TRUE(doc.load_xml("<?xml version='1.0' encoding='utf-8'?><root><item/></root>"));
+    pugi::xml_node item = doc.root().child("item");
+    plat::xml_set_text(item, c.text);
+    plat::xml_set_attr(item, "title", c.text);
+    doc.root().append_child(pugi::node_comment).set_value(c.text.c_str());
+    ASSERT_TRUE(doc.save("C:\\out.xml"));
+    // The document keeps the program's text.
+    EXPECT_EQ(plat::xml_text(item), c.text);
+    plat::XmlDoc back;
+    ASSERT_TRUE(back.load("C:\\out.xml")) << plat::read_file("C:\\out.xml").value_or("");
+    const pugi::xml_node read = back.root().child("item");
+    EXPECT_EQ(std::string(read.first_child().value()), c.read);
+    EXPECT_EQ(plat::xml_attr(read, "title"), c.read);
+    // The markup of the document and of a node read back the same.
+    plat::XmlDoc from_markup, from_outer;
+    ASSERT_TRUE(from_markup.load_xml(doc.xml()));
+    EXPECT_EQ(plat::xml_attr(from_markup.root().child("item"), "title"), c.read);
+    ASSERT_TRUE(from_outer.load_xml(plat::xml_outer(item)));
+    EXPECT_EQ(plat::xml_attr(from_outer.root(), "title"), c.read);
+    // Nodes appended on the way out follow the same rule, and so does the list they join.
+    plat::XmlDoc list;
+    ASSERT_TRUE(list.load_xml("<list/>"));
+    plat::xml_set_attr(list.root(), "name", c.text);
+    ASSERT_TRUE(list.save_appending("C:\\appended.xml", {item}));
+    plat::XmlDoc appended;
+    ASSERT_TRUE(appended.load("C:\\appended.xml"));
+    EXPECT_EQ(plat::xml_attr(appended.root(), "name"), c.read);
+    EXPECT_EQ(plat::xml_attr(appended.root().child("item"), "title"), c.read);
+    EXPECT_FALSE(list.root().child("item"));
+  }
+  // A name holds fewer characters than a value: what it cannot hold at its place is replaced
+  // the same way, in the names of elements and of attributes.
+  const std::pair<std::string, std::string> names[] = {
+      {"plain", "plain"},
+      {"VGA_\xED\x95\x9C", "VGA_\xED\x95\x9C"},
+      {"a-.9\xC2\xB7\xCC\x80", "a-.9\xC2\xB7\xCC\x80"},
+      {"n\x1b", "n" + R},
+      {"two words", "two" + R + "words"},
+      {"1st", R + "st"},
+      {"a x='1'", "a" + R + "x" + R + R + "1" + R},
+      {"a\xC2\x80", "a" + R + R},
+  };
+  for (const auto& [name, read] : names) {
+    SCOPED_TRACE(name);
+    plat::XmlDoc doc;
+    ASSERT_TRUE(doc.load_xml("<root/>"));
+    doc.root().append_child(name.c_str()).append_attribute(name.c_str()).set_value("v");
+    ASSERT_TRUE(doc.save("C:\\out.xml"));
+    plat::XmlDoc back;
+    ASSERT_TRUE(back.load("C:\\out.xml")) << plat::read_file("C:\\out.xml").value_or("");
+    EXPECT_EQ(std::string(back.root().first_child().name()), read);
+    EXPECT_EQ(std::string(back.root().first_child().first_attribute().name()), read);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -167,6 +258,61 @@ TEST(XmlLoad, OnlyWellFormedDocumentsRead) {
   ASSERT_TRUE(again.load("C:\\again.xml"));
   EXPECT_EQ(plat::xml_text(again.root()), "&é");
   EXPECT_EQ(plat::xml_attr(again.root(), "a"), "<\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A list of like records, as a data file holds them, where one record deep in the list
+// differs: the checks hold for it as for the first, whatever its neighbours carry.
+TEST(XmlLoad, EveryRecordOfALongListIsChecked) {
+  TempMachine m;
+  std::string many;
+  // Two kinds of record, as the catalogue mixes them.
+  for (int i = 0; i < 60; ++i)
+    many += "<e id='" + std::to_string(i) + "' a='x' b='y' c='z'" + (i % 3 ? "" : " d='w'") + "/>";
+  const std::string ten = "p='1' q='2' r='3' s='4' t='5' u='6' v='7' w='8' x='9'";
+  struct Case {
+    const char* name;
+    std::string last;   // the record after the others
+    const char* value;  // its attribute b; nullptr: the document is unreadable
+  } cases[] = {
+      {"like the others", "<e id='z' a='x' b='y' c='z'/>", "y"},
+      {"a name twice where the others differ", "<e id='z' a='x' id='y' c='z'/>", nullptr},
+      {"a name twice after the others' names", "<e id='z' a='x' b='y' c='z' a='w'/>", nullptr},
+      {"a name twice among many", "<e " + ten + " b='y' p='0'/>", nullptr},
+      {"many names once each", "<e " + ten + " b='y'/>", "y"},
+      {"< in a middle value", "<e id='z' a='x' b='y<' c='z'/>", nullptr},
+      {"< in the last value", "<e id='z' a='x' b='y' c='z<'/>", nullptr},
+      {"< after a line break in a value", "<e id='z' a='x\r\ny' b='y' c='<'/>", nullptr},
+      {"a line break in a value", "<e id='z' a='x\r\n' b='&lt;y' c='z'/>", "<y"},
+      {"an undefined entity in a middle value", "<e id='z' a='x' b='&foo;' c='z'/>", nullptr},
+      {"references in a middle value", "<e id='z' a='x' b='&amp;&#65;' c='z'/>", "&A"},
+      {"references in several values", "<e id='&lt;' a='x\r\n&amp;' b='&#xE9;&gt;&#x1F600;' c='&quot;'/>",
+       "\xC3\xA9>\xF0\x9F\x98\x80"},
+      {"a name twice as long as the other kind", "<e id='z' a='x' b='y' c='z' c='w'/>", nullptr},
+      {"an empty value first", "<e id='' a='' b='y' c=''/>", "y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "<r>" + many + c.last + "</r>";
+    ASSERT_TRUE(plat::write_file("C:\\list.xml", text));
+    plat::XmlDoc file, parsed;
+    const bool from_file = file.load("C:\\list.xml");
+    const bool from_text = parsed.load_xml(text);
+    if (!c.value) {
+      EXPECT_FALSE(from_file);
+      EXPECT_FALSE(from_text);
+      continue;
+    }
+    ASSERT_TRUE(from_file);
+    ASSERT_TRUE(from_text);
+    for (const plat::XmlDoc* d : {&file, &parsed}) {
+      EXPECT_EQ(plat::xml_attr(d->root().last_child(), "b"), c.value);
+      EXPECT_EQ(plat::xml_attr(d->root().first_child(), "id"), "0");
+    }
+  }
 }
 
 }  // namespace

@@ -128,11 +128,12 @@ TEST(AgentPageRoad, DriverFromTheNetworkOnTheSampleNotebook) {
     const std::string out = nb.run(
         "NCU_MACHINE='" + nb.dir.string() + "' '" + ncutest::bin_path("ncu-pagerun").string() +
         "' 'driver\\driver.htm' --main --show name1 --show ver1 --show run1 --show status --click run1");
-    // Before the click the row offers the download; after it the page reports the install.
-    EXPECT_NE(out.find("  name1: 리얼텍 유선 랜 드라이버\n  ver1: 5.800.0.0\n  run1: Download and install\n"),
+    // Before the click the row offers the download; after it the page reports the install, in
+    // the notebook's language.
+    EXPECT_NE(out.find("  name1: 리얼텍 유선 랜 드라이버\n  ver1: 5.800.0.0\n  run1: 다운로드 후 설치\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("  status: Finished: 리얼텍 유선 랜 드라이버\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  status: 설치 완료: 리얼텍 유선 랜 드라이버\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("script error"), std::string::npos) << out;
     // Installed: the registry value and the file; the package whole in its update folder.
     EXPECT_NE(nb.run(nb.tool + " reg 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Realtek\\LAN'").find("\"Version\"=\"5.800.0.0\""),

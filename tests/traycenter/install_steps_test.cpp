@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../engine/engine_fixtures.h"
+#include "../engine/local_lists_fixtures.h"
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
 #include "engine/engine.h"
@@ -189,7 +190,7 @@ TEST_F(Steps, DownloadedItemsRunByTheirSetupKind) {
     mark = plat::read_events().size();
     host.calls.clear();
     Install_Steps steps(e, host);
-    EXPECT_EQ(steps.File_Installing(kId), c.result);
+    EXPECT_EQ(steps.File_Installing(engine::kTrayItems, kId), c.result);
     EXPECT_EQ(Starts(), c.starts);
     EXPECT_EQ(host.calls, c.calls);
     // The setup ran in the item's folder; the current folder is the program folder again.
@@ -204,11 +205,11 @@ TEST_F(Steps, EntryLookupIgnoresCaseOnlyInTheInstallWindow) {
   const std::string setup = Installer().exit(0).bytes();
   Catalogue({{{"up_listid", "070101_s_tool"}, {"up_setuptype", "1"}, {"up_exename", "0"}, {"up_filename", "t.exe"}}});
   machine.write(Item_File(kId, "t.exe"), setup);
-  EXPECT_EQ(Install_Steps(e, host).File_Installing(kId), Setup_Result::Started);
+  EXPECT_EQ(Install_Steps(e, host).File_Installing(engine::kTrayItems, kId), Setup_Result::Started);
   install::Install_Options exact;
   exact.Exact_Id_Lookup = true;
   exact.Return_To_Inst_Path = true;
-  EXPECT_EQ(Install_Steps(e, host, exact).File_Installing(kId), Setup_Result::Not_Started);
+  EXPECT_EQ(Install_Steps(e, host, exact).File_Installing(engine::kTrayItems, kId), Setup_Result::Not_Started);
   EXPECT_EQ(plat::current_dir() + "\\", kInst);
 }
 
@@ -231,7 +232,7 @@ TEST_F(Steps, TheWaitForTheLeftProcessFollowsUpExcep) {
     // Reading the setup's exit code costs no time here, so the clock shows only the waits.
     Install_Steps steps(e, host, install::Install_Options{.Run_Poll_Ms = 0});
     const int64_t from = session.now();
-    EXPECT_EQ(steps.File_Installing(kId), Setup_Result::Started);
+    EXPECT_EQ(steps.File_Installing(engine::kTrayItems, kId), Setup_Result::Started);
     const int64_t took = session.now() - from;
     if (c.waits)
       EXPECT_GE(took, 2100 + 2 * 2000) << "two pauses of 2 s around the wait";
@@ -257,7 +258,7 @@ TEST_F(Steps, AProcessThatNeverEndsHoldsTheItemOnlyUpToTheBound) {
               {"up_excep", "stuck.exe"}}});
   machine.write(Item_File(kId, "t.exe"), Installer().child("\"C:\\tools\\stuck.exe\"").bytes());
   Clock_Jumper jumper(5 * 60 * 1000);
-  EXPECT_EQ(Install_Steps(e, host).File_Installing(kId), Setup_Result::Started);
+  EXPECT_EQ(Install_Steps(e, host).File_Installing(engine::kTrayItems, kId), Setup_Result::Started);
   jumper.Timer1.Enabled = false;
   // Both waits (by program path, then by exe name) gave up at their bound.
   EXPECT_EQ(events_of("install_wait_limit", "process", "stuck.exe").size(), 2u);
@@ -268,7 +269,7 @@ TEST_F(Steps, CancelStopsTheWaitWithoutEndingTheSetup) {
   machine.write(Item_File(kId, "t.exe"), ncutest::idle_program());
   forms::Post([this] { host.cancel = true; });
   Install_Steps steps(e, host);
-  EXPECT_EQ(steps.File_Installing(kId), Setup_Result::Started);
+  EXPECT_EQ(steps.File_Installing(engine::kTrayItems, kId), Setup_Result::Started);
   EXPECT_EQ(steps.Setup_Path(), Item_File(kId, "t.exe"));
   bool running = false;
   for (const auto& p : plat::process_snapshot()) running = running || p.exe_name == "t.exe";
@@ -361,10 +362,37 @@ TEST_F(Steps, ALocalSetupOfKindTwoRunsFromAPrivateCopyThatIsRemoved) {
   }
 }
 
+// A hard-disk entry of a local list whose setup comes in a downloaded package: the source
+// test finds the package, and the install unpacks it (hidden, in its folder) before the setup
+// it holds runs from its folder.
+TEST_F(Steps, AHardDiskPackageIsUnpackedBeforeItsSetup) {
+  enginetest::Entry pkg;
+  pkg.tag = "TOOL";
+  pkg.name = "Tool";
+  pkg.location = "HDD";
+  pkg.os_attrs = " ID='PKG1' FILENAME='pkg.exe'";
+  pkg.setup = "tools\\\\setup.exe";
+  pkg.silent = "0";
+  pkg.find = "0";
+  machine.write(std::string(kInst) + "software.xml", enginetest::Local_List_Xml("SOFTWARE_LIST", {pkg}));
+  Catalogue({});
+  const std::string dir = std::string(kInst) + "update\\PKG1\\";
+  machine.write(dir + "pkg.exe",
+                Installer().file("tools\\setup.exe", Installer().file("ran.txt", "1").bytes()).bytes());
+  ASSERT_EQ(install::Item_Source_Find(e, engine::kTrayItems, host, "CD_S_Tool"), install::Item_Source::Local);
+  mark = plat::read_events().size();
+  EXPECT_EQ(Install_Steps(e, host).User_CD_Install_Start("CD_S_Tool"), Setup_Result::Started);
+  EXPECT_EQ(Starts(),
+            (std::vector<std::pair<std::string, std::string>>{{"\"" + dir + "pkg.exe\"", "hidden"},
+                                                              {"\"" + dir + "tools\\setup.exe\"", "normal"}}));
+  EXPECT_EQ(plat::read_file(dir + "tools\\ran.txt"), "1");
+  EXPECT_EQ(plat::current_dir() + "\\", kInst);
+}
+
 TEST_F(Steps, SourceTestAsksForTheCdUntilFoundOrDeclined) {
   Catalogue({{{"up_listid", kId}, {"up_filename", "t.exe"}, {"up_filesize", "5"}}});
   // Neither downloaded nor local: No at once skips the item.
-  EXPECT_EQ(install::Item_Source_Find(e, host, kId), install::Item_Source::Skipped);
+  EXPECT_EQ(install::Item_Source_Find(e, engine::kTrayItems, host, kId), install::Item_Source::Skipped);
   EXPECT_EQ(host.calls, std::vector<std::string>{"cd"});
   // A file of the wrong length is no source; Yes searches again and finds the whole file.
   machine.write(Item_File(kId, "t.exe"), "1234");
@@ -374,7 +402,7 @@ TEST_F(Steps, SourceTestAsksForTheCdUntilFoundOrDeclined) {
   host.on_cd_question = [&] {
     if (++asked == 2) machine.write(Item_File(kId, "t.exe"), "12345");
   };
-  EXPECT_EQ(install::Item_Source_Find(e, host, kId), install::Item_Source::Downloaded);
+  EXPECT_EQ(install::Item_Source_Find(e, engine::kTrayItems, host, kId), install::Item_Source::Downloaded);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"cd", "cd"}));
 }
 

@@ -250,12 +250,11 @@ ncu.page(function* () {
   }
   EXPECT_TRUE(browser.script_errors().empty()) << browser.script_errors().front();
   EXPECT_TRUE(ncutest::events_of("page", "action", "script error").empty());
-  const auto events = pagetest::fixture_events();
-  const auto show = std::find(events.begin(), events.end(), "show:d.htm");
-  ASSERT_NE(show, events.end());
   // The navigation waited for Show to end; the control went with its page.
-  EXPECT_EQ(std::vector<std::string>(show, std::min(events.end(), show + 4)),
-            (std::vector<std::string>{"show:d.htm", "show end:d.htm", "hide:d.htm", "terminate:d.htm"}));
+  std::vector<std::string> nav;
+  for (const auto& e : pagetest::fixture_events())
+    if (plat::iends_with(e, ":d.htm")) nav.push_back(e);
+  EXPECT_EQ(nav, (std::vector<std::string>{"show:d.htm", "show end:d.htm", "hide:d.htm", "terminate:d.htm"}));
 }
 
 }  // namespace

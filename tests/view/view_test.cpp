@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -165,19 +166,20 @@ TEST(BrowserView, MenuPageDrivesTheListThroughTheChannel) {
   const std::string box = v.browser.eval(
       "var r = document.getElementById('setup').getBoundingClientRect();"
       "[r.left, r.top, r.width, r.height].map(Math.round).join()");
-  EXPECT_EQ(box, std::to_string(w->x()) + "," + std::to_string(w->y()) + ",434,420");
+  EXPECT_EQ(box, std::to_string(w->x()) + "," + std::to_string(w->y()) + ",434,204");
 
-  // It follows the page: scrolled, pushed down by content above it, hidden with its element;
-  // and the view follows its control.
+  // It follows the page: scrolled (the page made longer than the view first), pushed down by
+  // content above it, hidden with its element; and the view follows its control.
   const int top = w->y();
-  v.browser.eval("window.scrollTo(0, 40)");
+  v.browser.eval("document.body.style.paddingBottom = '600px'; window.scrollTo(0, 40)");
   EXPECT_TRUE(View_Wait([&] { return w->y() == top - 40; }, 5000)) << w->y();
-  v.browser.eval("window.scrollTo(0, 0); document.getElementById('title').style.paddingTop = '100px'");
+  v.browser.eval(
+      "window.scrollTo(0, 0); document.body.style.paddingBottom = '';"
+      "document.body.style.paddingTop = '100px'");
   EXPECT_TRUE(View_Wait([&] { return w->y() == top + 100; }, 5000)) << w->y();
   v.browser.eval("document.getElementById('setup').style.display = 'none'");
   EXPECT_TRUE(View_Wait([&] { return !w->isVisible(); }, 5000));
-  v.browser.eval(
-      "document.getElementById('setup').style.display = ''; document.getElementById('title').style.paddingTop = ''");
+  v.browser.eval("document.getElementById('setup').style.display = ''; document.body.style.paddingTop = ''");
   EXPECT_TRUE(View_Wait([&] { return w->isVisible() && w->y() == top; }, 5000)) << w->y();
   v.browser.Height = 6000;
   EXPECT_TRUE(View_Wait([&] { return view->height() == 400; }, 5000)) << view->height();
@@ -187,13 +189,21 @@ TEST(BrowserView, MenuPageDrivesTheListThroughTheChannel) {
   ASSERT_TRUE(View_Wait([&] { return v.browser.text("count") == "Selected: 6"; })) << v.browser.text("count");
   EXPECT_EQ(v.webselect_of("080307_W_KB900003"), "1");
 
-  // A row clicked on the screen: the last Windows update (no other needs it) is cleared.
+  // A row clicked on the screen: the last Windows update (no other needs it) is cleared. It
+  // lies below the list's box: the wheel scrolls the list to its end first.
   auto* title = list->Controls("lbl_Title", 5);
   ASSERT_NE(title, nullptr);
   const forms::Control* canvas = list->Controls("Picture1");
   ASSERT_TRUE(forms::qt::wait_painted(w->window()));
+  for (int i = 0; i < 40; ++i) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(w, &e);
+  }
+  const int scrolled = std::max(0, list->Height / forms::TwipsPerPixel - w->height());
   forms::qt::click_at(w, (canvas->Left + title->Left + 300) / forms::TwipsPerPixel,
-                      (canvas->Top + title->Top + title->Height / 2) / forms::TwipsPerPixel);
+                      (canvas->Top + title->Top + title->Height / 2) / forms::TwipsPerPixel - scrolled);
   View_Wait([&] { return v.webselect_of("080307_W_KB900003") == "0"; }, 5000);
   EXPECT_EQ(v.webselect_of("080307_W_KB900003"), "0");
   // The page asks again, with a by-reference argument on the way (a row's title).
@@ -260,6 +270,11 @@ TEST(BrowserView, PagesElsewhereAreRefusedAndGetNoObject) {
       {"frame, web address",
        from_page("var f = document.createElement('iframe'); f.src = '" + web + "'; document.body.appendChild(f); 1"),
        web, false},
+      {"object and embed, web address",
+       from_page("var o = document.createElement('object'); o.setAttribute('data', '" + web +
+                 "'); document.body.appendChild(o); var e = document.createElement('embed'); e.setAttribute('src', '" +
+                 web + "'); document.body.appendChild(e); 1"),
+       "", false},
       {"click, a program by its drive", clicked_link("c:/WINDOWS/system32/regsvr32.exe"),
        "c:/WINDOWS/system32/regsvr32.exe", false},
       {"click, a local file", clicked_link("file:///C:/Program%20Files/Norvik/update/evil.htm"), "", false},

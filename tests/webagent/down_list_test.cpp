@@ -159,3 +159,26 @@ TEST(DownList, MissingOrBrokenFiles) {
   webagent::Down_Select_Mark(rig.a, "x' or '1'='1", 1);
   EXPECT_EQ(plat::xml_attr(rig.item(Load("html\\down\\d_list.xml"), "D1"), "notused"), "0");
 }
+
+// A catalogue that carries control characters in its texts (the reader takes them as they
+// stand) still gives a download list that reads back, with the characters replaced, and the
+// marks of its updates work on it.
+TEST(DownList, ControlCharactersInTheCatalogueLeaveTheListReadable) {
+  DownRig rig;
+  std::string catalogue = enginetest::Catalogue_Xml(
+      {rec("D1", "D", "4", {{"up_reasontitle", "Driver @ESC@[31mred"}, {"up_reasondesc", "a@SOH@b"}})});
+  for (const auto& [mark, c] : {std::pair<std::string, std::string>{"@ESC@", "\x1b"}, {"@SOH@", "\x01"}})
+    catalogue.replace(catalogue.find(mark), mark.size(), c);
+  rig.write("up_temp.xml", catalogue);
+  rig.file("D1", "abcd");
+  rig.make();
+  plat::XmlDoc list;
+  ASSERT_TRUE(list.load(Rig::path("html\\down\\d_list.xml")));
+  const auto item = rig.item(list, "D1");
+  EXPECT_EQ(plat::xml_attr(item, "up_reasontitle"), "Driver \xEF\xBF\xBD[31mred");
+  EXPECT_EQ(plat::xml_attr(item, "up_reasondesc"),
+            "a\xEF\xBF\xBD"
+            "b");
+  webagent::Down_Select_Mark(rig.a, "D1", 1);
+  EXPECT_EQ(plat::xml_attr(rig.item(Load("html\\down\\d_list.xml"), "D1"), "notused"), "1");
+}

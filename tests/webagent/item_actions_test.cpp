@@ -551,14 +551,27 @@ TEST(CatalogItemInstall, DownloadedInstallerReplacesTheOldVersion) {
   EXPECT_EQ(plat::event_field(starts[1], "exe"), "setup.exe");
   EXPECT_EQ(plat::event_field(starts[1], "cwd"), Rig::path("update\\S200"));
 
-  // The same item whose setup fails is a failure, never an install.
-  ActionRig bad;
-  bad.a.job_type = 2;
-  bad.write("update\\S200\\tool_pkg.exe", Installer().file("setup.exe", Installer().exit(1603).bytes()).bytes());
-  bad.write("software.xml", List({Entry("TOOL", "TOOLKEY",
-                                        "<OS ID=\"S200\" FILENAME=\"tool_pkg.exe\"><SETUP_TYPE>1</SETUP_TYPE>"
-                                        "<SETUP>setup.exe</SETUP></OS>")}));
-  EXPECT_FALSE(webagent::Catalog_Item_Install(bad.a, Rig::path("software.xml"), "TOOLKEY", 1));
+  // The setup's exit code decides: a failure is never an install; a setup that installed and
+  // needs a restart to finish is an install, and the restart is offered (Cancel: none); one
+  // that started the restart itself is an install, with nothing more asked.
+  struct Case {
+    int code;
+    bool installed;
+    bool asked;
+  } cases[] = {{1603, false, false}, {3010, true, true}, {1641, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ActionRig other;
+    other.a.job_type = 2;
+    Cancel_Restart();
+    other.write("update\\S200\\tool_pkg.exe", Installer().file("setup.exe", Installer().exit(c.code).bytes()).bytes());
+    other.write("software.xml", List({Entry("TOOL", "TOOLKEY",
+                                            "<OS ID=\"S200\" FILENAME=\"tool_pkg.exe\"><SETUP_TYPE>1</SETUP_TYPE>"
+                                            "<SETUP>setup.exe</SETUP></OS>")}));
+    EXPECT_EQ(webagent::Catalog_Item_Install(other.a, Rig::path("software.xml"), "TOOLKEY", 1), c.installed);
+    EXPECT_EQ(Box_Shown(other, "Restart now?"), c.asked);
+    EXPECT_EQ(Count("restart"), 0);
+  }
 }
 
 TEST(CatalogItemInstall, DownloadedFileThatIsItsOwnSetup) {

@@ -115,6 +115,9 @@ TEST(PopupProtocol, OverTheMainWindowLockedUntilAllThreeClose) {
   EXPECT_EQ(seen.overlay_alpha, 10);
   EXPECT_EQ(seen.overlay_left, 1500);
   EXPECT_EQ(seen.overlay_top, 900);
+  // The wait window is centred on the main window, as its overlay covers it.
+  EXPECT_EQ(seen.requested_left, 1500 + (9135 - webagent::frm_wait::kWidth) / 2);
+  EXPECT_EQ(seen.requested_top, 900 + (6090 - webagent::frm_wait::kHeight) / 2);
   // All three closed, the unpack ran hidden to its end, the main window unlocked.
   EXPECT_FALSE(w.holder.Loaded());
   EXPECT_FALSE(w.overlay.Loaded());

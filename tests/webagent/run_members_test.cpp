@@ -83,7 +83,7 @@ TEST(SetupAll, RunListModeAndHandOff) {
   plat::Process tray = plat::start_process("\"" + Rig::path("updcenter.exe") + "\"", plat::kShowHide);
   ASSERT_TRUE(tray.valid());
   int16_t type = 1;
-  std::string list = "PCI\\\\VEN_1, ,PCI\\\\VEN_2,";
+  std::string list = "PCI\\\\VEN_1, ,PCI\\\\VEN_2,PCI\\\\VEN_1,";  // a repeated id is one item
   webagent::runs::Setup_All(rig.a, type, list, 0);
   EXPECT_EQ(rig.Items(), (std::vector<std::string>{"id=PCI\\\\VEN_1 setup=0", "id=PCI\\\\VEN_2 setup=0"}));
   EXPECT_EQ(rig.Ini("UserInfo", "batchsetup"), "3");
@@ -93,11 +93,12 @@ TEST(SetupAll, RunListModeAndHandOff) {
   EXPECT_EQ(plat::event_field(starts.back(), "command"), "\"" + Rig::path("batchsetup.exe") + "\" web");
   EXPECT_TRUE(rig.Boxes().empty());
 
-  // One id that the caller runs itself: marked as run by the user, nothing started.
+  // One id that the caller runs itself, named twice: one item marked as run by the user, so
+  // nothing is left for batch setup; nothing started.
   rig.write("software.xml", kSoftware);
   const size_t started_before = ncutest::events_of("process_start").size();
   type = 2;
-  list = "TOOLKEY";
+  list = "TOOLKEY,TOOLKEY,";
   webagent::runs::Setup_All(rig.a, type, list, 1);
   const auto items = rig.Items();
   ASSERT_EQ(items.size(), 1u);

@@ -107,6 +107,19 @@ TEST(StatusJobs, OptionsAndValuesReachThePagesSettings) {
   EXPECT_EQ(Userinfo("opt"), "1");
   d = agenttest::Load("html\\norvikmaster.xml");
   EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPT")), "1");
+  // A line break in a term or value would write lines of the page's choosing into the
+  // settings file (here the folder the hard-disk programs run from): nothing is stored.
+  const std::string settings = plat::read_file(agenttest::kIni).value_or("");
+  for (const auto& [term, value] : {std::pair<const char*, const char*>{"probe", "v\r\n[hdd]\r\npath=C:\\elsewhere\\"},
+                                    {"probe\n[hdd]\npath", "C:\\elsewhere\\"},
+                                    {"opt", "2\r\noptdate=1"}}) {
+    SCOPED_TRACE(term);
+    EXPECT_EQ(Class_Rig::call(*rig.status, "SaveValue", {Value::bstr(term), Value::bstr(value)}), objhost::S_OK);
+    EXPECT_EQ(plat::read_file(agenttest::kIni).value_or(""), settings);
+    EXPECT_EQ(common::Center_Ini_Read("hdd", "path"), "");
+    d = agenttest::Load("html\\norvikmaster.xml");
+    EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPT")), "1");
+  }
 }
 
 // The site check of the list jobs: an answered echo decides alone; without one the site's

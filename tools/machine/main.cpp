@@ -509,10 +509,10 @@ int cmd_download() {
     if (std::find(before.begin(), before.end(), id) == before.end()) std::cout << (added++ ? " " : "") << id;
   std::cout << (added ? "" : "(no new item)") << "\n";
 
-  engine::File_Source_Set(e);
+  engine::File_Source_Set(e, engine::kTrayItems);
   std::string option = plat::trim(common::Center_Ini_Read("userinfo", "opt"));
   if (option.empty()) option = "2";
-  engine::Download_Run run{e, state, server, form, tray, e.Lang_Code == "0012"};
+  engine::Download_Run run{e, engine::kTrayItems, state, server, form, tray, e.Lang_Code == "0012"};
   try {
     engine::Update_Files_Download(run, option);
   } catch (const forms::ProgramEnd&) {
