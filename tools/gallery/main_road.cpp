@@ -729,7 +729,9 @@ std::vector<Step> Road::run() {
   int number = 0;
   // What the log held before the road: events of earlier sessions of the machine.
   size_t events_seen = plat::read_events().size();
+  bool ended = false;
   auto go = [&](const std::string& name, const std::string& title, const std::function<void(Step&)>& body) {
+    if (ended) return;
     char prefix[8];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
     Step s{prefix + name, title, {}, 0};
@@ -752,6 +754,11 @@ std::vector<Step> Road::run() {
     }
     events_seen = events.size();
     s.seconds = t.elapsed() / 1000.0;
+    // A program that ended on the way leaves no road to walk.
+    if (pid_ && name != "quit" && program_.state() == QProcess::NotRunning) {
+      s.faults.push_back("tessaly.exe ended (exit code " + std::to_string(program_.exitCode()) + ")");
+      ended = true;
+    }
     if (hooks_.after_step) hooks_.after_step(s);
     current_ = nullptr;
     steps.push_back(s);
