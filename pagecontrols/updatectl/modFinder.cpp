@@ -178,7 +178,7 @@ void Finder::Auto_Select_Items() {
     const std::string src = plat::trim(plat::xml_attr(item, "setupsrc"));
     const std::string mark = src.empty() ? "" : src.substr(0, 1);
     e.Items.Recorded_Version.clear();
-    engine::Install_History_Save(e, id, date, mark);
+    engine::Install_History_Save(e, engine::kPageItems, id, date, mark);
     plat::xml_set_attr(item, "setupsrc", mark + "," + e.Items.Recorded_Version);
   }
   doc.save(path);
