@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 bool has_tls_segment(const fs::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   Elf64_Ehdr eh{};
-  if (!in.read(reinterpret_cast<char*>(&eh), sizeof eh) || std::string(reinterpret_cast<char*>(eh.e_ident), 4) != ELFMAG ||
-      eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_phentsize != sizeof(Elf64_Phdr)) {
+  if (!in.read(reinterpret_cast<char*>(&eh), sizeof eh) ||
+      std::string(reinterpret_cast<char*>(eh.e_ident), 4) != ELFMAG || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+      eh.e_phentsize != sizeof(Elf64_Phdr)) {
     error = "not a 64-bit ELF file";
     return false;
   }
