@@ -38,6 +38,32 @@ struct Running_Main {
   plat::Hwnd window = 0;
 };
 
+// The files a running process has mapped whose names hold one of the marks.
+std::vector<std::string> Mapped(int pid, std::initializer_list<std::string_view> marks) {
+  std::vector<std::string> out;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    for (const std::string_view mark : marks)
+      if (line.find(mark) != std::string::npos && (out.empty() || out.back() != line.substr(line.find('/'))))
+        out.push_back(line.substr(line.find('/')));
+  return out;
+}
+
+// Started without a display, the program shows its window and first page headless and maps
+// none of the display's or the browser engine's libraries.
+TEST(SecondStart, AHeadlessStartLoadsNoDisplayLibraries) {
+  forms::VirtualSession session;
+  Main_Machine r;
+  r.install();
+  Running_Main first(r);
+  ASSERT_NE(first.window, 0u);
+  EXPECT_FALSE(Pages_Of(first.process.pid()).empty());
+  EXPECT_FALSE(Mapped(first.process.pid(), {"libforms.so"}).empty()) << "the maps are read";
+  EXPECT_EQ(Mapped(first.process.pid(),
+                   {"libQt6Gui", "libQt6Widgets", "libQt6WebEngine", "libQt6Quick", "libforms_qt", "libforms_web"}),
+            std::vector<std::string>{});
+}
+
 TEST(SecondStart, EachSwitchIsHandedToTheRunningInstance) {
   struct Case {
     const char* sw;

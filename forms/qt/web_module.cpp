@@ -1,0 +1,72 @@
+// The backend's side of the browser view: the library that holds it is loaded at the first
+// view made on a display (see web_module.h). Until then, and where the library is missing or
+// does not load, there is no view: the pages run headless.
+#include "forms/qt/web_module.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+#include "forms/qt/display.h"
+#include "forms/qt/web_view.h"
+#include "platform/events.h"
+
+namespace forms::qt {
+
+namespace {
+
+const Web_Module* g_module = nullptr;
+
+// The library beside this one.
+std::string module_path() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<void*>(&make_web_view), &info) || !info.dli_fname) return "libforms_web.so";
+  const std::string self = info.dli_fname;
+  const size_t slash = self.rfind('/');
+  return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "libforms_web.so";
+}
+
+const Web_Module* module() {
+  static bool tried = false;
+  if (tried) return g_module;
+  tried = true;
+  const std::string path = module_path();
+  void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = ::dlerror();
+    plat::log_event("browser", {{"action", "no_view"}, {"library", path}, {"why", why ? why : ""}});
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<const Web_Module* (*)()>(::dlsym(lib, "ncu_web_module"));
+  g_module = entry ? entry() : nullptr;
+  return g_module;
+}
+
+}  // namespace
+
+// All of the engine's preparation waits for the library: asking for shared GL contexts here,
+// before the application object, would start GL in every program on a display.
+void prepare_web_engine() {}
+
+std::unique_ptr<BrowserView> make_web_view(WebBrowser& browser) {
+  const Web_Module* m = module();
+  return m ? m->make_view(browser) : nullptr;
+}
+
+void place_web_views(Form& form, QWidget* window) {
+  if (g_module) g_module->place_views(form, window);
+}
+
+void release_web_views(QWidget* window) {
+  if (g_module) g_module->release_views(window);
+}
+
+void close_web_views() {
+  if (g_module) g_module->close_views();
+}
+
+QWebEnginePage* web_page_of(const WebBrowser& browser) { return g_module ? g_module->page_of(browser) : nullptr; }
+
+QWidget* web_widget_of(const WebBrowser& browser) { return g_module ? g_module->widget_of(browser) : nullptr; }
+
+}  // namespace forms::qt
