@@ -164,6 +164,53 @@ void BM_Filter_Against_Floor(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(kept.size());
 }
 
+// The catalogue's load by the system's reader (XmlDoc::load: the parse and the check that the
+// document is well-formed) beside pugixml's parse of the same file, alternately in one
+// process. Counters (medians): parse_ms, load_ms, ratio (load / parse), and the same by
+// processor time of the thread: parse_cpu_ms, load_cpu_ms, ratio_cpu.
+void BM_Load_Against_Parse(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  ncutest::TempMachine machine;
+  const std::string win = std::string(enginetest::kInst) + "up_temp.xml";
+  machine.write(win, ncutest::Generate_Machine(records, 200, 7).catalogue_xml);
+  const std::string host = plat::host_path(win).string();
+  std::vector<double> parse_ms, load_ms, parse_cpu, load_cpu;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    double c0 = thread_cpu_ms();
+    {
+      pugi::xml_document doc;
+      if (!doc.load_file(host.c_str(), pugi::parse_default | pugi::parse_declaration))
+        state.SkipWithError("parse failed");
+      parse_cpu.push_back(thread_cpu_ms() - c0);
+      parse_ms.push_back(ms_since(t0));
+    }
+    t0 = Clock::now();
+    c0 = thread_cpu_ms();
+    {
+      plat::XmlDoc doc;
+      if (!doc.load(win)) state.SkipWithError("load failed");
+      load_cpu.push_back(thread_cpu_ms() - c0);
+      load_ms.push_back(ms_since(t0));
+    }
+    state.SetIterationTime(load_ms.back() / 1000);
+  }
+  const double p = median(parse_ms), l = median(load_ms), pc = median(parse_cpu), lc = median(load_cpu);
+  state.counters["parse_ms"] = p;
+  state.counters["load_ms"] = l;
+  state.counters["ratio"] = p > 0 ? l / p : 0;
+  state.counters["parse_cpu_ms"] = pc;
+  state.counters["load_cpu_ms"] = lc;
+  state.counters["ratio_cpu"] = pc > 0 ? lc / pc : 0;
+}
+
+BENCHMARK(BM_Load_Against_Parse)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // 10,000 records by 200 devices is the case to hold within twice the floor; the other two
 // show that the time grows linearly with records and with devices.
 BENCHMARK(BM_Filter_Against_Floor)

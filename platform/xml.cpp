@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 
@@ -26,23 +27,28 @@ namespace {
 constexpr unsigned kParseFlags = (pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment) &
                                  ~pugi::parse_escapes;
 
-// Appends a character as UTF-8.
-void utf8_append(std::string& out, uint32_t c) {
+// Writes a character as UTF-8 at out; the bytes written.
+size_t utf8_put(char* out, uint32_t c) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
 }
 
 bool xml_char(uint32_t c) {
@@ -50,103 +56,232 @@ bool xml_char(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The text with its references replaced: the five predefined entities and character
-// references to characters XML allows. False for anything else after a "&" (an undefined
-// entity, a bare "&").
-bool references_replace(std::string_view text, std::string& out) {
+// The character a reference's name (between "&" and ";") stands for, as UTF-8 at out (room
+// for 4 bytes): one of the five predefined entities or a character reference to a character
+// XML allows. 0 for anything else.
+size_t reference_put(std::string_view name, char* out) {
   static constexpr std::pair<std::string_view, char> kEntities[] = {{"amp", '&'},
                                                                     {"lt", '<'},
                                                                     {"gt", '>'},
                                                                     {"apos", '\''},
                                                                     {"quot", '"'}};
-  out.clear();
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t amp = text.find('&', i);
-    out.append(text.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i));
-    if (amp == std::string_view::npos) break;
-    const size_t semi = text.find(';', amp);
-    if (semi == std::string_view::npos) return false;
-    const std::string_view name = text.substr(amp + 1, semi - amp - 1);
-    i = semi + 1;
-    if (name.starts_with('#')) {
-      const bool hex = name.size() > 1 && name[1] == 'x';
-      const std::string_view digits = name.substr(hex ? 2 : 1);
-      if (digits.empty() || digits.size() > 8) return false;
-      uint32_t c = 0;
-      for (const char d : digits) {
-        const int v = (d >= '0' && d <= '9')          ? d - '0'
-                      : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
-                      : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
-                                                      : -1;
-        if (v < 0) return false;
-        c = c * (hex ? 16 : 10) + static_cast<uint32_t>(v);
-      }
-      if (!xml_char(c)) return false;
-      utf8_append(out, c);
+  if (name.starts_with('#')) {
+    const bool hex = name.size() > 1 && name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) return 0;
+    uint32_t c = 0;
+    for (const char d : digits) {
+      const int v = (d >= '0' && d <= '9')          ? d - '0'
+                    : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
+                    : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
+                                                    : -1;
+      if (v < 0) return 0;
+      c = c * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+    }
+    return xml_char(c) ? utf8_put(out, c) : 0;
+  }
+  for (const auto& [entity, ch] : kEntities)
+    if (name == entity) {
+      out[0] = ch;
+      return 1;
+    }
+  return 0;
+}
+
+// A text node's or attribute's value with its references replaced where it lies: each
+// reference is longer than the character it stands for ("&#128;" and up for two bytes,
+// "&#2048;" for three, "&#65536;" for four), so the text only shrinks. False when one is not
+// well-formed (an undefined entity, a bare "&").
+bool references_in_place(char* text) {
+  char* w = std::strchr(text, '&');
+  if (!w) return true;
+  const char* r = w;
+  while (*r) {
+    if (*r != '&') {
+      *w++ = *r++;
       continue;
     }
-    bool known = false;
-    for (const auto& [entity, ch] : kEntities)
-      if (name == entity) {
-        out += ch;
-        known = true;
-      }
-    if (!known) return false;
+    const char* semi = std::strchr(r, ';');
+    if (!semi) return false;
+    char ch[4];
+    const size_t n = reference_put(std::string_view(r + 1, static_cast<size_t>(semi - r - 1)), ch);
+    if (n == 0) return false;
+    r = semi + 1;
+    std::memcpy(w, ch, n);
+    w += n;
   }
+  *w = '\0';
   return true;
 }
 
-// A text node or attribute value with its references replaced; false when one is not
-// well-formed.
+// The value of a parsed node or attribute, which lies in the document's own buffer.
 template <typename Item>
-bool value_replace(Item item, std::string& scratch) {
-  const char* v = item.value();
-  if (!std::strchr(v, '&')) return true;
-  if (!references_replace(v, scratch)) return false;
-  item.set_value(scratch.c_str());
-  return true;
+bool value_replace(Item item) {
+  return references_in_place(const_cast<char*>(item.value()));
 }
 
-// An element's attributes: each name once, no "<" in a value, references replaced. Elements
-// of a data file mostly carry the names of the element before them, in the same order: a
-// list found unique once is only compared again.
-bool attributes_check(pugi::xml_node element, std::vector<std::string_view>& names,
-                      std::vector<std::string_view>& unique, std::string& scratch) {
-  names.clear();
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    bool amp = false;
-    for (const char* p = a.value(); *p; ++p) {
-      if (*p == '<') return false;
-      amp |= *p == '&';
+// Two names alike (each ends at its NUL).
+bool same_name(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b)
+    if (!*a) return true;
+  return false;
+}
+
+// A name of a list found unique, with its first bytes and the NUL after it (when they fit in
+// 24) as words and masks, to be compared with a name in the buffer a few instructions at a time.
+struct Known_Name {
+  const char* text = nullptr;
+  bool short_name = false;  // the name and its NUL fit in the words
+  uint64_t word[3] = {}, mask[3] = {};
+
+  explicit Known_Name(const char* name) : text(name) {
+    const size_t size = std::strlen(name);
+    short_name = size + 1 <= sizeof word;
+    if (!short_name) return;
+    char bytes[sizeof word] = {};
+    std::memcpy(bytes, name, size);
+    std::memcpy(word, bytes, sizeof word);
+    for (size_t i = 0; i < 3; ++i) {
+      const size_t from = 8 * i;
+      const size_t n = size + 1 > from ? std::min<size_t>(8, size + 1 - from) : 0;
+      mask[i] = n == 8 ? ~uint64_t{0} : ((uint64_t{1} << (8 * n)) - 1);
     }
-    if (amp && !value_replace(a, scratch)) return false;
-    names.emplace_back(a.name());
   }
-  if (names.size() < 2 || names == unique) return true;
-  unique = names;
-  std::sort(names.begin(), names.end());
-  return std::adjacent_find(names.begin(), names.end()) == names.end();
+
+  // The name at p (NUL-ended), of which 24 bytes may be read.
+  bool matches_wide(const char* p) const {
+    uint64_t x[3];
+    std::memcpy(x, p, sizeof x);
+    return (((x[0] ^ word[0]) & mask[0]) | ((x[1] ^ word[1]) & mask[1]) | ((x[2] ^ word[2]) & mask[2])) == 0;
+  }
+};
+
+// What the check of a document keeps from element to element.
+struct Wf_State {
+  bool references = false;  // the document holds a "&" somewhere: values may need replacing
+  // Lists of names found unique, the latest first. Elements of a data file mostly carry the
+  // names of one of a few elements before them, in the same order: such a list is only
+  // compared again.
+  static constexpr size_t kLists = 4;
+  std::vector<Known_Name> unique[kLists];
+  size_t next_list = 0;
+  std::vector<const char*> names;  // the element's, in order (grown, never shrunk)
+  std::vector<const char*> sorted;
+};
+
+// Each name of the list once.
+bool names_unique(std::vector<const char*>& names) {
+  if (names.size() <= 8) {
+    for (size_t i = 1; i < names.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (same_name(names[i], names[j])) return false;
+    return true;
+  }
+  std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+  return std::adjacent_find(names.begin(), names.end(), [](const char* a, const char* b) { return same_name(a, b); }) ==
+         names.end();
+}
+
+// The element's count names (in st.names) are those of a list found unique, in its order.
+// ordered: the names lie in the document's buffer in document order before end, so 24 bytes
+// of a name may be read where it lies that far before end.
+bool names_known(const Wf_State& st, size_t count, bool ordered, const char* end) {
+  const char* const wide_end = ordered ? end - 24 : nullptr;
+  for (const auto& list : st.unique) {
+    if (list.size() != count) continue;
+    size_t k = 0;
+    for (; k < count; ++k) {
+      const char* name = st.names[k];
+      const Known_Name& known = list[k];
+      if (known.short_name && name < wide_end ? !known.matches_wide(name) : !same_name(name, known.text)) break;
+    }
+    if (k == count) return true;
+  }
+  return false;
+}
+
+// An element's attributes: each name once, no "<" in a value, references replaced.
+//
+// The parser leaves the names and values where they lie in its buffer, in the order of the
+// markup: the start tag's attributes are then one run of bytes, from the first name to the
+// end of the last value, which holds a "<" or a "&" only inside a value (names and the blanks,
+// "=" and quotes between them cannot). One search of that run stands for a search of every
+// value; the values are looked at one by one only when the run holds a "&", or when the
+// places are not in that order.
+bool attributes_check(pugi::xml_node element, Wf_State& st) {
+  const pugi::xml_attribute first = element.first_attribute();
+  if (!first) return true;
+  size_t count = 0;
+  bool ordered = true;
+  const char* bound = nullptr;
+  pugi::xml_attribute last;
+  for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
+    const char* name = a.name();
+    ordered = ordered && name > bound;
+    bound = name;
+    if (count == st.names.size()) st.names.resize(2 * count + 16);
+    st.names[count++] = name;
+    last = a;
+  }
+  const char* last_value = last.value();
+  ordered = ordered && last_value > bound;
+  const char* end = nullptr;
+  if (ordered) {
+    const char* lo = st.names[0];
+    end = last_value + std::strlen(last_value);
+    if (std::memchr(lo, '<', static_cast<size_t>(end - lo))) return false;
+    // Each "&" lies in the value of the last name before it; that value's references are all
+    // replaced at once, and the search goes on from the next name.
+    size_t k = 0;
+    pugi::xml_attribute a = first;
+    for (const char* p = lo; st.references && p < end;) {
+      p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+      if (!p) break;
+      while (k + 1 < count && st.names[k + 1] <= p) {
+        ++k;
+        a = a.next_attribute();
+      }
+      if (!value_replace(a)) return false;
+      if (++k == count) break;
+      a = a.next_attribute();
+      p = st.names[k];
+    }
+  } else {
+    for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
+      if (std::strchr(a.value(), '<')) return false;
+      if (st.references && !value_replace(a)) return false;
+    }
+  }
+  if (count < 2 || names_known(st, count, ordered, end)) return true;
+  st.sorted.assign(st.names.begin(), st.names.begin() + static_cast<std::ptrdiff_t>(count));
+  if (!names_unique(st.sorted)) return false;
+  std::vector<Known_Name>& list = st.unique[st.next_list];
+  st.next_list = (st.next_list + 1) % Wf_State::kLists;
+  list.clear();
+  for (size_t k = 0; k < count; ++k) list.emplace_back(st.names[k]);
+  return true;
 }
 
 // What the parser lets through of a document that is not well-formed: anything but one
 // element (and comments, instructions, the declaration and blanks) at the top; an
 // attribute twice, a "<" in an attribute value; a reference that is not defined. The
-// references are replaced on the way (the parser left them as written). Walks the tree
-// without recursion, so any depth is fine.
-bool well_formed(pugi::xml_document& doc) {
+// references are replaced on the way (the parser left them as written); references is
+// false when the document's bytes hold no "&" at all. Walks the tree without recursion, so
+// any depth is fine.
+bool well_formed(pugi::xml_document& doc, bool references) {
   int elements = 0;
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_element) ++elements;
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return false;
   }
   if (elements != 1) return false;
-  std::vector<std::string_view> names, unique;
-  std::string scratch;
+  Wf_State st;
+  st.references = references;
   const pugi::xml_node root = doc.document_element();
   for (pugi::xml_node n = root; n;) {
-    if (n.type() == pugi::node_element && !attributes_check(n, names, unique, scratch)) return false;
-    if (n.type() == pugi::node_pcdata && !value_replace(n, scratch)) return false;
+    const pugi::xml_node_type type = n.type();
+    if (type == pugi::node_element && !attributes_check(n, st)) return false;
+    if (type == pugi::node_pcdata && references && !value_replace(n)) return false;
     if (n.first_child()) {
       n = n.first_child();
       continue;
@@ -157,6 +292,10 @@ bool well_formed(pugi::xml_document& doc) {
   }
   return true;
 }
+
+// Whether bytes of a document hold a "&" (in any of the encodings read, a "&" is a byte of
+// that value among its bytes).
+bool holds_ampersand(const void* bytes, size_t size) { return std::memchr(bytes, '&', size) != nullptr; }
 
 struct StringWriter : pugi::xml_writer {
   std::string out;
@@ -241,8 +380,9 @@ bool XmlDoc::load(std::string_view win_path) {
     return parse(*text, pugi::encoding_utf8);
   }
   // The document owns the buffer from here on, whether it parses or not.
+  const bool references = holds_ampersand(buf, size);
   const auto r = doc_.load_buffer_inplace_own(buf, size, kParseFlags, pugi::encoding_auto);
-  parse_error_ = !r || !well_formed(doc_);
+  parse_error_ = !r || !well_formed(doc_, references);
   if (parse_error_) doc_.reset();
   return !parse_error_;
 }
@@ -254,7 +394,7 @@ bool XmlDoc::load_xml(std::string_view text) { return parse(text, pugi::encoding
 bool XmlDoc::parse(std::string_view text, pugi::xml_encoding encoding) {
   doc_.reset();
   const auto r = doc_.load_buffer(text.data(), text.size(), kParseFlags, encoding);
-  parse_error_ = !r || !well_formed(doc_);
+  parse_error_ = !r || !well_formed(doc_, holds_ampersand(text.data(), text.size()));
   if (parse_error_) doc_.reset();
   return !parse_error_;
 }

@@ -170,3 +170,58 @@ TEST(XmlLoad, OnlyWellFormedDocumentsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list of like records, as a data file holds them, where one record deep in the list
+// differs: the checks hold for it as for the first, whatever its neighbours carry.
+TEST(XmlLoad, EveryRecordOfALongListIsChecked) {
+  TempMachine m;
+  std::string many;
+  // Two kinds of record, as the catalogue mixes them.
+  for (int i = 0; i < 60; ++i)
+    many += "<e id='" + std::to_string(i) + "' a='x' b='y' c='z'" + (i % 3 ? "" : " d='w'") + "/>";
+  const std::string ten = "p='1' q='2' r='3' s='4' t='5' u='6' v='7' w='8' x='9'";
+  struct Case {
+    const char* name;
+    std::string last;   // the record after the others
+    const char* value;  // its attribute b; nullptr: the document is unreadable
+  } cases[] = {
+      {"like the others", "<e id='z' a='x' b='y' c='z'/>", "y"},
+      {"a name twice where the others differ", "<e id='z' a='x' id='y' c='z'/>", nullptr},
+      {"a name twice after the others' names", "<e id='z' a='x' b='y' c='z' a='w'/>", nullptr},
+      {"a name twice among many", "<e " + ten + " b='y' p='0'/>", nullptr},
+      {"many names once each", "<e " + ten + " b='y'/>", "y"},
+      {"< in a middle value", "<e id='z' a='x' b='y<' c='z'/>", nullptr},
+      {"< in the last value", "<e id='z' a='x' b='y' c='z<'/>", nullptr},
+      {"< after a line break in a value", "<e id='z' a='x\r\ny' b='y' c='<'/>", nullptr},
+      {"a line break in a value", "<e id='z' a='x\r\n' b='&lt;y' c='z'/>", "<y"},
+      {"an undefined entity in a middle value", "<e id='z' a='x' b='&foo;' c='z'/>", nullptr},
+      {"references in a middle value", "<e id='z' a='x' b='&amp;&#65;' c='z'/>", "&A"},
+      {"references in several values", "<e id='&lt;' a='x\r\n&amp;' b='&#xE9;&gt;&#x1F600;' c='&quot;'/>",
+       "\xC3\xA9>\xF0\x9F\x98\x80"},
+      {"a name twice as long as the other kind", "<e id='z' a='x' b='y' c='z' c='w'/>", nullptr},
+      {"an empty value first", "<e id='' a='' b='y' c=''/>", "y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "<r>" + many + c.last + "</r>";
+    ASSERT_TRUE(plat::write_file("C:\\list.xml", text));
+    plat::XmlDoc file, parsed;
+    const bool from_file = file.load("C:\\list.xml");
+    const bool from_text = parsed.load_xml(text);
+    if (!c.value) {
+      EXPECT_FALSE(from_file);
+      EXPECT_FALSE(from_text);
+      continue;
+    }
+    ASSERT_TRUE(from_file);
+    ASSERT_TRUE(from_text);
+    for (const plat::XmlDoc* d : {&file, &parsed}) {
+      EXPECT_EQ(plat::xml_attr(d->root().last_child(), "b"), c.value);
+      EXPECT_EQ(plat::xml_attr(d->root().first_child(), "id"), "0");
+    }
+  }
+}
+
+}  // namespace
