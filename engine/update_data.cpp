@@ -9,42 +9,6 @@
 
 namespace engine {
 
-namespace {
-
-// Escapes a value for an attribute written between apostrophes.
-std::string attr_escape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\t': out += "&#9;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string amp_escape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == '&')
-      out += "&amp;";
-    else
-      out += c;
-  }
-  return out;
-}
-
-}  // namespace
-
 int Update_Attr_Index(std::string_view name) {
   for (size_t i = 0; i < kUpdateAttrs.size(); ++i)
     if (kUpdateAttrs[i] == name) return static_cast<int>(i);
@@ -77,19 +41,6 @@ Update_Values Update_Record_Read(const pugi::xml_node& rec) {
   return v;
 }
 
-std::string Update_Record_Text(const Update_Values& values) {
-  std::string out = "<user_update";
-  for (size_t i = 0; i < kUpdateAttrs.size(); ++i) {
-    out += ' ';
-    out += kUpdateAttrs[i];
-    out += "='";
-    out += attr_escape(values[i]);
-    out += '\'';
-  }
-  out += " />";
-  return out;
-}
-
 pugi::xml_node Update_Record_Append(pugi::xml_node root, const Update_Values& values) {
   auto rec = root.append_child(kUpdateElement.data());
   for (size_t i = 0; i < kUpdateAttrs.size(); ++i)
@@ -97,28 +48,9 @@ pugi::xml_node Update_Record_Append(pugi::xml_node root, const Update_Values& va
   return rec;
 }
 
-std::string New_Item_Text(std::string_view id, std::string_view detect, std::string_view srvdate,
-                          std::string_view patch) {
-  std::string t = "<item id='";
-  t += id;
-  t += "' detect = '";
-  t += amp_escape(detect);
-  t += "' webselect ='1' downselect='1' curselect='1' setupselect='1' download='0' runsetup='0' setup='0' "
-       "setupsrc='0' srvdate='";
-  t += srvdate;
-  t += "' patch='";
-  t += patch;
-  t += "' />\r\n";
-  return t;
-}
-
 pugi::xml_node Item_Record_Append(pugi::xml_node root, std::string_view id, std::string_view detect,
                                   std::string_view srvdate, std::string_view patch) {
   if (!root) return {};
-  plat::XmlDoc one;
-  if (one.load_xml(New_Item_Text(id, detect, srvdate, patch)) && one.root().name() == kItemElement)
-    return root.append_copy(one.root());
-  // The same element, built attribute by attribute.
   auto item = root.append_child(kItemElement.data());
   const std::pair<std::string_view, std::string_view> attrs[] = {
       {"id", id},         {"detect", detect},   {"webselect", "1"},   {"downselect", "1"},

@@ -163,21 +163,11 @@ std::string up_value(const pugi::xml_node& rec, Up_Attr a);
 // The values of a user_update element; a missing attribute reads as empty.
 Update_Values Update_Record_Read(const pugi::xml_node& rec);
 
-// Markup of a user_update element with all 41 attributes in order.
-std::string Update_Record_Text(const Update_Values& values);
-
 // Appends a user_update element with all 41 attributes in order under root.
 pugi::xml_node Update_Record_Append(pugi::xml_node root, const Update_Values& values);
 
-// The text of a new item: only "&" of the detect string is escaped, as every program of the
-// system writes it. An id or detect string holding an apostrophe or "<" gives a text that
-// does not parse.
-std::string New_Item_Text(std::string_view id, std::string_view detect, std::string_view srvdate,
-                          std::string_view patch);
-
-// Appends a new item under root: the new-item text parsed as a document of its own. A text
-// that does not parse (an apostrophe or "<" in the id or detect string) still gives the
-// same element, built attribute by attribute, so no update is lost for its spelling.
+// Appends a new item under root, its attributes set one by one (an id or detect string is
+// a value, whatever it holds: it never adds an attribute of its own).
 pugi::xml_node Item_Record_Append(pugi::xml_node root, std::string_view id, std::string_view detect,
                                   std::string_view srvdate, std::string_view patch);
 

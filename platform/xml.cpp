@@ -691,6 +691,16 @@ void xml_set_text(pugi::xml_node node, std::string_view text) {
 
 std::string xml_outer(const pugi::xml_node& node) { return node_markup(node); }
 
+bool xml_name_ok(std::string_view name) {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size();) {
+    const size_t n = holdable_length(name, i, true);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string xml_attr(const pugi::xml_node& node, std::string_view name) {
   return node.attribute(std::string(name).c_str()).value();
 }

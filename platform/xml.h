@@ -79,6 +79,9 @@ void xml_set_text(pugi::xml_node node, std::string_view text);
 // Outer markup of a node (the DOM's .xml), without indentation.
 std::string xml_outer(const pugi::xml_node& node);
 
+// Whether a text is an XML name as it stands (an element or attribute can be called so).
+bool xml_name_ok(std::string_view name);
+
 // Attribute value, "" when missing (getAttribute of a missing attribute gives nothing).
 std::string xml_attr(const pugi::xml_node& node, std::string_view name);
 

@@ -574,11 +574,10 @@ std::string Path_Mid_Part(std::string_view text) {
 
 std::string Xml_Rewrap(std::string_view name, std::string_view xml) {
   plat::XmlDoc from, to;
-  if (!from.load_xml(xml) || !from.root() || name.empty()) return "";
-  const std::string n(name);
-  if (!to.load_xml("<" + n + "></" + n + ">")) return "";
-  for (auto c : from.root().children()) to.root().append_copy(c);
-  return plat::xml_outer(to.root());
+  if (!from.load_xml(xml) || !from.root() || !plat::xml_name_ok(name)) return "";
+  pugi::xml_node root = to.doc().append_child(std::string(name).c_str());
+  for (auto c : from.root().children()) root.append_copy(c);
+  return plat::xml_outer(root);
 }
 
 std::string Xml_Field_Lookup(std::string_view path, std::string_view element, std::string_view value,

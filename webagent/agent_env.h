@@ -101,7 +101,7 @@ std::string File_Name_Get(std::string_view text);
 std::string Parent_Path_Get(std::string_view text);
 std::string Path_Mid_Part(std::string_view text);
 // The child nodes of the fragment's root under a root of that name; "" when the fragment
-// does not parse or has no root, a failure each caller handles as its step says (the
+// does not parse or has no root, or the name is no XML name, a failure each caller handles as its step says (the
 // software lists end their step, the driver lists skip the statement).
 std::string Xml_Rewrap(std::string_view name, std::string_view xml);
 std::string Xml_Field_Lookup(std::string_view path, std::string_view element, std::string_view value,

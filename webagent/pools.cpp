@@ -299,9 +299,10 @@ std::string Lan_List_Get(std::string_view list_path, std::string_view device_typ
   if (wlan) return found.size() >= 2 ? plat::xml_outer(found[1]) : "";
   if (found.empty()) return "";
   if (found.size() == 1) return plat::xml_outer(found[0]);
-  std::string out = "<LIST>";
-  for (const auto& n : found) out += plat::xml_outer(n);
-  return out + "</LIST>";
+  plat::XmlDoc list;
+  pugi::xml_node root = list.doc().append_child("LIST");
+  for (const auto& n : found) root.append_copy(n);
+  return plat::xml_outer(root);
 }
 
 }  // namespace webagent

@@ -7,7 +7,7 @@ extern "C" __attribute__((visibility("default"))) const forms::qt::Web_Module* n
   using namespace forms::qt;
   static const Web_Module table = [] {
     prepare_web_engine();
-    return Web_Module{&make_web_view,  &place_web_views, &release_web_views,
+    return Web_Module{&make_web_view,   &place_web_views, &release_web_views,
                       &close_web_views, &web_page_of,     &web_widget_of};
   }();
   return &table;

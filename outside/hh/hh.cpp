@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/events.h"
+#include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/process.h"
 
@@ -11,5 +14,7 @@ int main() {
   plat::register_self();
   plat::log_event("hh",
                   {{"action", "start"}, {"arguments", plat::command_arguments()}, {"folder", plat::current_dir()}});
-  for (;;) ::pause();
+  // Idles until it is ended, or until its machine is taken away (the machine's facts file is
+  // gone): a stand-in never outlives the machine it was started in.
+  while (std::filesystem::exists(plat::machine_root() / "machine.ini")) ::sleep(1);
 }

@@ -4,10 +4,15 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/events.h"
+#include "platform/machine.h"
 #include "platform/path.h"
 
 int main() {
   plat::log_event("traywatch", {{"action", "start"}, {"folder", plat::current_dir()}});
-  for (;;) ::pause();
+  // Idles until it is ended, or until its machine is taken away (the machine's facts file is
+  // gone): a stand-in never outlives the machine it was started in.
+  while (std::filesystem::exists(plat::machine_root() / "machine.ini")) ::sleep(1);
 }

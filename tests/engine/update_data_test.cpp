@@ -29,18 +29,18 @@ TEST(UpdateRecord, WritesTheFortyOneAttributesInOrderAndReadsThemBack) {
   v[up_reasontitle] = "it's <new> \"driver\"";
   v[up_reasondesc] = "line one@@@line two";
 
-  plat::XmlDoc doc;
-  ASSERT_TRUE(doc.load_xml("<root>" + Update_Record_Text(v) + "</root>"));
-  const auto rec = doc.root().first_child();
-  const std::vector<std::string> want(kUpdateAttrs.begin(), kUpdateAttrs.end());
-  EXPECT_EQ(attr_names(rec), want);
-  EXPECT_EQ(Update_Record_Read(rec), v);
-
   plat::XmlDoc built;
   ASSERT_TRUE(built.load_xml(kEmptyDataXml));
   Update_Record_Append(built.root(), v);
+  const std::vector<std::string> want(kUpdateAttrs.begin(), kUpdateAttrs.end());
   EXPECT_EQ(attr_names(built.root().first_child()), want);
   EXPECT_EQ(Update_Record_Read(built.root().first_child()), v);
+  // Written out and read again, every value comes back as it was put in.
+  plat::XmlDoc doc;
+  ASSERT_TRUE(doc.load_xml(built.xml()));
+  const auto rec = doc.root().first_child();
+  EXPECT_EQ(attr_names(rec), want);
+  EXPECT_EQ(Update_Record_Read(rec), v);
 
   EXPECT_EQ(kUpdateAttrs.front(), "up_sn");
   EXPECT_EQ(kUpdateAttrs[up_typevds], "up_typevds");
@@ -61,25 +61,40 @@ TEST(UpdateRecord, LocalRecordsCarryTheNeutralValues) {
   EXPECT_EQ(v[up_listid], "");
 }
 
-TEST(ItemRecord, NewItemTextKeepsTheDetectStringWithAmpersands) {
+// An item's id and detect string are values, whatever they hold: quotes, markup or text that
+// reads like further attributes give the item with its twelve attributes and nothing else,
+// and it reads back after a save.
+TEST(ItemRecord, IdAndDetectAreValuesWhateverTheyHold) {
   const std::string detect = "PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043";
-  EXPECT_EQ(New_Item_Text("NT_D_LAN", detect, "070101120000", "0"),
-            "<item id='NT_D_LAN' detect = 'PCI\\VEN_10EC&amp;DEV_8136&amp;SUBSYS_30871043' webselect ='1' "
-            "downselect='1' curselect='1' setupselect='1' download='0' runsetup='0' setup='0' setupsrc='0' "
-            "srvdate='070101120000' patch='0' />\r\n");
-
+  struct Case {
+    std::string id, detect;
+  } cases[] = {
+      {"NT_D_LAN", detect},
+      {"NT_S_O'Brien", detect},
+      {"CD_S_x' filesrc='HDD", detect},
+      {"CD_S_y\" filesrc=\"HDD", "a' setup='1"},
+      {"CD_S_<b>", "<detect>&amp;</detect>"},
+  };
   plat::XmlDoc doc;
   ASSERT_TRUE(doc.load_xml(kEmptyDataXml));
-  // The second id holds an apostrophe: its text does not parse, the item is added all the same.
-  for (const char* id : {"NT_D_LAN", "NT_S_O'Brien"}) {
-    const auto item = Item_Record_Append(doc.root(), id, detect, "070101120000", "1");
+  const std::vector<std::string> want(kItemAttrs.begin(), kItemAttrs.begin() + 12);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto item = Item_Record_Append(doc.root(), c.id, c.detect, "070101120000", "1");
     ASSERT_TRUE(item);
-    EXPECT_EQ(std::string(item.attribute("id").value()), id);
-    EXPECT_EQ(item.attribute("detect").value(), detect);
-    const std::vector<std::string> want(kItemAttrs.begin(), kItemAttrs.begin() + 12);
     EXPECT_EQ(attr_names(item), want);
+    EXPECT_EQ(plat::xml_attr(item, "id"), c.id);
+    EXPECT_EQ(plat::xml_attr(item, "detect"), c.detect);
   }
-  EXPECT_EQ(doc.select_all("//item").size(), 2u);
+  plat::XmlDoc back;
+  ASSERT_TRUE(back.load_xml(doc.xml()));
+  const auto items = back.select_all("//item");
+  ASSERT_EQ(items.size(), std::size(cases));
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(attr_names(items[i].node()), want);
+    EXPECT_EQ(plat::xml_attr(items[i].node(), "id"), cases[i].id);
+    EXPECT_EQ(plat::xml_attr(items[i].node(), "setup"), "0");
+  }
 }
 
 TEST(DataFiles, ResetCreatesMissingFilesAndReplacesOnlyThoseThatDoNotParse) {

@@ -77,6 +77,13 @@ TEST(ModelCdCheck, PoolSwappedWhenTheDiscIsOfAnotherModelOrVersion) {
        [](const Main_Machine& r) { Disc(r, "C:\\Cd\\", "NT-R560", "2.0"); }, "2.0 from C:\\Cd\\"},
       {"an empty full-setup folder names the auto-start folder's setup\\cdver.ini", "", "C:\\Cd\\",
        [](const Main_Machine& r) { Disc(r, kInst, "NT-X1", "1.0"); }, "1.0 from " + kInst},
+      {"a control character in a text of the pool", "C:\\Full\\", "C:\\Cd\\",
+       [](const Main_Machine& r) {
+         std::string pool = Pool_Xml("NT-R560", "1.0");
+         pool.insert(pool.find("<LIST"), "<NOTE>\x1b[1m</NOTE>");
+         r.m.write(kInst + "html\\pool\\eng\\driverpool.xml", pool);
+       },
+       "1.0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "outside/installer/trailer.h"
 #include "platform/events.h"
 #include "platform/process.h"
@@ -70,6 +72,28 @@ TEST(TrayWatch, IdlesUntilEnded) {
   EXPECT_EQ(p.exit_code(), plat::STILL_ACTIVE);
   EXPECT_TRUE(p.terminate(0));
   EXPECT_EQ(p.exit_code(), 0u);
+}
+
+// A stand-in that idles ends once its machine is taken away: one whose starter was ended
+// before it recorded the start is in no process list, and would otherwise idle for good.
+TEST(IdleStandIns, EndOnceTheirMachineIsGone) {
+  const std::pair<const char*, const char*> standins[] = {{"traywatch", "traywatch"},
+                                                          {"hh", "hh"},
+                                                          {"batchdown", "batchdown"},
+                                                          {"TessalyMainCenter", "maincenter"}};
+  for (const auto& [bin, kind] : standins) {
+    SCOPED_TRACE(bin);
+    TempMachine m;
+    ProcessReaper reaper;
+    const std::string exe = std::string("C:\\bin\\") + bin + ".exe";
+    install_program(m, bin, exe);
+    plat::Process p = plat::start_process(exe, plat::kShowHide);
+    ASSERT_TRUE(p.valid());
+    ASSERT_TRUE(ncutest::wait_until([kind] { return !events_of(kind, "action", "start").empty(); }));
+    EXPECT_FALSE(p.wait(300)) << "idles while its machine is there";
+    std::filesystem::remove(m.root() / "machine.ini");
+    EXPECT_TRUE(p.wait(10000));
+  }
 }
 
 }  // namespace

@@ -86,13 +86,33 @@ TEST(FinderCdItems, AnIdListedInAnyCaseAndAnyPatchIsNotAddedAgain) {
   EXPECT_EQ(r.items(), (std::vector<std::string>{"cd_d_LAN", "CD_D_Other"}));
 }
 
-// A name with an apostrophe does not fit the item's text as the lists' readers write it; the
-// item is kept all the same (built attribute by attribute), as the engine keeps new items.
-TEST(FinderCdItems, ANameWithAnApostropheStillGivesItsItem) {
+// A name is the item's id and nothing else, whatever quotes or markup it holds: an
+// apostrophe keeps its item, and text that reads like further attributes adds none (a CD
+// item with a source of its choosing); the other items stay as they are.
+TEST(FinderCdItems, ANameWithQuotesOrMarkupIsOnlyTheId) {
   Cd_Rig r;
-  r.rig.write("driver_g.xml", Local_List_Xml("DRIVER_LIST", {Named("Kim's Pad"), Named("After")}));
+  const std::vector<std::string> names = {"Kim's Pad",         "x' filesrc='HDD",
+                                          "y\" filesrc=\"HDD", "z' setup='1' webselect='0",
+                                          "<b>bold</b> & co",  "After"};
+  std::vector<Entry> entries;
+  for (const auto& n : names) entries.push_back(Named(n));
+  r.rig.write("driver_g.xml", Local_List_Xml("DRIVER_LIST", entries));
   r.finder.CD_Items_Add();
-  EXPECT_EQ(r.items(), (std::vector<std::string>{"CD_D_Kim's Pad", "CD_D_After"}));
+  std::vector<std::string> ids;
+  for (const auto& n : names) ids.push_back("CD_D_" + n);
+  EXPECT_EQ(r.items(), ids);
+  plat::XmlDoc doc;
+  ASSERT_TRUE(doc.load(r.rig.path("up_list.xml")));
+  for (const auto& x : doc.select_all("//item")) {
+    const pugi::xml_node item = x.node();
+    SCOPED_TRACE(plat::xml_attr(item, "id"));
+    std::vector<std::string> attrs;
+    for (const auto& a : item.attributes()) attrs.emplace_back(a.name());
+    EXPECT_EQ(attrs, (std::vector<std::string>{"id", "detect", "webselect", "downselect", "curselect", "setupselect",
+                                               "download", "runsetup", "setup", "setupsrc", "srvdate", "patch"}));
+    EXPECT_EQ(plat::xml_attr(item, "setup"), "0");
+    EXPECT_EQ(plat::xml_attr(item, "webselect"), "1");
+  }
 }
 
 // A missing list is passed over and a list that does not parse gives nothing.

@@ -171,6 +171,7 @@ TEST(AgentHelpers, PathsListsAndXml) {
   EXPECT_EQ(Xml_Rewrap("OS", "<OS_XP ATTR='1'><SETUP>s</SETUP><VER>1</VER></OS_XP>"),
             "<OS><SETUP>s</SETUP><VER>1</VER></OS>");
   EXPECT_EQ(Xml_Rewrap("OS", "<OS_XP>"), "");
+  for (const char* name : {"", "OS ATTR='2'", "OS><X", "1OS"}) EXPECT_EQ(Xml_Rewrap(name, "<OS_XP/>"), "") << name;
   EXPECT_EQ(Backslash_Double("C:\\drv\\x.inf"), "C:\\\\drv\\\\x.inf");
   EXPECT_EQ(Backslash_Double("C:\\\\drv\\x.inf"), "C:\\\\drv\\x.inf");
   EXPECT_EQ(Cut_Before_Marker("PCI\\VEN_8086&DEV_27C5&SUBSYS_00011028&REV_01", "rev"),
