@@ -12,7 +12,10 @@ UserControl::~UserControl() = default;
 void UserControl::ReadProperties(const objhost::PropertyBag& bag) { UserControl_ReadProperties(bag); }
 
 void UserControl::Show() {
-  if (!form_.Loaded()) form_.Load();
+  if (!form_.Loaded()) {
+    form_.Load();
+    if (objhost::Site* site = ClientSite()) site->window_made(form_.hWnd());
+  }
   form_.Visible = true;
   UserControl_Show();
 }

@@ -725,4 +725,8 @@ plat::Hwnd PageSite::main_window() const { return host_.browser.Parent().hWnd();
 
 std::string PageSite::document_path() const { return host_.path; }
 
+void PageSite::window_made(plat::Hwnd window) {
+  if (host_.on_control_window) host_.on_control_window(window);
+}
+
 }  // namespace forms

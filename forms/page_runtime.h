@@ -76,6 +76,7 @@ class PageSite : public objhost::Site {
   Box box() const override;
   plat::Hwnd main_window() const override;
   std::string document_path() const override;
+  void window_made(plat::Hwnd window) override;
   void set_box(const Box& b) { box_ = b; }
 
  private:
@@ -126,6 +127,8 @@ class __attribute__((visibility("default"))) PageHost {
   std::optional<ProgramEnd> take_end();
   bool end_pending() const { return end_.has_value(); }
   std::function<void()> on_end;
+  // A control's window was made, before it is first shown (the view embeds it there).
+  std::function<void(plat::Hwnd)> on_control_window;
   // The controls of <object> elements with an id, for the view to place their windows.
   std::vector<std::pair<std::string, objhost::Control*>> controls() const;
   // Where the page lays out the <object> of an element (pixels of the page's view).

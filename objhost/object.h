@@ -113,6 +113,9 @@ class OBJHOST_API Site {
   virtual plat::Hwnd main_window() const = 0;
   // The Windows path of the hosting page.
   virtual std::string document_path() const = 0;
+  // The control's window was made and is about to be shown for the first time: a page on a
+  // display takes it into its view before anything draws it as a window of its own.
+  virtual void window_made(plat::Hwnd window) { (void)window; }
 };
 
 // The <param> values a page gives its control.

@@ -3,6 +3,7 @@
 // does not load, there is no view: the pages run headless.
 #include "forms/qt/web_module.h"
 
+#include <QCoreApplication>
 #include <dlfcn.h>
 
 #include <string>
@@ -44,9 +45,10 @@ const Web_Module* module() {
 
 }  // namespace
 
-// All of the engine's preparation waits for the library: asking for shared GL contexts here,
-// before the application object, would start GL in every program on a display.
-void prepare_web_engine() {}
+// Before the application object: the engine draws through a GL context shared with the
+// application's, which can only be asked for now, though the engine itself comes later with
+// its library (the page scheme is registered then, before the engine's first object).
+void prepare_web_engine() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 std::unique_ptr<BrowserView> make_web_view(WebBrowser& browser) {
   const Web_Module* m = module();

@@ -302,6 +302,12 @@ class WebView : public BrowserView {
     doc_ = std::make_unique<Document>();
     doc_->host = std::make_unique<PageHost>(browser_, path);
     PageHost& host = *doc_->host;
+    // A control's window goes into the view, hidden until its box is known, before it is
+    // shown: never a window of its own at the screen's corner.
+    host.on_control_window = [this](plat::Hwnd h) {
+      for (Form* f : Loaded_Forms())
+        if (h && f->hWnd() == h) embed_window(*f, widget_, QRect(), false);
+    };
     const std::string& html = browser_.document_html();
     if (doc_->markup.load_buffer(html.data(), html.size(), pugi::parse_default, pugi::encoding_utf8)) {
       // The objects exist before the page's first script asks for them.
@@ -582,7 +588,8 @@ void prepare_web_engine() {
   done = true;
   // The engine's sandbox does not run for the administrator; elsewhere it stays on.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Asked for before the application object where the backend could (see web_module.cpp).
+  if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QWebEngineUrlScheme scheme(kPagesScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
