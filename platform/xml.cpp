@@ -156,15 +156,68 @@ struct Known_Name {
   }
 };
 
+// The first 16 bytes of a name of a list, masked to the name and its NUL: a key that every
+// name alike the list's name has under the same mask.
+struct Name_Key {
+  uint64_t word[2] = {}, mask[2] = {};
+
+  explicit Name_Key(const char* name) {
+    const size_t size = std::min<size_t>(std::strlen(name) + 1, sizeof word);
+    char bytes[sizeof word] = {};
+    std::memcpy(bytes, name, size);
+    std::memcpy(word, bytes, sizeof word);
+    for (size_t i = 0; i < 2; ++i) {
+      const size_t from = 8 * i;
+      const size_t n = size > from ? std::min<size_t>(8, size - from) : 0;
+      mask[i] = n == 8 ? ~uint64_t{0} : ((uint64_t{1} << (8 * n)) - 1);
+    }
+  }
+
+  // The name at p (NUL-ended), of which 16 bytes may be read, has this key.
+  bool fits(const char* p) const {
+    uint64_t x[2];
+    std::memcpy(x, p, sizeof x);
+    return (((x[0] ^ word[0]) & mask[0]) | ((x[1] ^ word[1]) & mask[1])) == 0;
+  }
+
+  // Two names with these keys differ: the keys differ in a byte both masks cover. That byte
+  // lies in both names (or is the NUL of one), as each name matches its key up to there.
+  bool apart(const Name_Key& other) const {
+    return (((word[0] ^ other.word[0]) & mask[0] & other.mask[0]) |
+            ((word[1] ^ other.word[1]) & mask[1] & other.mask[1])) != 0;
+  }
+};
+
+// A list of names found unique. When its keys are pairwise apart, names that have those keys
+// in order are unique as well, whatever their bytes past the keys: that is checked first.
+struct Known_List {
+  static constexpr size_t kKeyedMax = 64;  // longer lists are only compared name by name
+  std::vector<Known_Name> names;
+  std::vector<Name_Key> keys;
+  bool keys_apart = false;
+
+  void assign(const char* const* list, size_t count) {
+    names.clear();
+    keys.clear();
+    for (size_t k = 0; k < count; ++k) names.emplace_back(list[k]);
+    keys_apart = count <= kKeyedMax;
+    if (!keys_apart) return;
+    for (size_t k = 0; k < count; ++k) keys.emplace_back(list[k]);
+    for (size_t i = 1; i < count && keys_apart; ++i)
+      for (size_t j = 0; j < i && keys_apart; ++j) keys_apart = keys[i].apart(keys[j]);
+  }
+};
+
 // What the check of a document keeps from element to element.
 struct Wf_State {
   bool references = false;  // the document holds a "&" somewhere: values may need replacing
-  // Lists of names found unique, the latest first. Elements of a data file mostly carry the
-  // names of one of a few elements before them, in the same order: such a list is only
-  // compared again.
+  // Lists of names found unique. Elements of a data file mostly carry the names of one of a
+  // few elements before them, in the same order: such a list is only compared again. The
+  // list the previous element matched is tried first.
   static constexpr size_t kLists = 4;
-  std::vector<Known_Name> unique[kLists];
+  Known_List unique[kLists];
   size_t next_list = 0;
+  size_t last_match = 0;
   std::vector<const char*> names;  // the element's, in order (grown, never shrunk)
   std::vector<const char*> sorted;
 };
@@ -182,21 +235,39 @@ bool names_unique(std::vector<const char*>& names) {
          names.end();
 }
 
-// The element's count names (in st.names) are those of a list found unique, in its order.
-// ordered: the names lie in the document's buffer in document order before end, so 24 bytes
-// of a name may be read where it lies that far before end.
-bool names_known(const Wf_State& st, size_t count, bool ordered, const char* end) {
-  const char* const wide_end = ordered ? end - 24 : nullptr;
-  for (const auto& list : st.unique) {
-    if (list.size() != count) continue;
-    size_t k = 0;
-    for (; k < count; ++k) {
-      const char* name = st.names[k];
-      const Known_Name& known = list[k];
-      if (known.short_name && name < wide_end ? !known.matches_wide(name) : !same_name(name, known.text)) break;
+// The element's count names are unique because of the list: they have its keys in order,
+// or they are its names in order. key_end, wide_end: 16 or 24 bytes of a name before them may
+// be read where the name lies (nullptr: none); a name after key_end is compared whole.
+bool names_match(const Known_List& list, const char* const* names, size_t count, const char* key_end,
+                 const char* wide_end) {
+  if (list.names.size() != count) return false;
+  if (list.keys_apart) {
+    const Name_Key* keys = list.keys.data();
+    for (size_t k = 0; k < count; ++k) {
+      const char* name = names[k];
+      if (name < key_end ? !keys[k].fits(name) : !same_name(name, list.names[k].text)) return false;
     }
-    if (k == count) return true;
+    return true;
   }
+  for (size_t k = 0; k < count; ++k) {
+    const char* name = names[k];
+    const Known_Name& known = list.names[k];
+    if (known.short_name && name < wide_end ? !known.matches_wide(name) : !same_name(name, known.text)) return false;
+  }
+  return true;
+}
+
+// ordered, end: as in attributes_check.
+bool names_known(Wf_State& st, size_t count, bool ordered, const char* end) {
+  const char* const* names = st.names.data();
+  const char* const key_end = ordered ? end - 16 : nullptr;
+  const char* const wide_end = ordered ? end - 24 : nullptr;
+  if (names_match(st.unique[st.last_match], names, count, key_end, wide_end)) return true;
+  for (size_t i = 0; i < Wf_State::kLists; ++i)
+    if (i != st.last_match && names_match(st.unique[i], names, count, key_end, wide_end)) {
+      st.last_match = i;
+      return true;
+    }
   return false;
 }
 
@@ -208,43 +279,51 @@ bool names_known(const Wf_State& st, size_t count, bool ordered, const char* end
 // "=" and quotes between them cannot). One search of that run stands for a search of every
 // value; the values are looked at one by one only when the run holds a "&", or when the
 // places are not in that order.
+//
+// The attributes are walked once. A parsed name is never empty and lies at its own place, so
+// the walk ends at the last attribute's name; an empty name (no attribute) ends it as well.
 bool attributes_check(pugi::xml_node element, Wf_State& st) {
   const pugi::xml_attribute first = element.first_attribute();
-  if (!first) return true;
+  const char* name = first.name();
+  if (!*name) return true;
+  const pugi::xml_attribute last = element.last_attribute();
+  const char* const last_name = last.name();
+  const char** names = st.names.data();
+  size_t room = st.names.size();
   size_t count = 0;
   bool ordered = true;
   const char* bound = nullptr;
-  pugi::xml_attribute last;
-  for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
-    const char* name = a.name();
+  for (pugi::xml_attribute a = first;;) {
     ordered = ordered && name > bound;
     bound = name;
-    if (count == st.names.size()) st.names.resize(2 * count + 16);
-    st.names[count++] = name;
-    last = a;
+    if (count == room) {
+      st.names.resize(2 * count + 16);
+      names = st.names.data();
+      room = st.names.size();
+    }
+    names[count++] = name;
+    if (name == last_name) break;
+    a = a.next_attribute();
+    name = a.name();
+    if (!*name) break;
   }
   const char* last_value = last.value();
   ordered = ordered && last_value > bound;
   const char* end = nullptr;
   if (ordered) {
-    const char* lo = st.names[0];
+    const char* lo = names[0];
     end = last_value + std::strlen(last_value);
     if (std::memchr(lo, '<', static_cast<size_t>(end - lo))) return false;
-    // Each "&" lies in the value of the last name before it; that value's references are all
-    // replaced at once, and the search goes on from the next name.
+    // Each "&" lies in the value of the last name before it, and the value's references are
+    // all replaced from there to its end at once; the search goes on from the next name.
     size_t k = 0;
-    pugi::xml_attribute a = first;
     for (const char* p = lo; st.references && p < end;) {
       p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
       if (!p) break;
-      while (k + 1 < count && st.names[k + 1] <= p) {
-        ++k;
-        a = a.next_attribute();
-      }
-      if (!value_replace(a)) return false;
+      while (k + 1 < count && names[k + 1] <= p) ++k;
+      if (!references_in_place(const_cast<char*>(p))) return false;
       if (++k == count) break;
-      a = a.next_attribute();
-      p = st.names[k];
+      p = names[k];
     }
   } else {
     for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
@@ -255,10 +334,9 @@ bool attributes_check(pugi::xml_node element, Wf_State& st) {
   if (count < 2 || names_known(st, count, ordered, end)) return true;
   st.sorted.assign(st.names.begin(), st.names.begin() + static_cast<std::ptrdiff_t>(count));
   if (!names_unique(st.sorted)) return false;
-  std::vector<Known_Name>& list = st.unique[st.next_list];
+  st.unique[st.next_list].assign(st.names.data(), count);
+  st.last_match = st.next_list;
   st.next_list = (st.next_list + 1) % Wf_State::kLists;
-  list.clear();
-  for (size_t k = 0; k < count; ++k) list.emplace_back(st.names[k]);
   return true;
 }
 
@@ -278,19 +356,18 @@ bool well_formed(pugi::xml_document& doc, bool references) {
   Wf_State st;
   st.references = references;
   const pugi::xml_node root = doc.document_element();
-  for (pugi::xml_node n = root; n;) {
+  for (pugi::xml_node n = root;;) {
     const pugi::xml_node_type type = n.type();
     if (type == pugi::node_element && !attributes_check(n, st)) return false;
     if (type == pugi::node_pcdata && references && !value_replace(n)) return false;
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
+    pugi::xml_node next = n.first_child();
+    while (!next) {
+      if (n == root) return true;
+      next = n.next_sibling();
+      if (!next) n = n.parent();
     }
-    while (n != root && !n.next_sibling()) n = n.parent();
-    if (n == root) break;
-    n = n.next_sibling();
+    n = next;
   }
-  return true;
 }
 
 // Whether bytes of a document hold a "&" (in any of the encodings read, a "&" is a byte of
