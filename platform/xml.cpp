@@ -242,11 +242,14 @@ bool names_match(const Known_List& list, const char* const* names, size_t count,
                  const char* wide_end) {
   if (list.names.size() != count) return false;
   if (list.keys_apart) {
-    const Name_Key* keys = list.keys.data();
-    for (size_t k = 0; k < count; ++k) {
-      const char* name = names[k];
-      if (name < key_end ? !keys[k].fits(name) : !same_name(name, list.names[k].text)) return false;
-    }
+    // The names lie in order: only the last few may lie after key_end.
+    size_t keyed = count;
+    while (keyed > 0 && !(names[keyed - 1] < key_end)) --keyed;
+    const Name_Key* key = list.keys.data();
+    for (const char* const* n = names; n != names + keyed; ++n, ++key)
+      if (!key->fits(*n)) return false;
+    for (size_t k = keyed; k < count; ++k)
+      if (!same_name(names[k], list.names[k].text)) return false;
     return true;
   }
   for (size_t k = 0; k < count; ++k) {
@@ -288,27 +291,32 @@ bool attributes_check(pugi::xml_node element, Wf_State& st) {
   if (!*name) return true;
   const pugi::xml_attribute last = element.last_attribute();
   const char* const last_name = last.name();
-  const char** names = st.names.data();
-  size_t room = st.names.size();
-  size_t count = 0;
-  bool ordered = true;
-  const char* bound = nullptr;
-  for (pugi::xml_attribute a = first;;) {
-    ordered = ordered && name > bound;
-    bound = name;
-    if (count == room) {
-      st.names.resize(2 * count + 16);
-      names = st.names.data();
-      room = st.names.size();
-    }
-    names[count++] = name;
-    if (name == last_name) break;
+  // Few values live across the calls into the parser's library, so the walk keeps them in
+  // registers. A name at or before the one stored before it sets the top bit of disorder.
+  if (st.names.empty()) st.names.resize(16);
+  st.names[0] = name;
+  const char** out = st.names.data() + 1;
+  const char** out_end = st.names.data() + st.names.size();
+  uintptr_t disorder = 0;
+  for (pugi::xml_attribute a = first; name != last_name;) {
     a = a.next_attribute();
     name = a.name();
-    if (!*name) break;
+    disorder |= reinterpret_cast<uintptr_t>(name) - reinterpret_cast<uintptr_t>(out[-1]) - 1;
+    if (out == out_end) {
+      // The walk has left the list without meeting the last attribute: not a parsed element.
+      if (!*name) return false;
+      const size_t at = static_cast<size_t>(out - st.names.data());
+      st.names.resize(2 * at + 16);
+      out = st.names.data() + at;
+      out_end = st.names.data() + st.names.size();
+    }
+    *out++ = name;
   }
+  const char* const* names = st.names.data();
+  const size_t count = static_cast<size_t>(out - names);
+  bool ordered = disorder >> (8 * sizeof disorder - 1) == 0;
   const char* last_value = last.value();
-  ordered = ordered && last_value > bound;
+  ordered = ordered && last_value > last_name;
   const char* end = nullptr;
   if (ordered) {
     const char* lo = names[0];
