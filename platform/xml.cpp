@@ -96,19 +96,22 @@ bool references_in_place(char* text) {
   char* w = std::strchr(text, '&');
   if (!w) return true;
   const char* r = w;
-  while (*r) {
-    if (*r != '&') {
-      *w++ = *r++;
-      continue;
-    }
+  for (;;) {
+    // r is at a "&": its reference, then the text up to the next "&" or the end, moved down.
     const char* semi = std::strchr(r, ';');
     if (!semi) return false;
     char ch[4];
     const size_t n = reference_put(std::string_view(r + 1, static_cast<size_t>(semi - r - 1)), ch);
     if (n == 0) return false;
-    r = semi + 1;
     std::memcpy(w, ch, n);
     w += n;
+    r = semi + 1;
+    const char* next = std::strchr(r, '&');
+    const size_t run = next ? static_cast<size_t>(next - r) : std::strlen(r);
+    std::memmove(w, r, run);
+    w += run;
+    if (!next) break;
+    r = next;
   }
   *w = '\0';
   return true;
