@@ -176,11 +176,11 @@ struct Name_Key {
     }
   }
 
-  // The name at p (NUL-ended), of which 16 bytes may be read, has this key.
-  bool fits(const char* p) const {
+  // Nonzero unless the name at p (NUL-ended), of which 16 bytes may be read, has this key.
+  uint64_t misfit(const char* p) const {
     uint64_t x[2];
     std::memcpy(x, p, sizeof x);
-    return (((x[0] ^ word[0]) & mask[0]) | ((x[1] ^ word[1]) & mask[1])) == 0;
+    return ((x[0] ^ word[0]) & mask[0]) | ((x[1] ^ word[1]) & mask[1]);
   }
 
   // Two names with these keys differ: the keys differ in a byte both masks cover. That byte
@@ -249,8 +249,10 @@ bool names_match(const Known_List& list, const char* const* names, size_t count,
     size_t keyed = count;
     while (keyed > 0 && !(names[keyed - 1] < key_end)) --keyed;
     const Name_Key* key = list.keys.data();
-    for (const char* const* n = names; n != names + keyed; ++n, ++key)
-      if (!key->fits(*n)) return false;
+    uint64_t misfit = 0;
+#pragma GCC unroll 4
+    for (size_t k = 0; k < keyed; ++k) misfit |= key[k].misfit(names[k]);
+    if (misfit) return false;
     for (size_t k = keyed; k < count; ++k)
       if (!same_name(names[k], list.names[k].text)) return false;
     return true;
