@@ -289,7 +289,8 @@ bool names_known(Wf_State& st, size_t count, bool ordered, const char* end) {
 // places are not in that order.
 //
 // The attributes are walked once. A parsed name is never empty and lies at its own place, so
-// the walk ends at the last attribute's name; an empty name (no attribute) ends it as well.
+// the walk ends at the last attribute's name; a walk that meets an empty name (past the end
+// of the list) fails the element rather than run on.
 bool attributes_check(pugi::xml_node element, Wf_State& st) {
   const pugi::xml_attribute first = element.first_attribute();
   const char* name = first.name();
