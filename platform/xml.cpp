@@ -96,19 +96,22 @@ bool references_in_place(char* text) {
   char* w = std::strchr(text, '&');
   if (!w) return true;
   const char* r = w;
-  while (*r) {
-    if (*r != '&') {
-      *w++ = *r++;
-      continue;
-    }
+  for (;;) {
+    // r is at a "&": its reference, then the text up to the next "&" or the end, moved down.
     const char* semi = std::strchr(r, ';');
     if (!semi) return false;
     char ch[4];
     const size_t n = reference_put(std::string_view(r + 1, static_cast<size_t>(semi - r - 1)), ch);
     if (n == 0) return false;
-    r = semi + 1;
     std::memcpy(w, ch, n);
     w += n;
+    r = semi + 1;
+    const char* next = std::strchr(r, '&');
+    const size_t run = next ? static_cast<size_t>(next - r) : std::strlen(r);
+    std::memmove(w, r, run);
+    w += run;
+    if (!next) break;
+    r = next;
   }
   *w = '\0';
   return true;
@@ -156,15 +159,68 @@ struct Known_Name {
   }
 };
 
+// The first 16 bytes of a name of a list, masked to the name and its NUL: a key that every
+// name alike the list's name has under the same mask.
+struct Name_Key {
+  uint64_t word[2] = {}, mask[2] = {};
+
+  explicit Name_Key(const char* name) {
+    const size_t size = std::min<size_t>(std::strlen(name) + 1, sizeof word);
+    char bytes[sizeof word] = {};
+    std::memcpy(bytes, name, size);
+    std::memcpy(word, bytes, sizeof word);
+    for (size_t i = 0; i < 2; ++i) {
+      const size_t from = 8 * i;
+      const size_t n = size > from ? std::min<size_t>(8, size - from) : 0;
+      mask[i] = n == 8 ? ~uint64_t{0} : ((uint64_t{1} << (8 * n)) - 1);
+    }
+  }
+
+  // Nonzero unless the name at p (NUL-ended), of which 16 bytes may be read, has this key.
+  uint64_t misfit(const char* p) const {
+    uint64_t x[2];
+    std::memcpy(x, p, sizeof x);
+    return ((x[0] ^ word[0]) & mask[0]) | ((x[1] ^ word[1]) & mask[1]);
+  }
+
+  // Two names with these keys differ: the keys differ in a byte both masks cover. That byte
+  // lies in both names (or is the NUL of one), as each name matches its key up to there.
+  bool apart(const Name_Key& other) const {
+    return (((word[0] ^ other.word[0]) & mask[0] & other.mask[0]) |
+            ((word[1] ^ other.word[1]) & mask[1] & other.mask[1])) != 0;
+  }
+};
+
+// A list of names found unique. When its keys are pairwise apart, names that have those keys
+// in order are unique as well, whatever their bytes past the keys: that is checked first.
+struct Known_List {
+  static constexpr size_t kKeyedMax = 64;  // longer lists are only compared name by name
+  std::vector<Known_Name> names;
+  std::vector<Name_Key> keys;
+  bool keys_apart = false;
+
+  void assign(const char* const* list, size_t count) {
+    names.clear();
+    keys.clear();
+    for (size_t k = 0; k < count; ++k) names.emplace_back(list[k]);
+    keys_apart = count <= kKeyedMax;
+    if (!keys_apart) return;
+    for (size_t k = 0; k < count; ++k) keys.emplace_back(list[k]);
+    for (size_t i = 1; i < count && keys_apart; ++i)
+      for (size_t j = 0; j < i && keys_apart; ++j) keys_apart = keys[i].apart(keys[j]);
+  }
+};
+
 // What the check of a document keeps from element to element.
 struct Wf_State {
   bool references = false;  // the document holds a "&" somewhere: values may need replacing
-  // Lists of names found unique, the latest first. Elements of a data file mostly carry the
-  // names of one of a few elements before them, in the same order: such a list is only
-  // compared again.
+  // Lists of names found unique. Elements of a data file mostly carry the names of one of a
+  // few elements before them, in the same order: such a list is only compared again. The
+  // list the previous element matched is tried first.
   static constexpr size_t kLists = 4;
-  std::vector<Known_Name> unique[kLists];
+  Known_List unique[kLists];
   size_t next_list = 0;
+  size_t last_match = 0;
   std::vector<const char*> names;  // the element's, in order (grown, never shrunk)
   std::vector<const char*> sorted;
 };
@@ -182,21 +238,44 @@ bool names_unique(std::vector<const char*>& names) {
          names.end();
 }
 
-// The element's count names (in st.names) are those of a list found unique, in its order.
-// ordered: the names lie in the document's buffer in document order before end, so 24 bytes
-// of a name may be read where it lies that far before end.
-bool names_known(const Wf_State& st, size_t count, bool ordered, const char* end) {
-  const char* const wide_end = ordered ? end - 24 : nullptr;
-  for (const auto& list : st.unique) {
-    if (list.size() != count) continue;
-    size_t k = 0;
-    for (; k < count; ++k) {
-      const char* name = st.names[k];
-      const Known_Name& known = list[k];
-      if (known.short_name && name < wide_end ? !known.matches_wide(name) : !same_name(name, known.text)) break;
-    }
-    if (k == count) return true;
+// The element's count names are unique because of the list: they have its keys in order,
+// or they are its names in order. key_end, wide_end: 16 or 24 bytes of a name before them may
+// be read where the name lies (nullptr: none); a name after key_end is compared whole.
+bool names_match(const Known_List& list, const char* const* names, size_t count, const char* key_end,
+                 const char* wide_end) {
+  if (list.names.size() != count) return false;
+  if (list.keys_apart) {
+    // The names lie in order: only the last few may lie after key_end.
+    size_t keyed = count;
+    while (keyed > 0 && !(names[keyed - 1] < key_end)) --keyed;
+    const Name_Key* key = list.keys.data();
+    uint64_t misfit = 0;
+#pragma GCC unroll 4
+    for (size_t k = 0; k < keyed; ++k) misfit |= key[k].misfit(names[k]);
+    if (misfit) return false;
+    for (size_t k = keyed; k < count; ++k)
+      if (!same_name(names[k], list.names[k].text)) return false;
+    return true;
   }
+  for (size_t k = 0; k < count; ++k) {
+    const char* name = names[k];
+    const Known_Name& known = list.names[k];
+    if (known.short_name && name < wide_end ? !known.matches_wide(name) : !same_name(name, known.text)) return false;
+  }
+  return true;
+}
+
+// ordered, end: as in attributes_check.
+bool names_known(Wf_State& st, size_t count, bool ordered, const char* end) {
+  const char* const* names = st.names.data();
+  const char* const key_end = ordered ? end - 16 : nullptr;
+  const char* const wide_end = ordered ? end - 24 : nullptr;
+  if (names_match(st.unique[st.last_match], names, count, key_end, wide_end)) return true;
+  for (size_t i = 0; i < Wf_State::kLists; ++i)
+    if (i != st.last_match && names_match(st.unique[i], names, count, key_end, wide_end)) {
+      st.last_match = i;
+      return true;
+    }
   return false;
 }
 
@@ -208,43 +287,57 @@ bool names_known(const Wf_State& st, size_t count, bool ordered, const char* end
 // "=" and quotes between them cannot). One search of that run stands for a search of every
 // value; the values are looked at one by one only when the run holds a "&", or when the
 // places are not in that order.
+//
+// The attributes are walked once. A parsed name is never empty and lies at its own place, so
+// the walk ends at the last attribute's name; a walk that meets an empty name (past the end
+// of the list) fails the element rather than run on.
 bool attributes_check(pugi::xml_node element, Wf_State& st) {
   const pugi::xml_attribute first = element.first_attribute();
-  if (!first) return true;
-  size_t count = 0;
-  bool ordered = true;
-  const char* bound = nullptr;
-  pugi::xml_attribute last;
-  for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
-    const char* name = a.name();
-    ordered = ordered && name > bound;
-    bound = name;
-    if (count == st.names.size()) st.names.resize(2 * count + 16);
-    st.names[count++] = name;
-    last = a;
+  const char* name = first.name();
+  if (!*name) return true;
+  const pugi::xml_attribute last = element.last_attribute();
+  const char* const last_name = last.name();
+  // Few values live across the calls into the parser's library, so the walk keeps them in
+  // registers. A name at or before the one stored before it sets the top bit of disorder.
+  if (st.names.empty()) st.names.resize(16);
+  st.names[0] = name;
+  const char** out = st.names.data() + 1;
+  const char** out_end = st.names.data() + st.names.size();
+  uintptr_t disorder = 0;
+  for (pugi::xml_attribute a = first; name != last_name;) {
+    a = a.next_attribute();
+    name = a.name();
+    disorder |= reinterpret_cast<uintptr_t>(name) - reinterpret_cast<uintptr_t>(out[-1]) - 1;
+    if (out == out_end) {
+      // The walk has left the list without meeting the last attribute: not a parsed element.
+      if (!*name) return false;
+      const size_t at = static_cast<size_t>(out - st.names.data());
+      st.names.resize(2 * at + 16);
+      out = st.names.data() + at;
+      out_end = st.names.data() + st.names.size();
+    }
+    *out++ = name;
   }
+  const char* const* names = st.names.data();
+  const size_t count = static_cast<size_t>(out - names);
+  bool ordered = disorder >> (8 * sizeof disorder - 1) == 0;
   const char* last_value = last.value();
-  ordered = ordered && last_value > bound;
+  ordered = ordered && last_value > last_name;
   const char* end = nullptr;
   if (ordered) {
-    const char* lo = st.names[0];
+    const char* lo = names[0];
     end = last_value + std::strlen(last_value);
     if (std::memchr(lo, '<', static_cast<size_t>(end - lo))) return false;
-    // Each "&" lies in the value of the last name before it; that value's references are all
-    // replaced at once, and the search goes on from the next name.
+    // Each "&" lies in the value of the last name before it, and the value's references are
+    // all replaced from there to its end at once; the search goes on from the next name.
     size_t k = 0;
-    pugi::xml_attribute a = first;
     for (const char* p = lo; st.references && p < end;) {
       p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
       if (!p) break;
-      while (k + 1 < count && st.names[k + 1] <= p) {
-        ++k;
-        a = a.next_attribute();
-      }
-      if (!value_replace(a)) return false;
+      while (k + 1 < count && names[k + 1] <= p) ++k;
+      if (!references_in_place(const_cast<char*>(p))) return false;
       if (++k == count) break;
-      a = a.next_attribute();
-      p = st.names[k];
+      p = names[k];
     }
   } else {
     for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
@@ -255,10 +348,9 @@ bool attributes_check(pugi::xml_node element, Wf_State& st) {
   if (count < 2 || names_known(st, count, ordered, end)) return true;
   st.sorted.assign(st.names.begin(), st.names.begin() + static_cast<std::ptrdiff_t>(count));
   if (!names_unique(st.sorted)) return false;
-  std::vector<Known_Name>& list = st.unique[st.next_list];
+  st.unique[st.next_list].assign(st.names.data(), count);
+  st.last_match = st.next_list;
   st.next_list = (st.next_list + 1) % Wf_State::kLists;
-  list.clear();
-  for (size_t k = 0; k < count; ++k) list.emplace_back(st.names[k]);
   return true;
 }
 
@@ -278,19 +370,18 @@ bool well_formed(pugi::xml_document& doc, bool references) {
   Wf_State st;
   st.references = references;
   const pugi::xml_node root = doc.document_element();
-  for (pugi::xml_node n = root; n;) {
+  for (pugi::xml_node n = root;;) {
     const pugi::xml_node_type type = n.type();
     if (type == pugi::node_element && !attributes_check(n, st)) return false;
     if (type == pugi::node_pcdata && references && !value_replace(n)) return false;
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
+    pugi::xml_node next = n.first_child();
+    while (!next) {
+      if (n == root) return true;
+      next = n.next_sibling();
+      if (!next) n = n.parent();
     }
-    while (n != root && !n.next_sibling()) n = n.parent();
-    if (n == root) break;
-    n = n.next_sibling();
+    n = next;
   }
-  return true;
 }
 
 // Whether bytes of a document hold a "&" (in any of the encodings read, a "&" is a byte of

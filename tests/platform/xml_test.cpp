@@ -293,6 +293,18 @@ TEST(XmlLoad, EveryRecordOfALongListIsChecked) {
        "\xC3\xA9>\xF0\x9F\x98\x80"},
       {"a name twice as long as the other kind", "<e id='z' a='x' b='y' c='z' c='w'/>", nullptr},
       {"an empty value first", "<e id='' a='' b='y' c=''/>", "y"},
+      // Names alike in their first 16 bytes, after a record that carries them.
+      {"long names alike at first, once each",
+       "<e attribute_name_long_1='1' b='x' attribute_name_long_2='2'/>"
+       "<e attribute_name_long_2='1' b='y' attribute_name_long_1='2'/>",
+       "y"},
+      {"a long name twice after a record of long names",
+       "<e attribute_name_long_1='1' b='x' attribute_name_long_2='2'/>"
+       "<e attribute_name_long_1='1' b='y' attribute_name_long_1='2'/>",
+       nullptr},
+      {"a long name twice that differs late from the record before",
+       "<e abcdefghijklmnop_one='1' b='x' c='z'/><e abcdefghijklmnop_two='1' b='y' abcdefghijklmnop_two='2'/>",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
