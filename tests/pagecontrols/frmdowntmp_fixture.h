@@ -16,6 +16,7 @@
 #include "pagecontrols/setupctl/frmDownTmp.h"
 #include "platform/file.h"
 #include "platform/xml.h"
+#include "programs.h"
 #include "setupctl_fixture.h"
 #include "update_server.h"
 
@@ -140,11 +141,8 @@ class Run_Machine {
   // An attribute of an item of a list of the install folder ("" when the item or the
   // attribute is missing, "<none>" when the list does not load).
   static std::string Attr(std::string_view list, std::string_view id, std::string_view name) {
-    plat::XmlDoc doc;
-    if (!doc.load(std::string(kInst) + std::string(list))) return "<none>";
-    for (const auto& x : doc.select_all("//item"))
-      if (plat::xml_attr(x.node(), "id") == id) return plat::xml_attr(x.node(), name);
-    return "";
+    const std::string got = ncutest::item_attr(std::string(kInst) + std::string(list), id, name, "");
+    return got == "<no list>" ? "<none>" : got;
   }
 
   // The Range header of every request for an update's file, in order ("" for a plain GET).

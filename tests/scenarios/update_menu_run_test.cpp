@@ -103,11 +103,7 @@ pid_t Menu_Run() {
 }
 
 std::string Attr(const char* list, std::string_view id, const char* name) {
-  plat::XmlDoc doc;
-  if (!doc.load(std::string(kInst) + list)) return "<no list>";
-  for (const auto& x : doc.select_all("//item"))
-    if (plat::xml_attr(x.node(), "id") == id) return plat::xml_attr(x.node(), name);
-  return "";
+  return ncutest::item_attr(std::string(kInst) + list, id, name, "");
 }
 
 int Starts_Of(std::string_view id) {

@@ -16,9 +16,21 @@
 
 #include "platform/events.h"
 #include "platform/process.h"
+#include "platform/xml.h"
 #include "temp_machine.h"
 
 namespace ncutest {
+
+// An attribute of the <item> with this id in an item or run list of the machine (a Windows
+// path): "<no list>" when the file does not read, `absent` when no item has the id.
+inline std::string item_attr(const std::string& list, std::string_view id, std::string_view name,
+                             std::string absent = "<no item>") {
+  plat::XmlDoc doc;
+  if (!doc.load(list)) return "<no list>";
+  for (const auto& x : doc.select_all("//item"))
+    if (plat::xml_attr(x.node(), "id") == id) return plat::xml_attr(x.node(), name);
+  return absent;
+}
 
 // Runs a shell command to its end: what it printed (standard error with it) and its exit code.
 inline std::string run_command(const std::string& cmd, int& rc) {

@@ -66,11 +66,7 @@ int Tool(const QStringList& args) {
 }
 
 std::string Attr(const std::string& list, std::string_view id, const char* name) {
-  plat::XmlDoc doc;
-  if (!doc.load(kInst + list)) return "<no list>";
-  for (const auto& x : doc.select_all("//item"))
-    if (plat::xml_attr(x.node(), "id") == id) return plat::xml_attr(x.node(), name);
-  return "<no item>";
+  return ncutest::item_attr(kInst + list, id, name);
 }
 
 // The machine of the demo, made by the machine tool, with the road's updates on the server.
