@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/xml_check.h"
 
 namespace plat {
 
@@ -117,11 +118,13 @@ bool references_in_place(char* text) {
   return true;
 }
 
-// The value of a parsed node or attribute, which lies in the document's own buffer.
-template <typename Item>
-bool value_replace(Item item) {
-  return references_in_place(const_cast<char*>(item.value()));
-}
+// Replaces the references of a text of a document being checked where the text lies, without
+// a copy. The parser hands its texts out as const, but they lie in memory the document owns
+// and nothing has read yet: the buffer the parser cut them out of (the file's bytes, or the
+// document's own copy of a text). A reference is longer than the character it stands for, so
+// the text only shrinks and nothing past its NUL is touched; a text without a "&" is not
+// written at all (an empty one may be the parser's constant "").
+bool replace_references_where_they_lie(const char* text) { return references_in_place(const_cast<char*>(text)); }
 
 // Two names alike (each ends at its NUL).
 bool same_name(const char* a, const char* b) {
@@ -130,103 +133,122 @@ bool same_name(const char* a, const char* b) {
   return false;
 }
 
-// A name of a list found unique, with its first bytes and the NUL after it (when they fit in
-// 24) as words and masks, to be compared with a name in the buffer a few instructions at a time.
-struct Known_Name {
-  const char* text = nullptr;
-  bool short_name = false;  // the name and its NUL fit in the words
-  uint64_t word[3] = {}, mask[3] = {};
+// Whether text a lies before text b. Compared as addresses: the texts of a document changed
+// after its parse may lie in blocks of their own, whose pointers the language does not order.
+bool lies_before(const char* a, const char* b) {
+  return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+}
 
-  explicit Known_Name(const char* name) : text(name) {
-    const size_t size = std::strlen(name);
-    short_name = size + 1 <= sizeof word;
-    if (!short_name) return;
+// The first 8 * Words bytes of a name as words, with masks that keep the name's bytes and its
+// NUL and drop what follows: a name where it lies is compared with them a word at a time.
+template <size_t Words>
+struct Name_Start {
+  uint64_t word[Words] = {};
+  uint64_t mask[Words] = {};
+  bool whole = false;  // the name's NUL is among the bytes: they are the whole name
+
+  explicit Name_Start(const char* name) {
+    const size_t size = std::strlen(name) + 1;
+    whole = size <= sizeof word;
     char bytes[sizeof word] = {};
-    std::memcpy(bytes, name, size);
+    std::memcpy(bytes, name, std::min(size, sizeof word));
     std::memcpy(word, bytes, sizeof word);
-    for (size_t i = 0; i < 3; ++i) {
-      const size_t from = 8 * i;
-      const size_t n = size + 1 > from ? std::min<size_t>(8, size + 1 - from) : 0;
-      mask[i] = n == 8 ? ~uint64_t{0} : ((uint64_t{1} << (8 * n)) - 1);
+    for (size_t i = 0; i < Words; ++i) {
+      const size_t kept = size > 8 * i ? std::min<size_t>(8, size - 8 * i) : 0;
+      mask[i] = kept == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * kept)) - 1;
     }
   }
 
-  // The name at p (NUL-ended), of which 24 bytes may be read.
-  bool matches_wide(const char* p) const {
-    uint64_t x[3];
-    std::memcpy(x, p, sizeof x);
-    return (((x[0] ^ word[0]) & mask[0]) | ((x[1] ^ word[1]) & mask[1]) | ((x[2] ^ word[2]) & mask[2])) == 0;
+  // Nonzero unless the name at p, of which 8 * Words bytes may be read, starts with these
+  // bytes (is this name, when they are whole).
+  uint64_t differences(const char* p) const {
+    uint64_t at[Words];
+    std::memcpy(at, p, sizeof at);
+    uint64_t d = 0;
+    for (size_t i = 0; i < Words; ++i) d |= (at[i] ^ word[i]) & mask[i];
+    return d;
+  }
+
+  // No name starts both with these bytes and with other's: the two differ in a byte both keep.
+  // (That byte lies in both names, or is the NUL of one.)
+  bool excludes(const Name_Start& other) const {
+    uint64_t d = 0;
+    for (size_t i = 0; i < Words; ++i) d |= (word[i] ^ other.word[i]) & mask[i] & other.mask[i];
+    return d != 0;
   }
 };
 
-// The first 16 bytes of a name of a list, masked to the name and its NUL: a key that every
-// name alike the list's name has under the same mask.
-struct Name_Key {
-  uint64_t word[2] = {}, mask[2] = {};
+// Where an element's texts lie. The parser leaves a start tag's names and values in its buffer
+// in the order of the markup: one run of bytes from the first name to the NUL that ends the
+// last value, in which a "<" or a "&" lies only inside a value (names, and the blanks, "="
+// and quotes between them, cannot hold one). end is that NUL, or nullptr when the texts are
+// not known to lie so.
+struct Tag_Run {
+  const char* end = nullptr;
 
-  explicit Name_Key(const char* name) {
-    const size_t size = std::min<size_t>(std::strlen(name) + 1, sizeof word);
-    char bytes[sizeof word] = {};
-    std::memcpy(bytes, name, size);
-    std::memcpy(word, bytes, sizeof word);
-    for (size_t i = 0; i < 2; ++i) {
-      const size_t from = 8 * i;
-      const size_t n = size > from ? std::min<size_t>(8, size - from) : 0;
-      mask[i] = n == 8 ? ~uint64_t{0} : ((uint64_t{1} << (8 * n)) - 1);
-    }
-  }
-
-  // Nonzero unless the name at p (NUL-ended), of which 16 bytes may be read, has this key.
-  uint64_t misfit(const char* p) const {
-    uint64_t x[2];
-    std::memcpy(x, p, sizeof x);
-    return ((x[0] ^ word[0]) & mask[0]) | ((x[1] ^ word[1]) & mask[1]);
-  }
-
-  // Two names with these keys differ: the keys differ in a byte both masks cover. That byte
-  // lies in both names (or is the NUL of one), as each name matches its key up to there.
-  bool apart(const Name_Key& other) const {
-    return (((word[0] ^ other.word[0]) & mask[0] & other.mask[0]) |
-            ((word[1] ^ other.word[1]) & mask[1] & other.mask[1])) != 0;
-  }
+  // The bytes that may be read from a name of the element at p: those up to the run's end.
+  size_t readable_at(const char* p) const { return end ? static_cast<size_t>(end - p) + 1 : 0; }
 };
 
-// A list of names found unique. When its keys are pairwise apart, names that have those keys
-// in order are unique as well, whatever their bytes past the keys: that is checked first.
-struct Known_List {
-  static constexpr size_t kKeyedMax = 64;  // longer lists are only compared name by name
-  std::vector<Known_Name> names;
-  std::vector<Name_Key> keys;
-  bool keys_apart = false;
+// The attribute names of an element found once each, in their order. The elements of a data
+// file mostly carry the names of one of a few elements before them, in the same order: their
+// names are then only compared with that element's.
+struct Unique_Names {
+  struct Name {
+    const char* text;     // where the element's name lies in the document
+    Name_Start<3> start;  // its first 24 bytes: a short name whole
+  };
+  // When the names' first 16 bytes exclude each other pairwise, names that start with them in
+  // order are once each as well, whatever follows: one masked comparison of 16 bytes a name.
+  // Longer lists are only compared name by name (the test of the pairs grows as their square).
+  static constexpr size_t kMaxByPrefix = 64;
+  std::vector<Name> names;
+  std::vector<Name_Start<2>> prefixes;  // the names' first 16 bytes, when by_prefix
+  bool by_prefix = false;
 
   void assign(const char* const* list, size_t count) {
     names.clear();
-    keys.clear();
-    for (size_t k = 0; k < count; ++k) names.emplace_back(list[k]);
-    keys_apart = count <= kKeyedMax;
-    if (!keys_apart) return;
-    for (size_t k = 0; k < count; ++k) keys.emplace_back(list[k]);
-    for (size_t i = 1; i < count && keys_apart; ++i)
-      for (size_t j = 0; j < i && keys_apart; ++j) keys_apart = keys[i].apart(keys[j]);
+    prefixes.clear();
+    by_prefix = false;
+    for (size_t k = 0; k < count; ++k) names.push_back({list[k], Name_Start<3>(list[k])});
+    if (count > kMaxByPrefix) return;
+    for (size_t k = 0; k < count; ++k) prefixes.emplace_back(list[k]);
+    for (size_t i = 1; i < count; ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (!prefixes[i].excludes(prefixes[j])) return;
+    by_prefix = true;
+  }
+
+  // Whether an element's count names are once each because of this list: they start with its
+  // prefixes in order, or they are its names in order. A name is compared a word at a time
+  // where the run lets the words be read, and byte by byte elsewhere.
+  bool matches(const char* const* element_names, size_t count, Tag_Run run) const {
+    if (names.size() != count) return false;
+    if (by_prefix) {
+      // The names of a run lie in rising places: only the last few can lie too near its end.
+      size_t by_words = count;
+      while (by_words > 0 && run.readable_at(element_names[by_words - 1]) < sizeof prefixes[0].word) --by_words;
+      const Name_Start<2>* prefix = prefixes.data();
+      uint64_t differences = 0;
+#pragma GCC unroll 4
+      for (size_t k = 0; k < by_words; ++k) differences |= prefix[k].differences(element_names[k]);
+      if (differences) return false;
+      for (size_t k = by_words; k < count; ++k)
+        if (!same_name(element_names[k], names[k].text)) return false;
+      return true;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      const char* name = element_names[k];
+      const Name& known = names[k];
+      const bool by_words = known.start.whole && run.readable_at(name) >= sizeof known.start.word;
+      if (by_words ? known.start.differences(name) != 0 : !same_name(name, known.text)) return false;
+    }
+    return true;
   }
 };
 
-// What the check of a document keeps from element to element.
-struct Wf_State {
-  bool references = false;  // the document holds a "&" somewhere: values may need replacing
-  // Lists of names found unique. Elements of a data file mostly carry the names of one of a
-  // few elements before them, in the same order: such a list is only compared again. The
-  // list the previous element matched is tried first.
-  static constexpr size_t kLists = 4;
-  Known_List unique[kLists];
-  size_t next_list = 0;
-  size_t last_match = 0;
-  std::vector<const char*> names;  // the element's, in order (grown, never shrunk)
-  std::vector<const char*> sorted;
-};
-
-// Each name of the list once.
-bool names_unique(std::vector<const char*>& names) {
+// Each name of the list once (the list is sorted on the way when it is long).
+bool once_each(std::vector<const char*>& names) {
   if (names.size() <= 8) {
     for (size_t i = 1; i < names.size(); ++i)
       for (size_t j = 0; j < i; ++j)
@@ -238,121 +260,109 @@ bool names_unique(std::vector<const char*>& names) {
          names.end();
 }
 
-// The element's count names are unique because of the list: they have its keys in order,
-// or they are its names in order. key_end, wide_end: 16 or 24 bytes of a name before them may
-// be read where the name lies (nullptr: none); a name after key_end is compared whole.
-bool names_match(const Known_List& list, const char* const* names, size_t count, const char* key_end,
-                 const char* wide_end) {
-  if (list.names.size() != count) return false;
-  if (list.keys_apart) {
-    // The names lie in order: only the last few may lie after key_end.
-    size_t keyed = count;
-    while (keyed > 0 && !(names[keyed - 1] < key_end)) --keyed;
-    const Name_Key* key = list.keys.data();
-    uint64_t misfit = 0;
-#pragma GCC unroll 4
-    for (size_t k = 0; k < keyed; ++k) misfit |= key[k].misfit(names[k]);
-    if (misfit) return false;
-    for (size_t k = keyed; k < count; ++k)
-      if (!same_name(names[k], list.names[k].text)) return false;
+// The check of start tags, element after element: each attribute name once, no "<" in a
+// value, the values' references replaced. It keeps the lists of names found unique last, and
+// room for the names of the element in hand.
+class Start_Tag_Check {
+ public:
+  // has_ampersand: the document's bytes hold a "&" (without one no value holds a reference).
+  explicit Start_Tag_Check(bool has_ampersand) : has_ampersand_(has_ampersand) {}
+
+  bool passes(pugi::xml_node element) {
+    const pugi::xml_attribute first = element.first_attribute();
+    const char* name = first.name();
+    if (!*name) return true;  // no attributes: a parsed name is never empty
+    const pugi::xml_attribute last = element.last_attribute();
+    const char* const last_name = last.name();
+    // The names in order, into names_. The walk ends at the last attribute's name, which it
+    // meets at the last attribute: each name lies at a place of its own. Few values live
+    // across the calls into the parser's library, so the walk keeps them in registers.
+    if (names_.empty()) names_.resize(16);
+    names_[0] = name;
+    const char** out = names_.data() + 1;
+    const char** room_end = names_.data() + names_.size();
+    bool rising = true;
+    for (pugi::xml_attribute a = first; name != last_name;) {
+      a = a.next_attribute();
+      name = a.name();
+      rising &= lies_before(out[-1], name);
+      if (out == room_end) {
+        const size_t at = static_cast<size_t>(out - names_.data());
+        names_.resize(2 * at + 16);
+        out = names_.data() + at;
+        room_end = names_.data() + names_.size();
+      }
+      *out++ = name;
+    }
+    const char* const* names = names_.data();
+    const size_t count = static_cast<size_t>(out - names);
+    const char* const last_value = last.value();
+    rising &= lies_before(last_name, last_value);
+    // Texts in rising places are the run the parser left; those of a changed document may not be.
+    Tag_Run run;
+    if (rising) {
+      run.end = last_value + std::strlen(last_value);
+      if (!run_values_pass(names, count, run.end)) return false;
+    } else if (!values_pass(first)) {
+      return false;
+    }
+    if (count < 2 || matches_recent(names, count, run)) return true;
+    sorted_.assign(names, names + count);
+    if (!once_each(sorted_)) return false;
+    recent_[next_recent_].assign(names, count);
+    last_matched_ = next_recent_;
+    next_recent_ = (next_recent_ + 1) % kRecentLists;
     return true;
   }
-  for (size_t k = 0; k < count; ++k) {
-    const char* name = names[k];
-    const Known_Name& known = list.names[k];
-    if (known.short_name && name < wide_end ? !known.matches_wide(name) : !same_name(name, known.text)) return false;
-  }
-  return true;
-}
 
-// ordered, end: as in attributes_check.
-bool names_known(Wf_State& st, size_t count, bool ordered, const char* end) {
-  const char* const* names = st.names.data();
-  const char* const key_end = ordered ? end - 16 : nullptr;
-  const char* const wide_end = ordered ? end - 24 : nullptr;
-  if (names_match(st.unique[st.last_match], names, count, key_end, wide_end)) return true;
-  for (size_t i = 0; i < Wf_State::kLists; ++i)
-    if (i != st.last_match && names_match(st.unique[i], names, count, key_end, wide_end)) {
-      st.last_match = i;
-      return true;
-    }
-  return false;
-}
-
-// An element's attributes: each name once, no "<" in a value, references replaced.
-//
-// The parser leaves the names and values where they lie in its buffer, in the order of the
-// markup: the start tag's attributes are then one run of bytes, from the first name to the
-// end of the last value, which holds a "<" or a "&" only inside a value (names and the blanks,
-// "=" and quotes between them cannot). One search of that run stands for a search of every
-// value; the values are looked at one by one only when the run holds a "&", or when the
-// places are not in that order.
-//
-// The attributes are walked once. A parsed name is never empty and lies at its own place, so
-// the walk ends at the last attribute's name; a walk that meets an empty name (past the end
-// of the list) fails the element rather than run on.
-bool attributes_check(pugi::xml_node element, Wf_State& st) {
-  const pugi::xml_attribute first = element.first_attribute();
-  const char* name = first.name();
-  if (!*name) return true;
-  const pugi::xml_attribute last = element.last_attribute();
-  const char* const last_name = last.name();
-  // Few values live across the calls into the parser's library, so the walk keeps them in
-  // registers. A name at or before the one stored before it sets the top bit of disorder.
-  if (st.names.empty()) st.names.resize(16);
-  st.names[0] = name;
-  const char** out = st.names.data() + 1;
-  const char** out_end = st.names.data() + st.names.size();
-  uintptr_t disorder = 0;
-  for (pugi::xml_attribute a = first; name != last_name;) {
-    a = a.next_attribute();
-    name = a.name();
-    disorder |= reinterpret_cast<uintptr_t>(name) - reinterpret_cast<uintptr_t>(out[-1]) - 1;
-    if (out == out_end) {
-      // The walk has left the list without meeting the last attribute: not a parsed element.
-      if (!*name) return false;
-      const size_t at = static_cast<size_t>(out - st.names.data());
-      st.names.resize(2 * at + 16);
-      out = st.names.data() + at;
-      out_end = st.names.data() + st.names.size();
-    }
-    *out++ = name;
-  }
-  const char* const* names = st.names.data();
-  const size_t count = static_cast<size_t>(out - names);
-  bool ordered = disorder >> (8 * sizeof disorder - 1) == 0;
-  const char* last_value = last.value();
-  ordered = ordered && last_value > last_name;
-  const char* end = nullptr;
-  if (ordered) {
-    const char* lo = names[0];
-    end = last_value + std::strlen(last_value);
-    if (std::memchr(lo, '<', static_cast<size_t>(end - lo))) return false;
-    // Each "&" lies in the value of the last name before it, and the value's references are
-    // all replaced from there to its end at once; the search goes on from the next name.
-    size_t k = 0;
-    for (const char* p = lo; st.references && p < end;) {
+ private:
+  // The values of a tag whose texts make one run from names[0] to end: one search of the run
+  // for "<" stands for a search of every value, and the values are looked at only where it
+  // holds a "&". A "&" lies in the value of the last name before it, whose references are
+  // then all replaced, from there to its NUL; the search goes on from the next name.
+  bool run_values_pass(const char* const* names, size_t count, const char* end) const {
+    const char* const begin = names[0];
+    if (std::memchr(begin, '<', static_cast<size_t>(end - begin))) return false;
+    if (!has_ampersand_) return true;
+    size_t k = 0;  // the name whose value holds p
+    for (const char* p = begin;; p = names[k]) {
       p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
-      if (!p) break;
+      if (!p) return true;
       while (k + 1 < count && names[k + 1] <= p) ++k;
-      if (!references_in_place(const_cast<char*>(p))) return false;
-      if (++k == count) break;
-      p = names[k];
-    }
-  } else {
-    for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
-      if (std::strchr(a.value(), '<')) return false;
-      if (st.references && !value_replace(a)) return false;
+      if (!replace_references_where_they_lie(p)) return false;
+      if (++k == count) return true;
     }
   }
-  if (count < 2 || names_known(st, count, ordered, end)) return true;
-  st.sorted.assign(st.names.begin(), st.names.begin() + static_cast<std::ptrdiff_t>(count));
-  if (!names_unique(st.sorted)) return false;
-  st.unique[st.next_list].assign(st.names.data(), count);
-  st.last_match = st.next_list;
-  st.next_list = (st.next_list + 1) % Wf_State::kLists;
-  return true;
-}
+
+  // The values of a tag whose texts lie anywhere, one by one.
+  bool values_pass(pugi::xml_attribute first) const {
+    for (pugi::xml_attribute a = first; a; a = a.next_attribute()) {
+      const char* value = a.value();
+      if (std::strchr(value, '<')) return false;
+      if (has_ampersand_ && !replace_references_where_they_lie(value)) return false;
+    }
+    return true;
+  }
+
+  // Whether the names match a list found unique before, the one matched last tried first.
+  bool matches_recent(const char* const* names, size_t count, Tag_Run run) {
+    if (recent_[last_matched_].matches(names, count, run)) return true;
+    for (size_t i = 0; i < kRecentLists; ++i)
+      if (i != last_matched_ && recent_[i].matches(names, count, run)) {
+        last_matched_ = i;
+        return true;
+      }
+    return false;
+  }
+
+  static constexpr size_t kRecentLists = 4;
+  const bool has_ampersand_;
+  Unique_Names recent_[kRecentLists];
+  size_t next_recent_ = 0;           // the list a new one replaces
+  size_t last_matched_ = 0;          // the list tried first
+  std::vector<const char*> names_;   // the element's names in order (grown, never shrunk)
+  std::vector<const char*> sorted_;  // the same, sorted to find one twice among many
+};
 
 // What the parser lets through of a document that is not well-formed: anything but one
 // element (and comments, instructions, the declaration and blanks) at the top; an
@@ -367,13 +377,12 @@ bool well_formed(pugi::xml_document& doc, bool references) {
     if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return false;
   }
   if (elements != 1) return false;
-  Wf_State st;
-  st.references = references;
+  Start_Tag_Check tags(references);
   const pugi::xml_node root = doc.document_element();
   for (pugi::xml_node n = root;;) {
     const pugi::xml_node_type type = n.type();
-    if (type == pugi::node_element && !attributes_check(n, st)) return false;
-    if (type == pugi::node_pcdata && references && !value_replace(n)) return false;
+    if (type == pugi::node_element && !tags.passes(n)) return false;
+    if (type == pugi::node_pcdata && references && !replace_references_where_they_lie(n.value())) return false;
     pugi::xml_node next = n.first_child();
     while (!next) {
       if (n == root) return true;
@@ -383,6 +392,12 @@ bool well_formed(pugi::xml_document& doc, bool references) {
     n = next;
   }
 }
+
+}  // namespace
+
+bool xml_check_parsed(pugi::xml_document& doc, bool has_ampersand) { return well_formed(doc, has_ampersand); }
+
+namespace {
 
 // Whether bytes of a document hold a "&" (in any of the encodings read, a "&" is a byte of
 // that value among its bytes).

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/xml.h"
+#include "platform/xml_check.h"
 #include "temp_machine.h"
 
 namespace {
@@ -273,6 +275,14 @@ TEST(XmlLoad, EveryRecordOfALongListIsChecked) {
   for (int i = 0; i < 60; ++i)
     many += "<e id='" + std::to_string(i) + "' a='x' b='y' c='z'" + (i % 3 ? "" : " d='w'") + "/>";
   const std::string ten = "p='1' q='2' r='3' s='4' t='5' u='6' v='7' w='8' x='9'";
+  // 70 names: more than a list is compared by its names' first bytes, and more room than an
+  // element's names first get.
+  std::string seventy;
+  for (int i = 0; i < 70; ++i) seventy += " n" + std::to_string(i) + "=''";
+  const std::string long1 = "abcdefghijklmnopqrstuvwxyz_1", long2 = "abcdefghijklmnopqrstuvwxyz_2";
+  // More kinds of record than the lists of names kept: the first kind's list is gone when it
+  // comes again.
+  const std::string five_kinds = "<e b='x' f=''/><e b='x' g=''/><e b='x' h=''/><e b='x' i=''/><e b='x' j=''/>";
   struct Case {
     const char* name;
     std::string last;   // the record after the others
@@ -305,6 +315,23 @@ TEST(XmlLoad, EveryRecordOfALongListIsChecked) {
       {"a long name twice that differs late from the record before",
        "<e abcdefghijklmnop_one='1' b='x' c='z'/><e abcdefghijklmnop_two='1' b='y' abcdefghijklmnop_two='2'/>",
        nullptr},
+      // Names longer than 24 bytes alike at first: compared whole with a record's before.
+      {"names longer than 24 bytes, once each",
+       "<e " + long1 + "='1' b='x' " + long2 + "='2'/><e " + long1 + "='1' b='y' " + long2 + "='2'/>", "y"},
+      {"a name longer than 24 bytes twice, the other's twin before",
+       "<e " + long1 + "='1' b='x' " + long2 + "='2'/><e " + long2 + "='1' b='y' " + long2 + "='2'/>", nullptr},
+      {"many names, as the record before",
+       "<e" + seventy + " b='x'/><e" + seventy + " b='y'/><e" + seventy + " b='y'/>", "y"},
+      {"many names, the last the first again",
+       "<e" + seventy + " b='x'/><e" + seventy + " n0=''/><e" + seventy + " b='y'/>", nullptr},
+      {"many names, one twice in the middle",
+       "<e" + seventy + " b='x'/><e" + seventy.substr(0, seventy.find(" n30=")) + " n1=''" +
+           seventy.substr(seventy.find(" n31=")) + " b='y'/>",
+       nullptr},
+      {"more kinds than the lists kept, then the first", five_kinds + "<e b='y' f=''/>", "y"},
+      {"more kinds than the lists kept, then the first with a name twice", five_kinds + "<e b='y' f='' f=''/>",
+       nullptr},
+      {"one attribute", "<e b='y'/>", "y"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,6 +351,63 @@ TEST(XmlLoad, EveryRecordOfALongListIsChecked) {
       EXPECT_EQ(plat::xml_attr(d->root().last_child(), "b"), c.value);
       EXPECT_EQ(plat::xml_attr(d->root().first_child(), "id"), "0");
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// "name=value ..." of an element's attributes, in order.
+std::string attributes_of(const pugi::xml_node& element) {
+  std::string out;
+  for (const pugi::xml_attribute& a : element.attributes())
+    out += (out.empty() ? "" : " ") + std::string(a.name()) + "=" + a.value();
+  return out;
+}
+
+// A load's parse leaves the texts of a start tag in the order of its markup, and the check
+// searches them as one run. Texts moved after the parse (here: the last attribute of the last
+// element moved first) are checked one by one instead, with the same results.
+TEST(XmlCheck, AttributesOutOfTheirMarkupOrderAreCheckedOneByOne) {
+  const std::string long1 = "abcdefghijklmnop_1", long2 = "abcdefghijklmnop_2";  // alike in 16 bytes
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* attributes;  // the moved element's after the check; nullptr: not well-formed
+  } cases[] = {
+      {"names once each", "<r><e a='1' b='2' c='3'/></r>", "c=3 a=1 b=2"},
+      {"a name twice", "<r><e a='1' b='2' a='3'/></r>", nullptr},
+      {"< in the moved value", "<r><e a='1' b='2' c='<'/></r>", nullptr},
+      {"< in a value after it", "<r><e a='1' b='x<' c='3'/></r>", nullptr},
+      {"references replaced", "<r><e a='&amp;&#65;' b='2' c='&lt;'/></r>", "c=< a=&A b=2"},
+      {"an undefined entity", "<r><e a='1' b='&nbsp;' c='3'/></r>", nullptr},
+      {"the names of a record before", "<r><e c='3' a='1' b='2'/><e a='1' b='2' c='3'/></r>", "c=3 a=1 b=2"},
+      {"a name twice after a record of as many names", "<r><e c='3' a='1' x='2'/><e a='1' c='2' c='3'/></r>", nullptr},
+      {"the long names of a record before",
+       "<r><e b='3' " + long1 + "='1' " + long2 + "='2'/><e " + long1 + "='1' " + long2 + "='2' b='3'/></r>",
+       "b=3 abcdefghijklmnop_1=1 abcdefghijklmnop_2=2"},
+      {"a long name twice after a record of long names",
+       "<r><e b='3' " + long1 + "='1' " + long2 + "='2'/><e " + long1 + "='1' " + long1 + "='2' b='3'/></r>", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Parsed as a load parses: duplicates, "<" in values and references left for the check.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(c.text.c_str(), pugi::parse_default & ~pugi::parse_escapes));
+    pugi::xml_node element = doc.document_element().last_child();
+    const pugi::xml_attribute last = element.last_attribute();
+    const pugi::xml_attribute moved = element.prepend_copy(last);
+    element.remove_attribute(last);
+    ASSERT_LT(reinterpret_cast<uintptr_t>(moved.next_attribute().name()), reinterpret_cast<uintptr_t>(moved.name()))
+        << "the moved name lies after the next one";
+    const bool ok = plat::xml_check_parsed(doc, c.text.find('&') != std::string::npos);
+    if (!c.attributes) {
+      EXPECT_FALSE(ok);
+      continue;
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(attributes_of(element), c.attributes);
   }
 }
 
