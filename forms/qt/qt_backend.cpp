@@ -278,6 +278,8 @@ class QtBackend : public Backend {
       wait(10);
     }
     box.hide();
+    // The keyboard goes back to the program's active form.
+    focused_ = nullptr;
     // A box closed without a button gives what its default button gives.
     return answer ? *answer : r.default_answer();
   }
