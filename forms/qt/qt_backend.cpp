@@ -192,7 +192,7 @@ class QtBackend : public Backend {
 
   // Raises the form's window, then each form standing on it (in load order) with what
   // stands on that; with others, the windows of other programs made children of any of
-  // them come up too. The topmost window raised that takes input is kept in top.
+  // them come up too.
   void raise_tree(Form& f, bool others) {
     std::vector<plat::Hwnd> raised;
     raise_level(f, 0, raised);

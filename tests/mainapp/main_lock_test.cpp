@@ -177,3 +177,32 @@ TEST(MainLock, TheQuitQuestionIsNeverAskedTwiceAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hover pictures of close and minimise go when the pointer leaves the button, onto a
+// panel or out of the window, not only when it crosses the window's own background.
+TEST(MainWindowHover, TheCaptionButtonsLoseTheirHoverPictureWhenThePointerLeaves) {
+  Window_Machine t;
+  t.Skin("cap_min_o.bmp");
+  t.Load_And_Show();
+  struct Case {
+    const char* name;
+    int button;
+    std::function<void()> leave;
+  } cases[] = {
+      {"minimise, the pointer out of the window", mainapp::kButMin, [&] { t.main.img_But[1].mouse_leave(); }},
+      {"close, the pointer out of the window", mainapp::kButClose, [&] { t.main.img_But[0].mouse_leave(); }},
+      {"minimise, the pointer onto the top bar", mainapp::kButMin, [&] { t.main.Pic_Top.mouse_move(0, 0, 30, 30); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forms::Image& b = t.main.img_But[c.button];
+    b.mouse_move();
+    EXPECT_TRUE(static_cast<bool>(b.Picture)) << "the hover picture shows";
+    c.leave();
+    EXPECT_FALSE(static_cast<bool>(b.Picture));
+  }
+}
+
+}  // namespace
