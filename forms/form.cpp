@@ -28,6 +28,13 @@ struct FlagGuard {
   ~FlagGuard() { flag = false; }
 };
 
+// Shown and enabled, and so is every container it sits in: a person can reach it.
+bool reachable(const Control* c) {
+  for (; c; c = c->Container)
+    if (!c->Visible || !c->Enabled) return false;
+  return true;
+}
+
 }  // namespace
 
 // ---- Control ----
@@ -90,19 +97,23 @@ void Control::click() {
 }
 
 void Control::dbl_click() {
-  if (Enabled && DblClick) DblClick();
+  if (Enabled && form_->Enabled && DblClick) DblClick();
 }
 
 void Control::mouse_down(int button, int shift, float x, float y) {
-  if (Enabled && MouseDown) MouseDown(button, shift, x, y);
+  if (Enabled && form_->Enabled && MouseDown) MouseDown(button, shift, x, y);
 }
 
 void Control::mouse_move(int button, int shift, float x, float y) {
-  if (Enabled && MouseMove) MouseMove(button, shift, x, y);
+  if (Enabled && form_->Enabled && MouseMove) MouseMove(button, shift, x, y);
 }
 
 void Control::mouse_up(int button, int shift, float x, float y) {
-  if (Enabled && MouseUp) MouseUp(button, shift, x, y);
+  if (Enabled && form_->Enabled && MouseUp) MouseUp(button, shift, x, y);
+}
+
+void Control::mouse_leave() {
+  if (MouseLeave) MouseLeave();
 }
 
 void Control::mouse_click(int button, int shift, float x, float y) {
@@ -156,6 +167,9 @@ void Form::show_window() {
   Visible.set_raw(true);
   if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, true);
   plat::log_event("form_shown", {{"form", name_}, {"caption", Caption.get()}});
+  // A dialog shows with the focus on its first key button (Enter answers it).
+  if (!Key_Buttons.empty() && std::find(Key_Buttons.begin(), Key_Buttons.end(), active_control_) == Key_Buttons.end())
+    key_button_focus(0);
   if (Backend* b = backend()) b->window_changed(*this);
   dialogs().form_shown(*this);
   if (loaded_ && Visible) paint();
@@ -416,21 +430,54 @@ void Form::mouse_up(int button, int shift, float x, float y) {
 }
 
 void Form::key_down(int key_code, int shift) {
+  if (!Enabled) return;
   Control* target = active_control_;
   if (KeyPreview || !target) Form_KeyDown(key_code, shift);
   if (key_code != 0 && target && target->KeyDown) target->KeyDown(key_code, shift);
+  if (key_code != 0 && loaded_ && dialog_keys()) dialog_key_down(key_code, shift);
 }
 
 void Form::key_up(int key_code, int shift) {
+  if (!Enabled) return;
   Control* target = active_control_;
   if (KeyPreview || !target) Form_KeyUp(key_code, shift);
   if (key_code != 0 && target && target->KeyUp) target->KeyUp(key_code, shift);
+  // Alt+F4 closes a dialog, as the window menu's Close does.
+  if (key_code == vbKeyF4 && (shift & vbAltMask) && loaded_ && dialog_keys()) close();
 }
 
 void Form::key_press(int key_ascii) {
+  if (!Enabled) return;
   Control* target = active_control_;
   if (KeyPreview || !target) Form_KeyPress(key_ascii);
   if (key_ascii != 0 && target && target->KeyPress) target->KeyPress(key_ascii);
+}
+
+void Form::key_button_focus(int step) {
+  std::vector<Control*> reach;
+  for (Control* c : Key_Buttons)
+    if (reachable(c)) reach.push_back(c);
+  if (reach.empty()) return;
+  const auto at = std::find(reach.begin(), reach.end(), active_control_);
+  const int n = static_cast<int>(reach.size());
+  int next = 0;
+  if (at != reach.end() && step != 0) next = ((static_cast<int>(at - reach.begin()) + step) % n + n) % n;
+  reach[next]->SetFocus();
+}
+
+void Form::dialog_key_down(int key_code, int shift) {
+  if (key_code == vbKeyTab && !Key_Buttons.empty()) {
+    key_button_focus((shift & vbShiftMask) ? -1 : 1);
+  } else if (key_code == vbKeyReturn && !Key_Buttons.empty()) {
+    if (std::find(Key_Buttons.begin(), Key_Buttons.end(), active_control_) == Key_Buttons.end()) key_button_focus(0);
+    if (reachable(active_control_)) active_control_->mouse_click();
+  } else if (key_code == vbKeyEscape && !(shift & vbAltMask)) {
+    if (Cancel_Button) {
+      if (reachable(Cancel_Button)) Cancel_Button->mouse_click();
+    } else {
+      close();
+    }
+  }
 }
 
 void Form::close() { Unload(vbFormControlMenu); }

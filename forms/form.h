@@ -42,6 +42,7 @@ constexpr int vbCtrlMask = 2;
 constexpr int vbAltMask = 4;
 
 // Key codes used by the forms.
+constexpr int vbKeyTab = 9;
 constexpr int vbKeyReturn = 13;
 constexpr int vbKeyEscape = 27;
 constexpr int vbKeyF4 = 115;
@@ -124,6 +125,8 @@ class Control {
   std::function<void(int&KeyCode, int Shift)> KeyDown, KeyUp;
   std::function<void(int& KeyAscii)> KeyPress;
   std::function<void()> GotFocus, LostFocus;
+  // The pointer left the control (for a hover picture that must not outlast the pointer).
+  std::function<void()> MouseLeave;
 
   // What a user does (tests and the display backend call these).
   void click();
@@ -133,6 +136,7 @@ class Control {
   void mouse_up(int button = vbLeftButton, int shift = 0, float x = 0, float y = 0);
   // A full click with the mouse: down, up, Click.
   void mouse_click(int button = vbLeftButton, int shift = 0, float x = 0, float y = 0);
+  void mouse_leave();
 
  protected:
   // Runs the Click event (for controls whose Value or ListIndex fires it).
@@ -182,6 +186,15 @@ class Form {
   forms::Picture Picture;
   forms::Picture Icon;
   std::string Tag;
+
+  // The keyboard of a dialog whose buttons are pictures (the skinned windows): Tab and
+  // Shift+Tab move the focus between the shown and enabled Key_Buttons in their order (the
+  // first has it when the form shows), Enter clicks the one with the focus, Esc clicks
+  // Cancel_Button, or closes the window when it has none, and Alt+F4 closes the window
+  // (QueryUnload with vbFormControlMenu) unless its KeyUp took the key (KeyCode = 0). A form
+  // with neither key buttons nor a cancel button leaves these keys to its own events.
+  std::vector<Control*> Key_Buttons;
+  Control* Cancel_Button = nullptr;
 
   // Window attributes that the skinned windows set through their window handle.
   bool Layered = false;                // WS_EX_LAYERED
@@ -245,7 +258,8 @@ class Form {
   void mouse_move(int button = 0, int shift = 0, float x = 0, float y = 0);
   void mouse_up(int button = vbLeftButton, int shift = 0, float x = 0, float y = 0);
   // Key presses go to the form first when KeyPreview is on, then to the active control; to
-  // the form alone when no control has the focus.
+  // the form alone when no control has the focus. A disabled form takes none; the dialog
+  // keys of Key_Buttons follow the events.
   void key_down(int key_code, int shift = 0);
   void key_up(int key_code, int shift = 0);
   void key_press(int key_ascii);
@@ -291,6 +305,10 @@ class Form {
   // (SetWindowLong) taken back into them.
   uint32_t window_style() const;
   void style_changed(uint32_t style);
+  // The dialog keys of Key_Buttons and Cancel_Button (after the events, which may take them).
+  bool dialog_keys() const { return !Key_Buttons.empty() || Cancel_Button; }
+  void key_button_focus(int step);
+  void dialog_key_down(int key_code, int shift);
 
   std::string name_;
   bool loaded_ = false;

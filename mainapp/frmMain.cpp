@@ -46,6 +46,9 @@ void ini_write(std::string_view section, std::string_view key, std::string_view 
 // The hand cursor that Imgcur holds.
 constexpr int kHandPointer = forms::vbCustom;
 
+// The height of a sub-menu item in pixels: its picture's, so that its words show whole.
+constexpr int kSubItemHeight = 16;
+
 // Places of the panels and the browser, in twips.
 constexpr int kTopBarTop = 420;
 constexpr int kPanelTop = 1365;
@@ -104,7 +107,8 @@ frmMain::frmMain(Main_Program& p, Main_Windows& w) : Form("frmMain"), p_(p), w_(
   L2_Back.Move(px(8), px(84), px(128), px(56));
   L2_Back.BorderStyle = 0;
   L2_Back.Visible = false;
-  for (int i = 0; i < 3; ++i) img_S_But[i].Move(px(12), px(4 + 18 * i), 1275, 165);
+  // Each sub-item is as tall as its picture, whose words need 16 pixels.
+  for (int i = 0; i < 3; ++i) img_S_But[i].Move(px(12), px(4 + 18 * i), 1275, px(kSubItemHeight));
   Pic_Left_Opt.Move(0, kPanelTop, 2160, 4200);
   Pic_Left_Opt.Visible = false;
   for (int i = 0; i < 2; ++i) img_M_But_Opt[i].Move(px(4), px(12 + 35 * i), 2025, 495);
@@ -170,6 +174,8 @@ frmMain::frmMain(Main_Program& p, Main_Windows& w) : Form("frmMain"), p_(p), w_(
   img_Net.MouseMove = [this](int, int, float, float) {
     img_Net.ToolTipText = Lang_Msg_Get(p_, Net_Use == "1" ? "usenet1" : "usenet2");
   };
+  // The hover pictures of close and minimise go when the pointer leaves them.
+  for (int i : {kButClose, kButMin}) img_But[i].MouseLeave = [this] { Frm_Img_Clear(); };
   for (forms::PictureBox* panel : {&Pic_Top, &Pic_Bot, &Pic_Left, &Pic_Left_Opt}) {
     panel->MouseDown = [this, panel](int b, int, float x, float y) { Panel_MouseDown(*panel, b, x, y); };
     panel->MouseMove = [this, panel](int b, int, float x, float y) { Panel_MouseMove(*panel, b, x, y); };
@@ -303,6 +309,18 @@ void frmMain::Form_Activate() {
   WB1.Visible = true;
 }
 
+void frmMain::Lock_Follow(uint32_t style) {
+  const bool locked = (style & plat::WS_MINIMIZEBOX) == 0;
+  if (locked == Locked()) return;
+  Enabled = !locked;
+  if (!locked) return;
+  // What the pointer was doing when the lock came ends here: no hover picture stays, no
+  // drag goes on.
+  Frm_Img_Clear();
+  if (Dragging) Frm_Mouse_Drag(0);
+  drag_panel_ = nullptr;
+}
+
 void frmMain::Window_State_Set(int state) {
   if (WindowState == state) return;
   WindowState = state;
@@ -369,6 +387,7 @@ void frmMain::Panel_MouseDown(forms::Control& panel, int Button, float X, float 
 }
 
 void frmMain::Panel_MouseMove(forms::Control& panel, int, float X, float Y) {
+  if (!Dragging) Frm_Img_Clear();
   if (!Dragging || drag_panel_ != &panel) return;
   Move(Left + static_cast<int>(X - Press_X), Top + static_cast<int>(Y - Press_Y));
   Refresh();

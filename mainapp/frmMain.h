@@ -113,6 +113,11 @@ class frmMain : public forms::Form {
   void Window_State_Set(int state);
   // [userinfo] main_pos = left,top in twips.
   void Main_Pos_Write();
+  // The lock: while a popup or a run of another part of the system owns the window, they take
+  // its minimise box away (its style), and the window then takes no click, key or menu
+  // command until they give it back. Lock_Follow hears of each change of the style.
+  bool Locked() const { return !Enabled; }
+  void Lock_Follow(uint32_t style);
 
   // ---- pages and menus ----
   void img_But_Click(int Index);

@@ -415,6 +415,13 @@ void frmMain::Start_Page_Open() {
 }
 
 void frmMain::ProcessCmd(std::string_view text) {
+  // A run or a popup that owns the window keeps it: the switch is dropped (the window came to
+  // the front with its popups when the second start restored it). Only the version window
+  // gives way to a switch, as it does to every menu.
+  if (Locked() && !Version_Window_Find()) {
+    plat::log_event("main_window", {{"action", "switch refused"}, {"switch", std::string(text)}, {"why", "locked"}});
+    return;
+  }
   step([&] { Window_Close_ByTitle(Version_Title); });
   forms::Do_Events();
   if (plat::iequals(text, "-opt")) {

@@ -102,7 +102,10 @@ void frmTrans::Timer3_Timer() {
 }
 
 void frmTrans::Form_KeyUp(int& KeyCode, int Shift) {
-  if (Alt_F4(KeyCode, Shift)) Quit_Ask(w_);
+  if (!Alt_F4(KeyCode, Shift)) return;
+  KeyCode = 0;
+  // Over a locked main window the shadow asks nothing either.
+  if (!w_.Main.Locked()) Quit_Ask(w_);
 }
 
 // ---- the quit question ----
@@ -131,6 +134,10 @@ frmMsgCDShow::frmMsgCDShow(Main_Program& p, Main_Windows& w) : Form("frmMsgCDSho
     img_Yes_o[i].Visible = false;
     img_No_o[i].Visible = false;
   }
+  // Enter answers the button with the focus (Yes when the question shows), Tab moves it, Esc
+  // answers No; Alt+F4 closes the question, which answers No as well.
+  Key_Buttons = {&img_Yes, &img_No};
+  Cancel_Button = &img_No;
   img_Yes.Click = [this] { Answer(1); };
   img_No.Click = [this] { Answer(0); };
   Img_Exit.Click = [this] { Answer(0); };
@@ -185,6 +192,12 @@ void frmMsgCDShow::Answer(int a) {
 
 void Quit_Ask(Main_Windows& w) {
   frmMsgCDShow& q = w.Question;
+  // Asked again while it waits for its answer (Alt+F4 once more): the question on show is the
+  // one that answers.
+  if (q.Loaded() && q.Visible) {
+    forms::SetForegroundWindow(q.hWnd());
+    return;
+  }
   step([&] {
     q.Load();
     q.Label1.Caption = Lang_Msg_Get(w.p, "altmsg3");

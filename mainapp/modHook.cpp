@@ -60,6 +60,8 @@ std::optional<int64_t> Main_Wnd_Proc(Main_Windows& w, const plat::WindowMessage&
     step([&] { w.Main.Window_State_Set(kStateNormal); });
   } else if (m.msg == plat::WM_COPYDATA) {
     CopyData_Receive(w, m);
+  } else if (m.msg == plat::WM_STYLECHANGED && static_cast<int64_t>(m.wparam) == plat::GWL_STYLE) {
+    w.Main.Lock_Follow(static_cast<uint32_t>(m.lparam));
   } else if (m.msg == plat::WM_DEVICECHANGE &&
              (m.wparam == plat::DBT_DEVICEARRIVAL || m.wparam == plat::DBT_DEVICEREMOVECOMPLETE)) {
     Main_Program& p = w.p;

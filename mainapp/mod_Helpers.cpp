@@ -47,25 +47,24 @@ void Shell_Run_Wait(std::string_view command_line, int32_t window_style) {
   while (proc.exit_code() == kStillActive) common::Process_Poll(proc, 10);
 }
 
+plat::Hwnd Version_Window_Find() {
+  // The agent keeps its version window's handle in the settings file; a handle left there by
+  // an earlier session may name another window by now, so it counts only while it is a live
+  // window that the agent made a child of this main window. Its caption is the agent's text
+  // in the user's language, so it is not compared.
+  const auto number = plat::parse_int(plat::trim(common::Center_Ini_Read("userinfo", "Frm_ver"), " "));
+  if (!number || *number <= 0) return 0;
+  const auto h = static_cast<plat::Hwnd>(*number);
+  const plat::Hwnd parent = plat::get_parent(h);
+  const forms::Form* main = forms::Form_From_Hwnd(parent);
+  if (!plat::is_window(h) || !main || main->Name() != "frmMain" ||
+      !plat::iends_with(plat::get_window_text(parent), kMainCaptionTail))
+    return 0;
+  return h;
+}
+
 void Window_Close_ByTitle(std::string_view title) {
-  plat::Hwnd hwnd = 0;
-  if (title == kVersionWindowTitle) {
-    // The agent keeps its version window's handle in the settings file; a handle left there
-    // by an earlier session may name another window by now, so it counts only while it is a
-    // live window that the agent made a child of this main window. Its caption is the
-    // agent's text in the user's language, so it is not compared.
-    const auto number = plat::parse_int(plat::trim(common::Center_Ini_Read("userinfo", "Frm_ver"), " "));
-    if (!number || *number <= 0) return;
-    const auto h = static_cast<plat::Hwnd>(*number);
-    const plat::Hwnd parent = plat::get_parent(h);
-    const forms::Form* main = forms::Form_From_Hwnd(parent);
-    if (!plat::is_window(h) || !main || main->Name() != "frmMain" ||
-        !plat::iends_with(plat::get_window_text(parent), kMainCaptionTail))
-      return;
-    hwnd = h;
-  } else {
-    hwnd = plat::find_window(std::nullopt, title);
-  }
+  const plat::Hwnd hwnd = title == kVersionWindowTitle ? Version_Window_Find() : plat::find_window(std::nullopt, title);
   if (hwnd) plat::send_message(hwnd, plat::WM_CLOSE);
 }
 

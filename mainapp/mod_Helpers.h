@@ -11,6 +11,7 @@
 #include "common/Module1.h"
 #include "common/killapp.h"
 #include "platform/registry.h"
+#include "platform/window.h"
 
 namespace mainapp {
 
@@ -44,6 +45,10 @@ inline constexpr std::string_view kVersionWindowTitle = "Norvik Corvane Update V
 // names a live window that is a child of this program's main window (as the agent makes its
 // version window), whatever its caption; any other title is looked up by the platform.
 void Window_Close_ByTitle(std::string_view title);
+
+// The agent's version window as Window_Close_ByTitle finds it: the handle in [userinfo]
+// Frm_ver while it names a live child window of this program's main window; 0 when none.
+plat::Hwnd Version_Window_Find();
 
 // Sets the workstation flag when the OS product type is 1; gives whether the query worked.
 struct Workstation_State {

@@ -581,6 +581,9 @@ Hwnd set_parent(Hwnd child, Hwnd parent) {
 }
 
 Hwnd get_parent(Hwnd hwnd) {
+  // This process's own windows are known without reading the directory.
+  Channel& c = current_channel();
+  if (auto it = c.windows.find(hwnd); it != c.windows.end()) return it->second.rec.info.parent;
   const auto rec = live_record(hwnd);
   return rec ? rec->info.parent : 0;
 }

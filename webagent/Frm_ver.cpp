@@ -26,6 +26,9 @@ Frm_ver::Frm_ver(Agent& a) : Form("Frm_ver"), a_(a) {
   for (int i : Label1.Indexes()) Label1(i).BackStyle = 0;
   Img_Exit.Move(5400, 60, 360, 360);
   Img_Exit.Click = [this] { Unload(); };
+  // Enter and Esc close it as its exit picture does.
+  Key_Buttons = {&Img_Exit};
+  Cancel_Button = &Img_Exit;
 }
 
 void Frm_ver::Form_Load() {
@@ -56,6 +59,8 @@ void Frm_ver::Form_MouseMove(int Button, int, float, float) {
 
 void Frm_ver::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != kF4 || Shift != kAltMask) return;
+  // Alt+F4 asks its own question; the window closes only on its answer.
+  KeyCode = 0;
   if (forms::MsgBox(Msg_Text_Get(a_, "MSG", "26"), forms::vbYesNo + forms::vbQuestion, a_.title_text) == forms::vbNo)
     return;
   a_.end_main_program = true;

@@ -65,6 +65,8 @@ frmDownTmp::frmDownTmp(Agent& a) : Form("frmDownTmp"), a_(a) {
   for (forms::Label* l : {&lbl_label, &lbl_Title, &lbl_downPro, &lbl_RemainTime, &lbl_Per, &lbl_Downsize})
     l->BackStyle = 0;
   img_Cancel.Move(2955, 4245, 1170, 375);
+  // Esc is its cancel picture's click.
+  Cancel_Button = &img_Cancel;
   // Holders of pictures and the hidden parts lie out of sight.
   for (int i : img_Cancel_o.Indexes()) img_Cancel_o(i).Visible = false;
   for (int i : icon1.Indexes()) icon1(i).Visible = false;
@@ -333,6 +335,8 @@ void frmDownTmp::Form_Unload(int&) {
 
 void frmDownTmp::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // Alt+F4 asks its own question; the window closes only on its answer.
+  KeyCode = 0;
   const std::string text = Msg_Text_Get(a_, "MSG", "24") + "\r\n" + Msg_Text_Get(a_, "MSG", "25");
   if (forms::MsgBox(text, forms::vbYesNo + forms::vbQuestion, a_.title_text) == forms::vbNo) return;
   End_Main_Program = true;

@@ -78,6 +78,12 @@ void Popup_Run(Agent& a, forms::Form& popup, std::string_view key) {
 }
 
 void Version_Window_Show(Agent& a) {
+  // Asked for while one is on show (the version link clicked again): that one comes to the
+  // front, and no second one opens.
+  if (forms::Form* open = forms::Find_Form("Frm_ver"); open && open->Visible) {
+    forms::SetForegroundWindow(open->hWnd());
+    return;
+  }
   Frm_ver window(a);
   Popup_Run(a, window, "Frm_ver");
   if (window.Loaded()) window.Unload();

@@ -180,7 +180,7 @@ void FormWidget::sync() {
   const bool showing = !isVisible() && !off_screen_;
   if (showing) show();
   // An owned window stays above its owner (the window manager keeps it there where one
-  // runs; without one, raising does).
+  // runs; without one, raising does); a window that shows comes up with what stands on it.
   if (f.Owner() != owner_ || showing) {
     owner_ = f.Owner();
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -190,8 +190,8 @@ void FormWidget::sync() {
         windowHandle()->setTransientParent(other->windowHandle());
         raise();
       }
-      if (showing && other->form()->Owner() == form_ && other->isVisible()) other->raise();
     }
+    if (showing) raise_with_popups(*form_, false);
   }
 }
 
@@ -239,6 +239,8 @@ void FormWidget::paintEvent(QPaintEvent*) {
   scroll_ = std::min(scroll_, limit);
   p.translate(0, -scroll_);
   Control* focus = form_->ActiveControl();
+  // As on the desktop, a picture button shows the focus once the keyboard is in use.
+  if (focus && dynamic_cast<Image*>(focus) && !keyboard_cues_) focus = nullptr;
   paint_form(*this, *form_, p, pressed_, focus ? focus->hWnd() : 0);
   if (limit <= 0) return;
   // Where the view lies in the whole form: a thin bar at the right edge.
@@ -279,6 +281,24 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
   update();
 }
 
+void FormWidget::hover(plat::Hwnd over) {
+  if (over == hover_) return;
+  const plat::Hwnd left = hover_;
+  hover_ = over;
+  if (Control* c = Control_From_Hwnd(left)) guarded([&] { c->mouse_leave(); });
+}
+
+void FormWidget::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  if (form_) hover(0);
+}
+
+bool FormWidget::focusNextPrevChild(bool next) {
+  // Tab on a skinned dialog moves between its picture buttons, which the form does itself.
+  if (form_ && (!form_->Key_Buttons.empty() || form_->Cancel_Button)) return false;
+  return QWidget::focusNextPrevChild(next);
+}
+
 void FormWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!form_) return;
   const QPoint at = form_point(e->position());
@@ -287,6 +307,8 @@ void FormWidget::mouseMoveEvent(QMouseEvent* e) {
   guarded([&] {
     Control* c = capture_ ? Control_From_Hwnd(capture_) : nullptr;
     if (!c && !form_captured_) c = control_at(*form_, at);
+    if (!capture_) hover(c ? c->hWnd() : 0);
+    if (!form_) return;
     tip_follow(this, c, at, scroll_);
     if (c) {
       const QRect r = control_rect(*c);
@@ -415,6 +437,7 @@ void FormWidget::type_into(Control* c, QKeyEvent* e) {
 
 void FormWidget::keyPressEvent(QKeyEvent* e) {
   if (!form_) return;
+  keyboard_cues_ = true;
   const int code = key_code(e->key());
   const int shift = shift_state(e->modifiers());
   guarded([&] {
@@ -427,8 +450,10 @@ void FormWidget::keyPressEvent(QKeyEvent* e) {
     if (!form_) return;
     Control* focus = form_->ActiveControl();
     if (focus) type_into(focus, e);
-    // Enter and Escape press the default and cancel buttons.
-    if (code == vbKeyReturn || code == vbKeyEscape) {
+    // Enter and Escape press the default and cancel buttons (a skinned dialog's picture
+    // buttons answered them already).
+    const bool dialog = !form_->Key_Buttons.empty() || form_->Cancel_Button;
+    if ((code == vbKeyReturn || code == vbKeyEscape) && !dialog) {
       for (Control* c : form_->AllControls()) {
         auto* b = dynamic_cast<CommandButton*>(c);
         if (b && control_shown(*b) && (code == vbKeyReturn ? b->Default : b->Cancel)) {
@@ -480,16 +505,24 @@ void FormWidget::apply_state() {
   } else if (off_screen_) {
     off_screen_ = false;
     show();
-    raise();
+    raise_with_popups(*form_, true);
   } else {
     showNormal();
-    raise();
+    raise_with_popups(*form_, true);
   }
   stating_ = false;
 }
 
 void FormWidget::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  // A window that takes no input hands its activation on to the window standing on it, as a
+  // locked main window does to its popup.
+  if (e->type() == QEvent::ActivationChange && form_ && isWindow() && isActiveWindow() && !isEnabled()) {
+    QTimer::singleShot(0, this, [this] {
+      if (form_ && isActiveWindow() && !isEnabled()) guarded([&] { activate_popup_of(*form_); });
+    });
+    return;
+  }
   if (e->type() != QEvent::WindowStateChange || !form_ || stating_) return;
   // The window manager minimised or restored the window: the form hears of it; a window
   // without a minimise box (a locked main window) comes back at once.
@@ -520,7 +553,8 @@ int key_code(int k) {
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
   switch (k) {
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return vbKeyTab;
     case Qt::Key_Return:
     case Qt::Key_Enter: return vbKeyReturn;
     case Qt::Key_Shift: return 16;

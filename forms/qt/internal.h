@@ -59,6 +59,16 @@ Control* control_at(const Form& form, QPoint p);
 // Forms' key codes for Qt keys (0 for keys the forms do not name).
 int key_code(int qt_key);
 
+// Raises a form's window and then, above it in their order, the windows that stand on it:
+// the forms it owns, the windows of this process made its children, and what the forms shown
+// inside it (a page control) own, each followed by those standing on it. With others, the
+// windows of other programs made its children are brought up as well (their programs raise
+// them).
+void raise_with_popups(Form& form, bool others);
+// A window that takes no input (a locked main window) was activated: the topmost of the
+// windows standing on it that takes input becomes the active one instead.
+void activate_popup_of(Form& form);
+
 class FormWidget : public QWidget {
  public:
   explicit FormWidget(Form& form);
@@ -89,12 +99,16 @@ class FormWidget : public QWidget {
   void closeEvent(QCloseEvent*) override;
   void moveEvent(QMoveEvent*) override;
   void changeEvent(QEvent*) override;
+  void leaveEvent(QEvent*) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // Minimises or restores the window as its form's WindowState says.
   void apply_state();
 
   void press_on(Control* c, QPoint at, int button, int shift);
+  // The pointer is over this control now (0: over none): the one it left hears of it.
+  void hover(plat::Hwnd over);
   void type_into(Control* c, QKeyEvent* e);
   // A point of the widget in the form's pixels.
   QPoint form_point(QPointF at) const;
@@ -102,7 +116,9 @@ class FormWidget : public QWidget {
   Form* form_;
   plat::Hwnd capture_ = 0;  // control that got the button press (0: the form, when pressed)
   bool form_captured_ = false;
-  plat::Hwnd pressed_ = 0;  // drawn pressed
+  plat::Hwnd pressed_ = 0;      // drawn pressed
+  plat::Hwnd hover_ = 0;        // the control under the pointer
+  bool keyboard_cues_ = false;  // a key was pressed in the window: the focus is drawn
   Qt::WindowFlags flags_;
   bool has_region_ = false;
   Region region_;

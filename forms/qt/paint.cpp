@@ -321,6 +321,14 @@ void paint_control(QWidget& w, QPainter& p, Control& c, plat::Hwnd pressed, plat
     paint_label(p, *l, r);
   } else if (auto* i = dynamic_cast<Image*>(&c)) {
     paint_picture(p, i->Picture, r, i->Stretch);
+    // A picture button a person reached with Tab shows the focus.
+    if (focus) {
+      p.save();
+      p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(r.adjusted(1, 1, -2, -2));
+      p.restore();
+    }
   } else if (auto* pb = dynamic_cast<PictureBox*>(&c)) {
     p.fillRect(r, to_qcolor(pb->BackColor));
     p.save();

@@ -41,6 +41,8 @@ constexpr unsigned kLangKorean = 0x12;
 // How often the loop looks at most whether a shown window's form changed (it is repainted
 // only then).
 constexpr qint64 kRepaintMs = 15;
+// How many windows deep one window may stand on another (a guard against an owner cycle).
+constexpr int kStandDepth = 16;
 
 std::exception_ptr g_pending;
 
@@ -161,13 +163,55 @@ class QtBackend : public Backend {
 
   void window_to_front(Form& f) override {
     sync(f);
-    if (FormWidget* w = window(f); w && w->isVisible()) {
-      w->raise();
+    FormWidget* w = window(f);
+    if (!w || !w->isVisible()) return;
+    raise_tree(f, true);
+    if (takes_input(f))
       w->activateWindow();
+    else
+      activate_popup(f);
+  }
+
+  // The form whose window another form's window stands on: the window a page control's form
+  // is shown in, else its owner, else the form of this process that it was made a child of.
+  Form* stands_on(const Form& g) const {
+    if (auto e = embedded_.find(&g); e != embedded_.end() && e->second.host)
+      if (auto* top = dynamic_cast<FormWidget*>(e->second.host->window())) return top->form();
+    if (Form* o = g.Owner()) return o;
+    if (const plat::Hwnd parent = plat::get_parent(g.hWnd())) return Form_From_Hwnd(parent);
+    return nullptr;
+  }
+
+  // A window it stands on is minimised: it is off the screen with it.
+  bool under_minimised(const Form& f) const {
+    int depth = 0;
+    for (const Form* k = stands_on(f); k && depth < kStandDepth; k = stands_on(*k), ++depth)
+      if (k->WindowState == vbMinimized) return true;
+    return false;
+  }
+
+  // Raises the form's window, then each form standing on it (in load order) with what
+  // stands on that; with others, the windows of other programs made children of any of
+  // them come up too.
+  void raise_tree(Form& f, bool others) {
+    std::vector<plat::Hwnd> raised;
+    raise_level(f, 0, raised);
+    if (!others || raised.empty()) return;
+    const int self = static_cast<int>(QCoreApplication::applicationPid());
+    for (const plat::WindowInfo& info : plat::enum_windows()) {
+      if (info.pid == self || !info.visible || !info.parent) continue;
+      if (std::find(raised.begin(), raised.end(), info.parent) != raised.end()) plat::set_foreground_window(info.hwnd);
     }
   }
 
+  void activate_popup(Form& f) {
+    Form* top = nullptr;
+    top_taking_input(f, 0, top);
+    if (top && top != &f) SetForegroundWindow(top->hWnd());
+  }
+
   void window_destroyed(Form& f) override {
+    if (focused_ == &f) focused_ = nullptr;
     auto it = windows_.find(&f);
     if (it == windows_.end()) return;
     FormWidget* w = it->second;
@@ -187,6 +231,7 @@ class QtBackend : public Backend {
     const bool repaint = now - last_paint_ >= kRepaintMs;
     if (repaint) last_paint_ = now;
     for (Form* f : Loaded_Forms()) sync(*f, repaint);
+    follow_active();
     watch_messages();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     rethrow();
@@ -233,6 +278,8 @@ class QtBackend : public Backend {
       wait(10);
     }
     box.hide();
+    // The keyboard goes back to the program's active form.
+    focused_ = nullptr;
     // A box closed without a button gives what its default button gives.
     return answer ? *answer : r.default_answer();
   }
@@ -390,9 +437,39 @@ class QtBackend : public Backend {
     return false;
   }
 
+  // The keyboard goes where the program's active form is: a form shown or activated takes it
+  // from the window that had it, as a window that shows does on the desktop.
+  void follow_active() {
+    Form* a = Active_Form();
+    if (a == focused_) return;
+    focused_ = a;
+    if (!a || embedded_.count(a)) return;
+    FormWidget* w = window(*a);
+    if (w && w->isVisible() && takes_input(*a)) w->activateWindow();
+  }
+
+  void raise_level(Form& f, int depth, std::vector<plat::Hwnd>& raised) {
+    if (depth > kStandDepth) return;
+    FormWidget* w = window(f);
+    if (!w || !w->isVisible()) return;
+    if (w->isWindow()) w->raise();
+    raised.push_back(f.hWnd());
+    for (Form* g : Loaded_Forms())
+      if (g != &f && g->Visible && stands_on(*g) == &f) raise_level(*g, depth + 1, raised);
+  }
+
+  void top_taking_input(Form& f, int depth, Form*& top) {
+    if (depth > kStandDepth) return;
+    FormWidget* w = window(f);
+    if (!w || !w->isVisible()) return;
+    if (w->isWindow() && takes_input(f)) top = &f;
+    for (Form* g : Loaded_Forms())
+      if (g != &f && g->Visible && stands_on(*g) == &f) top_taking_input(*g, depth + 1, top);
+  }
+
   void sync(Form& f, bool repaint = true) {
     FormWidget* w = window(f);
-    if (!f.Loaded() || !f.Visible) {
+    if (!f.Loaded() || !f.Visible || under_minimised(f)) {
       if (w && w->isVisible()) w->hide();
       return;
     }
@@ -494,6 +571,7 @@ class QtBackend : public Backend {
   int notifier_fd_ = -1;
   QObject* tray_widget_filter_ = nullptr;
   qint64 last_paint_ = 0;
+  Form* focused_ = nullptr;  // the active form the keyboard was last given to
 };
 
 std::unique_ptr<QtBackend> g_backend;
@@ -551,6 +629,14 @@ void release_embedded(QWidget* host) {
 }
 
 const std::string& display_refusal() { return g_refusal; }
+
+void raise_with_popups(Form& form, bool others) {
+  if (g_backend) g_backend->raise_tree(form, others);
+}
+
+void activate_popup_of(Form& form) {
+  if (g_backend) g_backend->activate_popup(form);
+}
 
 QWidget* window_of(const Form& form) { return g_backend ? g_backend->window(form) : nullptr; }
 

@@ -111,6 +111,9 @@ frmMsgConShow::frmMsgConShow(Setup_Module& m) : Form("frmMsgConShow"), m_(m) {
   img_No.Move(3645, 4065, 1155, 420);
   Img_Exit.Move(6660, 120, 255, 225);
   Imgcur.Visible = false;
+  // Enter answers the button with the focus (Yes at first), Tab moves it, Esc answers No.
+  Key_Buttons = {&img_Yes, &img_No};
+  Cancel_Button = &img_No;
   Timer_Ani.Interval = kAniMs;
   Timer_Ani.Enabled = false;
   Timer_Ani.Tick = [this] {
@@ -156,6 +159,8 @@ void frmMsgConShow::Form_QueryUnload(int&, int) { m_.Run.Window_Closed = true; }
 
 void frmMsgConShow::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // Alt+F4 asks its own question; the dialog closes only on its answer.
+  KeyCode = 0;
   const std::string title = common::Lang_Msg_Get("title_msg1");
   if (forms::MsgBox(title + " " + common::Lang_Msg_Get("altmsg3"), forms::vbYesNo + forms::vbQuestion, title) !=
       forms::vbYes)
@@ -195,6 +200,10 @@ frmMsgCDShow::frmMsgCDShow(Setup_Module& m) : Form("frmMsgCDShow"), m_(m) {
   img_No.Move(2490, 2250, 1155, 420);
   Img_Exit.Move(4440, 120, 255, 225);
   Imgcur.Visible = false;
+  // Enter answers the button with the focus (OK at first), Tab moves it, Esc and Alt+F4
+  // answer Cancel.
+  Key_Buttons = {&img_Yes, &img_No};
+  Cancel_Button = &img_No;
   img_Yes.Click = [this] { Answer(1); };
   img_No.Click = [this] { Answer(0); };
   Img_Exit.Click = [this] { Answer(0); };

@@ -126,6 +126,8 @@ frmDownTmp::frmDownTmp(Setup_Module& m) : Form("frmDownTmp"), m_(m), unused_tray
 
   img_Cancel.Click = [this] { img_Cancel_Click(); };
   Img_Exit.Click = [this] { img_Cancel_Click(); };
+  // Esc is its cancel picture's click.
+  Cancel_Button = &img_Cancel;
   cmd_DownCancel.Click = [this] { cmd_DownCancel_Click(); };
   img_Cancel.MouseMove = [this](int, int, float, float) {
     img_Cancel.MousePointer = forms::vbCustom;
@@ -210,7 +212,11 @@ void frmDownTmp::Form_QueryUnload(int&, int UnloadMode) {
 }
 
 void frmDownTmp::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask || m_.Run.Run_Phase != "down") return;
+  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // Alt+F4 asks its own question while the run downloads and does nothing while it installs:
+  // the window never closes by it.
+  KeyCode = 0;
+  if (m_.Run.Run_Phase != "down") return;
   const std::string title = Msg("title_msg1");
   if (forms::MsgBox(title + " " + Msg("altmsg1") + "\r\n\r\n" + Msg("altmsg2"), forms::vbYesNo + forms::vbQuestion,
                     title) != forms::vbYes)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -678,6 +679,139 @@ TEST_F(Display, AMinimisedWindowLeavesTheScreenAndComesBackRestored) {
   f.MinButton = false;
   EXPECT_FALSE(f.set_window_state(forms::vbMinimized));
   EXPECT_EQ(f.WindowState, forms::vbNormal);
+}
+
+// A plain window of one colour at a place of the screen (pixels).
+struct Plain : forms::Form {
+  Plain(const char* name, forms::Color colour, int x, int y, int w, int h) : Form(name) {
+    BorderStyle = forms::vbBSNone;
+    ShowInTaskbar = false;
+    BackColor = colour;
+    Move(x * forms::TwipsPerPixel, y * forms::TwipsPerPixel, w * forms::TwipsPerPixel, h * forms::TwipsPerPixel);
+  }
+};
+
+QColor screen_at(int x, int y) {
+  const QImage img = forms::qt::grab_screen(x, y, 1, 1);
+  return img.isNull() ? QColor() : img.pixelColor(0, 0);
+}
+
+// Whatever brings a window up (it is activated, or restored) brings up with it, above it and
+// in their order, the windows that stand on it: a form it owns and a window made its child.
+// Minimised, it takes them off the screen with it.
+TEST_F(Display, AWindowComesUpWithThePopupsStandingOnIt) {
+  NEED_DISPLAY();
+  const QColor green(0, 200, 0), red(200, 0, 0), blue(0, 0, 200), grey(128, 128, 128);
+  Plain main("Main", forms::RGB(0, 200, 0), kLeft, kTop, 300, 200);
+  Plain child("Child", forms::RGB(0, 0, 200), kLeft + 60, kTop + 60, 120, 80);
+  Plain owned("Owned", forms::RGB(200, 0, 0), kLeft + 20, kTop + 20, 120, 80);
+  Plain other("Other", forms::RGB(128, 128, 128), kLeft - 10, kTop - 10, 340, 240);
+  main.Show();
+  child.Load();
+  plat::set_parent(child.hWnd(), main.hWnd());
+  child.Show();
+  owned.Show(forms::vbModeless, &main);
+  ASSERT_TRUE(forms::qt::wait_painted(forms::qt::window_of(owned)));
+  // Points where only the owned window lies, where it lies over the child, where only the
+  // child lies, and where the main window shows alone.
+  const QPoint points[] = {{kLeft + 30, kTop + 30},
+                           {kLeft + 100, kTop + 80},
+                           {kLeft + 160, kTop + 120},
+                           {kLeft + 250, kTop + 150}};
+  auto shows = [&](const std::vector<QColor>& colours) {
+    return pump_until(
+        [&] {
+          for (size_t i = 0; i < colours.size(); ++i)
+            if (screen_at(points[i].x(), points[i].y()) != colours[i]) return false;
+          return true;
+        },
+        3000);
+  };
+  const std::vector<QColor> stacked{red, red, blue, green}, covered{grey, grey, grey, grey};
+  ASSERT_TRUE(shows(stacked));
+
+  struct Way {
+    const char* name;
+    std::function<void()> bring_up;
+  } ways[] = {
+      {"activated", [&] { forms::SetForegroundWindow(main.hWnd()); }},
+      {"activated by another program", [&] { plat::set_foreground_window(main.hWnd()); }},
+      {"restored",
+       [&] {
+         other.Hide();
+         main.WindowState = forms::vbMinimized;
+         main.Refresh();
+         EXPECT_TRUE(pump_until([&] { return screen_at(points[0].x(), points[0].y()) != red; }, 3000))
+             << "minimised, it takes its popups with it";
+         other.Show();
+         forms::qt::window_of(other)->raise();
+         main.WindowState = forms::vbNormal;
+         main.Refresh();
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    other.Show();
+    forms::qt::window_of(other)->raise();
+    ASSERT_TRUE(shows(covered)) << "another window covers them all";
+    w.bring_up();
+    EXPECT_TRUE(shows(stacked)) << "the main window with its popups above it, in their order";
+  }
+
+  // A window that takes no input (a locked main window) hands its activation on to the popup
+  // on top.
+  main.Enabled = false;
+  forms::SetForegroundWindow(main.hWnd());
+  forms::Do_Events();
+  EXPECT_EQ(forms::Active_Form(), &owned);
+  main.Enabled = true;
+}
+
+// A skinned dialog on the display: Tab moves between its picture buttons (the window does not
+// give the key away), Enter clicks the one with the focus, Esc the cancel button; the pointer
+// leaving a picture button ends its hover.
+TEST_F(Display, ADialogsPictureButtonsTakeTheKeyboardAndThePointerLeaves) {
+  NEED_DISPLAY();
+  Plain dialog("Ask", forms::RGB(230, 230, 230), kLeft, kTop, 200, 100);
+  forms::Image yes(&dialog, "img_Yes"), no(&dialog, "img_No");
+  yes.Move(20 * 15, 50 * 15, 60 * 15, 30 * 15);
+  no.Move(110 * 15, 50 * 15, 60 * 15, 30 * 15);
+  std::string clicked;
+  int left = 0;
+  yes.Click = [&] { clicked += "Yes "; };
+  no.Click = [&] { clicked += "No "; };
+  yes.MouseLeave = [&] { ++left; };
+  dialog.Key_Buttons = {&yes, &no};
+  dialog.Cancel_Button = &no;
+  dialog.Show();
+  QWidget* w = forms::qt::window_of(dialog);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(forms::qt::wait_painted(w));
+  auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(w, static_cast<Qt::Key>(k), m);
+    forms::Do_Events();
+  };
+  key(Qt::Key_Return);
+  key(Qt::Key_Tab);
+  key(Qt::Key_Return);
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  key(Qt::Key_Return);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(clicked, "Yes No Yes No ");
+
+  auto move = [&](QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+    forms::Do_Events();
+  };
+  move(QPoint(40, 60));
+  move(QPoint(100, 20));
+  EXPECT_EQ(left, 1) << "moved off the button onto the window";
+  move(QPoint(40, 60));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(w, &leave);
+  forms::Do_Events();
+  EXPECT_EQ(left, 2) << "moved off the window from the button";
 }
 
 }  // namespace

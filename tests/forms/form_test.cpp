@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -339,3 +340,90 @@ TEST(Form, KeyMessagesReachTheFormAsTheKeyboardsDo) {
 }
 
 }  // namespace
+
+// A skinned dialog's keys: its picture buttons answer Enter, Tab and Shift+Tab move between
+// the ones a person can reach, Esc is its cancel button, Alt+F4 closes it unless its own
+// KeyUp takes the key; a form that names no key buttons keeps these keys to its events.
+TEST(Form, ADialogsPictureButtonsAnswerTheKeyboard) {
+  VirtualSession s;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> keys;  // key code and shift state, pressed in turn
+    std::string clicked;
+    bool closed;
+  } cases[] = {
+      {"Enter answers the first button", {{vbKeyReturn, 0}}, "Yes ", false},
+      {"Tab, Enter", {{vbKeyTab, 0}, {vbKeyReturn, 0}}, "No ", false},
+      {"Tab past the hidden one", {{vbKeyTab, 0}, {vbKeyTab, 0}, {vbKeyReturn, 0}}, "Yes ", false},
+      {"Shift+Tab goes round backwards", {{vbKeyTab, vbShiftMask}, {vbKeyReturn, 0}}, "No ", false},
+      {"Esc is the cancel button", {{vbKeyEscape, 0}}, "No ", false},
+      {"Alt+F4 closes", {{vbKeyF4, vbAltMask}}, "", true},
+      {"other keys do nothing", {{65, 0}, {vbKeyF4, 0}}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log, clicked;
+    Recorder f("frmAsk", &log);
+    Image yes(&f, "img_Yes"), hidden(&f, "img_Help"), no(&f, "img_No");
+    hidden.Visible = false;
+    yes.Click = [&] { clicked += "Yes "; };
+    no.Click = [&] { clicked += "No "; };
+    f.Key_Buttons = {&yes, &hidden, &no};
+    f.Cancel_Button = &no;
+    f.Show();
+    EXPECT_EQ(f.ActiveControl(), &yes) << "the first button has the focus when the dialog shows";
+    for (const auto& [code, shift] : c.keys) {
+      f.key_down(code, shift);
+      f.key_up(code, shift);
+    }
+    EXPECT_EQ(clicked, c.clicked);
+    EXPECT_EQ(!f.Loaded(), c.closed);
+    if (c.closed) {
+      EXPECT_EQ(f.last_mode, vbFormControlMenu);
+    }
+  }
+
+  std::string log;
+  Recorder own("frmOwn", &log);
+  Image ok(&own, "img_Ok");
+  own.Key_Buttons = {&ok};
+  own.KeyPreview = true;
+  own.eat_keys = true;  // Alt+F4 asks its own question, say
+  own.Show();
+  own.key_up(vbKeyF4, vbAltMask);
+  EXPECT_TRUE(own.Loaded()) << "a KeyUp that takes Alt+F4 keeps the window";
+  own.eat_keys = false;
+  // Esc without a cancel button closes the dialog.
+  own.key_down(vbKeyEscape);
+  EXPECT_FALSE(own.Loaded());
+
+  Recorder plain("frmPlain", &log);
+  plain.Show();
+  for (int code : {vbKeyEscape, vbKeyReturn, vbKeyTab}) plain.key_down(code);
+  plain.key_up(vbKeyF4, vbAltMask);
+  EXPECT_TRUE(plain.Loaded()) << "a window without key buttons leaves its keys to its events";
+}
+
+// A disabled form (a locked window) takes no click, key or mouse event, its controls none.
+TEST(Form, ADisabledFormTakesNoInput) {
+  VirtualSession s;
+  std::string log;
+  Recorder f("frmLocked", &log);
+  f.KeyPreview = true;
+  Image button(&f, "img_Go");
+  int clicks = 0, downs = 0;
+  button.Click = [&] { ++clicks; };
+  button.MouseDown = [&](int, int, float, float) { ++downs; };
+  f.Show();
+  f.Enabled = false;
+  log.clear();
+  button.mouse_click();
+  f.key_up(vbKeyF4, vbAltMask);
+  f.click();
+  EXPECT_EQ(clicks + downs, 0);
+  EXPECT_EQ(log, "");
+  f.Enabled = true;
+  button.mouse_click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(downs, 1);
+}

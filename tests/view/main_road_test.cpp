@@ -3,10 +3,11 @@
 // hardware scan), against the local update server, walked with real pointer clicks from the
 // start page through every menu item twice, the options and their network panel, the update
 // menu with a row unticked and ticked again, an Install whose server cuts one file once and
-// lacks another (the insert-CD question answered No), the buttons after the run, a second
-// start and the quit question. Every step checks the page it opens and its content, that no
-// page script error was logged, that the program's windows stay over the main window and
-// that the run locks it; after the run, the installed files, registry and run list.
+// lacks another (a second start, a menu click and minimise while the insert-CD question
+// waits, which is then answered No), the buttons after the run, a second start, the version
+// window and the quit question with the keyboard, and the quit by Enter. Every step checks the page it opens and its
+// content, that no page script error was logged, that the program's windows stay over the main window and that the run
+// locks it; after the run, the installed files, registry and run list.
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,17 @@ std::string Attr(const std::string& list, std::string_view id, const char* name)
   return ncutest::item_attr(kInst + list, id, name);
 }
 
+// The machine's profile: the demo's Korean notebook, or the one NCU_ROAD_PROFILE names
+// (english-desktop: the same road in English).
+std::string Road_Profile() {
+  const char* p = std::getenv("NCU_ROAD_PROFILE");
+  return p && *p ? p : "korean-notebook";
+}
+bool Road_Korean() { return Road_Profile().rfind("korean", 0) == 0; }
+
 // The machine of the demo, made by the machine tool, with the road's updates on the server.
 struct Road_Machine {
-  ncutest::TempMachine machine{ncutest::kKoreanNotebook};
+  ncutest::TempMachine machine{Road_Korean() ? ncutest::kKoreanNotebook : ncutest::kEnglishDesktop};
   ncutest::UpdateServer server;
   bool ready = false;
 
@@ -79,7 +88,7 @@ struct Road_Machine {
     // The tool makes the machine in a folder of its own inside the temporary one.
     const fs::path dir = machine.root() / "notebook";
     const QString root = QString::fromStdString(dir.string());
-    ASSERT_EQ(Tool({"create", root, "korean-notebook"}), 0);
+    ASSERT_EQ(Tool({"create", root, QString::fromStdString(Road_Profile())}), 0);
     ::setenv("NCU_MACHINE", dir.c_str(), 1);
     plat::set_machine_root(dir);
     ASSERT_EQ(Tool({"-m", root, "install", QString::fromStdString(ncutest::bin_path("").string())}), 0);
@@ -125,7 +134,8 @@ struct Road_Machine {
                                          {"up_filesize", std::to_string(setup.size())},
                                          {"up_reasontitle", std::string("Security update ") + u->kb}}));
     }
-    ASSERT_TRUE(ncutest::make_cab(server.site() / ("drvdata/xml/0012/" + model + ".cab"),
+    const std::string lang = Road_Korean() ? "0012" : "0009";
+    ASSERT_TRUE(ncutest::make_cab(server.site() / ("drvdata/xml/" + lang + "/" + model + ".cab"),
                                   {{"up_temp_tmp.xml", enginetest::Catalogue_Xml(recs)}}, dir / "cab-src"));
     ASSERT_EQ(Tool({"-m", root, "server", QString::fromStdString(server.url())}), 0);
     common::Center_Ini_Write("autoplay", "autodir", kInst);
@@ -155,6 +165,16 @@ void Check_Run(const ncutest::UpdateServer& server, mainroad::Step& s) {
       fault(std::string(u->id) + " is marked usersetup=" + Attr("batchsetup.xml", u->id, "usersetup"));
   if (server.requests(Setup_Path(kCut)).size() < 2)
     fault("the cut file was asked for " + std::to_string(server.requests(Setup_Path(kCut)).size()) + " time(s)");
+  // The finder after the run writes the installs into the history, whatever a second start
+  // and clicks on the locked window did meanwhile.
+  plat::XmlDoc his;
+  if (!his.load(kInst + "up_his.xml")) fault("no history after the run");
+  for (const Road_Update* u : {&kWhole, &kCut}) {
+    std::string date = "<not in the history>";
+    for (const auto& x : his.select_all("//user_update"))
+      if (plat::xml_attr(x.node(), "up_listid") == u->id) date = plat::xml_attr(x.node(), "up_install_date");
+    if (date.size() != 6) fault(std::string(u->id) + " has no install date in the history (" + date + ")");
+  }
   // What the run left to do stays on the list; what it installed does not.
   if (Attr("up_list.xml", kMissing.id, "id") != kMissing.id) fault("the update found nowhere left the item list");
   if (Attr("up_list.xml", kWhole.id, "id") != "<no item>") fault("an installed update is still on the item list");
@@ -181,7 +201,10 @@ TEST(MainRoad, APersonWalksEveryPageInstallsAndQuits) {
     }
   };
   hooks.after_step = [&](mainroad::Step& s) {
-    if (s.name.find("install") != std::string::npos) Check_Run(m.server, s);
+    // The run's own step, not the moments inside it.
+    const std::string tail = "install";
+    if (s.name.size() >= tail.size() && s.name.compare(s.name.size() - tail.size(), tail.size(), tail) == 0)
+      Check_Run(m.server, s);
     std::printf("[ road     ] %-20s %5.1fs %s\n", s.name.c_str(), s.seconds, s.faults.empty() ? "ok" : "FAILED");
     for (const auto& f : s.faults) std::printf("[ road     ]     %s\n", f.c_str());
     std::fflush(stdout);

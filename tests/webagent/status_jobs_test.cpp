@@ -266,4 +266,38 @@ TEST(StatusJobs, VersionWindow) {
   main.Unload();
 }
 
+// The version window opens once: asked for again while it is on show (its link clicked twice),
+// that one stays the only one and the second call returns at once. Enter and Esc close it as
+// its exit picture does.
+TEST(StatusJobs, TheVersionWindowOpensOnceAndClosesByItsKeys) {
+  for (const int key : {forms::vbKeyEscape, forms::vbKeyReturn}) {
+    SCOPED_TRACE(key == forms::vbKeyEscape ? "Esc" : "Enter");
+    Status_Rig rig;
+    forms::Form main("frmMain_Program");
+    main.Caption = common::Lang_Msg_Get("title_msg1") + " Main Program";
+    main.Load();
+    int windows = -1, again = -1;
+    forms::Form timers("timers");
+    forms::Timer act(&timers, "act");
+    act.Tick = [&] {
+      act.Enabled = false;
+      again = rig.get_status(6);
+      windows = 0;
+      for (forms::Form* f : forms::Loaded_Forms()) windows += f->Name() == "Frm_ver";
+      forms::Form* ver = forms::Find_Form("Frm_ver");
+      ASSERT_NE(ver, nullptr);
+      ver->key_down(key);
+    };
+    timers.Load();
+    act.Interval = 500;
+    act.Enabled = true;
+    rig.save_path(6);
+    EXPECT_EQ(rig.get_status(6), 1);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(forms::Find_Form("Frm_ver"), nullptr) << "the key closed it";
+    main.Unload();
+  }
+}
+
 }  // namespace

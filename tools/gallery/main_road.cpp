@@ -614,6 +614,7 @@ void Road::step_install(Step& s) {
         for (const auto& w : popups()) {
           if (!answered && sized(w.box, kCdW, kCdH)) {
             QThread::msleep(500);
+            at_cd_question(s, w.box);
             screen::click(w.box.x + kCdNoX, w.box.y + kCdNoY);
             answered = true;
             return false;
@@ -661,7 +662,7 @@ void Road::step_buttons(Step& s) {
 
 // A second start with "start" hands over to the running program and ends; the first
 // stays, its window back on the screen where it stood.
-void Road::step_second_start(Step& s) {
+bool Road::start_again(Step& s) {
   QProcess second;
   second.setWorkingDirectory(QString::fromStdString(inst_));
   second.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -669,7 +670,7 @@ void Road::step_second_start(Step& s) {
   second.start(QString::fromStdString(inst_ + "/tessaly.exe"), {"start"});
   if (!second.waitForStarted(10000)) {
     s.faults.push_back("the second start does not start");
-    return;
+    return false;
   }
   const bool ended = wait([&] { return second.state() == QProcess::NotRunning; }, 30000);
   if (!ended) {
@@ -677,6 +678,11 @@ void Road::step_second_start(Step& s) {
     second.kill();
     second.waitForFinished(5000);
   }
+  return ended;
+}
+
+void Road::step_second_start(Step& s) {
+  if (!start_again(s)) return;
   if (program_.state() == QProcess::NotRunning) s.faults.push_back("the first instance ended");
   int mains = 0;
   for (const auto& w : plat::enum_windows())
@@ -719,9 +725,191 @@ void Road::step_quit(Step& s) {
     hooks_.after_step(shot);
     s.faults.insert(s.faults.end(), shot.faults.begin(), shot.faults.end());
   }
-  screen::click(question.x + kQuitYesX, question.y + kQuitYesY);
+  // Enter answers the button with the focus, Yes when the question shows.
+  screen::key(screen::kReturn);
   if (!wait([&] { return program_.state() == QProcess::NotRunning; }, 20000))
-    s.faults.push_back("Yes does not end the program");
+    s.faults.push_back("Enter (Yes) does not end the program");
+}
+
+screen::Shown_Window Road::top_window() {
+  const auto all = screen::windows_of(pid_);
+  return all.empty() ? screen::Shown_Window{} : all.back();
+}
+
+void Road::shot(Step& s, const std::string& what, const std::string& title) {
+  if (!hooks_.after_step) return;
+  settle(600);
+  Step shot{s.name + "-" + what, title, {}, 0};
+  hooks_.after_step(shot);
+  s.faults.insert(s.faults.end(), shot.faults.begin(), shot.faults.end());
+}
+
+// The run's insert-CD question waits. A second start brings the main window up, and with it
+// the run's windows above it, the question on top, where the keyboard goes; the main window
+// stays locked: its menu opens no page, its minimise button leaves it on the screen.
+void Road::at_cd_question(Step& s, const screen::Box& question) {
+  shot(s, "cd-question", "the insert-CD question during the run");
+  auto question_on_top = [&](const char* after) {
+    const bool on_top = wait([&] { return sized(top_window().box, kCdW, kCdH); }, 5000);
+    if (!on_top)
+      s.faults.push_back(std::string("after ") + after + " the insert-CD question is not on top (on top: \"" +
+                         top_window().title + "\" " + top_window().box.text() + ")");
+  };
+  const size_t pages = navigations(0, {}, nullptr);
+  const std::string code = common::Center_Ini_Read("userinfo", "dll_ocx");
+  if (start_again(s)) {
+    settle(1500);
+    question_on_top("a second start");
+    if (!main_locked()) s.faults.push_back("the main window is not locked after a second start during the run");
+    shot(s, "cd-second-start", "a second start while the insert-CD question waits");
+  }
+  // The system information item: no page opens, the page code stays.
+  click_main(kLeftX, kPanelTop + (sub_open_ ? kOpenTops : kClosedTops)[2] + kItemHalf);
+  settle(1500);
+  bool moved = false;
+  navigations(pages, "sysinfo.htm", &moved);
+  if (moved) s.faults.push_back("a click on the menu opened a page while the insert-CD question waits");
+  if (common::Center_Ini_Read("userinfo", "dll_ocx") != code)
+    s.faults.push_back("a click on the menu changed the page code to " +
+                       common::Center_Ini_Read("userinfo", "dll_ocx"));
+  // Minimise during the run: the window stays, the question with it on top.
+  click_main(kMinX, kCloseY);
+  settle(1500);
+  bool main_shown = false;
+  for (const auto& w : screen::windows_of(pid_)) main_shown = main_shown || w.id == main_hwnd_;
+  if (!main_shown) s.faults.push_back("the minimise button takes the main window away during the run");
+  question_on_top("a click on minimise");
+  bool still = false;
+  for (const auto& w : popups()) still = still || (w.box.x == question.x && w.box.y == question.y);
+  if (!still) s.faults.push_back("the insert-CD question moved or went");
+}
+
+// The version window and the keyboard, over the start page: Esc and Enter close it as its
+// close button does; while it is open the main window's minimise button leaves both on the
+// screen, the version link opens no second window, and a second start brings it up on top;
+// Alt+F4 on it asks whether the program should end too, and No keeps both.
+void Road::step_version_keys(Step& s) {
+  bool kor = false;
+  navigations(0, "start.htm", &kor);
+  const std::string start_page = kor ? "start.htm" : "start_eng.htm";
+  const size_t before = navigations(0, {}, nullptr);
+  left_item(3);
+  if (!wait_page(start_page, before)) {
+    s.faults.push_back(start_page + " does not open (showing " + facts().file() + ")");
+    return;
+  }
+  settle(800);
+  auto versions = [&] {
+    int n = 0;
+    for (const auto& w : popups()) n += sized(w.box, kVersionW, kVersionH);
+    return n;
+  };
+  auto open = [&](const char* why) {
+    if (!click_element("version")) {
+      s.faults.push_back(std::string("the start page has no version link (") + why + ")");
+      return false;
+    }
+    if (!wait([&] { return versions() == 1; }, 10000)) {
+      s.faults.push_back(std::string("no version window (") + why + ")");
+      return false;
+    }
+    settle(800);
+    return true;
+  };
+  auto closed_by = [&](const char* what) {
+    if (!wait([&] { return versions() == 0; }, 5000))
+      s.faults.push_back(std::string(what) + " does not close the version window");
+  };
+  if (open("for Esc")) {
+    screen::key(screen::kEscape);
+    closed_by("Esc");
+  }
+  if (open("for Enter")) {
+    screen::key(screen::kReturn);
+    closed_by("Enter");
+  }
+  if (!open("under it")) return;
+  click_main(kMinX, kCloseY);
+  settle(1500);
+  bool main_shown = false;
+  for (const auto& w : screen::windows_of(pid_)) main_shown = main_shown || w.id == main_hwnd_;
+  if (!main_shown) s.faults.push_back("the minimise button takes the main window away under the version window");
+  click_element("version");
+  settle(1500);
+  if (versions() != 1) s.faults.push_back(std::to_string(versions()) + " version windows after a second click");
+  if (start_again(s)) {
+    settle(1500);
+    if (!sized(top_window().box, kVersionW, kVersionH))
+      s.faults.push_back("after a second start the version window is not on top (on top: \"" + top_window().title +
+                         "\" " + top_window().box.text() + ")");
+  }
+  shot(s, "under", "the version window: minimise, its link again and a second start");
+  // Alt+F4: its own question, a message box on top; Esc answers No.
+  const auto shown_before = popups().size();
+  screen::key(screen::kF4, true);
+  if (!wait([&] { return popups().size() > shown_before; }, 5000)) {
+    s.faults.push_back("Alt+F4 on the version window asks nothing");
+  } else {
+    shot(s, "altf4", "Alt+F4 on the version window");
+    screen::key(screen::kEscape);
+    if (!wait([&] { return popups().size() == shown_before; }, 5000)) s.faults.push_back("Esc leaves the question");
+  }
+  settle(800);
+  if (program_.state() == QProcess::NotRunning) return;
+  if (versions() != 1) s.faults.push_back("No to Alt+F4's question closed the version window");
+  screen::key(screen::kEscape);
+  closed_by("Esc after the question");
+  settle(800);
+  if (main_locked()) s.faults.push_back("the main window stays locked after the version window closed");
+}
+
+// The quit question and the keyboard: Esc, Tab and Enter (the focus on No), Alt+F4 each
+// answer No: the question goes, the program stays.
+void Road::step_quit_keys(Step& s) {
+  struct Press {
+    unsigned long key;
+    bool alt;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> keys;
+  } cases[] = {
+      {"esc", {{screen::kEscape, false}}},
+      {"tab-enter", {{screen::kTab, false}, {screen::kReturn, false}}},
+      {"altf4", {{screen::kF4, true}}},
+  };
+  for (const Case& c : cases) {
+    click_main(kCloseX, kCloseY);
+    const bool asked = wait(
+        [&] {
+          for (const auto& w : popups())
+            if (sized(w.box, kQuitW, kQuitH)) return true;
+          return false;
+        },
+        10000);
+    if (!asked) {
+      s.faults.push_back(std::string("the close button asks no question (") + c.name + ")");
+      return;
+    }
+    settle(800);
+    for (const Press& p : c.keys) {
+      screen::key(p.key, p.alt);
+      if (c.keys.size() > 1 && &p == &c.keys.front()) shot(s, std::string(c.name), "the quit question, Tab");
+    }
+    const bool gone = wait(
+        [&] {
+          for (const auto& w : popups())
+            if (sized(w.box, kQuitW, kQuitH)) return false;
+          return true;
+        },
+        5000);
+    if (!gone) s.faults.push_back(std::string("the quit question stays after ") + c.name);
+    settle(800);
+    if (program_.state() == QProcess::NotRunning) {
+      s.faults.push_back(std::string("the program ended after ") + c.name);
+      return;
+    }
+  }
 }
 
 std::vector<Step> Road::run() {
@@ -792,7 +980,10 @@ std::vector<Step> Road::run() {
   go("buttons", "update menu after the run: Clear all, Select all", [&](Step& s) { step_buttons(s); });
   go("minimise", "top bar: minimise", [&](Step& s) { step_minimise(s); });
   go("second-start", "a second start of tessaly.exe with \"start\"", [&](Step& s) { step_second_start(s); });
-  go("quit", "the close button, Yes", [&](Step& s) { step_quit(s); });
+  go("version-keys", "the version window: Esc, Enter, minimise under it, Alt+F4",
+     [&](Step& s) { step_version_keys(s); });
+  go("quit-keys", "the quit question: Esc, Tab and Enter, Alt+F4 (each No)", [&](Step& s) { step_quit_keys(s); });
+  go("quit", "the close button, Enter (Yes)", [&](Step& s) { step_quit(s); });
   return steps;
 }
 

@@ -3,8 +3,9 @@
 // (NCU_MACHINE) started from its install folder on the display, then every menu item of the
 // window clicked with the pointer, page after page, twice; the options and their network
 // panel; the update menu with a row unticked and ticked again; Install with its download
-// window and the insert-CD question; the update menu's buttons after the run; a second
-// start; the close button and its question. Each step checks what a person would see: the
+// window and the insert-CD question (a second start while it waits, the menu and minimise
+// meanwhile); the update menu's buttons after the run; a second start; the version window and
+// the quit question with the keyboard; the close button and its question. Each step checks what a person would see: the
 // page that opens and its own content, no page script error, every window of the program
 // over the main window, the main window locked while the run owns it. The program is ended
 // by its id when the road is over.
@@ -78,7 +79,17 @@ class Road {
   void step_buttons(Step& s);
   void step_minimise(Step& s);
   void step_second_start(Step& s);
+  void step_version_keys(Step& s);
+  void step_quit_keys(Step& s);
   void step_quit(Step& s);
+  // While the run's insert-CD question waits: a second start, the menu and minimise.
+  void at_cd_question(Step& s, const screen::Box& question);
+  // tessaly.exe started again with "start", waited for until it ends; false when it does not.
+  bool start_again(Step& s);
+  // The program's window on top of all its others now.
+  screen::Shown_Window top_window();
+  // What the person sees at a moment inside a step, kept as <step>-<what> (a tool saves it).
+  void shot(Step& s, const std::string& what, const std::string& title);
   void check_update_menu(Step& s);
   void check_page(Step& s, std::string_view page);
 

@@ -28,6 +28,8 @@ struct Xlib {
   decltype(&XSetErrorHandler) error_handler = nullptr;
   int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
   int (*button)(Display*, unsigned, int, unsigned long) = nullptr;
+  int (*key)(Display*, unsigned, int, unsigned long) = nullptr;
+  decltype(&XKeysymToKeycode) keycode = nullptr;
   bool ok = false;
 };
 
@@ -49,7 +51,8 @@ Xlib& lib() {
                sym(l.intern, l.x11, "XInternAtom") && sym(l.property, l.x11, "XGetWindowProperty") &&
                sym(l.attributes, l.x11, "XGetWindowAttributes") && sym(l.translate, l.x11, "XTranslateCoordinates") &&
                sym(l.root, l.x11, "XDefaultRootWindow") && sym(l.error_handler, l.x11, "XSetErrorHandler") &&
-               sym(l.motion, l.xtst, "XTestFakeMotionEvent") && sym(l.button, l.xtst, "XTestFakeButtonEvent");
+               sym(l.motion, l.xtst, "XTestFakeMotionEvent") && sym(l.button, l.xtst, "XTestFakeButtonEvent") &&
+               sym(l.key, l.xtst, "XTestFakeKeyEvent") && sym(l.keycode, l.x11, "XKeysymToKeycode");
     if (!all) return l;
     l.display = l.open(nullptr);
     if (!l.display) return l;
@@ -136,6 +139,27 @@ bool wheel(int x, int y, int notches) {
     l.flush(l.display);
     pause_ms(60);
   }
+  return true;
+}
+
+bool key(unsigned long keysym, bool alt, bool shift) {
+  Xlib& l = lib();
+  if (!l.ok) return false;
+  const unsigned code = l.keycode(l.display, keysym);
+  const unsigned alt_code = l.keycode(l.display, kAltKey);
+  const unsigned shift_code = l.keycode(l.display, kShiftKey);
+  if (!code || (alt && !alt_code) || (shift && !shift_code)) return false;
+  auto send = [&](unsigned c, bool down) {
+    l.key(l.display, c, down ? True : False, 0);
+    l.flush(l.display);
+    pause_ms(40);
+  };
+  if (alt) send(alt_code, true);
+  if (shift) send(shift_code, true);
+  send(code, true);
+  send(code, false);
+  if (shift) send(shift_code, false);
+  if (alt) send(alt_code, false);
   return true;
 }
 

@@ -28,6 +28,11 @@ bool click(int x, int y);
 bool move_pointer(int x, int y);
 // Turns of the mouse wheel over a point (positive: down).
 bool wheel(int x, int y, int notches);
+// A key pressed and released on the keyboard, with Alt or Shift held, as a person types it; it
+// goes to the window that has the keyboard. Keys by their X names (keysyms):
+constexpr unsigned long kReturn = 0xff0d, kEscape = 0xff1b, kTab = 0xff09, kF4 = 0xffc1;
+constexpr unsigned long kAltKey = 0xffe9, kShiftKey = 0xffe1;
+bool key(unsigned long keysym, bool alt = false, bool shift = false);
 // The top-level windows of a process that are on the screen now, in stacking order.
 std::vector<Shown_Window> windows_of(int pid);
 

@@ -47,7 +47,7 @@ QPainterPath rounded(const QRectF& r, double radius) {
   return path;
 }
 
-QImage draw_window(const Entry& e, const QString& text, bool close_mark) {
+QImage draw_window(const Entry& e, const QString& text, bool close_mark, bool minimise_mark = false) {
   QImage img(e.width, e.height, QImage::Format_RGB32);
   img.fill(kKey);
   QPainter p(&img);
@@ -72,6 +72,8 @@ QImage draw_window(const Entry& e, const QString& text, bool close_mark) {
   const int cx = e.width - 22, cy = kBandHeight / 2;
   p.drawLine(cx - 5, cy - 5, cx + 5, cy + 5);
   p.drawLine(cx - 5, cy + 5, cx + 5, cy - 5);
+  // The main window's minimise mark left of it, where its minimise button lies.
+  if (minimise_mark) p.drawLine(cx - 22, cy + 4, cx - 12, cy + 4);
   return img;
 }
 
@@ -235,6 +237,7 @@ bool write_skins(const std::string& out, std::string& error, const std::string& 
     for (const Entry& e : entries) {
       QImage img;
       if (e.kind == "window") img = draw_window(e, e.text[lang], true);
+      if (e.kind == "mainwindow") img = draw_window(e, e.text[lang], true, true);
       if (e.kind == "panel") img = draw_window(e, e.text[lang], false);
       if (e.kind == "backdrop") img = draw_backdrop(e);
       if (e.kind == "button") img = draw_button(e, e.text[lang], false);
