@@ -81,7 +81,10 @@ TEST(SetupctlMembers, EachMemberThroughTheObject) {
       {"Top_Priority_Check", Kind::Method, {}, std::nullopt, unchanged, nullptr},
       {"Set_Priority_Txt", Kind::Method, {Value::bstr("1_D_a"), Value::i2(1)}, std::nullopt, unchanged, nullptr},
       {"User_Pic_Starting", Kind::Method, {}, std::nullopt, unchanged, nullptr},
-      {"User_Ocx_Set_Size", Kind::PropertyPut, {Value::bstr("6510x4000")}, std::nullopt,
+      {"User_Ocx_Set_Size",
+       Kind::PropertyPut,
+       {Value::bstr("6510x4000")},
+       std::nullopt,
        [](Control_Machine&, tessalyausetup& c) {
          Args none;
          Value r;
@@ -90,46 +93,67 @@ TEST(SetupctlMembers, EachMemberThroughTheObject) {
        },
        nullptr},
       // Select and unselect every row, in the view and in the file.
-      {"img_TotSelect_Click", Kind::Method, {}, std::nullopt,
+      {"img_TotSelect_Click",
+       Kind::Method,
+       {},
+       std::nullopt,
        [](Control_Machine& t, tessalyausetup& c) {
          EXPECT_EQ(t.webselect(), (std::vector<std::string>{"1_D_a=1", "1_S_b=1", "1_W_c=1"}));
          EXPECT_EQ(Rows(c), (std::vector<std::string>{"Alpha:1", "Beta:1", "Gamma:1"}));
          EXPECT_EQ(c.Get_File_Count(), 3);
        },
        nullptr},
-      {"img_TotUNSelect_Click", Kind::Method, {}, std::nullopt,
+      {"img_TotUNSelect_Click",
+       Kind::Method,
+       {},
+       std::nullopt,
        [](Control_Machine& t, tessalyausetup& c) {
          EXPECT_EQ(t.webselect(), (std::vector<std::string>{"1_D_a=0", "1_S_b=0", "1_W_c=0"}));
          EXPECT_EQ(Rows(c), (std::vector<std::string>{"Alpha:0", "Beta:0", "Gamma:0"}));
        },
        nullptr},
       // The rows: unloaded (the check boxes only with "1"), made again, laid out, filled.
-      {"Unload_Update_List", Kind::Method, {Value::bstr("1")}, std::nullopt,
+      {"Unload_Update_List",
+       Kind::Method,
+       {Value::bstr("1")},
+       std::nullopt,
        [](Control_Machine&, tessalyausetup& c) {
          EXPECT_TRUE(c.lbl_Title.Exists(0));
          EXPECT_FALSE(c.lbl_Title.Exists(1));
          EXPECT_FALSE(c.Check1.Exists(2));
        },
        nullptr},
-      {"Unload_Update_List", Kind::Method, {Value::bstr("0")}, std::nullopt,
+      {"Unload_Update_List",
+       Kind::Method,
+       {Value::bstr("0")},
+       std::nullopt,
        [](Control_Machine&, tessalyausetup& c) {
          EXPECT_FALSE(c.lbl_Title.Exists(2));
          EXPECT_TRUE(c.Check1.Exists(2));
        },
        nullptr},
-      {"Get_Update_ListLoad", Kind::Method, {}, std::nullopt,
+      {"Get_Update_ListLoad",
+       Kind::Method,
+       {},
+       std::nullopt,
        [unchanged](Control_Machine& t, tessalyausetup& c) {
          unchanged(t, c);
          EXPECT_GT(c.Check1(2).Top, c.Check1(1).Top);
        },
        [](Control_Machine&, tessalyausetup& c) { c.Unload_Update_List("1"); }},
-      {"Get_Update_List", Kind::Method, {}, std::nullopt,
+      {"Get_Update_List",
+       Kind::Method,
+       {},
+       std::nullopt,
        [unchanged](Control_Machine& t, tessalyausetup& c) {
          unchanged(t, c);
          EXPECT_GT(c.Check1(2).Top, c.Check1(1).Top);
        },
        [](Control_Machine&, tessalyausetup& c) { c.Unload_Update_List("0"); }},
-      {"List_Load_Detail", Kind::Method, {Value::bstr("")}, std::nullopt,
+      {"List_Load_Detail",
+       Kind::Method,
+       {Value::bstr("")},
+       std::nullopt,
        [](Control_Machine&, tessalyausetup& c) {
          EXPECT_EQ(c.Check1(1).Top, c.Shape_CBack(1).Top + 240);
          EXPECT_EQ(c.lbl_Title(1).Text.get(), "Beta");
@@ -140,13 +164,18 @@ TEST(SetupctlMembers, EachMemberThroughTheObject) {
          c.Check1(1).Visible = false;
          c.lbl_Title(1).Text = "";
        }},
-      {"Get_Check_Label_Caption", Kind::Method, {Value::bstr("1_W_c"), Value::i2(0), Value::bstr("")}, std::nullopt,
+      {"Get_Check_Label_Caption",
+       Kind::Method,
+       {Value::bstr("1_W_c"), Value::i2(0), Value::bstr("")},
+       std::nullopt,
        [](Control_Machine&, tessalyausetup& c) {
          EXPECT_EQ(c.lbl_Title(0).Text.get(), "Gamma");
          EXPECT_EQ(c.Check1(0).Value, 0);
        },
        nullptr},
-      {"Set_User_ToolTip", Kind::Method, {Value::i2(1), Value::bstr("first@@@second"), Value::bstr("1")},
+      {"Set_User_ToolTip",
+       Kind::Method,
+       {Value::i2(1), Value::bstr("first@@@second"), Value::bstr("1")},
        std::nullopt,
        [](Control_Machine&, tessalyausetup& c) {
          const pagecontrols::cTTips& tips = c.Title_Tips();
@@ -158,7 +187,10 @@ TEST(SetupctlMembers, EachMemberThroughTheObject) {
        },
        nullptr},
       // The list built again from a changed item list.
-      {"User_Starting", Kind::Method, {}, std::nullopt,
+      {"User_Starting",
+       Kind::Method,
+       {},
+       std::nullopt,
        [](Control_Machine& t, tessalyausetup& c) {
          EXPECT_EQ(t.m.Last_Row, 3);
          EXPECT_EQ(Rows(c), (std::vector<std::string>{"Alpha:1", "Delta:1", "Beta:0", "Gamma:0"}));
@@ -172,15 +204,20 @@ TEST(SetupctlMembers, EachMemberThroughTheObject) {
        }},
       // The prerequisite confirmation: the update needs the software update, which is
       // selected with the user's Yes.
-      {"User_Condition_Value_Check", Kind::Method,
-       {Value::bstr("1_S_b"), Value::bstr("0"), Value::bstr("1"), Value::bstr("1_D_a")}, std::nullopt,
+      {"User_Condition_Value_Check",
+       Kind::Method,
+       {Value::bstr("1_S_b"), Value::bstr("0"), Value::bstr("1"), Value::bstr("1_D_a")},
+       std::nullopt,
        [](Control_Machine& t, tessalyausetup& c) {
          EXPECT_EQ(t.webselect(), (std::vector<std::string>{"1_D_a=1", "1_S_b=1", "1_W_c=0"}));
          EXPECT_EQ(Rows(c), (std::vector<std::string>{"Alpha:1", "Beta:1", "Gamma:0"}));
        },
        nullptr},
       // The run: the window's captions, the hand-off, the page sent on.
-      {"User_SelectItem_Msg", Kind::Method, {}, std::nullopt,
+      {"User_SelectItem_Msg",
+       Kind::Method,
+       {},
+       std::nullopt,
        [](Control_Machine& t, tessalyausetup&) {
          ASSERT_TRUE(t.m.Down);
          const auto& e = static_cast<Recording_Window&>(*t.m.Down).elements();
@@ -189,26 +226,33 @@ TEST(SetupctlMembers, EachMemberThroughTheObject) {
          EXPECT_TRUE(e.at("lbl_RemainTime").second);
        },
        nullptr},
-      {"cmd_Setup_Total_Click", Kind::Method, {}, std::nullopt,
+      {"cmd_Setup_Total_Click",
+       Kind::Method,
+       {},
+       std::nullopt,
        [](Control_Machine& t, tessalyausetup&) {
          ASSERT_EQ(t.runs.size(), 1u);
          EXPECT_EQ(t.runs[0].lists.List1, std::vector<std::string>{"1_D_a"});
-         EXPECT_EQ(t.site.navigations,
-                   std::vector<std::string>{std::string(kInst) + "html\\update\\update_find.htm"});
+         EXPECT_EQ(t.site.navigations, std::vector<std::string>{std::string(kInst) + "html\\update\\update_find.htm"});
        },
        nullptr},
-      {"cmd_Setup_Total_Click_Check", Kind::Method, {}, std::nullopt,
+      {"cmd_Setup_Total_Click_Check",
+       Kind::Method,
+       {},
+       std::nullopt,
        [](Control_Machine& t, tessalyausetup&) {
          ASSERT_EQ(t.runs.size(), 1u);
          EXPECT_EQ(t.runs[0].tessaly_job, "99");
          EXPECT_EQ(t.site.navigations.size(), 1u);
        },
        nullptr},
-      {"Restart_UserControl", Kind::Method, {}, std::nullopt,
+      {"Restart_UserControl",
+       Kind::Method,
+       {},
+       std::nullopt,
        [](Control_Machine& t, tessalyausetup& c) {
          EXPECT_FALSE(c.Picture1.Visible);
-         EXPECT_EQ(t.site.navigations,
-                   std::vector<std::string>{std::string(kInst) + "html\\update\\update_find.htm"});
+         EXPECT_EQ(t.site.navigations, std::vector<std::string>{std::string(kInst) + "html\\update\\update_find.htm"});
        },
        nullptr},
   };

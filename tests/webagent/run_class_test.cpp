@@ -58,9 +58,9 @@ Args Install_Args(const std::string& member) {
   if (member == "Install_Exe") return {Value::i2(3), Value::bstr("KB900001"), Value::i2(1)};
   if (member == "Run" || member == "RunFromNetwork")
     return {Value::bstr("W1"), Value::bstr("3"), Value::bstr(""), Value::bstr("KB900001")};
-  return {Value::bstr("1"), Value::bstr("update\\"), Value::bstr("setup.exe"), Value::bstr("Install"),
-          Value::bstr(""),  Value::bstr("0"),       Value::bstr("10"),        Value::bstr("KB900001"),
-          Value::i2(3)};
+  return {Value::bstr("1"),       Value::bstr("update\\"), Value::bstr("setup.exe"),
+          Value::bstr("Install"), Value::bstr(""),         Value::bstr("0"),
+          Value::bstr("10"),      Value::bstr("KB900001"), Value::i2(3)};
 }
 
 // A second install that a page starts while a member installs (it arrives with the first
@@ -72,10 +72,12 @@ TEST(RunClass, OneInstallAtATime) {
     const char* first;
     const char* second;
   } cases[] = {
-      {"Setup_All", "Setup_All"},      {"Setup_All", "Install_Exe"}, {"Setup_All", "Run"},
-      {"Setup_All", "RunFromNetwork"}, {"Setup_All", "Run_fromCD"},  {"Setup_All", "Run_fromWin"},
-      {"Run", "Setup_All"},            {"RunFromNetwork", "Setup_All"}, {"Run_fromCD", "Setup_All"},
-      {"Run_fromWin", "Setup_All"},    {"Install_Exe", "Setup_All"},
+      {"Setup_All", "Setup_All"},   {"Setup_All", "Install_Exe"},
+      {"Setup_All", "Run"},         {"Setup_All", "RunFromNetwork"},
+      {"Setup_All", "Run_fromCD"},  {"Setup_All", "Run_fromWin"},
+      {"Run", "Setup_All"},         {"RunFromNetwork", "Setup_All"},
+      {"Run_fromCD", "Setup_All"},  {"Run_fromWin", "Setup_All"},
+      {"Install_Exe", "Setup_All"},
   };
   for (const auto& c : cases) {
     const std::string first = c.first, second = c.second;
@@ -84,9 +86,10 @@ TEST(RunClass, OneInstallAtATime) {
     ASSERT_NE(rig.run, nullptr);
     rig.machine.write(Rig::path("batchsetup.exe"), Installer().linger(200).bytes());
     rig.write("w_update.xml", kWinUpdates);
-    rig.write("update\\W1\\kb900001.exe", Installer().reg(std::string("HKEY_LOCAL_MACHINE\\") + kHotfixKey,
-                                                          "Description", "Security Update")
-                                              .bytes());
+    rig.write("update\\W1\\kb900001.exe",
+              Installer()
+                  .reg(std::string("HKEY_LOCAL_MACHINE\\") + kHotfixKey, "Description", "Security Update")
+                  .bytes());
     for (int i = 0; i < 4; ++i) forms::dialogs().answer(forms::vbOK);
 
     bool second_came = false;
@@ -148,9 +151,10 @@ TEST(RunClass, InstallExeAnswersWhetherTheEntryWasInstalled) {
     Run_Rig rig;
     ASSERT_NE(rig.run, nullptr);
     rig.write("w_update.xml", kWinUpdates);
-    rig.write("update\\W1\\kb900001.exe", Installer().reg(std::string("HKEY_LOCAL_MACHINE\\") + kHotfixKey,
-                                                          "Description", "Security Update")
-                                              .bytes());
+    rig.write("update\\W1\\kb900001.exe",
+              Installer()
+                  .reg(std::string("HKEY_LOCAL_MACHINE\\") + kHotfixKey, "Description", "Security Update")
+                  .bytes());
     plat::Process batch;
     if (c.batch_running) {
       rig.machine.write("C:\\tools\\batchsetup.exe", ncutest::idle_program());
