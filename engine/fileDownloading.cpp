@@ -167,7 +167,7 @@ struct Attempt {
 enum class Step { Go_On, Ended };
 
 void Bytes_Count(Attempt& a, int64_t n) {
-  a.r.s.Down_Bytes += n;
+  Bytes_Done_Add(a.r.s.Down_Bytes, n);
   a.counted += n;
 }
 
@@ -251,9 +251,8 @@ void Piece_Progress_Show(Attempt& a, int64_t counted) {
   Down_State& s = a.r.s;
   const Transfer_Controls f = Controls_Of(a.r);
   Percent_Update(a.r);
-  const float rate = static_cast<float>(counted) / static_cast<float>(forms::Timer_Seconds() - a.start + 1);
-  const float remaining = static_cast<float>(s.Down_Total - s.Down_Bytes) / rate;
-  f.lbl_RemainTime.Caption = Remain_Time_Text(remaining, a.r.korean) + " " + f.lbl_Remain.Caption.get();
+  const std::string remain = Remain_Time_Of(s, counted, forms::Timer_Seconds() - a.start, a.r.korean);
+  f.lbl_RemainTime.Caption = remain.empty() ? std::string() : remain + " " + f.lbl_Remain.Caption.get();
   if (s.Down_Bytes >= s.Down_Total) {
     f.lbl_Downsize.Caption = Size_Text_Make(static_cast<double>(s.Down_Total)) + " / " +
                              Size_Text_Make(static_cast<double>(s.Down_Total));
@@ -398,7 +397,7 @@ void Http_File_Get(Download_Run& r, std::string_view url, std::string_view path,
     if (!err.retry) {
       // The item ends here: what this attempt counted of it is taken back.
       r.s.item_failed = true;
-      r.s.Down_Bytes -= a.counted;
+      Bytes_Done_Add(r.s.Down_Bytes, -a.counted);
     }
     Attempt_End(a, err.what());
   }
@@ -445,7 +444,7 @@ void File_Download_Run(Download_Run& r, std::string_view url, std::string_view p
       longest = now;
       stalled = 0;
     } else if (++stalled >= kAttemptsWithoutProgress) {
-      s.Down_Bytes -= now;
+      Bytes_Done_Add(s.Down_Bytes, -now);
       return Item_Failed(r, url, path);
     }
 
@@ -472,7 +471,7 @@ void File_Download_Run(Download_Run& r, std::string_view url, std::string_view p
       forms::End();
     }
     // The next attempt counts the partial file again.
-    s.Down_Bytes -= Length_Or_Zero(path);
+    Bytes_Done_Add(s.Down_Bytes, -Length_Or_Zero(path));
   }
 }
 
@@ -498,8 +497,32 @@ std::string Size_Text_Make(double a) {
   return two(a / (1024.0 * 1024.0 * 1024.0), "GB");
 }
 
+bool Bytes_Done_Add(int64_t& count, int64_t n) {
+  int64_t sum = 0;
+  if (count < 0 || __builtin_add_overflow(count, n, &sum) || sum < 0) {
+    count = kSizeUnknown;
+    return false;
+  }
+  count = sum;
+  return true;
+}
+
+std::string Remain_Time_Of(const Down_State& s, int64_t counted, double elapsed_seconds, bool korean) {
+  constexpr double kDaySeconds = 24 * 60 * 60;
+  if (s.Down_Total < 0 || s.Down_Bytes < 0 || counted <= 0 || !std::isfinite(elapsed_seconds)) return {};
+  // The clock counts seconds since midnight: a request sent before it is that much older.
+  if (elapsed_seconds < 0) elapsed_seconds += kDaySeconds;
+  if (elapsed_seconds < 0) return {};
+  if (s.Down_Bytes >= s.Down_Total) return Remain_Time_Text(0, korean);
+  const float rate = static_cast<float>(counted) / static_cast<float>(elapsed_seconds + 1);
+  return Remain_Time_Text(static_cast<float>(s.Down_Total - s.Down_Bytes) / rate, korean);
+}
+
 std::string Remain_Time_Text(float seconds, bool korean) {
+  // A time that whole seconds of 32 bits do not count is no time a transfer takes.
+  constexpr double kLongestSeconds = 2147483647.0;
   const double s = seconds;
+  if (!std::isfinite(s) || std::fabs(s) > kLongestSeconds) return {};
   const auto whole = [](double v) { return static_cast<long long>(std::nearbyint(v)); };  // halves to even
   const auto int_part = [](double v) { return static_cast<long long>(std::floor(v)); };
   if (s >= 0 && s < 60) return std::to_string(whole(s)) + (korean ? "초" : " Seconds");

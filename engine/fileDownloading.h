@@ -125,8 +125,22 @@ void Down_Progress_Show(Download_Run& r);
 // "512 bytes", "1.0 KB", "1.43 MB", "0.95 GB"; empty for a negative count.
 std::string Size_Text_Make(double bytes);
 
-// "2 Minutes 5 Seconds" (or the Korean form).
+// "2 Minutes 5 Seconds" (or the Korean form). Empty for a time that cannot be a real one:
+// not a number, or beyond what whole seconds of 32 bits count (about 68 years).
 std::string Remain_Time_Text(float seconds, bool korean);
+
+// The remaining time of a transfer as its label shows it before the word that follows: the
+// bytes still to come of the run over the pace of this attempt (counted bytes over the
+// seconds since its request, plus one; a request sent before midnight counts the seconds
+// past it). Empty when it cannot be known: no pace yet, a total or count that is unknown, a
+// time no clock reaches. Nothing left to come is 0 seconds.
+std::string Remain_Time_Of(const Down_State& s, int64_t counted, double elapsed_seconds, bool korean);
+
+// Adds n (taken away when negative) to a count of bytes done (Down_Bytes, Received_Size).
+// A count that would leave what 64 bits hold or fall below 0 is unknown (kSizeUnknown) from
+// then on, and so is one that was unknown: the windows show an unknown size and time, never
+// a wrapped number. False when the count is unknown afterwards.
+bool Bytes_Done_Add(int64_t& count, int64_t n);
 
 // The part before (left) or after the last separator that does not end the text.
 std::string Str_Last_Split(std::string_view text, std::string_view separator, bool left);

@@ -113,7 +113,7 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
   if (from_pool) {
     r.s.Down_Total = Size_Of(common::Center_Ini_Read("userinfo", "totalsize"));
     r.s.Down_Done_Flag = true;
-    r.s.Down_Bytes += Size_Of(up_value(rec, up_filesize));
+    Bytes_Done_Add(r.s.Down_Bytes, Size_Of(up_value(rec, up_filesize)));
     Down_Progress_Show(r);
     r.tray.Tray_Tip_Set("downloading_msg1", std::to_string(r.s.Down_Percent) + "%");
     return;

@@ -163,14 +163,45 @@ bool Pool_Matches(std::string pool_model, std::string pool_ver, const Cd_Version
 }
 
 // Step 7 of the model check: the pool on disk saved to html\backup\pool and the disc's
-// pool copied in its place.
+// pool copied in its place. No pool is lost on the way: the pool on disk goes only once its
+// backup is whole, and it is back in place when the disc's could not be copied whole; then
+// nothing was swapped, and the end of the program has nothing to put back.
 void Pool_Swap(const Main_Program& p, std::string_view source) {
   const std::string html = p.Auto_Dir + "html\\";
+  const std::string pool = html + "pool";
+  const std::string backup = html + "backup\\pool";
+  const std::string aside = html + "backup\\pool.old";
+  const auto kept = [](std::string_view reason) {
+    plat::log_event("pool_swap", {{"result", "the pool on disk kept"}, {"reason", std::string(reason)}});
+  };
   step([&] {
-    if (!plat::dir_exists(html + "backup")) plat::make_dir(html + "backup");
-    plat::copy_folder_over(html + "pool", html + "backup\\pool");
-    plat::remove_tree(html + "pool");
-    plat::copy_folder_over(std::string(source) + "setup\\pool", html + "pool");
+    if (!plat::dir_exists(html + "backup") && !plat::make_dir(html + "backup"))
+      return kept("The backup folder could not be made");
+    // A backup left by a swap that was never put back holds the machine's own pool, and the
+    // pool on disk is a disc's: the backup stays as it is.
+    const bool earlier = common::FileExists(backup + "\\kor\\driverpool.xml");
+    if (!earlier) {
+      // The backup is the pool as it is now, nothing older beside it.
+      if (plat::dir_exists(backup)) plat::remove_tree(backup);
+      if (!plat::copy_folder_over(pool, backup)) {
+        plat::remove_tree(backup);
+        return kept("The pool could not be saved whole");
+      }
+    }
+    // The pool on disk is set aside, not deleted, until the disc's stands whole in its place.
+    if (plat::dir_exists(aside)) plat::remove_tree(aside);
+    if (!plat::rename_file(pool, aside)) {
+      if (!earlier) plat::remove_tree(backup);
+      return kept("The pool could not be set aside");
+    }
+    if (plat::copy_folder_over(std::string(source) + "setup\\pool", pool)) {
+      plat::remove_tree(aside);
+      return;
+    }
+    plat::remove_tree(pool);
+    plat::rename_file(aside, pool);
+    if (!earlier) plat::remove_tree(backup);
+    kept("The disc's pool could not be copied whole");
   });
 }
 

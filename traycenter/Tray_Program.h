@@ -66,6 +66,8 @@ struct Tray_State {
   bool Pool_Page_Loaded = false;
   // Set by the install window's Cancel; every install wait stops on it.
   bool Install_Cancel_Flag = false;
+  // An install start has begun the program's one install run (Install_Run_Claim).
+  bool Install_Run_Claimed = false;
 };
 
 // What the download run asks of the tray.

@@ -10,6 +10,7 @@
 #include "engine/install_order.h"
 #include "platform/text.h"
 #include "traycenter/Tray_Program.h"
+#include "traycenter/Updating_Window.h"
 #include "traycenter/notice_window.h"
 #include "traycenter/skin.h"
 #include "traycenter/user_Msg.h"
@@ -299,6 +300,7 @@ void Check_List_Window::cmdStart_Click() {
                   forms::vbInformation, Caption.get());
     return;
   }
+  if (!download_list() && !Install_Run_Claim(p_)) return;
   p_.st.Dbl_Click_Target = "";
   if (!download_list()) {
     common::Process_Kill("Tessaly.exe");

@@ -79,6 +79,7 @@ void frmUpdate_Start::close_window() {
 }
 
 void frmUpdate_Start::cmdinstall_Click() {
+  if (!Install_Run_Claim(p_)) return;
   p_.st.Dbl_Click_Target = "";
   // The main program holds files that the updates replace.
   common::Process_Kill("Tessaly.exe");

@@ -80,6 +80,8 @@ void site_check(Agent& a) {
   a.online_flag = a.site_online;
 }
 
+void run_list_write(Agent& a, int16_t& dev_type, const std::string& Setuplist_str, int16_t wheresetup);
+
 // The steps every member that runs one item starts with: the item becomes the only item of
 // a new run list, marked as run by the user, and the install mode is set.
 void item_record(Agent& a, int dev_type, const std::string& setup_detect) {
@@ -87,9 +89,41 @@ void item_record(Agent& a, int dev_type, const std::string& setup_detect) {
   const std::string detect = dev_type == 1 ? Backslash_Double(setup_detect) : setup_detect;
   tray_close();
   int16_t type = static_cast<int16_t>(dev_type);
-  std::string list = detect + ",";
-  Setup_All(a, type, list, 1);
+  run_list_write(a, type, detect + ",", 1);
 }
+
+// An install of a Run member, from its first step (the first point at which messages run)
+// to its return. The waits let the page's timers and calls run, and a second install that a
+// page starts then would run its setups beside the first one's: it is refused. A refused
+// member that has a busy answer of its own shows it (busy_error); the others do nothing.
+class Install_Claim {
+ public:
+  Install_Claim(Agent& a, std::string_view member, int busy_error = 0) : a_(a) {
+    if (a.install_under_way) {
+      plat::log_event("webagent", {{"op", std::string(member)}, {"result", "refused: an install is under way"}});
+      if (busy_error) {
+        // The member's own first step: its message comes from the install folder's table.
+        Inst_Paths_Load(a);
+        Show_Error_Msg(a, busy_error);
+      }
+      return;
+    }
+    a.install_under_way = owner_ = true;
+  }
+  ~Install_Claim() {
+    if (owner_) a_.install_under_way = false;
+  }
+  Install_Claim(const Install_Claim&) = delete;
+  Install_Claim& operator=(const Install_Claim&) = delete;
+  bool refused() const { return !owner_; }
+
+ private:
+  Agent& a_;
+  bool owner_ = false;
+};
+
+// ERROR 11: the batch setup program, or another install, runs.
+constexpr int kErrorInstallRuns = 11;
 
 int dev_type_of(std::string_view text) {
   const auto v = plat::parse_int(plat::trim(text, " "));
@@ -99,6 +133,14 @@ int dev_type_of(std::string_view text) {
 }  // namespace
 
 void Setup_All(Agent& a, int16_t& dev_type, std::string& Setuplist_str, int16_t wheresetup) {
+  Install_Claim claim(a, "Setup_All", kErrorInstallRuns);
+  if (claim.refused()) return;
+  run_list_write(a, dev_type, Setuplist_str, wheresetup);
+}
+
+namespace {
+
+void run_list_write(Agent& a, int16_t& dev_type, const std::string& Setuplist_str, int16_t wheresetup) {
   Inst_Paths_Load(a);
   a.job_type = dev_type;
   Win_Folders_Load(a);
@@ -113,7 +155,7 @@ void Setup_All(Agent& a, int16_t& dev_type, std::string& Setuplist_str, int16_t 
     return;
   }
   if (Process_Run_Check(kBatchExe)) {
-    Show_Error_Msg(a, 11);
+    Show_Error_Msg(a, kErrorInstallRuns);
     return;
   }
   // One run list, written through the writer the tray program and batch setup use.
@@ -146,7 +188,11 @@ void Setup_All(Agent& a, int16_t& dev_type, std::string& Setuplist_str, int16_t 
   Bounded_Run_Wait(command, plat::kShowNormalFocus, nullptr, kBatchWaitLimitMs);
 }
 
+}  // namespace
+
 void Run(Agent& a, std::string& dn_id, std::string& dev_type, const std::string&, const std::string& setup_detect) {
+  Install_Claim claim(a, "Run");
+  if (claim.refused()) return;
   const int type = dev_type_of(dev_type);
   item_record(a, type, setup_detect);
   Win_Folders_Load(a);
@@ -159,6 +205,8 @@ void Run(Agent& a, std::string& dn_id, std::string& dev_type, const std::string&
 
 int16_t RunFromNetwork(Agent& a, std::string& dn_id, std::string& dev_type, const std::string& hw_id,
                        const std::string& setup_detect) {
+  Install_Claim claim(a, "RunFromNetwork");
+  if (claim.refused()) return 0;
   const int type = dev_type_of(dev_type);
   a.down.download_failed = false;
   item_record(a, type, setup_detect);
@@ -184,6 +232,9 @@ int16_t RunFromNetwork(Agent& a, std::string& dn_id, std::string& dev_type, cons
 
 void Run1(Agent& a, std::string& fname) {
   if (!File_Exist_Check(fname)) {
+    // The message table is the install folder's: a page may call Run1 before any other
+    // member has loaded it.
+    Inst_Paths_Load(a);
     Show_Error_Msg(a, 2);
     return;
   }
@@ -224,6 +275,8 @@ namespace {
 void setup_run(Agent& a, bool from_cd, const std::string& setup_type, std::string& filePath1, std::string& filepath2,
                const std::string& btn_name, const std::string& Silent_Par, const std::string& find_str,
                const std::string& time_length, const std::string& setup_detect, int16_t dev_type) {
+  Install_Claim claim(a, from_cd ? "Run_fromCD" : "Run_fromWin");
+  if (claim.refused()) return;
   item_record(a, dev_type, setup_detect);
   Center_Ini_Write(a, "userinfo", "tessaly_job", kPageJobBusy);
   Win_Folders_Load(a);
@@ -258,10 +311,12 @@ void Run_fromWin(Agent& a, const std::string& setup_type, std::string& filePath1
 
 int16_t Install_Exe(Agent& a, int16_t dev_type, const std::string& detect_val, int16_t P_no) {
   if (plat::trim(detect_val, " ").empty()) return 0;
+  Install_Claim claim(a, "Install_Exe", kErrorInstallRuns);
+  if (claim.refused()) return 0;
   Inst_Paths_Load(a);
   a.job_type = dev_type;
   if (Process_Run_Check(kBatchExe)) {
-    Show_Error_Msg(a, 11);
+    Show_Error_Msg(a, kErrorInstallRuns);
     return 0;
   }
   Win_Folders_Load(a);

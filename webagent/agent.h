@@ -73,6 +73,10 @@ struct Agent {
   // File name of the setup the agent started last.
   std::string setup_exe_name;
 
+  // A member of the Run class is installing (from its first step to its return): a second
+  // install that a page starts meanwhile is refused.
+  bool install_under_way = false;
+
   // The popup protocol's request and flags, and the download window's run.
   Popup_State popup;
   Down_Window_State down;

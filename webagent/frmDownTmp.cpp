@@ -286,7 +286,7 @@ void frmDownTmp::down_Starting(std::string_view url, std::string_view destinatio
     }
     if (!online) break;
     // The next attempt counts the partial file again.
-    s.Down_Bytes -= plat::file_length(destination).value_or(0);
+    engine::Bytes_Done_Add(s.Down_Bytes, -plat::file_length(destination).value_or(0));
   }
   s.Down_Done_Flag = false;
   plat::log_event("download_failed", {{"url", std::string(url)},

@@ -417,7 +417,7 @@ void frmDownTmp::Web_OneFile_Downloading(std::string_view id) {
     down_Starting(url, path, size);
   } else {
     // The local pool holds the setup: the item counts as received without a transfer.
-    s_.Down_Bytes += size;
+    engine::Bytes_Done_Add(s_.Down_Bytes, size);
     engine::Download_Run run{m_.Engine, engine::kPageItems,     s_, m_.Server, unused_tray_window_,
                              no_tray_,  m_.Language == "Korean"};
     const engine::Transfer_Controls controls{*this,      Inet2,        Windows().main().Inet1,
@@ -461,7 +461,7 @@ void frmDownTmp::down_Starting(std::string_view url, std::string_view destinatio
       longest = now;
       without_progress = 0;
     } else if (++without_progress >= engine::kAttemptsWithoutProgress) {
-      s_.Down_Bytes -= now;
+      engine::Bytes_Done_Add(s_.Down_Bytes, -now);
       Sizes_Keep();
       return failed();
     }
@@ -481,7 +481,7 @@ void frmDownTmp::down_Starting(std::string_view url, std::string_view destinatio
       if (Server_Online_Check(m_, Windows().main())) break;
     }
     // The next transfer counts the partial file again.
-    s_.Down_Bytes -= Length_Or_Zero(destination);
+    engine::Bytes_Done_Add(s_.Down_Bytes, -Length_Or_Zero(destination));
     Sizes_Keep();
   }
 }

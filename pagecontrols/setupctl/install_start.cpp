@@ -42,6 +42,18 @@ void tessalyausetup::cmd_Setup_Total_Click() {
     return;
   }
   if (!cmd_Setup_Total.Enabled || !cmd_Setup_Total.Visible || Run_Under_Way()) return;
+  // The run is under way from here: the server test, the messages and the tray program's
+  // end below all let messages run, and an Install that arrives meanwhile (a page timer, a
+  // double click on a slow server) must find it busy. A start that stops before its
+  // hand-off gives the run up again.
+  m_.Run.Run_Busy = true;
+  struct Claim {
+    bool& busy;
+    bool handed = false;
+    ~Claim() {
+      if (!handed) busy = false;
+    }
+  } claim{m_.Run.Run_Busy};
 
   if (Network_Item_Check(m_)) {
     Server_Online_Check(m_, Windows().main());
@@ -69,7 +81,7 @@ void tessalyausetup::cmd_Setup_Total_Click() {
     forms::Sleep(kKillPauseMs);
   }
 
-  m_.Run.Run_Busy = true;
+  claim.handed = true;
   m_.Run.Down_Stop = false;
   saved_row_ = m_.Last_Row;
   // A failure from here on reaches the page; the run is over all the same, so a later

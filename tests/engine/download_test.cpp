@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "common/get_userinfo.h"
 #include "common/transfer_bounds.h"
 #include "download_fixtures.h"
+#include "local_lists_fixtures.h"
 #include "engine/fileDownloading.h"
 #include "engine/filedown.h"
 #include "engine/frmDownTmp.h"
@@ -72,6 +75,70 @@ TEST(DownloadTexts, SizesTimesAndSplits) {
   }
   EXPECT_EQ(engine::Run_Key("070101_D_LAN"), "D_070101_LAN");
   EXPECT_EQ(engine::Run_Key("D_070101_LAN_2"), "070101_D_LAN_2");
+}
+
+// The remaining time from the run's figures: the bytes still to come over this attempt's
+// pace. A figure that cannot be real (a total near the largest count at a slow pace, no
+// pace yet, a count that is unknown, a time no clock reaches) shows as no time at all,
+// never as a wrapped number; a request sent before midnight still has its pace.
+TEST(DownloadTexts, RemainingTimesFromTheRunsFigures) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    const char* what;
+    int64_t total, done, counted;
+    double elapsed;
+    const char* text;
+  } cases[] = {
+      {"half of 2,048,000 bytes at 102,400 a second", 2048000, 1024000, 1024000, 9, "10 Seconds"},
+      {"a total near the largest count at a slow pace", kMax, 1024, 1024, 1e6, ""},
+      {"the same at a fast pace", kMax, 1024, 1024, 0, ""},
+      {"a request sent a second before midnight", 2048, 1024, 1024, 1 - 86400.0, "2 Seconds"},
+      {"nothing counted yet", 2048, 0, 0, 5, ""},
+      {"a count that is unknown", 2048, engine::kSizeUnknown, 1024, 5, ""},
+      {"the count past the total", 1000, 2000, 1000, 0, "0 Seconds"},
+      {"a clock that cannot be read", 2048, 1024, 1024, std::nan(""), ""},
+  };
+  for (const auto& c : cases) {
+    engine::Down_State s;
+    s.Down_Total = c.total;
+    s.Down_Bytes = c.done;
+    EXPECT_EQ(engine::Remain_Time_Of(s, c.counted, c.elapsed, false), c.text) << c.what;
+  }
+  // The text itself: the longest time it counts, and none beyond it.
+  struct TimeCase {
+    float s;
+    const char* text;
+  } times[] = {{2e9f, "555555 Hours 33 Minutes"},
+               {3e9f, ""},
+               {-3e9f, ""},
+               {std::numeric_limits<float>::infinity(), ""},
+               {-std::numeric_limits<float>::infinity(), ""},
+               {std::numeric_limits<float>::quiet_NaN(), ""},
+               {std::numeric_limits<float>::max(), ""}};
+  for (const auto& t : times) EXPECT_EQ(engine::Remain_Time_Text(t.s, false), t.text) << t.s;
+}
+
+// A count of bytes done is checked at every addition: one that would pass the largest count
+// or fall below zero is unknown from then on, whatever is added later.
+TEST(DownloadTexts, ByteCountsAreCheckedWhereTheyAreMade) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    int64_t count, add, after;
+    bool known;
+  } cases[] = {
+      {0, 5, 5, true},
+      {kMax - 5, 5, kMax, true},
+      {kMax - 5, 6, engine::kSizeUnknown, false},
+      {10, -10, 0, true},
+      {10, -11, engine::kSizeUnknown, false},
+      {engine::kSizeUnknown, 5, engine::kSizeUnknown, false},
+      {engine::kSizeUnknown, 1, engine::kSizeUnknown, false},
+  };
+  for (const auto& c : cases) {
+    int64_t count = c.count;
+    EXPECT_EQ(engine::Bytes_Done_Add(count, c.add), c.known) << c.count << " + " << c.add;
+    EXPECT_EQ(count, c.after) << c.count << " + " << c.add;
+  }
 }
 
 std::string Bytes(size_t n, unsigned seed) { return enginetest::Random_Bytes(n, seed); }
@@ -362,6 +429,51 @@ TEST_F(Transfer, CountsBeyondTwoGigabytes) {
   EXPECT_EQ(s.Down_Bytes, 3000000000LL);
   EXPECT_EQ(s.Down_Percent, 60);
   EXPECT_EQ(form.lbl_Downsize.Caption.get(), "2.79 GB / 4.66 GB");
+}
+
+// A run whose count of bytes done cannot go on (a catalogue whose sizes add up beyond the
+// largest count) still fetches or counts the file; its size, share and time show as
+// unknown, never as a wrapped number.
+TEST_F(Transfer, ACountBeyondTheLargestShowsAsUnknown) {
+  const std::string body = Bytes(5000, 9);
+  server.put("/drvdata/files/a.exe", body);
+  // An item of the local pool: counted with its catalogue size, not fetched.
+  common::Center_Ini_Write("autoplay", "fullsetupdir", "D:\\fullsetup\\");
+  common::Center_Ini_Write("autoplay", "setupdir", "D:\\");
+  enginetest::Pool_Os os;
+  rig.write("html\\pool\\eng\\DRIVERpool.xml",
+            enginetest::Pool_Xml({{"NT-R560", {{{"PCI\\\\VEN_10EC&DEV_8136"}, {os}}}}}));
+  rig.machine.write("D:\\fullsetup\\driver\\lan\\setup.exe", "s");
+  rig.write("up_down.xml", enginetest::Catalogue_Xml({Record({{"up_listid", "A"},
+                                                              {"up_type", "D"},
+                                                              {"up_patch", "0"},
+                                                              {"up_typevds", "PCI\\VEN_10EC&DEV_8136&SUBSYS_1"},
+                                                              {"up_typever", "1.5"},
+                                                              {"up_filepath", "files"},
+                                                              {"up_filename", "a.exe"},
+                                                              {"up_filesize", "100"}})}));
+  common::Center_Ini_Write("userinfo", "totalsize", "5000000000");
+  enum class Way { Received, From_The_Pool };
+  for (Way way : {Way::Received, Way::From_The_Pool}) {
+    SCOPED_TRACE(way == Way::Received ? "received" : "from the pool");
+    plat::delete_file(Dest());
+    s = {};
+    s.Down_Total = 5000000000LL;
+    s.Down_Bytes = std::numeric_limits<int64_t>::max() - 10;
+    if (way == Way::Received)
+      engine::File_Download_Run(r, Url(), Dest(), 5000);
+    else
+      engine::Update_File_Download(r, "A");
+    EXPECT_TRUE(s.Down_Done_Flag);
+    EXPECT_EQ(s.Down_Bytes, engine::kSizeUnknown);
+    EXPECT_EQ(s.Down_Percent, 0);
+    EXPECT_EQ(form.lbl_Per.Caption.get(), "0%");
+    EXPECT_EQ(form.lbl_Downsize.Caption.get(), " / 4.66 GB");
+    if (way == Way::Received) {
+      EXPECT_EQ(*plat::read_file(Dest()), body);
+      EXPECT_EQ(form.lbl_RemainTime.Caption.get(), "");
+    }
+  }
 }
 
 TEST_F(Transfer, APauseWritesWhatArrivedAndNothingMore) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 #include "forms/loop.h"
 #include "forms/testing.h"
 #include "main_fixture.h"
@@ -11,8 +14,10 @@
 #include "mainapp/mod_OldFinder.h"
 #include "mainapp/mod_main.h"
 #include "platform/file.h"
+#include "platform/hostfile.h"
 #include "platform/registry.h"
 #include "platform/window.h"
+#include "programs.h"
 
 namespace {
 
@@ -100,6 +105,100 @@ TEST(ModelCdCheck, PoolSwappedWhenTheDiscIsOfAnotherModelOrVersion) {
     EXPECT_EQ(plat::file_exists(kInst + "html\\backup\\pool\\eng\\driverpool.xml"), swapped);
     EXPECT_TRUE(Boxes().empty());
   }
+}
+
+// The files below a folder of the machine, by their paths below it, with their bytes.
+std::map<std::string, std::string> Tree(const Main_Machine& r, const std::string& folder) {
+  std::map<std::string, std::string> out;
+  const auto root = r.m.host(folder);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root, ec)) {
+    if (e.is_symlink() || !e.is_regular_file()) {
+      if (e.is_symlink()) out[std::filesystem::relative(e.path(), root).string()] = "<link>";
+      continue;
+    }
+    out[std::filesystem::relative(e.path(), root).string()] = *plat::host_read(e.path());
+  }
+  return out;
+}
+
+// An entry that cannot be read: a link to nothing, where a file of the pool would be.
+void Unreadable(const Main_Machine& r, const std::string& win) {
+  const auto at = r.m.host(win);
+  std::filesystem::create_directories(at.parent_path());
+  std::filesystem::create_symlink(r.m.root() / "nothing-here", at);
+}
+
+// The swap loses no pool: the pool on disk goes only once its backup is whole, and is back
+// when the disc's pool could not be copied whole (nothing is swapped then, and the end of the
+// program has nothing to put back). A backup left by a swap that was never put back holds
+// the machine's own pool and is kept.
+TEST(ModelCdCheck, ThePoolSwapLosesNoPool) {
+  const std::string pool = kInst + "html\\pool";
+  const std::string backup = kInst + "html\\backup\\pool";
+  struct Case {
+    const char* name;
+    std::function<void(const Main_Machine&)> prepare;
+    bool swapped;
+    const char* reason;  // of the pool_swap event when not swapped
+  };
+  const Case cases[] = {
+      {"the pool on disk cannot be saved whole",
+       [&](const Main_Machine& r) { Unreadable(r, pool + "\\eng\\broken.xml"); }, false,
+       "The pool could not be saved whole"},
+      {"the disc's pool cannot be copied whole",
+       [&](const Main_Machine& r) { Unreadable(r, "C:\\Cd\\setup\\pool\\eng\\zz_broken.xml"); }, false,
+       "The disc's pool could not be copied whole"},
+      {"the disc has no pool", [&](const Main_Machine&) { plat::remove_tree("C:\\Cd\\setup\\pool"); }, false,
+       "The disc's pool could not be copied whole"},
+      {"an old backup without the korean list is replaced",
+       [&](const Main_Machine& r) { r.m.write(backup + "\\eng\\stale.xml", "stale"); }, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    forms::VirtualSession session;
+    Main_Machine r;
+    Disc(r, "C:\\Cd\\", "NT-R560", "1.1");
+    r.m.write(pool + "\\eng\\extra.txt", "own");
+    c.prepare(r);
+    const auto before = Tree(r, pool);
+    const auto disc = Tree(r, "C:\\Cd\\setup\\pool");
+    mainapp::Main_Program p = Program();
+    p.Full_Setup_Dir = "C:\\Full\\";
+    p.Setup_Dir = "C:\\Cd\\";
+    EXPECT_TRUE(mainapp::Model_CD_Check(p));
+    const auto swaps = ncutest::events_of("pool_swap");
+    if (c.swapped) {
+      EXPECT_EQ(Tree(r, pool), disc);
+      EXPECT_EQ(Tree(r, backup), before);
+      EXPECT_TRUE(swaps.empty());
+    } else {
+      EXPECT_EQ(Tree(r, pool), before);
+      EXPECT_TRUE(Tree(r, backup).empty());
+      EXPECT_EQ(swaps.size(), 1u);
+      if (!swaps.empty()) {
+        EXPECT_EQ(plat::event_field(swaps[0], "reason"), c.reason);
+      }
+    }
+    EXPECT_FALSE(plat::dir_exists(kInst + "html\\backup\\pool.old"));
+  }
+
+  // A swap that was never put back: the pool on disk is an older disc's, the backup the
+  // machine's own. The next swap keeps that backup, and the end puts the machine's pool back.
+  forms::VirtualSession session;
+  Main_Machine r;
+  r.m.write(backup + "\\kor\\driverpool.xml", Pool_Xml("NT-R560", "own"));
+  r.m.write(backup + "\\eng\\driverpool.xml", Pool_Xml("NT-R560", "own"));
+  r.m.write(pool + "\\eng\\driverpool.xml", Pool_Xml("NT-R560", "0.9 from an older disc"));
+  Disc(r, "C:\\Cd\\", "NT-R560", "1.1");
+  const auto own = Tree(r, backup);
+  mainapp::Main_Program p = Program();
+  p.Full_Setup_Dir = "C:\\Full\\";
+  p.Setup_Dir = "C:\\Cd\\";
+  EXPECT_TRUE(mainapp::Model_CD_Check(p));
+  EXPECT_EQ(Pool_Ver(), "1.1 from C:\\Cd\\");
+  EXPECT_EQ(Tree(r, backup), own);
 }
 
 TEST(TextTables, NumberedMessagesAndTitle) {

@@ -133,6 +133,8 @@ class Recording_Window : public pagecontrols::Down_Window {
     if (caption) e.first = *caption;
     if (visible) e.second = *visible;
   }
+  // The captions and visibility the control gave the window's elements so far.
+  const std::map<std::string, std::pair<std::string, bool>>& elements() const { return elements_; }
   void Show_Owned(forms::Form&) override {
     runs_.push_back({lists_, elements_, m_.Run.Run_Mode, common::Center_Ini_Read("userinfo", "tessaly_job"),
                      common::Center_Ini_Read("userinfo", "batchsetup"), m_.Run.Run_Busy});

@@ -189,6 +189,65 @@ TEST(SetupctlInstall, NoSecondStartWhileARunWaits) {
   }
 }
 
+// Install's own steps before the hand-off let messages run: the server test, the tray
+// program's end. A second Install that arrives there (a page timer, a double click on a slow
+// server) is refused, so no selection is handed over twice; a start that stops before its
+// hand-off (the user keeps the tray program, no server and nothing local) leaves the control
+// free for the next Install.
+TEST(SetupctlInstall, ASecondInstallDuringTheStartIsRefused) {
+  struct Case {
+    const char* name;
+    const char* filesrc;
+    bool server_up;
+    bool tray;
+    int tray_answer;  // the answer to the tray question; 0: none asked
+    bool second;      // a second Install comes while the first lets messages run
+    size_t runs;      // runs handed over by the first Install
+  } cases[] = {
+      {"during the server test", "NETWORK", true, false, 0, true, 1},
+      {"while the tray program gives way", "HDD", false, true, 0, true, 1},
+      {"the server is down and nothing is local", "NETWORK", false, false, 0, true, 0},
+      {"the user keeps the tray program", "HDD", false, true, forms::vbNo, false, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ncutest::UpdateServer server;
+    server.put("/drvdata/check.dat", "ok");
+    Control_Machine t;
+    common::Center_Ini_Write("userinfo", "sitename", k.server_up ? server.url() : "http://127.0.0.1:1");
+    common::Center_Ini_Write("userinfo", "ipname", "");
+    std::optional<Tray_Running> tray;
+    if (k.tray) {
+      tray.emplace(t.machine);
+      common::Center_Ini_Write("userinfo", "current", k.tray_answer ? "installing" : "start");
+    }
+    t.list({{"1_D_a", "1", k.filesrc}});
+    t.down({{"1_D_a", "A"}});
+    auto c = t.control();
+    if (k.tray_answer) forms::dialogs().answer(k.tray_answer);
+    if (!k.server_up) forms::dialogs().answer(forms::vbOK);
+    // The second Install comes with the first message that the first one lets run.
+    bool second_came = false, first_handed_by_then = false;
+    if (k.second) {
+      forms::Post([&] {
+        second_came = true;
+        first_handed_by_then = !t.runs.empty();
+        c->cmd_Setup_Total_Click();
+      });
+    }
+    c->cmd_Setup_Total_Click();
+    EXPECT_EQ(second_came, k.second);
+    EXPECT_FALSE(first_handed_by_then);
+    EXPECT_EQ(t.runs.size(), k.runs);
+    EXPECT_FALSE(t.m.Run.Run_Busy);
+    // The next Install is taken.
+    tray.reset();
+    if (!k.server_up) t.list({{"1_D_a", "1", "HDD"}});
+    c->cmd_Setup_Total_Click();
+    EXPECT_EQ(t.runs.size(), k.runs + 1);
+  }
+}
+
 TEST(SetupctlInstall, FailingWindowDoesNotLeaveTheControlBusy) {
   Control_Machine t;
   t.list({{"1_D_a", "1", "HDD"}});

@@ -527,6 +527,8 @@ TEST_F(Checklist, TheStartWindowLeadsToTheChecklistOrToTheInstall) {
   EXPECT_TRUE(p->Updating.Loaded());
   EXPECT_EQ(p->Updating.lbl_label.Caption.get(), Lang_Msg_Get("web_down_ins_msg2"));
   p->Updating.Unload();  // its run is the install window's own
+  // The program serves one install run and ends after it; the next one is another start's.
+  p->st.Install_Run_Claimed = false;
 
   // Install on the start window: the same, without the checklist.
   start_tessaly();

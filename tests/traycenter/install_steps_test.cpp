@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../engine/engine_fixtures.h"
+#include "../common/hw_fixture.h"
 #include "../engine/local_lists_fixtures.h"
 #include "common/App_Path.h"
 #include "common/get_userinfo.h"
@@ -404,6 +405,62 @@ TEST_F(Steps, SourceTestAsksForTheCdUntilFoundOrDeclined) {
   };
   EXPECT_EQ(install::Item_Source_Find(e, engine::kTrayItems, host, kId), install::Item_Source::Downloaded);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"cd", "cd"}));
+}
+
+// An INF item names its devices as a comma list: the first id, in list order, that a device
+// of the device list carries is installed; none such, nothing is. A single id is taken as it
+// is. The test of one id looks for it in the devices' detect texts, without regard to case.
+TEST_F(Steps, AnInfItemInstallsForTheFirstPresentIdOfItsList) {
+  commontest::HwInstalled lib(machine);
+  commontest::Write_Devices(machine,
+                            "[PCI\\VEN_8086&DEV_2562&SUBSYS_00021179&REV_01\\3&1]\n"
+                            "hardware_ids=PCI\\VEN_8086&DEV_2562&SUBSYS_00021179&REV_01\nclass=Display\n\n"
+                            "[PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02\\4&2]\n"
+                            "hardware_ids=PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02\nclass=Net\n");
+  machine.write(std::string(kInst) + "driver.xml",
+                enginetest::Driver_Xml({{"PCI\\VEN_8086&DEV_2562&SUBSYS_00021179&REV_01", "6.0", "1-1-2004", "VGA"},
+                                        {"PCI\\VEN_10EC&DEV_8136&SUBSYS_30871043&REV_02", "5.0", "1-1-2006", "LAN"}}));
+  struct Case {
+    const char* list;
+    const char* asked;  // the id the device-install library is asked for; "" none
+    Setup_Result result;
+  } cases[] = {
+      {"PCI\\VEN_AAAA&DEV_0001,PCI\\VEN_8086&DEV_2562", "PCI\\VEN_8086&DEV_2562", Setup_Result::Started},
+      {" pci\\ven_10ec&dev_8136 , PCI\\VEN_8086&DEV_2562", "pci\\ven_10ec&dev_8136", Setup_Result::Started},
+      {",PCI\\VEN_10EC&DEV_8136", "PCI\\VEN_10EC&DEV_8136", Setup_Result::Started},
+      {"PCI\\VEN_AAAA&DEV_0001,PCI\\VEN_BBBB&DEV_0002", "", Setup_Result::Not_Started},
+      {"  PCI\\VEN_8086&DEV_2562  ", "PCI\\VEN_8086&DEV_2562", Setup_Result::Started},
+      {"PCI\\VEN_AAAA&DEV_0001", "PCI\\VEN_AAAA&DEV_0001", Setup_Result::Not_Started},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    mark = plat::read_events().size();
+    host.calls.clear();
+    forms::dialogs().reset();
+    for (int i = 0; i < 3; ++i) forms::dialogs().answer(forms::vbOK);
+    Install_Steps steps(e, host);
+    EXPECT_EQ(steps.sudong_Install(std::string(kInst) + "update\\" + kId + "\\drv.inf", c.list, kId), c.result);
+    std::vector<std::string> asked;
+    for (const auto& ev : Since_Mark())
+      if (plat::event_field(ev, "kind") == "hwinstall" && plat::event_field(ev, "op") == "FindCompHardwareId")
+        asked.push_back(plat::event_field(ev, "hardware_id"));
+    EXPECT_EQ(asked, *c.asked ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+    EXPECT_EQ(host.calls.empty() ? "" : host.calls.front(), std::string("starting ") + kId);
+    EXPECT_EQ(host.calls.size(), c.result == Setup_Result::Started ? 2u : 1u);
+  }
+
+  Install_Steps steps(e, host);
+  struct Check {
+    const char* id;
+    bool present;
+  } checks[] = {{"PCI\\VEN_8086&DEV_2562", true},
+                {"pci\\ven_10ec&dev_8136&subsys_30871043", true},
+                {"DEV_8136", true},
+                {"PCI\\VEN_10EC&DEV_8139", false},
+                {"", false}};
+  for (const auto& c : checks) EXPECT_EQ(steps.Hw_KeyId_Check(c.id), c.present) << c.id;
+  plat::delete_file(std::string(kInst) + "driver.xml");
+  EXPECT_FALSE(steps.Hw_KeyId_Check("PCI\\VEN_8086&DEV_2562"));
 }
 
 TEST(InstallProgress, PercentBarAndCreep) {

@@ -198,4 +198,114 @@ TEST_F(Tray, TheDispatcherActsOnTheHeldStateAndOption) {
   }
 }
 
+// A postponement set at logon holds the dispatcher back: until its wait is over the minute
+// checks do nothing; at the first check after it the postponement is emptied, the catalogue
+// is checked again when the server answers (fetched, as its mark was cleared meanwhile), and
+// the dispatcher offers the updates (or, with the server gone, waits for the hourly test).
+TEST_F(Tray, APostponementHoldsTheCycleUntilItsWaitIsOver) {
+  struct Case {
+    const char* name;
+    bool online_at_the_end;
+  } cases[] = {{"the server answers at the end", true}, {"the server is gone at the end", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    forms::reset_all();
+    std::filesystem::remove(machine.root() / "run" / "events.jsonl");
+    server.set_fault(traytest::kCheck, "");
+    server.clear_log();
+    p = std::make_unique<traycenter::Tray_Program>();
+    ended = false;
+    common::Center_Ini_Write("userinfo", "opt", "1");
+    common::Center_Ini_Write("userinfo", "current", "");
+    common::Center_Ini_Write("userinfo", "getsrv", "");
+    Items_Write({{updates[0].id, "0", "0", "1"}});
+    // Postponed for 60 minutes from now.
+    const plat::LocalTime now = forms::Now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "1,%02d/%02d/%02d %02d:%02d", now.year % 100, now.month, now.day, now.hour,
+                  now.minute);
+    common::Center_Ini_Write("userinfo", "later", stamp);
+    const int64_t postponed = session.now() - now.second * 1000;
+    Start();
+    ASSERT_TRUE(Run_Until([&] { return p->Main_Form.Timer_Later.Enabled.get(); }, 5 * 60 * 1000));
+    EXPECT_FALSE(p->Main_Form.Timer1.Enabled);
+    EXPECT_EQ(Count(traytest::kCab), 1u);
+    // Nothing until the wait is over.
+    Run_To(postponed + 59 * 60 * 1000);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(p->Popup.Loaded());
+    EXPECT_EQ(Ini("later"), stamp);
+    EXPECT_EQ(Count(traytest::kCab), 1u);
+    // The catalogue is to be fetched again (the main program cleared the mark meanwhile).
+    common::Center_Ini_Write("userinfo", "getsrv", "");
+    if (!c.online_at_the_end) server.set_fault(traytest::kCheck, "404");
+    // The first minute check at 60 minutes or later ends it.
+    ASSERT_TRUE(Run_Until([&] { return Ini("later").empty(); }, 2 * 60 * 1000 + 1000));
+    EXPECT_GE(session.now(), postponed + 60 * 60 * 1000);
+    EXPECT_FALSE(p->Main_Form.Timer_Later.Enabled);
+    if (c.online_at_the_end) {
+      EXPECT_TRUE(Run_Until([&] { return p->Popup.Loaded(); }, 5 * 60 * 1000));
+      EXPECT_EQ(Count(traytest::kCab), 2u);
+      EXPECT_EQ(ncutest::events_of("popup", "key", "opt1_msg1").size(), 1u);
+    } else {
+      EXPECT_TRUE(Run_Until([&] { return p->Main_Form.Timer_Start.Enabled.get(); }, 5 * 60 * 1000));
+      EXPECT_EQ(Count(traytest::kCab), 1u);
+      EXPECT_FALSE(p->Popup.Loaded());
+    }
+    EXPECT_FALSE(ended);
+  }
+}
+
+// Option 3 offers the install of what was downloaded at the scheduled weekday and hour: the
+// schedule is checked every second from the dispatch; the offer comes at the first check in
+// the hour (at once when the hour has passed that day), and the checks stop then.
+TEST_F(Tray, OptionThreeOffersTheInstallAtTheScheduledHour) {
+  // One update, downloaded already.
+  updates.resize(1);
+  Serve();
+  // The virtual clock starts on Monday 09:00.
+  struct Case {
+    const char* optdate;
+    int due_minutes;  // after 09:00; -1: not this morning
+  } cases[] = {{"2,10", 60}, {"0,3", 0}, {"", 0}, {"3,10", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.optdate);
+    forms::reset_all();
+    std::filesystem::remove(machine.root() / "run" / "events.jsonl");
+    p = std::make_unique<traycenter::Tray_Program>();
+    ended = false;
+    common::Center_Ini_Write("userinfo", "opt", "3");
+    common::Center_Ini_Write("userinfo", "optdate", c.optdate);
+    common::Center_Ini_Write("userinfo", "current", "downloaded");
+    Items_Write({{updates[0].id, "0", "1", "1"}});
+    machine.write(Path(updates[0]), updates[0].bytes);
+    const plat::LocalTime now = forms::Now();
+    const int64_t nine = session.now() - ((now.hour - 9) * 3600LL + now.minute * 60LL + now.second) * 1000;
+    Start();
+    ASSERT_TRUE(
+        Run_Until([&] { return p->Main_Form.Timer_Option.Enabled.get() || p->Popup.Loaded(); }, 10 * 60 * 1000));
+    EXPECT_TRUE(p->icon.Tray_Icon_Shown);
+    if (c.due_minutes >= 0) {
+      const int64_t due = nine + c.due_minutes * 60000LL;
+      if (session.now() < due - 1000) {
+        Run_To(due - 1000);
+        EXPECT_FALSE(p->Popup.Loaded());
+        EXPECT_TRUE(p->Main_Form.Timer_Option.Enabled);
+      }
+      const int64_t from = std::max(due, session.now());
+      ASSERT_TRUE(Run_Until([&] { return p->Popup.Loaded(); }, from + 1500 - session.now()));
+      EXPECT_FALSE(p->Main_Form.Timer_Option.Enabled);
+      EXPECT_EQ(ncutest::events_of("popup", "key", "opt2_msg1").size(), 1u);
+      EXPECT_EQ(p->st.Popup_Kind, "down_end");
+    } else {
+      Run_To(nine + 3 * 3600000LL);
+      EXPECT_FALSE(p->Popup.Loaded());
+      EXPECT_TRUE(p->Main_Form.Timer_Option.Enabled);
+    }
+    EXPECT_EQ(Ini("optdate"), *c.optdate ? c.optdate : "0,3");
+    EXPECT_EQ(Ini("current"), "downloaded");
+    EXPECT_FALSE(ended);
+  }
+}
+
 }  // namespace

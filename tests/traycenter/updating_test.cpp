@@ -14,6 +14,7 @@
 #include "tray_fixture.h"
 #include "traycenter/Updating_Window.h"
 #include "traycenter/frmUpdating.h"
+#include "traycenter/user_Msg.h"
 
 namespace {
 
@@ -188,6 +189,53 @@ TEST_F(Updating, MarksAreOnDiskBeforeEachSetupStarts) {
   });
   Install();
   EXPECT_EQ(seen, (std::map<std::string, std::string>{{"070101_W_KB1", "1,0"}, {"070102_W_KB2", "1,0"}}));
+}
+
+// The program serves one install run. A second Install (a double click while the main
+// program is ended, a click that comes while the run installs) does nothing: no second
+// install window, no second end of the main program, the running window's backdrop and
+// texts left alone.
+TEST_F(Updating, ASecondInstallStartIsRefused) {
+  enum class When { While_Starting, While_Installing };
+  for (When when : {When::While_Starting, When::While_Installing}) {
+    SCOPED_TRACE(when == When::While_Starting ? "while starting" : "while installing");
+    forms::reset_all();
+    SetUp();  // a new program on the same machine
+    ended = false;
+    Write({{"070101_W_KB1", "1", "1", "0", "1", {}, Installer().linger(300).bytes()}});
+    const size_t loads = ncutest::events_of("window_load", "form", "frmUpdating").size();
+    const size_t starts = Setups_Started().size();
+    traycenter::frmUpdate_Start& f = p->Update_Start;
+    Act([&] {
+      traycenter::Start_Label_Set(f);
+      f.Load();
+    });
+    Run(150);
+    bool second_tried = false, backdrop_kept = false;
+    if (when == When::While_Starting) {
+      forms::Post([&] {
+        second_tried = true;
+        f.cmdinstall.click();
+      });
+    }
+    Watcher w([&] {
+      if (when != When::While_Installing || second_tried || !Setup_Running("070101_W_KB1")) return;
+      second_tried = true;
+      f.cmdinstall.click();  // a click that comes late
+      backdrop_kept = p->Trans.Loaded() && p->Updating.Visible;
+    });
+    Act([&] { f.cmdinstall.click(); });
+    Run_Until([&] { return ended; }, 10 * 60 * 1000);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(second_tried);
+    if (when == When::While_Installing) {
+      EXPECT_TRUE(backdrop_kept);
+    }
+    EXPECT_EQ(ncutest::events_of("window_load", "form", "frmUpdating").size(), loads + 1);
+    EXPECT_EQ(Setups_Started().size(), starts + 1);
+    EXPECT_EQ(p->Updating.lbl_Per.Caption.get(), "100%");
+    EXPECT_EQ(Ini("current"), "installed");
+  }
 }
 
 TEST_F(Updating, TheBarCreepsWhileASilentSetupRuns) {
