@@ -11,6 +11,7 @@
 #include "engine/swinsdetect.h"
 #include "engine/update.h"
 #include "engine/update_data.h"
+#include "forms/clock.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/xml.h"
@@ -251,6 +252,50 @@ std::string Driver_Ver_Same(const Engine& e, std::string_view source) {
   const std::string installed = Device_Version_Get(e, e.Items.History_Detect);
   const std::string& wanted = source == "1" ? e.Items.Recorded_Version : e.Items.History_Version;
   return common::Version_Compare(installed, wanted) == 0 ? "1" : "0";
+}
+
+bool Update_Applies(const Engine& e, std::string_view id) {
+  plat::XmlDoc down;
+  if (!down.load(Data_File_Path(e, kUpDownXml))) return false;
+  const pugi::xml_node rec = Update_Record_Find(down.doc(), id);
+  if (!rec) return false;
+  const std::string type = up_value(rec, up_type);
+  if (plat::iequals(type, "S") || plat::iequals(type, "W")) return true;
+  if (!plat::iequals(type, "D")) return false;
+  const Detect_Key key(up_value(rec, up_typevds));
+  for (const auto& dev : e.Devices)
+    if (Device_Detect_Match(dev, key)) return true;
+  return false;
+}
+
+void Ran_Items_Record(Engine& e, Item_List items, const Ran_Items_Rules& rules) {
+  const std::string path = Data_File_Path(e, items.File);
+  plat::XmlDoc doc;
+  if (!doc.load(path)) return;
+  std::vector<pugi::xml_node> ran;
+  for (const auto& x : doc.select_all("//item")) {
+    const pugi::xml_node item = x.node();
+    if (plat::xml_attr(item, "runsetup") == "1" && plat::xml_attr(item, "setup") == "0") ran.push_back(item);
+  }
+  if (ran.empty()) return;
+  // A driver applies only to a device of this machine: the device table first.
+  if (e.Devices.empty() && rules.devices_load) rules.devices_load();
+  const plat::LocalTime today = forms::Now();
+  char date[8];
+  std::snprintf(date, sizeof date, "%02d%02d%02d", today.year % 100, today.month, today.day);
+  for (pugi::xml_node item : ran) {
+    const std::string id = plat::xml_attr(item, "id");
+    if (!Update_Applies(e, id)) continue;
+    if (rules.still_missing && rules.still_missing(item)) continue;
+    if (rules.web_select) plat::xml_set_attr(item, "webselect", "1");
+    for (const char* flag : {"downselect", "setupselect", "download", "setup"}) plat::xml_set_attr(item, flag, "1");
+    const std::string src = plat::trim(plat::xml_attr(item, "setupsrc"));
+    const std::string mark = src.empty() ? "" : src.substr(0, 1);
+    e.Items.Recorded_Version.clear();
+    Install_History_Save(e, items, id, date, mark);
+    plat::xml_set_attr(item, "setupsrc", mark + "," + e.Items.Recorded_Version);
+  }
+  doc.save(path);
 }
 
 bool WebSelect_Network_Set(const Engine& e, Item_List items) {

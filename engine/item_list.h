@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,26 @@ void History_Entry_Copy(const Engine& e, std::string_view id);
 // "1" when the installed driver of the device named by the last history record written
 // has that record's version (source other than "1") or the recorded version (source "1").
 std::string Driver_Ver_Same(const Engine& e, std::string_view source);
+
+// True when the applicable list's update of the id applies to this machine: a software or
+// Windows update always, a driver when a device of the engine's table matches its detect key.
+bool Update_Applies(const Engine& e, std::string_view id);
+
+// How a caller's history step treats the items whose setup ran (asked for and not done).
+struct Ran_Items_Rules {
+  // The pages' list: the item is also marked as selected on the page ("webselect").
+  bool web_select = false;
+  // Called before the first device test when the engine's device table is empty.
+  std::function<void()> devices_load;
+  // An item for which this holds is left as it is (the machine still shows it missing).
+  std::function<bool(const pugi::xml_node& item)> still_missing;
+};
+
+// The history step after an install: every item of the list whose setup ran and whose update
+// applies to this machine is recorded in the install history (dated today, its source the
+// first character of its setupsrc) and marked as selected, downloaded and set up, its setupsrc
+// followed by the recorded version. The list is saved when it held such items.
+void Ran_Items_Record(Engine& e, Item_List items, const Ran_Items_Rules& rules);
 
 // True when some item is web-selected and comes from the network.
 bool WebSelect_Network_Set(const Engine& e, Item_List items);

@@ -51,10 +51,11 @@ constexpr int vbKeyF4 = 115;
 constexpr int vbStartUpManual = 0;  // at its Left and Top
 constexpr int vbStartUpOwner = 1;   // centred on its owner (on the screen without one)
 constexpr int vbStartUpScreen = 2;  // centred on the screen
+constexpr int vbStartUpWindowsDefault = 3;
+
 // The window's state (WindowState).
 constexpr int vbNormal = 0;
 constexpr int vbMinimized = 1;
-constexpr int vbStartUpWindowsDefault = 3;
 
 // Mouse pointers.
 constexpr int vbDefault = 0;

@@ -4,6 +4,7 @@
 #include "hwdetect/mod_Helpers.h"
 #include "platform/ansi.h"
 #include "platform/file.h"
+#include "platform/utf8.h"
 
 namespace hwdetect {
 
@@ -44,21 +45,7 @@ std::string utf16le_to_utf8(std::string_view bytes) {
     } else if (cp >= 0xD800 && cp < 0xE000) {
       cp = '?';
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | cp >> 6);
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | cp >> 12);
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | cp >> 18);
-      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    plat::utf8_append(out, cp);
   }
   return out;
 }

@@ -26,6 +26,48 @@ void Dispatch::property_put(std::string name, int32_t dispid, VarType type, Hand
   handlers_.push_back(std::move(h));
 }
 
+void Dispatch::sample_members(Sample_Ids ids, bool* value, const bool* safe_for_scripting, unsigned param_flags,
+                              std::function<void(std::string_view text)> box) {
+  property_get("Safe", ids.safe, VarType::Bool, [=](Args&, Value& r) {
+    box("Method Call:: Property Get Safe");
+    r = Value::boolean(*value);
+    return S_OK;
+  });
+  property_put("Safe", ids.safe, VarType::Bool, [=](Args& a, Value&) {
+    box("Method Call:: Property Let Safe");
+    *value = a[0].as_bool();
+    return S_OK;
+  });
+  property_get("UnSafe", ids.unsafe, VarType::Bool, [=](Args&, Value& r) {
+    if (*safe_for_scripting) return E_FAIL;
+    box("Method Call:: Property Get UnSafe");
+    r = Value::boolean(*value);
+    return S_OK;
+  });
+  property_put("UnSafe", ids.unsafe, VarType::Bool, [=](Args& a, Value&) {
+    if (*safe_for_scripting) return E_FAIL;
+    box("Method Call:: Property Let UnSafe");
+    *value = a[0].as_bool();
+    return S_OK;
+  });
+  method("ASafeFunctionToCall", ids.safe_call, {{"lparm", VarType::I4, param_flags}}, VarType::I4,
+         [=](Args&, Value& r) {
+           box("Method Call:: Function ASafeFunctionToCall");
+           r = Value::i4(1);
+           return S_OK;
+         });
+  method("AnUnSafeFunction", ids.unsafe_call, {{"badparm", VarType::I4, param_flags}}, VarType::I4,
+         [=](Args&, Value& r) {
+           if (*safe_for_scripting) {
+             r = Value::i4(0);
+             return E_FAIL;
+           }
+           box("Method Call:: Function AnUnSafeFunction");
+           r = Value::i4(32);
+           return S_OK;
+         });
+}
+
 HRESULT Dispatch::invoke(int32_t dispid, Kind kind, Args& args, Value& result) {
   for (size_t i = 0; i < members_.size(); ++i)
     if (members_[i].dispid == dispid && members_[i].kind == kind) return handlers_[i](args, result);

@@ -92,6 +92,16 @@ class OBJHOST_API Dispatch : public Object {
   void property_get(std::string name, int32_t dispid, VarType type, Handler h);
   void property_put(std::string name, int32_t dispid, VarType type, Handler h);
 
+  // The four sample members a scriptable class carries from its template: the properties
+  // Safe and UnSafe and the methods ASafeFunctionToCall and AnUnSafeFunction (one I4
+  // parameter with param_flags). Each shows its "Method Call:: ..." box through `box`; Safe
+  // and UnSafe read and write *value; the unsafe two fail while *safe_for_scripting holds.
+  struct Sample_Ids {
+    int32_t safe, unsafe, safe_call, unsafe_call;
+  };
+  void sample_members(Sample_Ids ids, bool* value, const bool* safe_for_scripting, unsigned param_flags,
+                      std::function<void(std::string_view text)> box);
+
  private:
   std::vector<Member> members_;
   std::vector<Handler> handlers_;

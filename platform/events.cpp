@@ -10,6 +10,7 @@
 
 #include "platform/hostfile.h"
 #include "platform/machine.h"
+#include "platform/utf8.h"
 
 namespace plat {
 
@@ -63,19 +64,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // One event line: {"key":"value",...}. nullopt for a line that is not whole (cut by a
@@ -144,7 +132,7 @@ bool json_read_string(const std::string& s, size_t& i, std::string& out) {
           if (d < 0) return false;
           cp = cp * 16 + static_cast<unsigned>(d);
         }
-        append_utf8(out, cp);
+        utf8_append(out, cp);
         i += 4;
         break;
       }

@@ -123,40 +123,11 @@ void Down_Select_Reset(Tray_Program& p) {
 }
 
 void Installed_Items_Mark(Tray_Program& p) {
-  const std::string path = engine::Data_File_Path(p.e, engine::kUpList1Xml);
-  plat::XmlDoc doc;
-  if (!doc.load(path)) return;
-  const plat::LocalTime today = forms::Now();
-  char date[8];
-  std::snprintf(date, sizeof date, "%02d%02d%02d", today.year % 100, today.month, today.day);
-  for (const auto& x : doc.select_all("//item")) {
-    pugi::xml_node item = x.node();
-    const std::string id = plat::xml_attr(item, "id");
-    if (plat::xml_attr(item, "runsetup") != "1" || plat::xml_attr(item, "setup") != "0") continue;
-    if (!Device_Item_Match(p, id)) continue;
-    if (Install_Test_Failed(p, item)) continue;
-    for (const char* flag : {"downselect", "setupselect", "download", "setup"}) plat::xml_set_attr(item, flag, "1");
-    const std::string src = plat::trim(plat::xml_attr(item, "setupsrc"));
-    const std::string mark = src.empty() ? "" : src.substr(0, 1);
-    p.e.Items.Recorded_Version.clear();
-    engine::Install_History_Save(p.e, engine::kTrayItems, id, date, mark);
-    plat::xml_set_attr(item, "setupsrc", mark + "," + p.e.Items.Recorded_Version);
-  }
-  doc.save(path);
+  engine::Ran_Items_Rules rules;
+  rules.still_missing = [&p](const pugi::xml_node& item) { return Install_Test_Failed(p, item); };
+  engine::Ran_Items_Record(p.e, engine::kTrayItems, rules);
 }
 
-bool Device_Item_Match(Tray_Program& p, std::string_view list_id) {
-  plat::XmlDoc doc;
-  if (!doc.load(engine::Data_File_Path(p.e, engine::kUpDownXml))) return false;
-  const pugi::xml_node rec = engine::Update_Record_Find(doc.doc(), list_id);
-  if (!rec) return false;
-  const std::string type = plat::xml_attr(rec, "up_type");
-  if (plat::iequals(type, "S") || plat::iequals(type, "W")) return true;
-  if (!plat::iequals(type, "D")) return false;
-  const engine::Detect_Key key(plat::xml_attr(rec, "up_typevds"));
-  for (const auto& dev : p.e.Devices)
-    if (engine::Device_Detect_Match(dev, key)) return true;
-  return false;
-}
+bool Device_Item_Match(Tray_Program& p, std::string_view list_id) { return engine::Update_Applies(p.e, list_id); }
 
 }  // namespace traycenter

@@ -86,42 +86,8 @@ HRESULT Agent_Object::SetInterfaceSafetyOptions(std::string_view iid, uint32_t m
 }
 
 void Agent_Object::Common_Members(int32_t safe_call_id, int32_t unsafe_call_id) {
-  property_get("Safe", kSafeId, VarType::Bool, [this](Args&, Value& r) {
-    forms::MsgBox("Method Call:: Property Get Safe");
-    r = Value::boolean(Safe_);
-    return objhost::S_OK;
-  });
-  property_put("Safe", kSafeId, VarType::Bool, [this](Args& a, Value&) {
-    forms::MsgBox("Method Call:: Property Let Safe");
-    Safe_ = a[0].as_bool();
-    return objhost::S_OK;
-  });
-  property_get("UnSafe", kUnSafeId, VarType::Bool, [this](Args&, Value& r) {
-    if (safe_for_scripting_) return objhost::E_FAIL;
-    forms::MsgBox("Method Call:: Property Get UnSafe");
-    r = Value::boolean(Safe_);
-    return objhost::S_OK;
-  });
-  property_put("UnSafe", kUnSafeId, VarType::Bool, [this](Args& a, Value&) {
-    if (safe_for_scripting_) return objhost::E_FAIL;
-    forms::MsgBox("Method Call:: Property Let UnSafe");
-    Safe_ = a[0].as_bool();
-    return objhost::S_OK;
-  });
-  method("ASafeFunctionToCall", safe_call_id, {{"lparm", VarType::I4}}, VarType::I4, [](Args&, Value& r) {
-    forms::MsgBox("Method Call:: Function ASafeFunctionToCall");
-    r = Value::i4(1);
-    return objhost::S_OK;
-  });
-  method("AnUnSafeFunction", unsafe_call_id, {{"badparm", VarType::I4}}, VarType::I4, [this](Args&, Value& r) {
-    if (safe_for_scripting_) {
-      r = Value::i4(0);
-      return objhost::E_FAIL;
-    }
-    forms::MsgBox("Method Call:: Function AnUnSafeFunction");
-    r = Value::i4(32);
-    return objhost::S_OK;
-  });
+  sample_members({kSafeId, kUnSafeId, safe_call_id, unsafe_call_id}, &Safe_, &safe_for_scripting_, 0,
+                 [](std::string_view text) { forms::MsgBox(text); });
 }
 
 // ---- GetStatus ----

@@ -173,42 +173,12 @@ void tessalyausetup::Members_Define() {
   auto text_of = [](const Args& a, size_t i) { return a[i].as_text(); };
 
   // The object-safety samples.
+  {
+    const int32_t safe = next(), unsafe = next(), safe_call = next(), unsafe_call = next();
+    sample_members({safe, unsafe, safe_call, unsafe_call}, &Safe_, &safe_for_scripting_, Param::kByRef,
+                   [this](std::string_view text) { Sample_Box(text); });
+  }
   int32_t id = next();
-  property_get("Safe", id, VarType::Bool, [this](Args&, Value& r) {
-    Sample_Box("Method Call:: Property Get Safe");
-    r = Value::boolean(Safe_);
-    return objhost::S_OK;
-  });
-  property_put("Safe", id, VarType::Bool, [this](Args& a, Value&) {
-    Sample_Box("Method Call:: Property Let Safe");
-    Safe_ = a[0].as_bool();
-    return objhost::S_OK;
-  });
-  id = next();
-  property_get("UnSafe", id, VarType::Bool, [this](Args&, Value& r) {
-    if (safe_for_scripting_) return objhost::E_FAIL;
-    Sample_Box("Method Call:: Property Get UnSafe");
-    r = Value::boolean(Safe_);
-    return objhost::S_OK;
-  });
-  property_put("UnSafe", id, VarType::Bool, [this](Args& a, Value&) {
-    if (safe_for_scripting_) return objhost::E_FAIL;
-    Sample_Box("Method Call:: Property Let UnSafe");
-    Safe_ = a[0].as_bool();
-    return objhost::S_OK;
-  });
-  method("ASafeFunctionToCall", next(), {{"lparm", VarType::I4, Param::kByRef}}, VarType::I4, [this](Args&, Value& r) {
-    Sample_Box("Method Call:: Function ASafeFunctionToCall");
-    r = Value::i4(1);
-    return objhost::S_OK;
-  });
-  method("AnUnSafeFunction", next(), {{"badparm", VarType::I4, Param::kByRef}}, VarType::I4, [this](Args&, Value& r) {
-    if (safe_for_scripting_) return objhost::E_FAIL;
-    Sample_Box("Method Call:: Function AnUnSafeFunction");
-    r = Value::i4(32);
-    return objhost::S_OK;
-  });
-  id = next();
   // The getter reads the hidden box Text1, which nothing writes.
   property_get("UpSetup", id, VarType::Bstr, [this](Args&, Value& r) {
     r = Value::bstr(Text1.Text.get());

@@ -141,47 +141,13 @@ void Finder::Show_End() {
   navigate_(e.Inst_Path + std::string(kUpdateMenuPage));
 }
 
-bool Finder::Item_Applies_Check(std::string_view id) const {
-  plat::XmlDoc down;
-  if (!down.load(engine::Data_File_Path(e, engine::kUpDownXml))) return false;
-  const pugi::xml_node rec = engine::Update_Record_Find(down.doc(), id);
-  if (!rec) return false;
-  const std::string type = plat::xml_attr(rec, "up_type");
-  if (plat::iequals(type, "S") || plat::iequals(type, "W")) return true;
-  if (!plat::iequals(type, "D")) return false;
-  const engine::Detect_Key key(plat::xml_attr(rec, "up_typevds"));
-  for (const auto& dev : e.Devices)
-    if (engine::Device_Detect_Match(dev, key)) return true;
-  return false;
-}
+bool Finder::Item_Applies_Check(std::string_view id) const { return engine::Update_Applies(e, id); }
 
 void Finder::Auto_Select_Items() {
-  const std::string path = engine::Data_File_Path(e, engine::kUpListXml);
-  plat::XmlDoc doc;
-  if (!doc.load(path)) return;
-  std::vector<pugi::xml_node> ran;
-  for (const auto& x : doc.select_all("//item")) {
-    const pugi::xml_node item = x.node();
-    if (plat::xml_attr(item, "runsetup") == "1" && plat::xml_attr(item, "setup") == "0") ran.push_back(item);
-  }
-  if (ran.empty()) return;
-  // A driver applies only to a device of this machine: the device table first.
-  if (e.Devices.empty()) Finder_Device_Load();
-  const plat::LocalTime today = forms::Now();
-  char date[8];
-  std::snprintf(date, sizeof date, "%02d%02d%02d", today.year % 100, today.month, today.day);
-  for (pugi::xml_node item : ran) {
-    const std::string id = plat::xml_attr(item, "id");
-    if (!Item_Applies_Check(id)) continue;
-    for (const char* flag : {"webselect", "downselect", "setupselect", "download", "setup"})
-      plat::xml_set_attr(item, flag, "1");
-    const std::string src = plat::trim(plat::xml_attr(item, "setupsrc"));
-    const std::string mark = src.empty() ? "" : src.substr(0, 1);
-    e.Items.Recorded_Version.clear();
-    engine::Install_History_Save(e, engine::kPageItems, id, date, mark);
-    plat::xml_set_attr(item, "setupsrc", mark + "," + e.Items.Recorded_Version);
-  }
-  doc.save(path);
+  engine::Ran_Items_Rules rules;
+  rules.web_select = true;
+  rules.devices_load = [this] { Finder_Device_Load(); };
+  engine::Ran_Items_Record(e, engine::kPageItems, rules);
 }
 
 void Finder::Item_List_Reset() { engine::Empty_Xml_Write(engine::Data_File_Path(e, engine::kUpListXml)); }
@@ -195,7 +161,6 @@ void Finder::Finder_Run() {
   if (Start_Mode()) {
     // The items of the earlier run were marked before the list was made afresh
     // (Auto_Select_Items); the re-check runs as the engine's.
-    if (!Page_Check()) return;
     if (!Page_Check()) return;
     engine::Item_List_Recheck(e, engine::kPageItems);
   }

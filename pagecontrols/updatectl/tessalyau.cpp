@@ -59,39 +59,8 @@ tessalyau::tessalyau() : UserControl("tessalyau") {
     UpFind_Let(a[0].as_text());
     return objhost::S_OK;
   });
-  property_get("Safe", kSafe, VarType::Bool, [this](Args&, Value& r) {
-    forms::MsgBox("Method Call:: Property Get Safe");
-    r = Value::boolean(Safe_);
-    return objhost::S_OK;
-  });
-  property_put("Safe", kSafe, VarType::Bool, [this](Args& a, Value&) {
-    forms::MsgBox("Method Call:: Property Let Safe");
-    Safe_ = a[0].as_bool();
-    return objhost::S_OK;
-  });
-  property_get("UnSafe", kUnSafe, VarType::Bool, [this](Args&, Value& r) {
-    if (safe_for_scripting_) return objhost::E_FAIL;
-    forms::MsgBox("Method Call:: Property Get UnSafe");
-    r = Value::boolean(Safe_);
-    return objhost::S_OK;
-  });
-  property_put("UnSafe", kUnSafe, VarType::Bool, [this](Args& a, Value&) {
-    if (safe_for_scripting_) return objhost::E_FAIL;
-    forms::MsgBox("Method Call:: Property Let UnSafe");
-    Safe_ = a[0].as_bool();
-    return objhost::S_OK;
-  });
-  method("ASafeFunctionToCall", kASafeFunctionToCall, {{"lparm", VarType::I4, 0}}, VarType::I4, [](Args&, Value& r) {
-    forms::MsgBox("Method Call:: Function ASafeFunctionToCall");
-    r = Value::i4(1);
-    return objhost::S_OK;
-  });
-  method("AnUnSafeFunction", kAnUnSafeFunction, {{"badparm", VarType::I4, 0}}, VarType::I4, [this](Args&, Value& r) {
-    if (safe_for_scripting_) return objhost::E_FAIL;
-    forms::MsgBox("Method Call:: Function AnUnSafeFunction");
-    r = Value::i4(32);
-    return objhost::S_OK;
-  });
+  sample_members({kSafe, kUnSafe, kASafeFunctionToCall, kAnUnSafeFunction}, &Safe_, &safe_for_scripting_, 0,
+                 [](std::string_view text) { forms::MsgBox(text); });
   property_get("User_WebRun_Check", kUser_WebRun_Check, VarType::Bstr, [this](Args&, Value& r) {
     r = Value::bstr(User_WebRun_Check);
     return objhost::S_OK;

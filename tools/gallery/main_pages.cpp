@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "forms/qt/display.h"
+#include "tools/cli.h"
 #include "tools/gallery/main_road.h"
 #include "tools/gallery/tool_start.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   std::string faults, server_log, cut;
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
-    const bool value = i + 1 < argc;
+    const bool value = i + 1 < argc && cli::is_name(argv[i + 1]);
     if (std::strcmp(argv[i], "--faults") == 0 && value)
       faults = argv[++i];
     else if (std::strcmp(argv[i], "--server-log") == 0 && value)
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
   }
   std::string dir;
-  if (const int code = gallery::tool_start(static_cast<int>(rest.size()), rest.data(), "ncu-mainpages", dir))
+  if (const int code = gallery::tool_start(static_cast<int>(rest.size()), rest.data(), "ncu-mainpages", dir, true,
+                                           " [--faults FILE --server-log FILE --cut URLPATH]"))
     return code;
 
   mainroad::Hooks hooks;

@@ -3,21 +3,24 @@
 #include <QDir>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "forms/qt/display.h"
 #include "platform/machine.h"
+#include "tools/cli.h"
 
 namespace gallery {
 
-int tool_start(int argc, char** argv, const char* tool, std::string& shots_dir, bool with_display) {
+int tool_start(int argc, char** argv, const char* tool, std::string& shots_dir, bool with_display,
+               std::string_view more_options) {
+  const std::string usage = "usage: " + std::string(tool) + " [--screenshots DIR]" + std::string(more_options) + "\n";
+  if (cli::help_asked(argc, argv)) std::exit(cli::usage(usage, true, 2));
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc && cli::is_name(argv[i + 1]))
       shots_dir = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: %s [--screenshots DIR]\n", tool);
-      return 2;
-    }
+    else
+      return cli::usage(usage, false, 2);
   }
   if (!shots_dir.empty() && !QDir().mkpath(QString::fromStdString(shots_dir))) {
     std::fprintf(stderr, "%s: cannot make %s\n", tool, shots_dir.c_str());

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <string>
+#include <string_view>
 
 #include "forms/forms.h"
 
@@ -12,8 +13,10 @@ namespace gallery {
 
 // Reads the command line into shots_dir and checks the folder and the machine; with
 // with_display, also starts the display. 0 to go on, else the tool's exit code (the reason is
-// printed with the tool's name).
-int tool_start(int argc, char** argv, const char* tool, std::string& shots_dir, bool with_display = true);
+// printed with the tool's name). --help or -h prints the usage (more_options after the
+// screenshot folder's) and ends the tool.
+int tool_start(int argc, char** argv, const char* tool, std::string& shots_dir, bool with_display = true,
+               std::string_view more_options = "");
 
 // Saves an image as DIR/NAME.png and says so.
 bool save_image(const QImage& img, const std::string& dir, const char* name);

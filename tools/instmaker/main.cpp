@@ -27,17 +27,19 @@
 
 #include "outside/installer/trailer.h"
 #include "platform/hostfile.h"
+#include "tools/cli.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: ncu-instmaker OUT [--base FILE] [--reg KEY NAME VALUE] [--dword KEY NAME N]\n"
-               "         [--file WINPATH HOSTFILE] [--text WINPATH TEXT] [--linger MS]\n"
-               "         [--child COMMANDLINE] [--window CAPTION] [--exit CODE]\n"
-               "         [--driver HWID INF LIBRARY] ...\n";
-  return 2;
+int usage(bool asked = false) {
+  return cli::usage(
+      "usage: ncu-instmaker OUT [--base FILE] [--reg KEY NAME VALUE] [--dword KEY NAME N]\n"
+      "         [--file WINPATH HOSTFILE] [--text WINPATH TEXT] [--linger MS]\n"
+      "         [--child COMMANDLINE] [--window CAPTION] [--exit CODE]\n"
+      "         [--driver HWID INF LIBRARY] ...\n",
+      asked, 2);
 }
 
 int fail(const std::string& msg) {
@@ -62,7 +64,8 @@ int arity(const std::string& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
+  if (cli::help_asked(argc, argv)) return usage(true);
+  if (argc < 2 || !cli::is_name(argv[1])) return usage();
   const fs::path out = argv[1];
   fs::path base = self_dir() / "installer";
   std::vector<installer::Action> actions;

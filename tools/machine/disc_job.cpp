@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/discs.h"
+#include "tools/cli.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ int cmd_cd(const std::vector<std::string>& args) {
   char letter = 0;
   if (next < args.size() && drive_arg(args[next])) letter = drive_arg(args[next++]);
   std::optional<std::filesystem::path> content;
-  if (insert && next < args.size()) content = std::filesystem::absolute(args[next++]);
+  if (insert && next < args.size()) {
+    if (!cli::is_name(args[next])) return 2;
+    content = std::filesystem::absolute(args[next++]);
+  }
   if (next != args.size()) return 2;
   if (!letter) letter = plat::first_cd_drive();
   if (!letter) {

@@ -83,6 +83,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "tools/cli.h"
 #include "tools/machine/skins_job.h"
 #include "platform/pci.h"
 #include "platform/text.h"
@@ -151,25 +152,25 @@ const std::vector<Program> kPrograms = {
 constexpr uint32_t kPrimaryLangMask = 0x3FF;
 constexpr uint32_t kLangKorean = 0x12;
 
-int usage() {
-  std::cerr << "usage: ncumachine create DIR PROFILE\n"
-               "       ncumachine profiles\n"
-               "       ncumachine [-m DIR] facts\n"
-               "       ncumachine [-m DIR] ini [SECTION KEY [VALUE]]\n"
-               "       ncumachine [-m DIR] reg KEY\n"
-               "       ncumachine [-m DIR] reg import FILE\n"
-               "       ncumachine [-m DIR] events\n"
-               "       ncumachine [-m DIR] install [BINDIR]\n"
-               "       ncumachine [-m DIR] server URL [HOST]\n"
-               "       ncumachine [-m DIR] filter\n"
-               "       ncumachine [-m DIR] download\n"
-               "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n"
-               "       ncumachine [-m DIR] downlist\n"
-               "       ncumachine [-m DIR] install-item 1|2|3 DETECT\n"
-               "       ncumachine [-m DIR] cd insert [DRIVE:] [FOLDER]\n"
-               "       ncumachine [-m DIR] cd eject [DRIVE:]\n";
-  return 2;
-}
+constexpr std::string_view kUsage =
+    "usage: ncumachine create DIR PROFILE\n"
+    "       ncumachine profiles\n"
+    "       ncumachine [-m DIR] facts\n"
+    "       ncumachine [-m DIR] ini [SECTION KEY [VALUE]]\n"
+    "       ncumachine [-m DIR] reg KEY\n"
+    "       ncumachine [-m DIR] reg import FILE\n"
+    "       ncumachine [-m DIR] events\n"
+    "       ncumachine [-m DIR] install [BINDIR]\n"
+    "       ncumachine [-m DIR] server URL [HOST]\n"
+    "       ncumachine [-m DIR] filter\n"
+    "       ncumachine [-m DIR] download\n"
+    "       ncumachine [-m DIR] list drivers|software|winupdate|sysinfo [online]\n"
+    "       ncumachine [-m DIR] downlist\n"
+    "       ncumachine [-m DIR] install-item 1|2|3 DETECT\n"
+    "       ncumachine [-m DIR] cd insert [DRIVE:] [FOLDER]\n"
+    "       ncumachine [-m DIR] cd eject [DRIVE:]\n";
+
+int usage(bool asked = false) { return cli::usage(kUsage, asked, 2); }
 
 int fail(const std::string& msg) {
   std::cerr << "ncumachine: " << msg << "\n";
@@ -307,7 +308,7 @@ int cmd_reg(const std::vector<std::string>& args) {
     std::cout << text;
     return 0;
   }
-  if (args.size() == 2 && args[0] == "import") {
+  if (args.size() == 2 && args[0] == "import" && (args[1] == "-" || cli::is_name(args[1]))) {
     std::optional<std::string> text;
     if (args[1] == "-")
       text = std::string(std::istreambuf_iterator<char>(std::cin), {});
@@ -538,16 +539,23 @@ int cmd_download() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (cli::help_asked(argc, argv)) return usage(true);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "-m") {
+    if (!cli::is_name(args[1])) return usage();
     plat::set_machine_root(fs::absolute(args[1]).lexically_normal());
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return usage();
   const std::string cmd = args[0];
   args.erase(args.begin());
-  if (cmd == "create") return args.size() == 2 ? cmd_create(args[0], args[1]) : usage();
+  if (cmd == "create")
+    return args.size() == 2 && cli::is_name(args[0]) && cli::is_name(args[1]) ? cmd_create(args[0], args[1]) : usage();
   if (cmd == "profiles") return cmd_profiles();
+  static const std::vector<std::string> kMachineCommands = {"facts",        "ini",      "reg",  "events",
+                                                            "filter",       "download", "list", "downlist",
+                                                            "install-item", "server",   "cd",   "install"};
+  if (std::find(kMachineCommands.begin(), kMachineCommands.end(), cmd) == kMachineCommands.end()) return usage();
   if (plat::machine_root().empty() || !fs::exists(plat::machine_root() / "machine.ini"))
     return fail("no machine: give -m DIR or set NCU_MACHINE");
   if (cmd == "facts") return args.empty() ? cmd_facts() : usage();
@@ -565,7 +573,7 @@ int main(int argc, char** argv) {
     return rc == 2 ? usage() : rc;
   }
   if (cmd == "install") {
-    if (args.size() > 1) return usage();
+    if (args.size() > 1 || (args.size() == 1 && !cli::is_name(args[0]))) return usage();
     const fs::path bin = args.empty() ? fs::canonical("/proc/self/exe").parent_path() : fs::path(args[0]);
     return cmd_install(bin);
   }

@@ -33,6 +33,7 @@
 #include "objhost/host.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "tools/cli.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ constexpr int64_t kPageLimitMs = 120 * 1000;
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr std::string_view kUsage =
+      "usage: ncu-pagerun PAGE [--main] [--show ID]... [--click ID]...   (a page below <inst_path>html\\)\n";
+  if (cli::help_asked(argc, argv)) return cli::usage(kUsage, true, 1);
+  if (argc < 2 || !cli::is_name(argv[1])) return cli::usage(kUsage, false, 1);
   std::vector<std::string> shows, clicks;
   bool main_window = false;
   for (int i = 2; i < argc; ++i) {
@@ -51,11 +56,7 @@ int main(int argc, char** argv) {
     else if ((a == "--show" || a == "--click") && i + 1 < argc)
       (a == "--show" ? shows : clicks).push_back(argv[++i]);
     else
-      argc = 0;
-  }
-  if (argc < 2) {
-    std::cerr << "usage: ncu-pagerun PAGE [--main] [--show ID]... [--click ID]...   (a page below <inst_path>html\\)\n";
-    return 1;
+      return cli::usage(kUsage, false, 1);
   }
   const std::string inst = common::Center_Ini_Read("autoplay", "inst_path");
   if (inst.empty()) {

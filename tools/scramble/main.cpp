@@ -9,15 +9,16 @@
 
 #include "hwdetect/modSecu.h"
 #include "platform/hostfile.h"
+#include "tools/cli.h"
 
 int main(int argc, char** argv) {
+  constexpr std::string_view kUsage = "usage: ncuscramble [-d] IN OUT\n";
+  if (cli::help_asked(argc, argv)) return cli::usage(kUsage, true, 2);
   const bool decode = argc == 4 && std::strcmp(argv[1], "-d") == 0;
-  if (argc != 3 && !decode) {
-    std::cerr << "usage: ncuscramble [-d] IN OUT\n";
-    return 2;
-  }
+  if (argc != 3 && !decode) return cli::usage(kUsage, false, 2);
   const char* in = argv[decode ? 2 : 1];
   const char* out = argv[decode ? 3 : 2];
+  if (!cli::is_name(in) || !cli::is_name(out)) return cli::usage(kUsage, false, 2);
   const auto bytes = plat::host_read(in);
   if (!bytes) {
     std::cerr << "ncuscramble: cannot read " << in << "\n";

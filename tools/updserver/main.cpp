@@ -65,6 +65,7 @@
 
 #include "platform/events.h"
 #include "platform/text.h"
+#include "tools/cli.h"
 
 namespace fs = std::filesystem;
 
@@ -387,14 +388,15 @@ bool write_port_file(const fs::path& p, int port) {
   return !ec;
 }
 
-int usage() {
-  std::cerr << "usage: ncu-updserver --root DIR [--port N] [--port-file FILE] [--log FILE] [--faults FILE]\n";
-  return 2;
+int usage(bool asked = false) {
+  return cli::usage("usage: ncu-updserver --root DIR [--port N] [--port-file FILE] [--log FILE] [--faults FILE]\n",
+                    asked, 2);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (cli::help_asked(argc, argv)) return usage(true);
   // The server lives no longer than whoever started it: a test that dies on the way leaves
   // no server behind holding its output open.
   const pid_t parent = ::getppid();
@@ -405,6 +407,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
     const std::string v = argv[++i];
+    if (a != "--port" && !cli::is_name(v)) return usage();
     if (a == "--root")
       o.root = v;
     else if (a == "--port")

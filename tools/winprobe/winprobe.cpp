@@ -29,8 +29,13 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "tools/cli.h"
 
 namespace {
+
+constexpr std::string_view kUsage =
+    "usage: winprobe [-exit N] [-sleep MS] [-return] [-class C] [-caption T] [-hang] [-ignoreclose]\n"
+    "                [-callback T] [-style N] [-load PATH] [ANY ARGUMENT...]\n";
 
 std::string msg_name(uint32_t msg) {
   switch (msg) {
@@ -52,6 +57,9 @@ std::string host_cwd() {
 
 int main() {
   const auto args = plat::split_arguments(plat::command_arguments());
+  // It stands in for other programs, so it takes whatever command line they are given and
+  // logs it; only a lone --help or -h is its own.
+  if (args.size() == 1 && cli::asks_help(args[0])) return cli::usage(kUsage, true, 2);
   std::string cls, caption, callback, library;
   uint32_t exit_code = 0;
   int sleep_ms = 0;
