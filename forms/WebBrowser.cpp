@@ -199,17 +199,12 @@ void WebBrowser::form_unloaded() {
 
 void WebBrowser::end_page() {
   if (!page_) return;
+  // The page is kept among the ended ones whatever its end does: it is dropped only when
+  // nothing runs in it any more.
   std::shared_ptr<Page> p = std::move(page_);
-  enter();
-  try {
-    p->end();
-  } catch (...) {
-    ended_.push_back(p);
-    leave();
-    throw;
-  }
+  const auto busy = this->busy();
   ended_.push_back(p);
-  leave();
+  p->end();
 }
 
 std::string WebBrowser::text(std::string_view id) {
@@ -322,15 +317,11 @@ void WebBrowser::complete(uint64_t serial) {
   page_ = std::make_shared<Page>(*this, path, html_);
   {
     std::shared_ptr<Page> p = page_;
-    enter();
     bool current = false;
-    try {
+    {
+      const auto busy = this->busy();
       current = p->load();
-    } catch (...) {
-      leave();
-      throw;
     }
-    leave();
     if (!current || !still_on()) return;
   }
   for (const auto& src : frame_sources(html_)) {

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/scope_end.h"
 #include "forms/form.h"
 
 namespace forms {
@@ -100,8 +101,11 @@ class WebBrowser : public Control {
   // Ends the current page: its controls are hidden and terminated, its objects released.
   void end_page();
   // Entries into the page's script and calls of its objects nest; while one is on the
-  // stack, navigations and the end of the page wait.
-  void enter() { ++depth_; }
+  // stack, navigations and the end of the page wait. busy() holds one for the caller's scope.
+  [[nodiscard]] auto busy() {
+    ++depth_;
+    return Scope_End([this] { leave(); });
+  }
   void leave();
 
   std::shared_ptr<Page> page_;

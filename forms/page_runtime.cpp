@@ -136,16 +136,12 @@ void PageHost::report(WebBrowser& browser, const std::string& path, const std::s
 template <class F>
 bool WebBrowser::Page::script_entry(F&& fn) {
   bool interrupted = false;
-  browser.enter();
-  try {
+  {
+    const auto busy = browser.busy();
     ScriptEntry entry(*engine_);
     fn();
     interrupted = entry.end();
-  } catch (...) {
-    browser.leave();
-    throw;
   }
-  browser.leave();
   raise_end();
   if (interrupted)
     report("Script interrupted: one run of the page's script took longer than " +
@@ -329,14 +325,8 @@ void PageHost::create_object(pugi::xml_node element) {
 }
 
 void PageHost::create_objects(const std::vector<pugi::xml_node>& elements) {
-  browser.enter();
-  try {
-    for (pugi::xml_node n : elements) create_object(n);
-  } catch (...) {
-    browser.leave();
-    throw;
-  }
-  browser.leave();
+  const auto busy = browser.busy();
+  for (pugi::xml_node n : elements) create_object(n);
 }
 
 void PageHost::end() {
@@ -345,15 +335,9 @@ void PageHost::end() {
   std::vector<objhost::Control*> controls;
   for (auto& [id, h] : objects_)
     if (auto* c = h.object->as_control()) controls.push_back(c);
-  browser.enter();
-  try {
-    for (auto* c : controls) c->Hide();
-    for (auto* c : controls) c->Terminate();
-  } catch (...) {
-    browser.leave();
-    throw;
-  }
-  browser.leave();
+  const auto busy = browser.busy();
+  for (auto* c : controls) c->Hide();
+  for (auto* c : controls) c->Terminate();
 }
 
 std::optional<ProgramEnd> PageHost::take_end() {
@@ -421,16 +405,8 @@ objhost::Value PageHost::from_variant(const QVariant& v, bool& ok) {
 
 QVariantList PageHost::answer(const HostRequest& req) {
   // A call on the stack: the page's navigations and its end wait for it.
-  browser.enter();
-  QVariantList a;
-  try {
-    a = answer_call(req);
-  } catch (...) {
-    browser.leave();
-    throw;
-  }
-  browser.leave();
-  return a;
+  const auto busy = browser.busy();
+  return answer_call(req);
 }
 
 QVariantList PageHost::answer_call(const HostRequest& req) {
