@@ -18,13 +18,53 @@ var page = (function () {
   }
 
   // Parses an XML text into nodes {name, attrs, children, parent}; text nodes are
-  // {text}. Throws an Error when the text is not well-formed.
+  // {text}. Throws an Error when the text is not well-formed. The reader looks at each
+  // character a bounded number of times, whatever the text holds: every search goes
+  // forward from where the last one ended, and a text that is not well-formed ends the read
+  // at the first fault.
   function xml(src) {
     var doc = { name: '#document', attrs: {}, children: [], parent: null };
     var cur = doc, i = src.charCodeAt(0) === 0xfeff ? 1 : 0, n = src.length, e;
-    var tag = /<([^\s\/>!?]+)((?:\s+[^\s=\/>]+\s*=\s*(?:"[^"]*"|'[^']*'))*)\s*(\/?)>/g;
     function fail(what) { throw new Error('XML: ' + what + ' at ' + i); }
     function ends(at, token) { var k = src.indexOf(token, at); if (k < 0) fail('unterminated'); return k; }
+    function blank(c) { return c === 32 || c === 9 || c === 10 || c === 13; }
+    function blanks(at) { while (at < n && blank(src.charCodeAt(at))) at++; return at; }
+    // The end of the name at `at`: a name stops at a blank, / > < = ! ? or a quote.
+    function nameEnd(at) {
+      for (; at < n; at++) {
+        var c = src.charCodeAt(at);
+        if (blank(c) || c === 47 || c === 62 || c === 60 || c === 61 || c === 33 || c === 63 || c === 34 || c === 39) break;
+      }
+      return at;
+    }
+    // The start tag at i: its node (not yet placed) and where it ends.
+    function startTag() {
+      var j = nameEnd(i + 1);
+      if (j === i + 1) fail('bad tag');
+      var node = { name: src.slice(i + 1, j), attrs: {}, children: [], parent: cur };
+      for (;;) {
+        var k = blanks(j);
+        if (k >= n) fail('unterminated');
+        var c = src.charCodeAt(k);
+        if (c === 62) return { node: node, end: k + 1, empty: false };
+        if (c === 47) {
+          if (src.charCodeAt(k + 1) !== 62) fail('bad tag');
+          return { node: node, end: k + 2, empty: true };
+        }
+        if (k === j) fail('bad tag');  // an attribute follows a blank
+        j = nameEnd(k);
+        if (j === k) fail('bad tag');
+        var key = src.slice(k, j);
+        j = blanks(j);
+        if (src.charCodeAt(j) !== 61) fail('bad tag');
+        j = blanks(j + 1);
+        var q = src.charAt(j);
+        if (q !== '"' && q !== "'") fail('bad tag');
+        var close = ends(j + 1, q);
+        node.attrs[key] = decode(src.slice(j + 1, close));
+        j = close + 1;
+      }
+    }
     while (i < n) {
       var lt = src.indexOf('<', i);
       if (lt < 0) lt = n;
@@ -41,23 +81,17 @@ var page = (function () {
       if (src.startsWith('<!', i)) { i = ends(i, '>') + 1; continue; }
       if (src.charAt(i + 1) === '/') {
         e = ends(i, '>');
+        if (cur === doc) fail('an end tag outside the root');
         if (src.slice(i + 2, e).trim() !== cur.name) fail('</' + src.slice(i + 2, e).trim() + '> closes <' + cur.name + '>');
         cur = cur.parent;
         i = e + 1;
         continue;
       }
-      tag.lastIndex = i;
-      var m = tag.exec(src);
-      if (!m || m.index !== i) fail('bad tag');
+      var tag = startTag();
       if (cur === doc && doc.children.length) fail('a second root');
-      var node = { name: m[1], attrs: {}, children: [], parent: cur };
-      m[2].replace(/([^\s=\/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g, function (all, k, v1, v2) {
-        node.attrs[k] = decode(v1 !== undefined ? v1 : v2);
-        return all;
-      });
-      cur.children.push(node);
-      if (!m[3]) cur = node;
-      i = tag.lastIndex;
+      cur.children.push(tag.node);
+      if (!tag.empty) cur = tag.node;
+      i = tag.end;
     }
     if (cur !== doc || !doc.children.length) fail('unclosed or empty document');
     return doc;

@@ -83,13 +83,15 @@ bool pnp_device_update(const PnpDevice& d) {
   if (!bytes) return false;
   IniLines ini(*bytes);
   if (!ini.has_section(d.instance_id)) return false;
-  ini.set(d.instance_id, "class", d.class_name);
-  ini.set(d.instance_id, "description", d.description);
-  ini.set(d.instance_id, "problem", std::to_string(d.problem));
-  ini.set(d.instance_id, "provider", d.provider);
-  ini.set(d.instance_id, "driver_version", d.driver_version);
-  ini.set(d.instance_id, "driver_date", d.driver_date);
-  ini.set(d.instance_id, "driver_inf", d.driver_inf);
+  // A text that would not read back as written (a line break in it) leaves the list as it was.
+  const bool set = ini.set(d.instance_id, "class", d.class_name) &&
+                   ini.set(d.instance_id, "description", d.description) &&
+                   ini.set(d.instance_id, "problem", std::to_string(d.problem)) &&
+                   ini.set(d.instance_id, "provider", d.provider) &&
+                   ini.set(d.instance_id, "driver_version", d.driver_version) &&
+                   ini.set(d.instance_id, "driver_date", d.driver_date) &&
+                   ini.set(d.instance_id, "driver_inf", d.driver_inf);
+  if (!set) return false;
   if (!host_replace(path, ini.bytes())) return false;
   // The registry's view of the device follows the list, as Windows' own does.
   return pnp_registry_sync(d.instance_id);

@@ -57,7 +57,8 @@ std::filesystem::path pnp_file();
 std::vector<PnpDevice> pnp_devices();
 
 // Writes the class, description, problem and driver facts of the device with that instance
-// id back into the file. False when the device is not in the file or the write fails.
+// id back into the file. False, the file unchanged, when the device is not in the file or a
+// text holds a line break; false when the write fails.
 bool pnp_device_update(const PnpDevice& d);
 
 }  // namespace plat

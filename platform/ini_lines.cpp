@@ -13,6 +13,14 @@ std::optional<std::string> ini_section_name(std::string_view line) {
   return trim(std::string_view(t).substr(1, close - 1), " \t");
 }
 
+bool ini_entry_reads_back(std::string_view section, std::string_view key, std::string_view value) {
+  const auto breaks_line = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (breaks_line(section) || breaks_line(key) || breaks_line(value)) return false;
+  if (section.find(']') != std::string_view::npos) return false;
+  const std::string k = trim(key, " \t");
+  return !k.starts_with('[') && !k.starts_with(';') && k.find('=') == std::string::npos;
+}
+
 namespace {
 
 bool is_ascii(std::string_view s) {
@@ -44,7 +52,8 @@ IniLines::IniLines(std::string_view bytes, IniCoding coding) : coding_(coding) {
   }
 }
 
-std::optional<IniLines::Pos> IniLines::find_section(std::string_view section) const {
+std::optional<IniLines::Pos> IniLines::find_section(std::string_view section_in) const {
+  const std::string section = trim(section_in, " \t");
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = ini_section_name(lines_[i]);
     if (!name || !same_name(*name, section)) continue;
@@ -55,7 +64,8 @@ std::optional<IniLines::Pos> IniLines::find_section(std::string_view section) co
   return std::nullopt;
 }
 
-std::optional<size_t> IniLines::find_key(const Pos& pos, std::string_view key) const {
+std::optional<size_t> IniLines::find_key(const Pos& pos, std::string_view key_in) const {
+  const std::string key = trim(key_in, " \t");
   for (size_t i = pos.section_line + 1; i < pos.end; ++i) {
     auto name = key_name(lines_[i]);
     if (name && same_name(*name, key)) return i;
@@ -102,24 +112,28 @@ std::vector<std::string> IniLines::keys(std::string_view section) const {
   return out;
 }
 
-void IniLines::set(std::string_view section, std::string_view key, std::string_view value) {
-  std::string entry = std::string(key) + "=" + std::string(value);
+bool IniLines::set(std::string_view section_in, std::string_view key_in, std::string_view value) {
+  if (!ini_entry_reads_back(section_in, key_in, value)) return false;
+  // Names are written without the blanks around them, as they are read.
+  const std::string section = trim(section_in, " \t"), key = trim(key_in, " \t");
+  std::string entry = key + "=" + std::string(value);
   auto pos = find_section(section);
   if (!pos) {
     // Drop trailing blank lines so that a new section follows the last one directly.
     while (!lines_.empty() && trim(lines_.back()).empty()) lines_.pop_back();
-    lines_.push_back("[" + std::string(section) + "]");
+    lines_.push_back("[" + section + "]");
     lines_.push_back(std::move(entry));
-    return;
+    return true;
   }
   if (auto line = find_key(*pos, key)) {
     lines_[*line] = std::move(entry);
-    return;
+    return true;
   }
   // After the section's last non-blank line.
   size_t at = pos->end;
   while (at > pos->section_line + 1 && trim(lines_[at - 1]).empty()) --at;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+  return true;
 }
 
 std::string IniLines::bytes() const {

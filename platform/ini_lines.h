@@ -1,7 +1,8 @@
 #pragma once
 // The line model of an INI file, shared by machine.ini, the device list and the
 // private-profile service. Sections and keys are matched as Windows matches them: over
-// characters, without regard to case (letters beyond ASCII too); the first occurrence wins.
+// characters, without regard to case (letters beyond ASCII too), without the blanks around
+// them; the first occurrence wins.
 // The bytes are UTF-8 (machine.ini, the device list) or the machine's ANSI code page (the
 // programs' INI files), which decides what a character is.
 
@@ -16,6 +17,12 @@ namespace plat {
 // name, up to the first "]"; any other line gives nothing.
 std::optional<std::string> ini_section_name(std::string_view line);
 
+// Whether [section] key=value, written as lines, reads back as that section, key and value:
+// no line break in any of them (it would start lines of its own); no "]" in the section (the
+// name would end there); a key that does not start, after blanks, with "[" (the line would
+// read as a section) or ";" (as a comment), and holds no "=" (the key would end there).
+bool ini_entry_reads_back(std::string_view section, std::string_view key, std::string_view value);
+
 enum class IniCoding { kUtf8, kAnsi };
 
 class IniLines {
@@ -25,8 +32,9 @@ class IniLines {
   // Raw value of [section] key, blanks around it removed; nullopt when missing.
   std::optional<std::string> get(std::string_view section, std::string_view key) const;
 
-  // Sets [section] key = value, appending the section and the key when missing.
-  void set(std::string_view section, std::string_view key, std::string_view value);
+  // Sets [section] key = value, appending the section and the key when missing. False, and
+  // nothing changed, when the entry would not read back as written (ini_entry_reads_back).
+  bool set(std::string_view section, std::string_view key, std::string_view value);
 
   // Key names of a section in file order (empty when the section is missing).
   std::vector<std::string> keys(std::string_view section) const;

@@ -15,10 +15,6 @@ namespace {
 // The profile functions take C strings: every text ends at its first NUL.
 std::string_view c_text(std::string_view s) { return s.substr(0, s.find('\0')); }
 
-// A line break in a section, key or value would end its line in the file and start another:
-// a value could then add a key or a whole section of its own choosing.
-bool breaks_line(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
 }  // namespace
 
 size_t get_private_profile_string(std::string_view section_in, std::string_view key_in, std::string_view def_in,
@@ -42,13 +38,15 @@ size_t get_private_profile_string(std::string_view section_in, std::string_view 
 bool write_private_profile_string(std::string_view section_in, std::string_view key_in, std::string_view value_in,
                                   std::string_view win_path) {
   const std::string_view section = c_text(section_in), key = c_text(key_in), value = c_text(value_in);
-  if (breaks_line(section) || breaks_line(key) || breaks_line(value)) return false;
+  // An entry the reader would not read back as written (a line break that starts lines of the
+  // caller's choosing, a key that reads as a section or a comment) is refused.
+  if (!ini_entry_reads_back(section, key, value)) return false;
   const std::filesystem::path host = host_path(win_path);
   if (host.empty()) return false;
   HostLock lock(host);
   std::string bytes = read_file(win_path).value_or("");
   IniLines ini(bytes, IniCoding::kAnsi);
-  ini.set(to_ansi(section), to_ansi(key), to_ansi(value));
+  if (!ini.set(to_ansi(section), to_ansi(key), to_ansi(value))) return false;
   return write_file(win_path, ini.bytes());
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// ShellExecute with the "open" verb. A program file (.exe) is started: its quoted path, then
-// the parameter text, in the working folder given (empty: this process's current folder; the
-// caller's own current folders stay as they are) and with the show state given. Any other
-// file is opened by its viewer, which the machine does not have: the request is recorded and
-// counts as done. Every request is written to the event log ("shell_open": verb, file,
-// parameters, folder, show, owner, result).
+// ShellExecute with the "open" verb. An address (a text that begins with a scheme such as
+// "http:" or holds "://") is opened by the browser outside the machine, whatever it ends
+// with: the request is recorded and counts as done, and nothing on the machine is read or
+// started. A program file (.exe) is started: its quoted path, then the parameter text, in the
+// working folder given (empty: this process's current folder; the caller's own current
+// folders stay as they are) and with the show state given. A package (.msi) opens in the
+// system folder's installer. Any other file is opened by its viewer, which the machine does
+// not have: the request is recorded and counts as done. Every request is written to the event log ("shell_open": verb,
+// file, parameters, folder, show, owner, result).
 
 #include <cstdint>
 #include <string_view>

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/ansi.h"
 #include "platform/file.h"
@@ -24,8 +26,10 @@ namespace {
 // takes several roots, keeps duplicate attributes and a "<" in an attribute value, and
 // leaves an undefined entity reference as it stands. So it keeps what lies outside the root
 // and the references as written (fragment mode, no escapes), and well_formed() checks and
-// replaces them.
-constexpr unsigned kParseFlags = (pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment) &
+// replaces them. Comments and processing instructions are kept in the document, so that a
+// data file keeps them across a load and a save.
+constexpr unsigned kParseFlags = (pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
+                                  pugi::parse_pi | pugi::parse_fragment) &
                                  ~pugi::parse_escapes;
 
 // Writes a character as UTF-8 at out; the bytes written.
@@ -69,7 +73,9 @@ size_t reference_put(std::string_view name, char* out) {
   if (name.starts_with('#')) {
     const bool hex = name.size() > 1 && name[1] == 'x';
     const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8) return 0;
+    if (digits.empty()) return 0;
+    // Any number of digits (leading zeros are allowed); a value past the last character
+    // stops the count before it can overflow.
     uint32_t c = 0;
     for (const char d : digits) {
       const int v = (d >= '0' && d <= '9')          ? d - '0'
@@ -78,6 +84,7 @@ size_t reference_put(std::string_view name, char* out) {
                                                     : -1;
       if (v < 0) return 0;
       c = c * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+      if (c > 0x10FFFF) return 0;
     }
     return xml_char(c) ? utf8_put(out, c) : 0;
   }
@@ -409,8 +416,10 @@ struct StringWriter : pugi::xml_writer {
 };
 
 // The bytes of a regular file in a buffer from pugixml's own allocator, so the document can
-// parse it where it lies and keep it (one copy from the disk, none after). nullptr when the
-// file cannot be read; size receives the bytes read.
+// parse it where it lies and keep it (one copy from the disk, none after), and a NUL after
+// them: the parser sets the last byte of its buffer aside for its own end mark, which must
+// not be a byte of the file (a character after the root would go unseen). nullptr when the
+// file cannot be read; size receives the bytes read, without the NUL.
 char* read_for_parser(const fs::path& host, size_t& size) {
   size = 0;
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -421,7 +430,7 @@ char* read_for_parser(const fs::path& host, size_t& size) {
     return nullptr;
   }
   const size_t want = static_cast<size_t>(st.st_size);
-  char* buf = static_cast<char*>(pugi::get_memory_allocation_function()(want > 0 ? want : 1));
+  char* buf = static_cast<char*>(pugi::get_memory_allocation_function()(want + 1));
   if (!buf) {
     ::close(fd);
     return nullptr;
@@ -433,7 +442,50 @@ char* read_for_parser(const fs::path& host, size_t& size) {
     size += static_cast<size_t>(n);
   }
   ::close(fd);
+  buf[size] = '\0';
   return buf;
+}
+
+// ---- The XML declaration: version, then encoding and standalone when given ----
+
+bool decl_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool version_ok(std::string_view v) {
+  return v.size() > 2 && v.starts_with("1.") &&
+         std::all_of(v.begin() + 2, v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool encoding_name_ok(std::string_view v) {
+  const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (v.empty() || !alpha(v[0])) return false;
+  return std::all_of(v.begin(), v.end(),
+                     [&](char c) { return alpha(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'; });
+}
+
+bool standalone_ok(std::string_view v) { return v == "yes" || v == "no"; }
+
+// The value of a declaration's pseudo-attribute of that name, read from the document's first
+// bytes name by name ("" when the bytes begin with no declaration or it has no such
+// pseudo-attribute, or its text breaks off before).
+std::string declared_value(std::string_view bytes, std::string_view wanted) {
+  if (!bytes.starts_with("<?xml") || bytes.size() < 6 || !decl_blank(bytes[5])) return {};
+  const std::string_view decl = bytes.substr(0, bytes.find("?>"));
+  for (size_t i = 5;;) {
+    while (i < decl.size() && decl_blank(decl[i])) ++i;
+    const size_t name_at = i;
+    while (i < decl.size() && !decl_blank(decl[i]) && decl[i] != '=') ++i;
+    const std::string_view name = decl.substr(name_at, i - name_at);
+    if (name.empty()) return {};
+    while (i < decl.size() && decl_blank(decl[i])) ++i;
+    if (i >= decl.size() || decl[i] != '=') return {};
+    ++i;
+    while (i < decl.size() && decl_blank(decl[i])) ++i;
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
+    const size_t end = decl.find(decl[i], i + 1);
+    if (end == std::string_view::npos) return {};
+    if (name == wanted) return std::string(decl.substr(i + 1, end - i - 1));
+    i = end + 1;
+  }
 }
 
 // The encoding a document's declaration names ("" when it names none). Only a document
@@ -442,19 +494,33 @@ char* read_for_parser(const fs::path& host, size_t& size) {
 std::string declared_encoding(std::string_view bytes) {
   if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) return {};
   if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return {};
-  if (!bytes.starts_with("<?xml")) return {};
-  const std::string_view decl = bytes.substr(0, bytes.find("?>"));
-  const size_t at = decl.find("encoding");
-  if (at == std::string_view::npos) return {};
-  size_t i = at + 8;
-  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
-  if (i >= decl.size() || decl[i] != '=') return {};
-  ++i;
-  while (i < decl.size() && (decl[i] == ' ' || decl[i] == '\t' || decl[i] == '\r' || decl[i] == '\n')) ++i;
-  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
-  const size_t end = decl.find(decl[i], i + 1);
-  if (end == std::string_view::npos) return {};
-  return std::string(decl.substr(i + 1, end - i - 1));
+  return declared_value(bytes, "encoding");
+}
+
+// A declaration as XML has it: "xml", version 1.x first, then encoding and standalone when
+// given, in that order, and nothing else.
+bool declaration_node_sound(const pugi::xml_node& decl) {
+  if (std::strcmp(decl.name(), "xml") != 0) return false;
+  pugi::xml_attribute a = decl.first_attribute();
+  if (!a || std::strcmp(a.name(), "version") != 0 || !version_ok(a.value())) return false;
+  a = a.next_attribute();
+  if (a && std::strcmp(a.name(), "encoding") == 0) {
+    if (!encoding_name_ok(a.value())) return false;
+    a = a.next_attribute();
+  }
+  if (a && std::strcmp(a.name(), "standalone") == 0) {
+    if (!standalone_ok(a.value())) return false;
+    a = a.next_attribute();
+  }
+  return !a;
+}
+
+// A parsed document's declaration: none, or one sound declaration as its first node (the
+// parser takes one anywhere at the top).
+bool declaration_sound(const pugi::xml_document& doc) {
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_declaration && (n != doc.first_child() || !declaration_node_sound(n))) return false;
+  return true;
 }
 
 bool is_utf8_name(std::string_view name) {
@@ -487,8 +553,8 @@ bool XmlDoc::load(std::string_view win_path) {
   }
   // The document owns the buffer from here on, whether it parses or not.
   const bool references = holds_ampersand(buf, size);
-  const auto r = doc_.load_buffer_inplace_own(buf, size, kParseFlags, pugi::encoding_auto);
-  parse_error_ = !r || !well_formed(doc_, references);
+  const auto r = doc_.load_buffer_inplace_own(buf, size + 1, kParseFlags, pugi::encoding_auto);
+  parse_error_ = !r || !well_formed(doc_, references) || !declaration_sound(doc_);
   if (parse_error_) doc_.reset();
   return !parse_error_;
 }
@@ -500,7 +566,7 @@ bool XmlDoc::load_xml(std::string_view text) { return parse(text, pugi::encoding
 bool XmlDoc::parse(std::string_view text, pugi::xml_encoding encoding) {
   doc_.reset();
   const auto r = doc_.load_buffer(text.data(), text.size(), kParseFlags, encoding);
-  parse_error_ = !r || !well_formed(doc_, holds_ampersand(text.data(), text.size()));
+  parse_error_ = !r || !well_formed(doc_, holds_ampersand(text.data(), text.size())) || !declaration_sound(doc_);
   if (parse_error_) doc_.reset();
   return !parse_error_;
 }
@@ -512,8 +578,12 @@ bool XmlDoc::parse(std::string_view text, pugi::xml_encoding encoding) {
 // CR, a surrogate code point, U+FFFE, U+FFFF), any byte that does not begin a well-formed
 // UTF-8 character, and in a name of an element, attribute or instruction also every
 // character that a name cannot hold at its place (a blank, "<", "=", a quote, ...) is written
-// as U+FFFD, the replacement character, one for each. The document keeps what the program
-// put in it.
+// as U+FFFD, the replacement character, one for each; an empty name is written as one
+// U+FFFD. Two attributes of an element are never written under one name (attribute_names_apart
+// says how they are kept apart). A CR in a text is written as a character reference, as the
+// reader turns a CR it meets as it stands into a line feed. The declaration is written from its
+// version, encoding and standalone, taken by name (declaration_markup). The document keeps
+// what the program put in it.
 
 namespace {
 
@@ -575,6 +645,7 @@ size_t holdable_length(std::string_view s, size_t i, bool name) {
 
 bool text_holdable(const char* text, bool name) {
   const std::string_view s(text);
+  if (name && s.empty()) return false;
   for (size_t i = 0; i < s.size();) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
     if (!name && b >= 0x20 && b < 0x80) {
@@ -589,6 +660,7 @@ bool text_holdable(const char* text, bool name) {
 }
 
 std::string text_held(std::string_view s, bool name) {
+  if (name && s.empty()) return std::string(kReplacement);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -634,6 +706,33 @@ bool subtree_holdable(pugi::xml_node top) {
   });
 }
 
+// Keeps the written names of an element's attributes apart. An attribute whose name can be
+// written as it stands keeps it, unless an attribute before it has that name; every other
+// attribute (its name has characters replaced, or an attribute before it has the name) is
+// written under its name as held, followed by "-2", "-3", ... when that is taken: the lowest
+// number that gives a name no other attribute of the element is written under. So the names
+// depend only on the attributes and their order, and each is a name.
+void attribute_names_apart(pugi::xml_node element) {
+  std::vector<pugi::xml_attribute> renamed;
+  std::unordered_set<std::string> taken;
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+    if (!text_holdable(a.name(), true) || !taken.emplace(a.name()).second) renamed.push_back(a);
+  // The number to try next for each held name, so that many attributes held alike take
+  // their numbers in one pass.
+  std::unordered_map<std::string, uint64_t> next_number;
+  for (pugi::xml_attribute a : renamed) {
+    const std::string held = text_held(a.name(), true);
+    std::string name = held;
+    if (taken.count(name)) {
+      uint64_t& n = next_number.try_emplace(held, 2).first->second;
+      do name = held + "-" + std::to_string(n++);
+      while (taken.count(name));
+    }
+    a.set_name(name.c_str());
+    taken.insert(std::move(name));
+  }
+}
+
 // Replaces what cannot be written as it stands in every name and value of the node and its
 // subtree.
 void subtree_hold(pugi::xml_node top) {
@@ -648,26 +747,148 @@ void subtree_hold(pugi::xml_node top) {
   subtree_all(top, [&](pugi::xml_node n) {
     if (named(n)) fix(n, n.name(), true);
     if (n.type() != pugi::node_element && n.type() != pugi::node_document) fix(n, n.value(), false);
+    bool names_held = true;
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-      fix(a, a.name(), true);
+      names_held = names_held && text_holdable(a.name(), true);
       fix(a, a.value(), false);
     }
+    if (!names_held) attribute_names_apart(n);
     return true;
   });
 }
 
+// A CR the writer gives out as it stands is read back as a line feed. In the markup of a
+// node from `from` on, a CR in a text is written as "&#13;", and a CDATA section is cut
+// around a CR to let the reference stand between its parts; in a comment or an instruction,
+// where no reference can stand, a CR stays as it is. Attribute values hold none: the library
+// writes a CR there as a reference itself.
+void cr_references(std::string& out, size_t from) {
+  constexpr std::string_view kCr = "&#13;";
+  if (out.find('\r', from) == std::string::npos) return;
+  std::string fixed;
+  fixed.reserve(out.size() - from + 64);
+  size_t i = from;
+  // Copies up to and with the end mark (to the end when there is none).
+  const auto copy_through = [&](std::string_view end_mark) {
+    const size_t e = out.find(end_mark, i);
+    const size_t stop = e == std::string::npos ? out.size() : e + end_mark.size();
+    fixed.append(out, i, stop - i);
+    i = stop;
+  };
+  while (i < out.size()) {
+    if (out[i] != '<') {
+      const size_t lt = std::min(out.find('<', i), out.size());
+      for (; i < lt; ++i) {
+        if (out[i] == '\r')
+          fixed += kCr;
+        else
+          fixed += out[i];
+      }
+    } else if (out.compare(i, 4, "<!--") == 0) {
+      copy_through("-->");
+    } else if (out.compare(i, 9, "<![CDATA[") == 0) {
+      const size_t e = std::min(out.find("]]>", i + 9), out.size());
+      for (; i < e; ++i) {
+        if (out[i] == '\r') {
+          fixed += "]]>";
+          fixed += kCr;
+          fixed += "<![CDATA[";
+        } else {
+          fixed += out[i];
+        }
+      }
+      copy_through("]]>");
+    } else if (out.compare(i, 2, "<?") == 0) {
+      copy_through("?>");
+    } else {
+      // A tag, to its ">" outside the quoted values.
+      size_t k = i + 1;
+      for (char quote = 0; k < out.size(); ++k) {
+        if (quote) {
+          if (out[k] == quote) quote = 0;
+        } else if (out[k] == '"' || out[k] == '\'') {
+          quote = out[k];
+        } else if (out[k] == '>') {
+          break;
+        }
+      }
+      const size_t stop = std::min(k + 1, out.size());
+      fixed.append(out, i, stop - i);
+      i = stop;
+    }
+  }
+  out.replace(from, std::string::npos, fixed);
+}
+
+// A node's markup (of a node the writer can write as it stands) at the end of w.
+void print_node(const pugi::xml_node& node, StringWriter& w) {
+  const size_t from = w.out.size();
+  node.print(w, "\t", pugi::format_raw, pugi::encoding_utf8);
+  cr_references(w.out, from);
+}
+
+// The declaration as the writer gives it out, from the document's declaration node (none:
+// the one a saved file gets): its version when it is one (else 1.0), its encoding when it
+// names one, and its standalone when it is yes or no, each taken by name, in that order.
+// In a file the encoding says UTF-8 (the file is written so; the spelling of a UTF-8 name
+// stays); in markup the encoding stays when it is a name.
+std::string declaration_markup(const pugi::xml_node& decl, bool for_file) {
+  const std::string_view version = decl.attribute("version").value();
+  std::string out = "<?xml version=\"";
+  out += version_ok(version) ? version : "1.0";
+  out += '"';
+  const pugi::xml_attribute encoding = decl.attribute("encoding");
+  if (encoding || !decl) {
+    const std::string_view name = encoding.value();
+    const bool keep = for_file ? iequals(name, "UTF-8") : encoding_name_ok(name);
+    out += " encoding=\"";
+    out += keep ? name : "UTF-8";
+    out += '"';
+  }
+  const std::string_view standalone = decl.attribute("standalone").value();
+  if (standalone_ok(standalone)) {
+    out += " standalone=\"";
+    out += standalone;
+    out += '"';
+  }
+  return out + "?>";
+}
+
+// A document's markup (of a document the writer can write as it stands): its declaration
+// when its first node is one (a file always has one, on a line of its own), then every other
+// node at the top. A declaration can stand only at the head: one elsewhere is not written.
+std::string document_markup(const pugi::xml_node& doc, bool for_file) {
+  StringWriter w;
+  const pugi::xml_node first = doc.first_child();
+  const bool declared = first.type() == pugi::node_declaration;
+  if (declared || for_file) w.out = declaration_markup(declared ? first : pugi::xml_node(), for_file);
+  if (for_file) w.out += "\r\n";
+  for (pugi::xml_node n = first; n; n = n.next_sibling())
+    if (n.type() != pugi::node_declaration) print_node(n, w);
+  return std::move(w.out);
+}
+
+// Markup of a node the writer can write as it stands.
+std::string markup_as_it_stands(const pugi::xml_node& node) {
+  if (node.type() == pugi::node_document) return document_markup(node, false);
+  if (node.type() == pugi::node_declaration) return declaration_markup(node, false);
+  StringWriter w;
+  print_node(node, w);
+  return std::move(w.out);
+}
+
 // A node's markup as the writer gives it out.
 std::string node_markup(const pugi::xml_node& node) {
-  StringWriter w;
-  if (subtree_holdable(node)) {
-    node.print(w, "\t", pugi::format_raw, pugi::encoding_utf8);
-    return std::move(w.out);
-  }
+  if (subtree_holdable(node)) return markup_as_it_stands(node);
   pugi::xml_document copy;
+  if (node.type() == pugi::node_document) {
+    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) copy.append_copy(n);
+    subtree_hold(copy);
+    return document_markup(copy, false);
+  }
   const pugi::xml_node held = copy.append_copy(node);
   subtree_hold(held);
-  held.print(w, "\t", pugi::format_raw, pugi::encoding_utf8);
-  return std::move(w.out);
+  return markup_as_it_stands(held);
 }
 
 }  // namespace
@@ -681,25 +902,7 @@ std::string XmlDoc::saved_text() const {
   return document_text(held);
 }
 
-std::string XmlDoc::document_text(const pugi::xml_document& doc) {
-  StringWriter w;
-  const bool has_decl = doc.first_child().type() == pugi::node_declaration;
-  if (!has_decl) w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-  doc.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  if (has_decl) {
-    // format_raw puts the declaration and the root on one line; keep them apart.
-    const auto end = w.out.find("?>");
-    if (end != std::string::npos && w.out.compare(end + 2, 2, "\r\n") != 0) w.out.insert(end + 2, "\r\n");
-    // The file is written in UTF-8, so a declaration read from another encoding says so.
-    const std::string declared(doc.first_child().attribute("encoding").value());
-    const auto at = w.out.find("encoding=\"");
-    if (!is_utf8_name(declared) && at != std::string::npos && at < end) {
-      const auto close = w.out.find('"', at + 10);
-      if (close != std::string::npos) w.out.replace(at + 10, close - at - 10, "UTF-8");
-    }
-  }
-  return std::move(w.out);
-}
+std::string XmlDoc::document_text(const pugi::xml_document& doc) { return document_markup(doc, true); }
 
 bool XmlDoc::save(std::string_view win_path) const { return write_file(win_path, saved_text()); }
 
@@ -721,7 +924,7 @@ bool XmlDoc::save_appending(std::string_view win_path, const std::vector<pugi::x
   stand_in.print(stand_in_markup, "\t", pugi::format_raw, pugi::encoding_utf8);
   after.out = std::string("</") + root.name() + ">";
   for (pugi::xml_node n = root.next_sibling(); n; n = n.next_sibling())
-    n.print(after, "\t", pugi::format_raw, pugi::encoding_utf8);
+    if (n.type() != pugi::node_declaration) print_node(n, after);
   std::string text = saved_text();
   root.remove_child(stand_in);
   const std::string& markup = stand_in_markup.out;
@@ -731,7 +934,7 @@ bool XmlDoc::save_appending(std::string_view win_path, const std::vector<pugi::x
   // The text before the stand-in, the nodes, and the text after it, written in one pass.
   StringWriter whole;
   whole.out.assign(text, 0, at);
-  for (const pugi::xml_node& n : more) n.print(whole, "\t", pugi::format_raw, pugi::encoding_utf8);
+  for (const pugi::xml_node& n : more) print_node(n, whole);
   whole.out.append(text, at + markup.size());
   return write_file(win_path, whole.out);
 }
@@ -741,16 +944,11 @@ pugi::xml_node XmlDoc::select_single(std::string_view xpath) const { return xml_
 pugi::xpath_node_set XmlDoc::select_all(std::string_view xpath) const { return xml_select_all(doc_, xpath); }
 
 std::string XmlDoc::xml() const {
-  StringWriter w;
-  if (subtree_holdable(doc_)) {
-    doc_.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  } else {
-    pugi::xml_document held;
-    held.reset(doc_);
-    subtree_hold(held);
-    held.save(w, "\t", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  }
-  return w.out;
+  if (subtree_holdable(doc_)) return document_markup(doc_, false);
+  pugi::xml_document held;
+  held.reset(doc_);
+  subtree_hold(held);
+  return document_markup(held, false);
 }
 
 pugi::xml_node xml_select_single(const pugi::xml_node& from, std::string_view xpath) {

@@ -9,7 +9,15 @@
 // What it writes always reads back: a character of a name or value that XML 1.0 cannot hold
 // (a C0 control but tab, LF and CR, a surrogate, U+FFFE, U+FFFF, a byte that begins no
 // well-formed UTF-8 character) is written as U+FFFD, one for each, in a saved file as in the
-// markup of a document or node. The document in memory keeps what was put in it.
+// markup of a document or node; two attributes of an element whose written names would be
+// alike are written under names kept apart ("-2", "-3", ... after the later one's); a CR in a
+// text is written as "&#13;"; the declaration is written from its version, encoding and
+// standalone. The document in memory keeps what was put in it.
+//
+// A document loads only when it is well-formed, from a file as from text: one root, each
+// attribute once, defined references only, a declaration (when there is one) at the head
+// with version, encoding and standalone in that order. Comments and processing instructions
+// stay in the document and are saved with it.
 
 #include <pugixml.hpp>
 

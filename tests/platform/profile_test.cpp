@@ -70,11 +70,13 @@ TEST(Profile, TextsEndAtTheirFirstNul) {
   EXPECT_EQ(v, "dflt");
 }
 
-// A line break in any of the three texts would write lines of its own choosing (a key, a
-// whole section): the write is refused and the file keeps its bytes.
-TEST(Profile, LineBreaksInSectionKeyOrValueAreRefused) {
+// An entry the reader would not read back as written is refused and the file keeps its
+// bytes: a line break in any of the three texts (it writes lines of its own choosing, a key or
+// a whole section), a key that reads as a section header (and hides every later section) or
+// as a comment, a "=" in a key, a "]" in a section name.
+TEST(Profile, EntriesThatWouldNotReadBackAreRefused) {
   TempMachine m;
-  ASSERT_TRUE(plat::write_private_profile_string("userinfo", "probe", "old", kIni));
+  m.write(kIni, "[userinfo]\r\nprobe=old\r\n[OS]\r\nlang=kor\r\n[hdd]\r\npath=C:\\hdd\\\r\n");
   const std::string before = *plat::read_file(kIni);
   struct Case {
     const char* name;
@@ -87,13 +89,42 @@ TEST(Profile, LineBreaksInSectionKeyOrValueAreRefused) {
       {"key adds a key", "userinfo", "probe=1\r\npath", "x"},
       {"section adds a section", "userinfo]\r\n[hdd", "path", "x"},
       {"new section with a line break", "other\n", "k", "x"},
+      {"key reads as a section", "userinfo", "[OS]", "x"},
+      {"key reads as a section after blanks", "userinfo", " [hdd] ", "x"},
+      {"key reads as a section after a tab", "userinfo", "\t[hdd]", "x"},
+      {"key reads as a section of a new section", "new", "[hdd]", "x"},
+      {"key starts a section without closing it", "userinfo", "[OS", "]"},
+      {"key reads as a comment", "userinfo", ";probe", "x"},
+      {"key reads as a comment after blanks", "userinfo", "  ;probe", "x"},
+      {"key holds =", "userinfo", "probe=new", "x"},
+      {"key holds = at its end", "userinfo", "probe=", "x"},
+      {"section holds ]", "userinfo]x", "probe", "x"},
+      {"new section holds ]", "OS]", "lang", "eng"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(plat::write_private_profile_string(c.section, c.key, c.value, kIni));
     EXPECT_EQ(*plat::read_file(kIni), before);
-    EXPECT_EQ(read("hdd", "path"), "");
     EXPECT_EQ(read("userinfo", "probe"), "old");
+    EXPECT_EQ(read("OS", "lang"), "kor");
+    EXPECT_EQ(read("hdd", "path"), "C:\\hdd\\");
+  }
+  // Brackets, ";" and "=" where the reader reads them as part of the name or the value.
+  struct Kept {
+    const char* section;
+    const char* key;
+    const char* value;
+  } kept[] = {
+      {"userinfo", "a[1]", "x"},       {"userinfo", "a;b", "[OS]"}, {"userinfo", "b]", "=;"},
+      {"[userinfo", "k", "x"},         {"userinfo", "", "empty"},   {"userinfo", "c", "[hdd]\tpath=1"},
+      {"userinfo", " padded ", "pad"},
+  };
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.key);
+    EXPECT_TRUE(plat::write_private_profile_string(k.section, k.key, k.value, kIni));
+    EXPECT_EQ(read(k.section, k.key), k.value);
+    EXPECT_EQ(read("OS", "lang"), "kor");
+    EXPECT_EQ(read("hdd", "path"), "C:\\hdd\\");
   }
 }
 

@@ -81,4 +81,39 @@ TEST(ShellExecute, FailuresAndDocuments) {
   EXPECT_TRUE(events_of("winprobe", "action", "start").empty()) << "nothing was started";
 }
 
+// An address opens in the browser outside the machine whatever it ends with: an address that
+// ends like a package or a program, or that folds to the path of one on the machine, never
+// reaches the installer, a program or the file system.
+TEST(ShellExecute, AddressesOpenOutsideWhateverTheyEndWith) {
+  TempMachine m;
+  ProcessReaper reaper;
+  install_program(m, "winprobe", "C:\\WINDOWS\\system32\\msiexec.exe");
+  install_program(m, "winprobe", kTool);
+  m.write("C:\\evil.msi", "package");
+  m.write("C:\\setup.msi", "package");
+  const char* addresses[] = {
+      "http://updates.example/?/../../../../evil.msi",
+      "http://host/setup.msi",
+      "https://x/a.exe",
+      "HTTP://updates.example/../../../../Program Files/Norvik/update/taskend.exe",
+      "http:\\\\updates.example\\?\\..\\..\\..\\..\\evil.msi",
+      "http:..\\..\\evil.msi",
+      "mailto:a@b.example?x=/evil.msi",
+  };
+  for (const char* address : addresses) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(plat::shell_execute(0, "open", address, "", "", plat::kShowNormalFocus), plat::kShellDone);
+    const auto logged = events_of("shell_open");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(plat::event_field(logged.back(), "file"), address);
+    EXPECT_EQ(plat::event_field(logged.back(), "result"), std::to_string(plat::kShellDone));
+  }
+  EXPECT_TRUE(events_of("process_start").empty()) << "nothing was started";
+  // A package by its path still opens in the installer.
+  EXPECT_EQ(plat::shell_execute(0, "open", "C:\\setup.msi", "", "", plat::kShowNormalFocus), plat::kShellDone);
+  const auto started = events_of("process_start");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(plat::event_field(started[0], "command"), "\"C:\\WINDOWS\\system32\\msiexec.exe\" /i \"C:\\setup.msi\"");
+}
+
 }  // namespace

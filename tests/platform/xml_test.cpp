@@ -226,6 +226,11 @@ TEST(XmlLoad, OnlyWellFormedDocumentsRead) {
       {"< in a value", "<r a='<'>x</r>", nullptr},
       {"< in a nested value", "<r a='1'><s b='a<b'/>x</r>", nullptr},
       {"an unclosed element", "<r a='1'>x", nullptr},
+      {"one character after the root", "<r a='1'>x</r>y", nullptr},
+      {"one character after an empty root", "<r a='1'/>x", nullptr},
+      {"a reference past the last character", "<r a='1'>&#x110000;</r>", nullptr},
+      {"a reference of many digits past it", "<r a='1'>&#00000000000000000000001114112;</r>", nullptr},
+      {"a reference of zeros", "<r a='1'>&#x0000;</r>", nullptr},
       {"plain", "<r a='1'>x</r>", "x|1"},
       {"declaration, comment, instruction and blanks around",
        "<?xml version='1.0' encoding='UTF-8'?>\r\n<!-- c --><r a='1'>x</r>\r\n<!-- d --><?pi x?>\r\n", "x|1"},
@@ -233,6 +238,9 @@ TEST(XmlLoad, OnlyWellFormedDocumentsRead) {
       {"character references", "<r a='&#65;&#x42;&#xe9;'>&#65;&#x42;&#xE9;&#x1F600;</r>", "ABé😀|ABé"},
       {"references in CDATA stay", "<r a='1'><![CDATA[&nbsp;<]]></r>", "&nbsp;<|1"},
       {"a line feed by reference", "<r a='x&#10;y'>z</r>", "z|x\ny"},
+      {"references with leading zeros", "<r a='&#0000000065;&#x000042;&#09;'>&#0000000065;&#x0000000000e9;</r>",
+       "A\xC3\xA9|AB\t"},
+      {"blanks after the root", "<r a='1'>x</r>\r\n", "x|1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,6 +416,222 @@ TEST(XmlCheck, AttributesOutOfTheirMarkupOrderAreCheckedOneByOne) {
     }
     ASSERT_TRUE(ok);
     EXPECT_EQ(attributes_of(element), c.attributes);
+  }
+}
+
+// The declaration is read by the names of its parts: version first, then encoding and
+// standalone when given, and nothing else; from a file as from text. What is read saves and
+// reads back.
+TEST(XmlLoad, TheDeclarationIsReadByName) {
+  TempMachine m;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* text;  // the root's text read from the file; nullptr: unreadable
+  } cases[] = {
+      {"a part whose name ends in encoding",
+       "<?xml version=\"1.0\" vencoding=\"0\" encoding=\"utf-8\"?><r>\xC3\xA9</r>", nullptr},
+      {"a part after encoding", "<?xml version=\"1.0\" encoding=\"euc-kr\" xencoding=\"utf-8\"?><r>a</r>", nullptr},
+      {"a part that starts with encoding", "<?xml version=\"1.0\" encodings=\"euc-kr\"?><r>a</r>", nullptr},
+      {"out of order", "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"utf-8\"?><r>a</r>", nullptr},
+      {"no version", "<?xml encoding=\"utf-8\"?><r>a</r>", nullptr},
+      {"encoding twice", "<?xml version=\"1.0\" encoding=\"utf-8\" encoding=\"utf-8\"?><r>a</r>", nullptr},
+      {"version 2", "<?xml version=\"2.0\"?><r>a</r>", nullptr},
+      {"standalone neither yes nor no", "<?xml version=\"1.0\" standalone=\"maybe\"?><r>a</r>", nullptr},
+      {"an empty encoding", "<?xml version=\"1.0\" encoding=\"\"?><r>a</r>", nullptr},
+      {"upper-case XML", "<?XML version=\"1.0\"?><r>a</r>", nullptr},
+      {"after a comment", "<!-- c --><?xml version=\"1.0\"?><r>a</r>", nullptr},
+      {"after the root", "<r>a</r><?xml version=\"1.0\"?>", nullptr},
+      {"all three, blanks around the equals signs",
+       "<?xml version = '1.0'  encoding = \"euc-kr\"\r\n standalone='no' ?><r>\xC7\xD1</r>", "\xED\x95\x9C"},
+      {"standalone", "<?xml version=\"1.1\" standalone=\"yes\"?><r>\xC3\xA9</r>", "\xC3\xA9"},
+      {"an instruction whose value says encoding", "<?xml-stylesheet href=\"encoding='euc-kr'\"?><r>\xC3\xA9</r>",
+       "\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(plat::write_file("C:\\doc.xml", c.bytes));
+    plat::XmlDoc file, text;
+    const bool from_file = file.load("C:\\doc.xml");
+    EXPECT_EQ(text.load_xml(c.bytes), from_file);
+    if (!c.text) {
+      EXPECT_FALSE(from_file);
+      EXPECT_TRUE(file.parse_error());
+      continue;
+    }
+    ASSERT_TRUE(from_file);
+    EXPECT_EQ(plat::xml_text(file.root()), c.text);
+    ASSERT_TRUE(file.save("C:\\saved.xml"));
+    plat::XmlDoc again;
+    ASSERT_TRUE(again.load("C:\\saved.xml")) << plat::read_file("C:\\saved.xml").value_or("");
+    EXPECT_EQ(plat::xml_text(again.root()), c.text);
+  }
+}
+
+// The declaration the writer gives out is made of the document's version, encoding and
+// standalone, taken by name, whatever the program put in the declaration node; only one is
+// written, at the head. A file says UTF-8; markup keeps an encoding that is a name.
+TEST(XmlSave, TheDeclarationIsWrittenFromItsPartsByName) {
+  TempMachine m;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> parts;  // as the program sets them
+    const char* file;                                        // the saved file's first line
+    const char* markup;                                      // the head of the document's markup
+  } cases[] = {
+      {"a part whose name ends in encoding",
+       {{"version", "1.0"}, {"vencoding", "0"}, {"encoding", "utf-8"}},
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
+      {"another encoding",
+       {{"version", "1.0"}, {"encoding", "euc-kr"}},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+       "<?xml version=\"1.0\" encoding=\"euc-kr\"?>"},
+      {"UTF-16",
+       {{"version", "1.0"}, {"encoding", "UTF-16"}},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
+      {"no version, out of order",
+       {{"standalone", "yes"}, {"encoding", "utf-8"}},
+       "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>",
+       "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>"},
+      {"values that are none",
+       {{"version", "1.0\"?><x"}, {"encoding", "a b"}, {"standalone", "1"}},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+      {"version 1.1", {{"version", "1.1"}}, "<?xml version=\"1.1\"?>", "<?xml version=\"1.1\"?>"},
+      {"nothing", {}, "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::XmlDoc doc;
+    ASSERT_TRUE(doc.load_xml("<r>a</r>"));
+    pugi::xml_node decl = doc.doc().prepend_child(pugi::node_declaration);
+    for (const auto& [name, value] : c.parts) decl.append_attribute(name).set_value(value);
+    // A second declaration can stand nowhere: it is not written.
+    doc.doc().append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
+    ASSERT_TRUE(doc.save("C:\\out.xml"));
+    const std::string saved = plat::read_file("C:\\out.xml").value_or("");
+    EXPECT_EQ(saved, std::string(c.file) + "\r\n<r>a</r>");
+    plat::XmlDoc file, markup;
+    EXPECT_TRUE(file.load("C:\\out.xml")) << saved;
+    EXPECT_EQ(doc.xml(), std::string(c.markup) + "<r>a</r>");
+    EXPECT_TRUE(markup.load_xml(doc.xml())) << doc.xml();
+    EXPECT_TRUE(markup.load_xml(plat::xml_outer(doc.doc()))) << plat::xml_outer(doc.doc());
+    // The document keeps what the program put in.
+    size_t kept = 0;
+    for (pugi::xml_attribute a = decl.first_attribute(); a; a = a.next_attribute(), ++kept)
+      EXPECT_STREQ(a.value(), c.parts[kept].second);
+    EXPECT_EQ(kept, c.parts.size());
+  }
+}
+
+// Two attributes of an element whose names would be written alike (each character a name
+// cannot hold becomes U+FFFD) are written under names kept apart: an attribute whose name
+// stands as it is keeps it; the others get "-2", "-3", ... after their written name, the
+// lowest number not taken, in the order of the attributes. The file reads back with every
+// value under its own name.
+TEST(XmlSave, AttributeNamesAreWrittenApart) {
+  TempMachine m;
+  const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;    // as the program sets them, in order
+    std::vector<std::string> written;  // as read back
+  } cases[] = {
+      {"two controls", {"\x01", "\x02"}, {R, R + "-2"}},
+      {"three alike", {"a b", "a\tb", "a<b"}, {"a" + R + "b", "a" + R + "b-2", "a" + R + "b-3"}},
+      {"a name that stands keeps it", {"a\x01", "a" + R}, {"a" + R + "-2", "a" + R}},
+      {"a number taken by a name that stands", {"\x01", "\x02", R + "-2"}, {R, R + "-3", R + "-2"}},
+      {"a held name that ends like a numbered one", {"\x01", "\x02", "\x03-2"}, {R, R + "-2", R + "-2-2"}},
+      {"empty names", {"", "", "x"}, {R, R + "-2", "x"}},
+      {"a name twice beside a held one", {"id", "\x01", "id"}, {"id", R, "id-2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::XmlDoc doc;
+    ASSERT_TRUE(doc.load_xml("<r><e/></r>"));
+    pugi::xml_node e = doc.root().child("e");
+    for (size_t i = 0; i < c.names.size(); ++i)
+      e.append_attribute(c.names[i].c_str()).set_value(std::to_string(i).c_str());
+    ASSERT_TRUE(doc.save("C:\\out.xml"));
+    ASSERT_TRUE(doc.save_appending("C:\\appended.xml", {e}));
+    plat::XmlDoc file, appended, markup, outer;
+    ASSERT_TRUE(file.load("C:\\out.xml")) << plat::read_file("C:\\out.xml").value_or("");
+    ASSERT_TRUE(appended.load("C:\\appended.xml")) << plat::read_file("C:\\appended.xml").value_or("");
+    ASSERT_TRUE(markup.load_xml(doc.xml())) << doc.xml();
+    ASSERT_TRUE(outer.load_xml(plat::xml_outer(e))) << plat::xml_outer(e);
+    for (const pugi::xml_node& read :
+         {file.root().first_child(), appended.root().last_child(), markup.root().first_child(), outer.root()}) {
+      std::vector<std::string> names;
+      size_t i = 0;
+      for (pugi::xml_attribute a = read.first_attribute(); a; a = a.next_attribute(), ++i) {
+        names.emplace_back(a.name());
+        EXPECT_EQ(a.value(), std::to_string(i));
+      }
+      EXPECT_EQ(names, c.written);
+    }
+    // The document keeps the program's names.
+    EXPECT_EQ(std::string(e.first_attribute().name()), c.names[0]);
+  }
+}
+
+// What the program puts in reads back the same: a CR in a text, in an attribute value and in
+// a CDATA section, alone or before a line feed, in a saved file, in appended nodes and in the
+// markup of the document and of a node.
+TEST(XmlSave, ACarriageReturnReadsBack) {
+  TempMachine m;
+  const std::string texts[] = {"a\rb", "a\r\nb", "\r", "\r\r\n\n", "x\r]]>y"};
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(testing::PrintToString(t));
+    plat::XmlDoc doc;
+    ASSERT_TRUE(doc.load_xml("<r><e/><c/></r>"));
+    pugi::xml_node e = doc.root().child("e");
+    plat::xml_set_text(e, t);
+    plat::xml_set_attr(e, "a", t);
+    doc.root().child("c").append_child(pugi::node_cdata).set_value(t.c_str());
+    ASSERT_TRUE(doc.save("C:\\out.xml"));
+    plat::XmlDoc list;
+    ASSERT_TRUE(list.load_xml("<list/>"));
+    ASSERT_TRUE(list.save_appending("C:\\appended.xml", {e, doc.root().child("c")}));
+    plat::XmlDoc file, appended, markup, outer;
+    ASSERT_TRUE(file.load("C:\\out.xml"));
+    ASSERT_TRUE(appended.load("C:\\appended.xml"));
+    ASSERT_TRUE(markup.load_xml(doc.xml()));
+    ASSERT_TRUE(outer.load_xml(plat::xml_outer(doc.root())));
+    for (const plat::XmlDoc* d : {&file, &appended, &markup, &outer}) {
+      EXPECT_EQ(plat::xml_text(d->root().child("e")), t);
+      EXPECT_EQ(plat::xml_attr(d->root().child("e"), "a"), t);
+      EXPECT_EQ(plat::xml_text(d->root().child("c")), t);
+    }
+  }
+}
+
+// A data file keeps its comments and processing instructions, before, inside and after its
+// root, across a load and a save.
+TEST(XmlSave, CommentsAndInstructionsSurviveALoadAndASave) {
+  TempMachine m;
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- list of the center -->\r\n<?app-note keep?>\r\n"
+      "<list><!-- first --><item id=\"1\"/><?pi inside?><item id=\"2\"><!--inner--></item></list>\r\n"
+      "<!-- after -->";
+  const std::string saved =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- list of the center --><?app-note keep?>"
+      "<list><!-- first --><item id=\"1\"/><?pi inside?><item id=\"2\"><!--inner--></item><item id=\"3\"/></list>"
+      "<!-- after -->";
+  ASSERT_TRUE(plat::write_file("C:\\list.xml", text));
+  for (const bool from_file : {true, false}) {
+    SCOPED_TRACE(from_file ? "file" : "text");
+    plat::XmlDoc doc;
+    ASSERT_TRUE(from_file ? doc.load("C:\\list.xml") : doc.load_xml(text));
+    EXPECT_EQ(doc.select_all("//item").size(), 2u);
+    doc.root().append_child("item").append_attribute("id").set_value("3");
+    ASSERT_TRUE(doc.save("C:\\saved.xml"));
+    EXPECT_EQ(plat::read_file("C:\\saved.xml").value_or(""), saved);
+    plat::XmlDoc again;
+    ASSERT_TRUE(again.load("C:\\saved.xml"));
+    ASSERT_TRUE(again.save("C:\\again.xml"));
+    EXPECT_EQ(plat::read_file("C:\\again.xml").value_or(""), saved);
   }
 }
 

@@ -108,15 +108,22 @@ TEST(StatusJobs, OptionsAndValuesReachThePagesSettings) {
   d = agenttest::Load("html\\norvikmaster.xml");
   EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPT")), "1");
   // A line break in a term or value would write lines of the page's choosing into the
-  // settings file (here the folder the hard-disk programs run from): nothing is stored.
+  // settings file (here the folder the hard-disk programs run from); a term that reads as a
+  // section header would hide every later section, one that reads as a comment or holds "="
+  // would be lost: nothing is stored.
+  rig.ini("hdd", "path", "C:\\hdd\\");
   const std::string settings = plat::read_file(agenttest::kIni).value_or("");
   for (const auto& [term, value] : {std::pair<const char*, const char*>{"probe", "v\r\n[hdd]\r\npath=C:\\elsewhere\\"},
                                     {"probe\n[hdd]\npath", "C:\\elsewhere\\"},
-                                    {"opt", "2\r\noptdate=1"}}) {
+                                    {"opt", "2\r\noptdate=1"},
+                                    {"[hdd]", "x"},
+                                    {" [hdd] ", "x"},
+                                    {";opt", "2"},
+                                    {"opt=2", "2"}}) {
     SCOPED_TRACE(term);
     EXPECT_EQ(Class_Rig::call(*rig.status, "SaveValue", {Value::bstr(term), Value::bstr(value)}), objhost::S_OK);
     EXPECT_EQ(plat::read_file(agenttest::kIni).value_or(""), settings);
-    EXPECT_EQ(common::Center_Ini_Read("hdd", "path"), "");
+    EXPECT_EQ(common::Center_Ini_Read("hdd", "path"), "C:\\hdd\\");
     d = agenttest::Load("html\\norvikmaster.xml");
     EXPECT_EQ(plat::xml_text(d.select_single("/PATHS/USERINFO/OPT")), "1");
   }
