@@ -2,7 +2,8 @@
 // fixture library's classes run both ways gives the same results (by-reference and left-out
 // arguments, failures with their numbers, a stale object, texts and numbers on the wire, the
 // <object>'s box); and while a member waits, further calls of the page are served. A page
-// being replaced reaches no object of the page after it.
+// being replaced reaches no object of the page after it, and its control's window never
+// leaves the view for the screen.
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -370,6 +371,44 @@ ncu.page(function* () {
   EXPECT_EQ(std::count(after.begin(), after.end(), "log:B"), 1);
   EXPECT_TRUE(ncutest::events_of("objhost", "action", "refused").empty());
   EXPECT_TRUE(browser.script_errors().empty()) << browser.script_errors().front();
+}
+
+// A control whose Hide lets messages run (as the list control's does) while its page ends: its
+// window leaves the view and stays hidden, never shown meanwhile as a window of its own at the
+// screen's corner.
+TEST_F(Calls, AnEndingPagesControlNeverShowsAsAWindow) {
+  host.page("ctl.htm", R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><script type="text/javascript" src="ncu.js"></script></head>
+<body><object id="nav" classid="clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000002" width="120" height="40">
+<param name="Pump" value="1"/></object></body></html>
+)");
+  host.page("after.htm", R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><body><p id="out">after</p></body></html>
+)");
+  browser.Navigate(std::string(pagetest::kHtml) + "ctl.htm");
+  main.Show();
+  forms::Form* control = nullptr;
+  QPointer<QWidget> w;
+  ASSERT_TRUE(View_Wait([&] {
+    control = forms::Find_Form("Nav_Control");
+    w = control ? forms::qt::window_of(*control) : nullptr;
+    return w && w->isVisible();
+  }));
+  ASSERT_FALSE(w->isWindow());
+
+  struct Watch : QObject {
+    int shown_alone = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && static_cast<QWidget*>(o)->isWindow()) ++shown_alone;
+      return false;
+    }
+  } watch;
+  w->installEventFilter(&watch);
+  browser.Navigate(std::string(pagetest::kHtml) + "after.htm");
+  ASSERT_TRUE(View_Wait([&] { return browser.text("out") == "after"; }));
+  ASSERT_TRUE(View_Wait([&] { return pagetest::fixture_events().back() == "released:Nav"; }));
+  EXPECT_EQ(watch.shown_alone, 0);
+  if (w) w->removeEventFilter(&watch);
 }
 
 }  // namespace
