@@ -104,6 +104,7 @@ int ticked() {
 struct Road::Page_Facts {
   bool ok = false;
   std::string url, ready, page, title, status, count, host;
+  std::string doc;  // the document's own stamp: its time origin
   int rows = 0, facts = 0, opts = 0, checked = 0;
   bool object = false;  // the list control's <object> has a box
   std::string file() const { return lower_file(url); }
@@ -151,7 +152,8 @@ void Road::settle(int ms) {
   wait([] { return false; }, ms);
 }
 
-size_t Road::navigations(size_t from, std::string_view page, bool* found) const {
+size_t Road::navigations(size_t from, std::string_view page, bool* found) {
+  if (!found) doc_before_ = facts().doc;
   size_t n = 0;
   const std::string pid = std::to_string(pid_);
   for (const auto& e : plat::read_events()) {
@@ -177,7 +179,7 @@ bool Road::wait_page(std::string_view page, size_t from, int timeout_ms) {
   return wait(
       [&] {
         const Page_Facts f = facts();
-        return f.ok && f.file() == page && f.ready == "complete";
+        return f.ok && f.file() == page && f.ready == "complete" && f.doc != doc_before_;
       },
       timeout_ms);
 }
@@ -193,7 +195,7 @@ Road::Page_Facts Road::facts() {
       "  var p = document.getElementById('page');"
       "  var o = document.getElementById('setup');"
       "  var r = o ? o.getBoundingClientRect() : null;"
-      "  return JSON.stringify({url: location.href, ready: document.readyState,"
+      "  return JSON.stringify({url: location.href, ready: document.readyState, doc: String(performance.timeOrigin),"
       "    page: p ? p.getAttribute('data-page') : '', title: t('title'), status: t('status'),"
       "    count: t('count'), host: typeof window.host, rows: q('#rows tr'), facts: q('#facts tr'),"
       "    opts: q('input[name=opt]'), checked: q('input[name=opt]:checked'),"
@@ -210,6 +212,7 @@ Road::Page_Facts Road::facts() {
   f.status = o.value("status").toString().trimmed().toStdString();
   f.count = o.value("count").toString().trimmed().toStdString();
   f.host = o.value("host").toString().toStdString();
+  f.doc = o.value("doc").toString().toStdString();
   f.rows = o.value("rows").toInt();
   f.facts = o.value("facts").toInt();
   f.opts = o.value("opts").toInt();
