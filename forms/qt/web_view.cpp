@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QUuid>
@@ -28,6 +29,7 @@
 #include <set>
 #include <string>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "forms/WebBrowser.h"
@@ -620,6 +622,62 @@ void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const Q
   view_.console(level, message, line, source);
 }
 
+// The engine's processes end with the program, however it ends. The engine's children end of
+// themselves when the program closes its connections to them, as it does when it ends; but a
+// program ended by SIGKILL (a kill by its id, taskend, Process_Kill) closes nothing itself,
+// and a connection held open anywhere else would keep them waiting for good. So the kernel
+// ends them: every engine process starts as ncu-engine-helper (beside this library), which
+// asks for SIGKILL at its parent's death (PR_SET_PDEATHSIG) before it becomes the engine's
+// own helper. That covers the processes the program starts itself. Without the sandbox the
+// engine would fork its page processes from a process of its own (the zygote), whose children
+// the parent-death signal does not reach: there the engine starts every process itself
+// (--no-zygote, which the engine allows only without the sandbox). With the sandbox on, the
+// zygote is the first process of its own process namespace, and the kernel ends the whole
+// namespace with it. The signal follows the thread that started the process; the engine
+// starts its processes from threads that last as long as the program.
+void end_engine_with_program() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<void*>(&end_engine_with_program), &info) || !info.dli_fname) return;
+  std::string dir = info.dli_fname;
+  dir = dir.substr(0, dir.rfind('/') + 1);
+  const std::string helper = dir + "ncu-engine-helper";
+  if (::access(helper.c_str(), X_OK) != 0) {
+    plat::log_event("browser", {{"action", "engine helper missing"}, {"helper", helper}});
+    return;
+  }
+  // The engine's own helper: one named for the program, one this program's parent named
+  // (which started the program with its environment), or where the engine looks by itself.
+  std::string engine;
+  const char* named = std::getenv("QTWEBENGINEPROCESS_PATH");
+  const char* inherited = std::getenv("NCU_ENGINE_PROCESS");
+  if (named && *named && helper != named)
+    engine = named;
+  else if (inherited && *inherited)
+    engine = inherited;
+  else {
+    QStringList places{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)};
+    if (QCoreApplication::instance()) places << QCoreApplication::applicationDirPath();
+    for (const QString& at : places) {
+      const std::string candidate = (at + "/QtWebEngineProcess").toStdString();
+      if (!at.isEmpty() && ::access(candidate.c_str(), X_OK) == 0) {
+        engine = candidate;
+        break;
+      }
+    }
+  }
+  if (engine.empty()) return;  // the engine reports its own missing helper
+  setenv("NCU_ENGINE_PROCESS", engine.c_str(), 1);
+  setenv("NCU_ENGINE_OWNER", std::to_string(::getpid()).c_str(), 1);
+  setenv("QTWEBENGINEPROCESS_PATH", helper.c_str(), 1);
+  const char* off = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+  std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+  const bool sandbox_off = (off && *off) || flags.find("--no-sandbox") != std::string::npos;
+  if (sandbox_off && flags.find("--no-zygote") == std::string::npos) {
+    flags += flags.empty() ? "--no-zygote" : " --no-zygote";
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  }
+}
+
 }  // namespace
 
 void prepare_web_engine() {
@@ -628,6 +686,7 @@ void prepare_web_engine() {
   done = true;
   // The engine's sandbox does not run for the administrator; elsewhere it stays on.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  end_engine_with_program();
   // Asked for before the application object where the backend could (see web_module.cpp).
   if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QWebEngineUrlScheme scheme(kPagesScheme);
