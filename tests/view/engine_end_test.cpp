@@ -40,8 +40,9 @@ const std::string kInst = "C:\\Program Files\\Norvik\\update\\";
 // the windows' top-left corners.
 constexpr int kCloseX = 586, kCloseY = 19;
 constexpr int kQuitW = 253, kQuitH = 130, kQuitYesX = 96, kQuitYesY = 109;
-// Real time for the program's start and its page engine, and for processes to go.
-constexpr int kStartMs = 60000;
+// Bounds of real time for the program's start and its page engine (15-25 s on a machine loaded
+// five times beyond its cores), and for processes to go.
+constexpr int kStartMs = 120000;
 constexpr int kGoneMs = 30000;
 
 int Tool(const QStringList& args) {

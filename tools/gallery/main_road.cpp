@@ -28,6 +28,9 @@ namespace mainroad {
 namespace {
 
 constexpr int kPageWaitMs = 20000;
+// The program's start (its window, the page engine, the start page) takes 15-25 s on a machine
+// loaded five times beyond its cores; a bound only, the road goes on once it is shown.
+constexpr int kStartWaitMs = 120000;
 constexpr int kFinderWaitMs = 45000;  // the finder fetches and filters the catalogue first
 constexpr int kRunWaitMs = 150000;
 
@@ -343,7 +346,7 @@ void Road::step_start(Step& s) {
           }
         return false;
       },
-      kPageWaitMs);
+      kStartWaitMs);
   if (!shown) {
     s.faults.push_back("the main window is not shown");
     return;
@@ -356,13 +359,13 @@ void Road::step_start(Step& s) {
         navigations(0, "start_eng.htm", &eng);
         return kor || eng;
       },
-      kPageWaitMs);
+      kStartWaitMs);
   const std::string page = kor ? "start.htm" : "start_eng.htm";
   if (!kor && !eng) {
     s.faults.push_back("no start page was opened");
     return;
   }
-  if (!wait_page(page, 0)) s.faults.push_back(page + " does not load");
+  if (!wait_page(page, 0, kStartWaitMs)) s.faults.push_back(page + " does not load");
   settle(1500);  // the window's first show ends (its panels, the shadow)
   for (const auto& w : screen::windows_of(pid_))
     if (w.id == main_hwnd_) main_ = w.box;
