@@ -584,6 +584,11 @@ Process start_process_in(std::string_view command_line, int show, std::string_vi
   const fs::path host_cwd = host_path(cwd);
   std::error_code ec;
   if (fs::is_directory(host_cwd, ec)) posix_spawn_file_actions_addchdir_np(&fa, host_cwd.c_str());
+  // A child gets the standard streams and nothing else of this process: a descriptor it kept
+  // would hold its other end open for as long as the child lives. The page engine's processes
+  // wait on such connections to the program that started them and end when the program has
+  // gone; a helper left running after the program (the tray watcher) would keep them alive.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none;

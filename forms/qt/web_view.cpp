@@ -7,8 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QUuid>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -21,9 +23,13 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <cstdlib>
+#include <map>
 #include <pugixml.hpp>
 #include <optional>
 #include <set>
+#include <string>
+
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "forms/WebBrowser.h"
@@ -95,22 +101,25 @@ class PagesScheme : public QWebEngineUrlSchemeHandler {
 
 // The script every document of ours gets before its own: the web channel's client, and over
 // it the page's host.request (the headless runtime's wire form) and the report of where the
-// page lays out its <object>s.
+// page lays out its <object>s. Every request and report carries the document's token, which
+// the channel gives the document when it starts; answers carry it back, and a document takes
+// only its own.
 QString client_script() {
   QFile channel(":/qtwebchannel/qwebchannel.js");
   channel.open(QIODevice::ReadOnly);
   return QString::fromUtf8(channel.readAll()) + "\n;(function (wire) {\n" + R"JS(
   'use strict';
   if (location.protocol !== 'ncu:' || location.hostname !== 'pages') return;
-  var bridge = null, queue = [], waiting = {}, next = 1;
+  var bridge = null, token = '', queue = [], waiting = {}, next = 1;
   function later(f) { if (bridge) f(); else queue.push(f); }
   // The request goes at once; its answer comes with its ticket from the program's loop.
   window.host = wire(function (op, id, name, values, refs, cb) {
     var ticket = next++;
     waiting[ticket] = cb;
-    later(function () { bridge.ask(op, id === undefined ? null : id, name, values, refs, ticket); });
+    later(function () { bridge.ask(token, op, id === undefined ? null : id, name, values, refs, ticket); });
   });
-  function answered(ticket, r) {
+  function answered(to, ticket, r) {
+    if (to !== token) return;
     var cb = waiting[ticket];
     delete waiting[ticket];
     if (cb) cb(wire.answerOf(r));
@@ -129,7 +138,7 @@ QString client_script() {
       var key = box.join(',');
       if (placed[o.id] === key) continue;
       placed[o.id] = key;
-      (function (id, b) { later(function () { bridge.place(id, b[0], b[1], b[2], b[3]); }); })(o.id, box);
+      (function (id, b) { later(function () { bridge.place(token, id, b[0], b[1], b[2], b[3]); }); })(o.id, box);
     }
   }
   function soon() { if (!due) { due = true; requestAnimationFrame(place); } }
@@ -144,13 +153,22 @@ QString client_script() {
   window.addEventListener('scroll', soon, true);
   // Requests a page made before this script ran go now.
   if (window.ncu && typeof window.ncu.hostReady === 'function') window.ncu.hostReady();
-  new QWebChannel(qt.webChannelTransport, function (channel) {
+  var channel = new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.host;
+    token = String(bridge.document || '');
     bridge.answered.connect(answered);
     var q = queue;
     queue = [];
     for (var i = 0; i < q.length; ++i) q[i]();
   });
+  // The channel's receipts for the calls of the document this one replaced may still come
+  // (the page's connection is the same): they are not this document's.
+  channel.handleResponse = function (message) {
+    var cb = channel.execCallbacks[message.id];
+    if (typeof cb !== 'function') return;
+    delete channel.execCallbacks[message.id];
+    cb(message.data);
+  };
 })JS" + ")(" +
          QString::fromUtf8(host_wire_script()) + ");\n";
 }
@@ -209,25 +227,37 @@ QWebEngineProfile* profile() {
 struct Document {
   pugi::xml_document markup;
   std::unique_ptr<PageHost> host;
-  QUrl url;  // the address it was loaded from, its path checked then
+  QUrl url;       // the address it was loaded from, its path checked then
+  QString token;  // given to the engine's document when it starts its channel
 };
 
 class WebView;
 
 // What a page of ours calls through the web channel. A request is taken from the engine at
-// once and answered from the program's loop (answered(ticket, answer)): a member that waits
-// lets the display's events run, and the engine delivers nothing while one of its own tasks,
-// such as the delivery of a request, is still running.
+// once and answered from the program's loop (answered(token, ticket, answer)): a member that
+// waits lets the display's events run, and the engine delivers nothing while one of its own
+// tasks, such as the delivery of a request, is still running.
+//
+// Which document calls. The address of the page says nothing: it becomes the next document's
+// as soon as its load is asked for, while the old document still runs until the next one
+// commits. The channel does know its documents apart: a document's client starts the channel
+// with the channel's first message, sent before any request of that document and after every
+// message of the document it replaced (one ordered connection per page), and that start
+// reads the `document` property. So the read hands out the token of the document being
+// loaded, every request carries the token of its own document, and a request with another
+// token never reaches this document's objects.
 class Bridge : public QObject {
   Q_OBJECT
+  Q_PROPERTY(QString document READ document CONSTANT)
  public:
   explicit Bridge(WebView& view) : view_(view) {}
-  Q_INVOKABLE void ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args, int refs,
-                       int ticket);
-  Q_INVOKABLE void place(const QString& element, int x, int y, int width, int height);
+  QString document();
+  Q_INVOKABLE void ask(const QString& token, const QString& op, const QVariant& id, const QString& name,
+                       const QVariantList& args, int refs, int ticket);
+  Q_INVOKABLE void place(const QString& token, const QString& element, int x, int y, int width, int height);
 
  signals:
-  void answered(int ticket, const QVariantList& answer);
+  void answered(const QString& token, int ticket, const QVariantList& answer);
 
  private:
   WebView& view_;
@@ -297,7 +327,6 @@ class WebView : public BrowserView {
       return;
     }
     end_document();
-    ++document_serial_;
     click_ms_ = -1;
     doc_ = std::make_unique<Document>();
     doc_->host = std::make_unique<PageHost>(browser_, path);
@@ -336,7 +365,6 @@ class WebView : public BrowserView {
 
   void end_page() override {
     held_.reset();
-    ++document_serial_;
     end_document();
     if (page_) {
       page_->setWebChannel(nullptr);
@@ -377,27 +405,31 @@ class WebView : public BrowserView {
   }
 
   QWebEngineView* widget() const { return widget_; }
-  // Counts the documents the view loaded: an answer goes only to the document that asked.
-  uint64_t document_serial() const { return document_serial_; }
   WebBrowser& browser() const { return browser_; }
 
-  // Whether a call may come from the document on show: it is ours, below the page root, and
-  // its objects are the host's.
-  PageHost* caller_host() const {
-    if (!page_ || !doc_ || !doc_->host) return nullptr;
-    // The address the document was loaded from (checked then) needs no second look at the files.
+  // A document of the page starts its channel: the document being loaded (or on show) is the
+  // one that started it last, and gets a new token; a token given before is spent.
+  QString issue_token() {
+    if (!page_ || !doc_) return {};
+    if (!doc_->token.isEmpty()) spent_[doc_->token] = doc_->host->path;
+    doc_->token = QUuid::createUuid().toString(QUuid::Id128);
+    return doc_->token;
+  }
+
+  // The objects a call with this token may use: those of the document it was given to, while
+  // that document is the view's and the page on show is one of ours.
+  PageHost* caller_host(const QString& token) const {
+    if (!page_ || !doc_ || !doc_->host || token.isEmpty() || token != doc_->token) return nullptr;
     const QUrl url = page_->url();
-    if (url == doc_->url) return doc_->host.get();
-    const std::string path = pages_path_of(url.toString(QUrl::FullyEncoded).toStdString());
-    if (path.empty() || !plat::iequals(path, doc_->host->path)) return nullptr;
+    if (url != doc_->url && pages_path_of(url.toString(QUrl::FullyEncoded).toStdString()).empty()) return nullptr;
     return doc_->host.get();
   }
 
-  // The caller is a page of ours that is still on show while its document ends or the next
-  // document's objects are made: its calls are dropped, not refused.
-  bool leaving_caller() const {
-    return page_ && (!doc_ || page_->url() != doc_->url) &&
-           !pages_path_of(page_->url().toString(QUrl::FullyEncoded).toStdString()).empty();
+  // The page a spent token was given to: a page of ours that still runs while the next
+  // document is made and loaded, or while its own document ends ("" for a token never given).
+  std::string left_by(const QString& token) const {
+    const auto it = spent_.find(token);
+    return it == spent_.end() ? std::string() : it->second;
   }
 
   void refused_call(const QString& op, const QString& name) const {
@@ -446,6 +478,7 @@ class WebView : public BrowserView {
   void end_document() {
     if (!doc_) return;
     std::unique_ptr<Document> d = std::move(doc_);
+    if (!d->token.isEmpty()) spent_[d->token] = d->host->path;
     if (widget_) release_embedded(widget_);
     d->host->end();
     if (std::optional<ProgramEnd> e = d->host->take_end()) throw *e;
@@ -511,8 +544,8 @@ class WebView : public BrowserView {
   uint64_t serial_ = 0;
   std::string loading_path_;
   bool load_accepted_ = false;
-  uint64_t document_serial_ = 0;
-  int64_t click_ms_ = -1;  // when a person last clicked in the view; -1 once used
+  std::map<QString, std::string> spent_;  // tokens given to documents gone, and their pages
+  int64_t click_ms_ = -1;                 // when a person last clicked in the view; -1 once used
   // A document is on its way and not yet loaded; a load asked for meanwhile is held.
   bool committing_ = false;
   struct Held {
@@ -523,29 +556,38 @@ class WebView : public BrowserView {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-void Bridge::ask(const QString& op, const QVariant& id, const QString& name, const QVariantList& args, int refs,
-                 int ticket) {
-  if (!view_.caller_host()) {
-    if (view_.leaving_caller()) return;  // the page on show while the next is made: it goes
+QString Bridge::document() { return view_.issue_token(); }
+
+void Bridge::ask(const QString& token, const QString& op, const QVariant& id, const QString& name,
+                 const QVariantList& args, int refs, int ticket) {
+  if (!view_.caller_host(token)) {
+    if (const std::string left = view_.left_by(token); !left.empty()) {
+      // A page that still runs while it is being replaced: its calls are dropped, not answered
+      // by the objects of the document after it, nor refused as a stranger's.
+      plat::log_event("page", {{"action", "call dropped"},
+                               {"document", left},
+                               {"request", op.toStdString() + " " + name.toStdString()},
+                               {"reason", "the document is leaving"}});
+      return;
+    }
     view_.refused_call(op, name);
-    emit answered(ticket, PageHost::fail(objhost::E_ACCESSDENIED, "This page may not use objects"));
+    emit answered(token, ticket, PageHost::fail(objhost::E_ACCESSDENIED, "This page may not use objects"));
     return;
   }
-  const uint64_t document = view_.document_serial();
   QPointer<Bridge> self(this);
-  Post([self, document, ticket, req = HostRequest{op.toStdString(), id, name.toStdString(), args, refs}] {
-    // The document that asked is still the one on show, and still ours.
-    if (!self || self->view_.document_serial() != document) return;
-    PageHost* host = self->view_.caller_host();
+  Post([self, token, ticket, req = HostRequest{op.toStdString(), id, name.toStdString(), args, refs}] {
+    // The document that asked is still the view's, and still ours.
+    if (!self) return;
+    PageHost* host = self->view_.caller_host(token);
     if (!host) return;
     const QVariantList answer = host->answer(req);
     if (std::optional<ProgramEnd> e = host->take_end()) throw *e;
-    if (self && self->view_.document_serial() == document) emit self->answered(ticket, answer);
+    if (self && self->view_.caller_host(token)) emit self->answered(token, ticket, answer);
   });
 }
 
-void Bridge::place(const QString& element, int x, int y, int width, int height) {
-  PageHost* host = view_.caller_host();
+void Bridge::place(const QString& token, const QString& element, int x, int y, int width, int height) {
+  PageHost* host = view_.caller_host(token);
   if (!host) return;
   host->set_box(element.toStdString(), objhost::Site::Box{x, y, width, height});
   for (const auto& [id, control] : host->controls()) {
@@ -580,6 +622,62 @@ void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const Q
   view_.console(level, message, line, source);
 }
 
+// The engine's processes end with the program, however it ends. The engine's children end of
+// themselves when the program closes its connections to them, as it does when it ends; but a
+// program ended by SIGKILL (a kill by its id, taskend, Process_Kill) closes nothing itself,
+// and a connection held open anywhere else would keep them waiting for good. So the kernel
+// ends them: every engine process starts as ncu-engine-helper (beside this library), which
+// asks for SIGKILL at its parent's death (PR_SET_PDEATHSIG) before it becomes the engine's
+// own helper. That covers the processes the program starts itself. Without the sandbox the
+// engine would fork its page processes from a process of its own (the zygote), whose children
+// the parent-death signal does not reach: there the engine starts every process itself
+// (--no-zygote, which the engine allows only without the sandbox). With the sandbox on, the
+// zygote is the first process of its own process namespace, and the kernel ends the whole
+// namespace with it. The signal follows the thread that started the process; the engine
+// starts its processes from threads that last as long as the program.
+void end_engine_with_program() {
+  Dl_info info{};
+  if (!::dladdr(reinterpret_cast<void*>(&end_engine_with_program), &info) || !info.dli_fname) return;
+  std::string dir = info.dli_fname;
+  dir = dir.substr(0, dir.rfind('/') + 1);
+  const std::string helper = dir + "ncu-engine-helper";
+  if (::access(helper.c_str(), X_OK) != 0) {
+    plat::log_event("browser", {{"action", "engine helper missing"}, {"helper", helper}});
+    return;
+  }
+  // The engine's own helper: one named for the program, one this program's parent named
+  // (which started the program with its environment), or where the engine looks by itself.
+  std::string engine;
+  const char* named = std::getenv("QTWEBENGINEPROCESS_PATH");
+  const char* inherited = std::getenv("NCU_ENGINE_PROCESS");
+  if (named && *named && helper != named)
+    engine = named;
+  else if (inherited && *inherited)
+    engine = inherited;
+  else {
+    QStringList places{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)};
+    if (QCoreApplication::instance()) places << QCoreApplication::applicationDirPath();
+    for (const QString& at : places) {
+      const std::string candidate = (at + "/QtWebEngineProcess").toStdString();
+      if (!at.isEmpty() && ::access(candidate.c_str(), X_OK) == 0) {
+        engine = candidate;
+        break;
+      }
+    }
+  }
+  if (engine.empty()) return;  // the engine reports its own missing helper
+  setenv("NCU_ENGINE_PROCESS", engine.c_str(), 1);
+  setenv("NCU_ENGINE_OWNER", std::to_string(::getpid()).c_str(), 1);
+  setenv("QTWEBENGINEPROCESS_PATH", helper.c_str(), 1);
+  const char* off = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+  std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+  const bool sandbox_off = (off && *off) || flags.find("--no-sandbox") != std::string::npos;
+  if (sandbox_off && flags.find("--no-zygote") == std::string::npos) {
+    flags += flags.empty() ? "--no-zygote" : " --no-zygote";
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  }
+}
+
 }  // namespace
 
 void prepare_web_engine() {
@@ -588,6 +686,7 @@ void prepare_web_engine() {
   done = true;
   // The engine's sandbox does not run for the administrator; elsewhere it stays on.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  end_engine_with_program();
   // Asked for before the application object where the backend could (see web_module.cpp).
   if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QWebEngineUrlScheme scheme(kPagesScheme);

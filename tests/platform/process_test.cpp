@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <unistd.h>
 
 #include "platform/events.h"
 #include "platform/hostfile.h"
@@ -130,6 +131,23 @@ TEST(StartProcess, ChildInheritsMachineFolderAndShowState) {
   }
   EXPECT_EQ(plat::show_state_name(plat::kShowHide), "hidden");
   EXPECT_EQ(plat::show_state_name(plat::kShowNormalFocus), "normal");
+}
+
+// A child gets the standard streams and no other descriptor of its parent: one it kept would
+// hold its other end open for as long as the child lives (a connection of the page engine
+// among them, whose processes wait for the program to close it).
+TEST(StartProcess, ChildGetsNoDescriptorBeyondTheStandardThree) {
+  TempMachine m;
+  ProcessReaper reaper;
+  install_program(m, "winprobe", "C:\\x\\probe.exe");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);  // inheritable, as the engine's connections are
+  plat::Process p = plat::start_process("C:\\x\\probe.exe", plat::kShowHide);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_TRUE(p.valid());
+  EXPECT_EQ(plat::event_field(probe_start(p.pid()), "descriptors"), "");
+  EXPECT_TRUE(p.wait(10000));
 }
 
 TEST(Process, ExitCodesWaitsAndTerminate) {

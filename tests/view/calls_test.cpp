@@ -1,12 +1,22 @@
 // Calls through the web channel answer as the headless runtime answers: one page of the
 // fixture library's classes run both ways gives the same results (by-reference and left-out
 // arguments, failures with their numbers, a stale object, texts and numbers on the wire, the
-// <object>'s box); and while a member waits, further calls of the page are served.
+// <object>'s box); and while a member waits, further calls of the page are served. A page
+// being replaced reaches no object of the page after it, and its control's window never
+// leaves the view for the screen.
 
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "../objhost/page_host.h"
 #include "forms/WebBrowser.h"
@@ -71,6 +81,55 @@ ncu.page(function* () {
   document.getElementById('out').textContent = results.join('|') + '|done';
 });
 )";
+
+// Holds the engine's request for one page until released; every other request of the scheme
+// goes to the view's own handler. While it is held, the page that asked for it is loading and
+// the page before it still runs.
+class Held_Page : public QWebEngineUrlSchemeHandler {
+ public:
+  Held_Page(QWebEngineProfile* profile, QString file) : profile_(profile), file_(std::move(file)) {
+    real_ = const_cast<QWebEngineUrlSchemeHandler*>(profile_->urlSchemeHandler("ncu"));
+    profile_->removeUrlSchemeHandler(real_);
+    profile_->installUrlSchemeHandler("ncu", this);
+  }
+  ~Held_Page() override {
+    release();
+    profile_->removeUrlSchemeHandler(this);
+    profile_->installUrlSchemeHandler("ncu", real_);
+  }
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    if (!released_ && job->requestUrl().fileName() == file_) {
+      held_.push_back(job);
+      return;
+    }
+    real_->requestStarted(job);
+  }
+  size_t held() const { return held_.size(); }
+  void release() {
+    released_ = true;
+    for (const auto& job : held_)
+      if (job) real_->requestStarted(job);
+    held_.clear();
+  }
+
+ private:
+  QWebEngineProfile* profile_;
+  QString file_;
+  QWebEngineUrlSchemeHandler* real_ = nullptr;
+  std::vector<QPointer<QWebEngineUrlRequestJob>> held_;
+  bool released_ = false;
+};
+
+// A page with an <object> of the fixture's Args class (id "bobj") and a script of its own.
+std::string Bobj_Page(const std::string& script) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><script type="text/javascript" src="ncu.js"></script></head>
+<body><p id="out"></p>
+<object id="bobj" classid="clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000001" width="0" height="0"></object>
+<script type="text/javascript" src=")" +
+         script + R"("></script></body></html>
+)";
+}
 
 class Calls : public ::testing::Test {
  protected:
@@ -255,6 +314,101 @@ ncu.page(function* () {
   for (const auto& e : pagetest::fixture_events())
     if (plat::iends_with(e, ":d.htm")) nav.push_back(e);
   EXPECT_EQ(nav, (std::vector<std::string>{"show:d.htm", "show end:d.htm", "hide:d.htm", "terminate:d.htm"}));
+}
+
+// A page goes on calling its object while it is being replaced: the next page's objects are
+// made and its load asked for, and the old document runs until the next one commits (held
+// here until the old page's calls have been seen). The old page's calls are dropped as a
+// leaving page's, never answered by the next page's objects; the next page's calls are.
+TEST_F(Calls, ALeavingPageReachesNoObjectOfTheNext) {
+  host.page("a.htm", Bobj_Page("a.js"));
+  host.page("a.js", R"(
+ncu.page(function* () {
+  var o = yield ncu.object('bobj');
+  yield ncu.call(o, 'Log', 'A on show');
+  document.getElementById('out').textContent = 'A';
+});
+function poll() {
+  ncu.page(function* () { var o = yield ncu.object('bobj'); yield ncu.call(o, 'Log', 'A polls'); });
+}
+function leave() { setInterval(poll, 4); location.href = 'b.htm'; return 1; }
+)");
+  host.page("b.htm", Bobj_Page("b.js"));
+  host.page("b.js", R"(
+ncu.page(function* () {
+  var o = yield ncu.object('bobj');
+  yield ncu.call(o, 'Log', 'B');
+  document.getElementById('out').textContent = 'B';
+});
+)");
+  browser.Navigate(std::string(pagetest::kHtml) + "a.htm");
+  main.Show();
+  ASSERT_TRUE(View_Wait([&] { return browser.text("out") == "A"; })) << browser.text("out");
+  QWebEnginePage* page = forms::qt::web_page_of(browser);
+  ASSERT_NE(page, nullptr);
+  auto dropped = [] {
+    int n = 0;
+    for (const auto& e : ncutest::events_of("page", "action", "call dropped"))
+      n += plat::iends_with(plat::event_field(e, "document"), "a.htm");
+    return n;
+  };
+  {
+    Held_Page held(page->profile(), "b.htm");
+    ASSERT_EQ(browser.eval("leave()"), "1");
+    EXPECT_TRUE(View_Wait([&] { return held.held() == 1 && dropped() >= 3; }))
+        << held.held() << " held, " << dropped() << " dropped";
+  }
+  ASSERT_TRUE(View_Wait([&] { return browser.text("out") == "B"; })) << browser.text("out");
+
+  // From the next page's object on, only the next page's call.
+  const auto events = pagetest::fixture_events();
+  const auto first = std::find(events.begin(), events.end(), "created:Args");
+  ASSERT_NE(first, events.end());
+  const auto next = std::find(first + 1, events.end(), "created:Args");
+  ASSERT_NE(next, events.end());
+  const std::vector<std::string> after(next, events.end());
+  EXPECT_EQ(std::count(after.begin(), after.end(), "log:A polls"), 0);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "log:B"), 1);
+  EXPECT_TRUE(ncutest::events_of("objhost", "action", "refused").empty());
+  EXPECT_TRUE(browser.script_errors().empty()) << browser.script_errors().front();
+}
+
+// A control whose Hide lets messages run (as the list control's does) while its page ends: its
+// window leaves the view and stays hidden, never shown meanwhile as a window of its own at the
+// screen's corner.
+TEST_F(Calls, AnEndingPagesControlNeverShowsAsAWindow) {
+  host.page("ctl.htm", R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><script type="text/javascript" src="ncu.js"></script></head>
+<body><object id="nav" classid="clsid:5E0C1A10-7B1E-4C55-9D61-0A1F00000002" width="120" height="40">
+<param name="Pump" value="1"/></object></body></html>
+)");
+  host.page("after.htm", R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><body><p id="out">after</p></body></html>
+)");
+  browser.Navigate(std::string(pagetest::kHtml) + "ctl.htm");
+  main.Show();
+  forms::Form* control = nullptr;
+  QPointer<QWidget> w;
+  ASSERT_TRUE(View_Wait([&] {
+    control = forms::Find_Form("Nav_Control");
+    w = control ? forms::qt::window_of(*control) : nullptr;
+    return w && w->isVisible();
+  }));
+  ASSERT_FALSE(w->isWindow());
+
+  struct Watch : QObject {
+    int shown_alone = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && static_cast<QWidget*>(o)->isWindow()) ++shown_alone;
+      return false;
+    }
+  } watch;
+  w->installEventFilter(&watch);
+  browser.Navigate(std::string(pagetest::kHtml) + "after.htm");
+  ASSERT_TRUE(View_Wait([&] { return browser.text("out") == "after"; }));
+  ASSERT_TRUE(View_Wait([&] { return pagetest::fixture_events().back() == "released:Nav"; }));
+  EXPECT_EQ(watch.shown_alone, 0);
+  if (w) w->removeEventFilter(&watch);
 }
 
 }  // namespace

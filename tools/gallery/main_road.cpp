@@ -28,6 +28,9 @@ namespace mainroad {
 namespace {
 
 constexpr int kPageWaitMs = 20000;
+// The program's start (its window, the page engine, the start page) takes 15-25 s on a machine
+// loaded five times beyond its cores; a bound only, the road goes on once it is shown.
+constexpr int kStartWaitMs = 120000;
 constexpr int kFinderWaitMs = 45000;  // the finder fetches and filters the catalogue first
 constexpr int kRunWaitMs = 150000;
 
@@ -104,6 +107,7 @@ int ticked() {
 struct Road::Page_Facts {
   bool ok = false;
   std::string url, ready, page, title, status, count, host;
+  std::string doc;  // the document's own stamp: its time origin
   int rows = 0, facts = 0, opts = 0, checked = 0;
   bool object = false;  // the list control's <object> has a box
   std::string file() const { return lower_file(url); }
@@ -151,7 +155,8 @@ void Road::settle(int ms) {
   wait([] { return false; }, ms);
 }
 
-size_t Road::navigations(size_t from, std::string_view page, bool* found) const {
+size_t Road::navigations(size_t from, std::string_view page, bool* found) {
+  if (!found) doc_before_ = facts().doc;
   size_t n = 0;
   const std::string pid = std::to_string(pid_);
   for (const auto& e : plat::read_events()) {
@@ -177,7 +182,7 @@ bool Road::wait_page(std::string_view page, size_t from, int timeout_ms) {
   return wait(
       [&] {
         const Page_Facts f = facts();
-        return f.ok && f.file() == page && f.ready == "complete";
+        return f.ok && f.file() == page && f.ready == "complete" && f.doc != doc_before_;
       },
       timeout_ms);
 }
@@ -193,7 +198,7 @@ Road::Page_Facts Road::facts() {
       "  var p = document.getElementById('page');"
       "  var o = document.getElementById('setup');"
       "  var r = o ? o.getBoundingClientRect() : null;"
-      "  return JSON.stringify({url: location.href, ready: document.readyState,"
+      "  return JSON.stringify({url: location.href, ready: document.readyState, doc: String(performance.timeOrigin),"
       "    page: p ? p.getAttribute('data-page') : '', title: t('title'), status: t('status'),"
       "    count: t('count'), host: typeof window.host, rows: q('#rows tr'), facts: q('#facts tr'),"
       "    opts: q('input[name=opt]'), checked: q('input[name=opt]:checked'),"
@@ -210,6 +215,7 @@ Road::Page_Facts Road::facts() {
   f.status = o.value("status").toString().trimmed().toStdString();
   f.count = o.value("count").toString().trimmed().toStdString();
   f.host = o.value("host").toString().toStdString();
+  f.doc = o.value("doc").toString().toStdString();
   f.rows = o.value("rows").toInt();
   f.facts = o.value("facts").toInt();
   f.opts = o.value("opts").toInt();
@@ -340,7 +346,7 @@ void Road::step_start(Step& s) {
           }
         return false;
       },
-      kPageWaitMs);
+      kStartWaitMs);
   if (!shown) {
     s.faults.push_back("the main window is not shown");
     return;
@@ -353,13 +359,13 @@ void Road::step_start(Step& s) {
         navigations(0, "start_eng.htm", &eng);
         return kor || eng;
       },
-      kPageWaitMs);
+      kStartWaitMs);
   const std::string page = kor ? "start.htm" : "start_eng.htm";
   if (!kor && !eng) {
     s.faults.push_back("no start page was opened");
     return;
   }
-  if (!wait_page(page, 0)) s.faults.push_back(page + " does not load");
+  if (!wait_page(page, 0, kStartWaitMs)) s.faults.push_back(page + " does not load");
   settle(1500);  // the window's first show ends (its panels, the shadow)
   for (const auto& w : screen::windows_of(pid_))
     if (w.id == main_hwnd_) main_ = w.box;

@@ -56,7 +56,10 @@ class Road {
   bool wait(const std::function<bool()>& done, int timeout_ms);
   void settle(int ms);
   void watch();
-  size_t navigations(size_t from, std::string_view page, bool* found) const;
+  // The program's navigations so far (from the event log); with a page, whether one to it
+  // came at or after `from`. Counted without a page (the count a step takes before its
+  // click), it also notes the document on show, which the page the click asks for replaces.
+  size_t navigations(size_t from, std::string_view page, bool* found);
   bool wait_page(std::string_view page, size_t from, int timeout_ms = 20000);
   Page_Facts facts();
   bool click_main(int x, int y);
@@ -104,6 +107,9 @@ class Road {
   bool sub_open_ = false;            // the updates item's sub-menu is open
   Step* current_ = nullptr;          // the step under way, for what watch() sees
   std::vector<unsigned long> told_;  // popups already reported
+  // The document on show when the step counted the navigations before its click: a page
+  // still on show while the next is made is not the page the click asked for.
+  std::string doc_before_;
 };
 
 }  // namespace mainroad

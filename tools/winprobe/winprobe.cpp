@@ -1,6 +1,7 @@
 // winprobe: a program for tests of processes and windows across programs. It logs how it
 // was started (event "winprobe", action "start": command line, arguments, current folder,
-// show state, program path) and then, by its arguments:
+// show state, program path, the descriptors it was given beyond the standard three) and then,
+// by its arguments:
 //   -exit N          exit code (at once without a window, else when the window closes)
 //   -sleep MS        without a window: run this long before exiting
 //   -return          without a window: return the exit code from main (as most programs
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -53,9 +55,26 @@ std::string host_cwd() {
   return ::getcwd(buf, sizeof buf) ? buf : "";
 }
 
+// What the descriptors above the standard three lead to ("pipe:[1234]" ...), " " between them,
+// as the program found them when it started.
+std::string inherited_descriptors() {
+  std::string out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name == "0" || name == "1" || name == "2") continue;
+    std::error_code rc;
+    const std::string target = std::filesystem::read_symlink(e.path(), rc).string();
+    if (target.find("/proc/") != std::string::npos && target.find("/fd") != std::string::npos) continue;
+    out += (out.empty() ? "" : " ") + target;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main() {
+  const std::string descriptors = inherited_descriptors();
   const auto args = plat::split_arguments(plat::command_arguments());
   // It stands in for other programs, so it takes whatever command line they are given and
   // logs it; only a lone --help or -h is its own.
@@ -96,7 +115,8 @@ int main() {
                                {"show", plat::show_state_name(plat::startup_show_state())},
                                {"program", plat::program_path()},
                                {"hostcwd", host_cwd()},
-                               {"previnstance", plat::previous_instance() ? "1" : "0"}});
+                               {"previnstance", plat::previous_instance() ? "1" : "0"},
+                               {"descriptors", descriptors}});
   if (!library.empty()) {
     long error = 0;
     plat::bind_library_export(library, "DllRegisterServer", &error);
