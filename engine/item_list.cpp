@@ -77,6 +77,33 @@ pugi::xml_node Update_Record_Find_NoCase(const pugi::xml_node& doc, std::string_
   return {};
 }
 
+// Whether the pages' list should leave out an update that it would offer again whatever is
+// installed (a patch kind other than "0" and "1"): the tray program's list keeps such an
+// item once it has offered it, and so offers it once; the pages' list is made afresh at every
+// run of the finder and keeps nothing, so there the install history stands for that memory,
+// with the tray program's list for what its install ran and its next start records. An
+// update installed here with the same patch, whose install test now passes, is not offered
+// again.
+bool Installed_Before(const Engine& e, Item_List items, std::string_view id, std::string_view patch) {
+  if (items.File != kPageItems.File) return false;
+  bool installed_here = false;
+  plat::XmlDoc his;
+  if (his.load(Data_File_Path(e, kUpHisXml))) {
+    const pugi::xml_node rec = Update_Record_Find_NoCase(his.doc(), id);
+    installed_here = rec && up_value(rec, up_patch) == patch;
+  }
+  plat::XmlDoc tray;
+  if (!installed_here && tray.load(Data_File_Path(e, kTrayItems.File))) {
+    for (const auto& x : tray.select_all("//item")) {
+      const pugi::xml_node item = x.node();
+      if (plat::iequals(plat::xml_attr(item, "id"), id) && plat::xml_attr(item, "patch") == patch &&
+          (plat::xml_attr(item, "runsetup") == "1" || plat::xml_attr(item, "setup") == "1"))
+        installed_here = true;
+    }
+  }
+  return installed_here && Item_Installed_Check(e, id) == "1";
+}
+
 }  // namespace
 
 pugi::xml_node Item_Record_Find(const pugi::xml_node& doc, std::string_view id) {
@@ -116,6 +143,8 @@ bool Item_List_Add(Engine& e, Item_List items, std::string_view id, std::string_
   if (!windows_update && (patch == "0" || patch == "1")) {
     if (!Pool_Item_Find(e, items, detect, type, version, Pool_Mode::No_Newer)) return false;
     if (Item_Installed_Check(e, id) == "1") return false;
+  } else if (Installed_Before(e, items, id, patch)) {
+    return false;
   }
   if (!Before_Condition_Check(e, id, "")) return false;
 

@@ -25,7 +25,10 @@ int New_Item_Check(Engine& e, Item_List items);
 
 // Adds one item when it is not listed with the same patch, is offered (Windows updates,
 // patch kinds other than "0" and "1", else only without a newer pool setup and when not
-// installed) and its before-condition holds; true when it added it.
+// installed) and its before-condition holds; true when it added it. The pages' list, made
+// afresh at every run, does not offer again what was installed here with the same patch (the
+// install history, or the tray program's list for what its install ran) and its install
+// test finds installed.
 bool Item_List_Add(Engine& e, Item_List items, std::string_view id, std::string_view srvdate, std::string_view detect,
                    std::string_view patch, std::string_view type, std::string_view version);
 

@@ -35,6 +35,14 @@ Update_Values Update_Record_Local() {
 
 std::string up_value(const pugi::xml_node& rec, Up_Attr a) { return rec.attribute(kUpdateAttrs[a].data()).value(); }
 
+std::string Update_Title(const pugi::xml_node& rec) {
+  for (const Up_Attr a : {up_reasontitle, up_typedesc, up_filename}) {
+    std::string text = up_value(rec, a);
+    if (!plat::trim(text).empty()) return text;
+  }
+  return {};
+}
+
 Update_Values Update_Record_Read(const pugi::xml_node& rec) {
   Update_Values v;
   for (size_t i = 0; i < kUpdateAttrs.size(); ++i) v[i] = rec.attribute(kUpdateAttrs[i].data()).value();

@@ -163,6 +163,10 @@ std::string up_value(const pugi::xml_node& rec, Up_Attr a);
 // The values of a user_update element; a missing attribute reads as empty.
 Update_Values Update_Record_Read(const pugi::xml_node& rec);
 
+// The name a person sees for an update: its up_reasontitle, or, where the catalogue left that
+// blank, its up_typedesc, or else the name of its file.
+std::string Update_Title(const pugi::xml_node& rec);
+
 // Appends a user_update element with all 41 attributes in order under root.
 pugi::xml_node Update_Record_Append(pugi::xml_node root, const Update_Values& values);
 

@@ -71,8 +71,16 @@ var agent = (function () {
     return found.length ? found[0] : null;
   }
 
+  // A version text as the lists write it; "0" stands for none.
+  function version(node) {
+    var v = page.text(node).trim();
+    return v === '0' ? '' : v;
+  }
+
   // The entries of a detection list: the root's elements that carry a NAME. Each row holds
-  // what the page shows and what the setup members need.
+  // what the page shows and what the setup members need: the version of its setup, and for a
+  // device the version of the driver it has now (the entry's own VER beside its OS section),
+  // and the result of its install test (SETUP_SW: "2" installed and current).
   function entries(text) {
     var doc = page.xml(text), r = root(doc);
     if (!r) return [];
@@ -82,11 +90,13 @@ var agent = (function () {
       var setup = os ? child(os, 'SETUP') : null;
       var ver = os ? child(os, 'VER') : child(e, 'VER');
       return {
+        installed: os ? version(child(e, 'VER')) : '',
+        state: page.text(child(e, 'SETUP_SW')).trim(),
         name: page.text(child(e, 'NAME')).trim(),
         desc: page.text(child(e, 'DESC')).trim(),
         detect: page.text(page.first(e, 'DETECT')).trim(),
         id: os ? page.attr(os, 'ID') : '',
-        version: page.text(ver).trim(),
+        version: version(ver),
         size: os ? page.attr(os, 'DNSIZE') : '',
         setupType: os ? page.text(child(os, 'SETUP_TYPE')).trim() : '',
         setup: page.text(setup).trim(),
@@ -103,17 +113,29 @@ var agent = (function () {
     return row.location === 'CD' || row.location === 'HDD' || row.location === 'HDD2' ? page.t('install') : '';
   }
 
+  // What a row without a setup to run says: up to date only where its install test found it
+  // installed and current; otherwise that no setup is at hand.
+  function standing(row, i) {
+    var done = row.state === '2';
+    return '<span id="state' + i + '" class="' + (done ? 'done' : 'none') + '">' +
+      page.escape(page.t(done ? 'upToDate' : 'noSetup')) + '</span>';
+  }
+
+  // A row shows the version the computer has where the list knows it (a device's driver),
+  // else the version of the setup; a setup to run of another version is named under the title.
   function drawRows(rows) {
     page.render('rows', rows, function (row, i) {
       var label = action(row);
+      var offered = label && row.installed && row.version && row.version !== row.installed;
       return '<tr class="row"><td class="pick">' +
         (label ? '<input type="checkbox" id="pick' + i + '"/>' : '') + '</td>' +
         '<td class="name"><span id="name' + i + '">' + page.escape(row.name) + '</span>' +
+        (offered ? '<br/><span class="new" id="new' + i + '">' + page.escape(page.t('newVersion', row.version)) + '</span>' : '') +
         (row.desc ? '<br/><span class="desc">' + page.escape(row.desc) + '</span>' : '') + '</td>' +
-        '<td class="ver" id="ver' + i + '">' + page.escape(row.version) + '</td>' +
+        '<td class="ver" id="ver' + i + '">' + page.escape(row.installed || row.version) + '</td>' +
         '<td class="size" id="size' + i + '">' + page.escape(row.size) + '</td>' +
         '<td class="act">' + (label ? '<button type="button" id="run' + i + '">' + page.escape(label) + '</button>' :
-          '<span class="done">' + page.escape(page.t('upToDate')) + '</span>') + '</td></tr>';
+          standing(row, i)) + '</td></tr>';
     });
     page.setText('count', rows.length ? page.t('items', rows.length) : page.t('noItems'));
   }
@@ -161,10 +183,12 @@ var agent = (function () {
       });
     }
 
+    // The ticked rows' install is offered only where a row can be ticked.
     function show(next) {
       rows = next;
       drawRows(rows);
       bindRows();
+      page.show('buttons', run !== null && rows.some(function (row) { return action(row) !== ''; }));
     }
 
     function runOne(i) {
@@ -212,10 +236,23 @@ var agent = (function () {
       doc = yield* settings();
       status_ = yield* create(doc, 'GETSTATUS');
       run = yield* create(doc, 'RUN');
-      page.show('buttons', run !== null);
       if (!status_) status(page.t('noCenterList'));
       show(yield* refresh(status_, list));
     });
+  }
+
+  // A fact of sysinfo.xml as the page shows it, or '' when the computer did not tell it: the
+  // file writes the Windows text, the memory and the media player's version with words of
+  // their own around the value ("(BUILD ...)", "MB RAM", "Ver."), which stay when the value
+  // is missing.
+  function factText(name, raw) {
+    var v = String(raw).trim();
+    if (name === 'OS') {
+      return v.replace(/\s*\(BUILD\s*\)$/, '').replace(/\s*\(BUILD\s+/, ' (BUILD ').trim();
+    }
+    if (name === 'MEMORY') return /^0*\s*MB RAM$/.test(v) ? '' : v.replace(/^(\d+)\s*MB/, '$1 MB');
+    if (name === 'WMP') return v.replace(/^Ver\.\s*/, '');
+    return v;
   }
 
   // The system information: the job writes sysinfo.xml; its facts are shown in a table.
@@ -253,8 +290,9 @@ var agent = (function () {
         return;
       }
       page.render('facts', kFacts, function (f) {
-        return '<tr><th>' + page.escape(page.t('fact' + f)) + '</th><td id="fact' + f + '">' +
-          page.escape(page.text(page.first(info, f)).trim()) + '</td></tr>';
+        var value = factText(f, page.text(page.first(info, f)));
+        return '<tr><th>' + page.escape(page.t('fact' + f)) + '</th><td id="fact' + f + '"' +
+          (value ? '' : ' class="none"') + '>' + page.escape(value || page.t('unknown')) + '</td></tr>';
       });
     });
   }
@@ -451,5 +489,5 @@ var agent = (function () {
   ncu.onerror = function (e) { status(failed(e)); };
   start();
 
-  return { entries: entries, action: action };
+  return { entries: entries, action: action, factText: factText };
 })();

@@ -141,7 +141,7 @@ std::string frmDownTmp::Reason_Title_Get(std::string_view id) {
   if (plat::istarts_with(id, "CD")) return engine::Id_Part(id, 2);
   plat::XmlDoc doc;
   const pugi::xml_node rec = temp_record(doc, a_, id);
-  return rec ? engine::up_value(rec, engine::up_reasontitle) : std::string();
+  return rec ? engine::Update_Title(rec) : std::string();
 }
 
 void frmDownTmp::Txt_List_Str_Set() {

@@ -65,7 +65,7 @@ class frmDownTmp : public forms::Form {
   void Txt_List_Str_Set();
   // The server test of the window: an echo, else the reachability marker over HTTP.
   bool Update_Site_ConCheck();
-  // The item's title: the name part of a CD id, else up_reasontitle of up_temp.xml.
+  // The item's title: the name part of a CD id, else the record's title in up_temp.xml.
   std::string Reason_Title_Get(std::string_view id);
 
   int Icon_Frame() const { return frame_; }

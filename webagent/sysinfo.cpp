@@ -2,11 +2,13 @@
 
 #include "platform/sysinfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "common/modLcidCp.h"
 #include "forms/loop.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "webagent/agent_env.h"
 #include "webagent/detect_jobs.h"
@@ -31,6 +33,28 @@ std::string wmi_text(const plat::WmiObject& o, std::string_view name) {
   const auto v = o.get(name);
   if (!v || v->is_null()) return "";
   return v->is_number() ? std::to_string(v->number) : v->text;
+}
+
+// A text value of the machine's keys, opened for reading only (the default view first, then
+// the other): the facts of this page are only read, and a standard user may read them.
+std::string Machine_Text_Read(const char* key, const char* value_name) {
+  plat::HKey k = 0;
+  if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, key, plat::KEY_READ, k) != plat::ERROR_SUCCESS &&
+      plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, key, plat::KEY_READ | plat::KEY_WOW64_64KEY | plat::KEY_WOW64_32KEY,
+                         k) != plat::ERROR_SUCCESS)
+    return "";
+  std::string text;
+  uint32_t type = 0, size = 0;
+  if (plat::reg_query_value(k, value_name, &type, nullptr, &size) == plat::ERROR_SUCCESS &&
+      (type == plat::REG_SZ || type == plat::REG_EXPAND_SZ)) {
+    std::string buf(size, ' ');
+    if (plat::reg_query_value(k, value_name, &type, buf.data(), &size) == plat::ERROR_SUCCESS) {
+      buf.resize(std::min<size_t>(buf.size(), size));
+      text = buf.substr(0, buf.find('\0'));
+    }
+  }
+  plat::reg_close_key(k);
+  return text;
 }
 
 std::string hex_upper(uint32_t v) {
@@ -101,10 +125,10 @@ void Sysinfo_Os_Cpu_Get(const Agent& a, Sysinfo& s) {
     }
   }
   s.lang = Lang_Id_Part(a, User_Lang_Code());
-  s.cpu = Reg_String_Read("HKEY_LOCAL_MACHINE", kCpuKey, "ProcessorNameString");
-  s.directx = directx_text(Reg_String_Read("HKEY_LOCAL_MACHINE", kDirectXKey, "Version"));
-  std::string wmp = Reg_String_Read("HKEY_LOCAL_MACHINE", kWmp10Key, "UDBVersion");
-  if (plat::trim(wmp, " ").empty()) wmp = Reg_String_Read("HKEY_LOCAL_MACHINE", kWmp9Key, "UDBVersion");
+  s.cpu = Machine_Text_Read(kCpuKey, "ProcessorNameString");
+  s.directx = directx_text(Machine_Text_Read(kDirectXKey, "Version"));
+  std::string wmp = Machine_Text_Read(kWmp10Key, "UDBVersion");
+  if (plat::trim(wmp, " ").empty()) wmp = Machine_Text_Read(kWmp9Key, "UDBVersion");
   s.wmp = "Ver." + wmp;
 }
 

@@ -210,7 +210,7 @@ void tessalyausetup::Fill_From_Catalogue(std::string_view id, int Index) {
   if (!rec) return;
   const std::string priority = plat::trim(engine::up_value(rec, engine::up_priority));
   const std::string prefix = priority == "2" || priority == "4" ? Msg("captitle_msg" + priority) + " " : "";
-  lbl_Title(Index).Text = Title_Cut(prefix + engine::up_value(rec, engine::up_reasontitle), title_byte_limit_);
+  lbl_Title(Index).Text = Title_Cut(prefix + engine::Update_Title(rec), title_byte_limit_);
   Check1(Index).Caption = "+";
 
   const auto size = plat::parse_int(plat::trim(engine::up_value(rec, engine::up_filesize)));

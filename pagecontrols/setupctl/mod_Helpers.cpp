@@ -45,7 +45,7 @@ std::string Reason_Title_Get(Setup_Module& m, std::string_view id) {
   plat::XmlDoc down;
   if (!down.load(m.Data_File(engine::kUpDownXml))) return {};
   const auto rec = engine::Update_Record_Find(down.doc(), id);
-  return rec ? engine::up_value(rec, engine::up_reasontitle) : std::string();
+  return rec ? engine::Update_Title(rec) : std::string();
 }
 
 std::string get_xmlfile(Setup_Module& m, std::string term, std::string_view no) {

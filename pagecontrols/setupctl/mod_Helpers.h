@@ -33,8 +33,8 @@ using common::Main_Window_Style_Set;
 // for no id.
 std::string Iid_To_Text(std::optional<std::string_view> iid);
 
-// The title of an update: the third "_" part of a CD id, else up_reasontitle of its record
-// in up_down.xml; "" when there is none.
+// The title of an update: the third "_" part of a CD id, else the title of its record in
+// up_down.xml (engine::Update_Title); "" when there is none.
 std::string Reason_Title_Get(Setup_Module& m, std::string_view id);
 
 // The text of the first element //TERM[@NO='no'] (or //TERM when no is empty) of

@@ -1,6 +1,7 @@
 // update_menu.js: the buttons of the update list. The list-and-setup control draws the list;
 // its own buttons lie outside its visible width, so these call the members that stand for
-// them, and the page shows how many updates are selected.
+// them, and the page shows how many updates are selected. The control's details image
+// answers its click with nothing, so the page offers no button for it.
 (function () {
   'use strict';
 
@@ -44,6 +45,5 @@
 
   bind('selectAll', 'img_TotSelect_Click');
   bind('unselectAll', 'img_TotUNSelect_Click');
-  bind('details', 'img_Detail_Click');
   bind('install', 'cmd_Setup_Total_Click');
 })();

@@ -100,6 +100,28 @@ TEST(ChecklistRows, RowShowsTitleDetailIconAndSelectionColours) {
   EXPECT_TRUE(c->Row_Selected(1));
 }
 
+// A row always names its update: a record without a title is named by its type description,
+// or else by its file; the control's questions and its run window name it the same way.
+TEST(ChecklistRows, RecordWithoutTitleIsNamedByItsDescriptionOrFile) {
+  Control_Machine t;
+  t.list({{"1_W_desc"}, {"1_W_file"}, {"1_W_title"}});
+  Record by_desc{"1_W_desc", ""};
+  by_desc.priority = "2";
+  by_desc.typedesc = "English-only hotfix";
+  Record by_file{"1_W_file", " "};
+  by_file.priority = "2";
+  Record titled{"1_W_title", "Security update"};
+  titled.typedesc = "Hotfix";
+  t.down({by_desc, by_file, titled});
+  auto c = t.control();
+  ASSERT_EQ(Rows(*c), (std::vector<std::string>{"1_W_desc", "1_W_file", "1_W_title"}));
+  EXPECT_EQ(c->lbl_Title(0).Text.get(), "[Recommended] English-only hotfix");
+  EXPECT_EQ(c->lbl_Title(1).Text.get(), "[Recommended] setup.exe");
+  EXPECT_EQ(c->lbl_Title(2).Text.get(), "Security update");
+  EXPECT_EQ(pagecontrols::Reason_Title_Get(t.m, "1_W_desc"), "English-only hotfix");
+  EXPECT_EQ(pagecontrols::Reason_Title_Get(t.m, "1_W_file"), "setup.exe");
+}
+
 TEST(ChecklistRows, CdRowComesFromTheLocalList) {
   Control_Machine t;
   t.machine.write(std::string(kInst) + "driver_g.xml",

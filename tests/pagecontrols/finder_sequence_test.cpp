@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -214,6 +215,76 @@ TEST(FinderSequence, StartRecordsWhatTheLastListInstalled) {
                                                             {"070101_W_KB900001", std::string(today) + " 1,1.0"}}));
     // The list itself is then made afresh as every Start run makes it.
     EXPECT_EQ(rig.items(), netuse == std::string("1") ? kNewItems : kCdItems);
+  }
+}
+
+// A driver update that the catalogue offers whatever the device has (patch "2"), installed
+// from the update menu: the next Start run records it in the history. While the device list
+// still holds the driver of before the install (the update menu starts no hardware scan), the
+// update is offered again; once a scan lists the new driver, the history keeps it out of the
+// list made afresh, as does the tray program's list for an update its install ran. Not
+// installed here, or recorded with another patch, it is offered though the device has its
+// version already.
+TEST(FinderSequence, UpdateOfferedWhateverTheDeviceHasIsNotOfferedAgainOnceInstalledHere) {
+  struct Case {
+    const char* name;
+    const char* device_version;  // in driver.xml
+    bool ran_here;               // the last list's item was run by the update menu
+    const char* history_patch;   // a history record written before ("": none)
+    const char* tray_item;       // the tray program's item: runsetup, setup and patch ("": none)
+    bool listed;
+  };
+  const Case cases[] = {
+      {"device list from before the install", "6.0.0", true, "", "", true},
+      {"device list after a scan", "9.0", true, "", "", false},
+      {"installed elsewhere", "9.0", false, "", "", true},
+      {"recorded with another patch", "9.0", false, "0", "", true},
+      {"run by the tray program's install", "9.0", false, "", "1 0 2", false},
+      {"offered by the tray program, not run", "9.0", false, "", "0 0 2", true},
+      {"run by the tray program with another patch", "9.0", false, "", "1 0 0", true},
+  };
+  const char* const kId = "070102_D_LAN";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Finder_Rig rig;
+    if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab is not installed";
+    common::Center_Ini_Write("userinfo", "dll_ocx", "1");
+    common::Center_Ini_Write("userinfo", "netuse", "1");
+    const auto rec = enginetest::Record({{"up_listid", kId},
+                                         {"up_typevds", findertest::kLan},
+                                         {"up_typever", "9.0"},
+                                         {"up_install_value", "9.0"},
+                                         {"up_patch", "2"}});
+    rig.catalogue({rec});
+    rig.write("up_down.xml", enginetest::Catalogue_Xml({rec}));
+    rig.write("driver.xml", enginetest::Driver_Xml({{std::string(findertest::kLan) + "&SUBSYS_30871043&REV_02",
+                                                     c.device_version, "1-1-2007"}},
+                                                   rig.model));
+    rig.write("up_list.xml", std::string("<?xml version='1.0' encoding='utf-8'?>\r\n<root><item id='") + kId +
+                                 "' detect='x' webselect='1' downselect='1' curselect='1' setupselect='1' " +
+                                 "download='1' runsetup='" + (c.ran_here ? "1" : "0") +
+                                 "' setup='0' setupsrc='0' srvdate='070101000000' patch='2' /></root>");
+    auto recorded = rec;
+    recorded[engine::up_patch] = c.history_patch;
+    rig.write("up_his.xml", *c.history_patch ? enginetest::Catalogue_Xml({recorded})
+                                             : std::string("<?xml version='1.0' encoding='utf-8'?>\r\n<root/>"));
+    std::string tray = "<?xml version='1.0' encoding='utf-8'?>\r\n<root>";
+    if (*c.tray_item) {
+      char runsetup = 0, setup = 0, patch = 0;
+      ASSERT_EQ(std::sscanf(c.tray_item, "%c %c %c", &runsetup, &setup, &patch), 3);
+      tray += std::string("<item id='") + kId + "' detect='x' webselect='1' downselect='1' curselect='1' " +
+              "setupselect='1' download='1' runsetup='" + runsetup + "' setup='" + setup + "' setupsrc='0' " +
+              "srvdate='070101000000' patch='" + patch + "' />";
+    }
+    rig.write("up_list_1.xml", tray + "</root>");
+
+    EXPECT_EQ(rig.run("Start").size(), 1u);
+    const auto items = rig.items();
+    EXPECT_EQ(std::find(items.begin(), items.end(), kId) != items.end(), c.listed);
+    plat::XmlDoc his;
+    ASSERT_TRUE(his.load(rig.path("up_his.xml")));
+    EXPECT_EQ(plat::xml_attr(his.select_single("//user_update"), "up_listid"),
+              c.ran_here || *c.history_patch ? kId : "");
   }
 }
 

@@ -53,6 +53,7 @@ struct Record {
   std::string version = "1.0";
   std::string desc = "";
   std::string silent = "1";
+  std::string typedesc = "";
 };
 
 inline std::string Attr_Text(std::string_view v) {
@@ -84,8 +85,9 @@ inline std::string Down_Xml(const std::vector<Record>& records) {
   for (const auto& r : records)
     s += "<user_update up_listid=\"" + Attr_Text(r.id) + "\" up_type=\"D\" up_typever=\"" + r.version +
          "\" up_priority=\"" + r.priority + "\" up_condition=\"" + Attr_Text(r.condition) + "\" up_silent=\"" +
-         r.silent + "\" up_filename=\"setup.exe\" up_filesize=\"" + r.size + "\" up_reasontitle=\"" +
-         Attr_Text(r.title) + "\" up_reasondesc=\"" + Attr_Text(r.desc) + "\" up_reasondesc_up=\"\"/>\r\n";
+         r.silent + "\" up_typedesc=\"" + Attr_Text(r.typedesc) + "\" up_filename=\"setup.exe\" up_filesize=\"" +
+         r.size + "\" up_reasontitle=\"" + Attr_Text(r.title) + "\" up_reasondesc=\"" + Attr_Text(r.desc) +
+         "\" up_reasondesc_up=\"\"/>\r\n";
   return s + "</root>\r\n";
 }
 

@@ -262,6 +262,14 @@ TEST(SetupctlPage, MenuPageRunsTheSelectionInPrerequisiteOrder) {
   auto* title = static_cast<forms::TextBox*>(list->Controls("lbl_Title", 5));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(p.browser.text("count"), "Selected: 0");
+  // Every row names its update, also the two sample records without a title; and the page
+  // offers no button that does nothing (the control's details image answers with nothing).
+  for (int i = 0; i < 6; ++i) {
+    const std::string text = static_cast<forms::TextBox*>(list->Controls("lbl_Title", i))->Text.get();
+    const size_t prefix = text.rfind("] ");
+    EXPECT_NE(plat::trim(prefix == std::string::npos ? text : text.substr(prefix + 2)), "") << i << ": " << text;
+  }
+  EXPECT_EQ(p.browser.eval("document.getElementById('details') === null"), "true");
 
   // Select all through the page's button; then the user clears the network driver, and
   // answers the question about the video driver that needs it with No.

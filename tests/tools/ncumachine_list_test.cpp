@@ -11,6 +11,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sample machines' system information as their Windows tells it, read by the notebook's
+// standard user as well as by the desktops' administrators.
+TEST(MachineTool, SystemInformationOfTheSampleProfiles) {
+  struct Case {
+    const char* profile;
+    const char* cpu;
+    const char* wmp;
+  };
+  for (const Case& c :
+       {Case{"korean-notebook", "<CPU>Intel(R) Core(TM)2 Duo CPU     T7250  @ 2.00GHz</CPU>",
+             "<WMP>Ver.10.00.00.3646</WMP>"},
+        Case{"english-desktop", "<CPU>Intel(R) Pentium(R) D CPU 3.00GHz</CPU>", "<WMP>Ver.9.00.00.3250</WMP>"},
+        Case{"english-lh64", "<CPU>Intel(R) Core(TM)2 Quad CPU    Q6600  @ 2.40GHz</CPU>", "<WMP>Ver.</WMP>"}}) {
+    SCOPED_TRACE(c.profile);
+    ncutest::TempMachine scratch;
+    const fs::path dir = scratch.root() / "made";
+    const std::string tool = "env -u NCU_MACHINE '" + ncutest::bin_path("ncumachine").string() + "'";
+    int rc = -1;
+    ncutest::run_command(tool + " create '" + dir.string() + "' " + c.profile, rc);
+    ASSERT_EQ(rc, 0);
+    const std::string out = ncutest::run_command(tool + " -m '" + dir.string() + "' list sysinfo", rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find(c.cpu), std::string::npos) << out;
+    EXPECT_NE(out.find("<DIRECTX>DirectX 9.0c (4.09.0000.0904)</DIRECTX>"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.wmp), std::string::npos) << out;
+    EXPECT_NE(out.find("(BUILD "), std::string::npos) << out;
+  }
+}
+
 // The sample notebook with the sample CD's model catalogue and pools, as the demo sets it up.
 TEST(MachineTool, ListsOfTheSampleNotebook) {
   ncutest::TempMachine scratch;

@@ -12,6 +12,7 @@
 #include "forms/forms.h"
 #include "list_fixtures.h"
 #include "platform/hostfile.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "webagent/classes.h"
 
@@ -72,11 +73,13 @@ TEST(AgentPages, DriverPageBuildsAndShowsTheList) {
   std::vector<std::string> seen;
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i);
-    seen.push_back(rig.WB.text("name" + n) + " | " + rig.WB.text("ver" + n) + " | " + rig.WB.text("size" + n) + " | " +
-                   rig.WB.text("run" + n));
+    seen.push_back(rig.WB.text("name" + n) + " | " + rig.WB.text("new" + n) + " | " + rig.WB.text("ver" + n) + " | " +
+                   rig.WB.text("size" + n) + " | " + rig.WB.text("run" + n) + rig.WB.text("state" + n));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"Realtek PCIe LAN | 5.10.0.2 |  | Install", "Chipset | 9.0 | 0KB | Install",
-                                            "Hotkeys | 1.0 |  | "}));
+  // A device's row shows the driver it has, and the version its button installs.
+  EXPECT_EQ(seen, (std::vector<std::string>{"Realtek PCIe LAN | New version 5.10.0.2 | 5.10.0.1 |  | Install",
+                                            "Chipset | New version 9.0 | 8.1 | 0KB | Install",
+                                            "Hotkeys |  | 1.0 |  | No setup found"}));
   EXPECT_EQ(rig.WB.text("count"), "3 item(s)");
   // A row's button and the ticked rows reach the setup class.
   EXPECT_TRUE(rig.WB.click("run1"));
@@ -199,13 +202,95 @@ TEST(AgentPages, SysinfoPageShowsTheFacts) {
   ASSERT_TRUE(plat::file_exists(Class_Rig::path("sysinfo.xml")));
   plat::XmlDoc d = agenttest::Load("sysinfo.xml");
   EXPECT_NE(rig.WB.text("factOS"), "");
-  for (const char* fact : {"COMNAME", "MANUFACTURER", "MODEL", "OS", "LANG", "CPU", "MEMORY", "BIOS"})
-    EXPECT_EQ(rig.WB.text(std::string("fact") + fact),
-              plat::trim(plat::xml_text(d.select_single(std::string("//") + fact)), " "))
-        << fact;
+  for (const char* fact : {"COMNAME", "MANUFACTURER", "MODEL", "LANG", "CPU", "BIOS"}) {
+    const std::string told = plat::trim(plat::xml_text(d.select_single(std::string("//") + fact)), " ");
+    EXPECT_EQ(rig.WB.text(std::string("fact") + fact), told.empty() ? "Unknown" : told) << fact;
+  }
   EXPECT_TRUE(rig.WB.click("toolClean"));
   forms::advance(100);
   EXPECT_TRUE(rig.WB.script_errors().empty()) << rig.WB.script_errors().front();
+}
+
+// A list as it stands (the job refused: another page is showing), drawn row by row: the
+// version the computer has where the list knows it (a device's driver), else the setup's; the
+// setup's version under the name where the row installs another one; "Up to date" only where
+// the install test found the item installed and current; and the install of the ticked rows
+// only where a row can be ticked.
+TEST(AgentPages, ListRowsSayWhatIsInstalledAndWhatCanBeInstalled) {
+  struct Case {
+    const char* name;
+    const char* page;
+    const char* file;
+    const char* list;
+    std::vector<std::string> rows;  // name | version | new version | button or standing
+    bool ticked_install_offered;
+  };
+  const Case cases[] = {
+      {"device newer than the setup at hand",
+       "driver\\driver.htm",
+       "driver_g.xml",
+       "<DRIVER_LIST><VIDEO><VER>6.14.10.5000</VER><STATUS>0</STATUS><NAME>Graphics</NAME>"
+       "<OS><SETUP EXISTS=\"0\" LOCATION=\"\">vga\\setup.exe</SETUP><VER>6.14.10.4926</VER></OS>"
+       "<SETUP_SW>2</SETUP_SW></VIDEO></DRIVER_LIST>",
+       {"Graphics | 6.14.10.5000 |  | Up to date"},
+       false},
+      {"newer setup on the CD, device without driver",
+       "driver\\driver.htm",
+       "driver_g.xml",
+       "<DRIVER_LIST><LAN><VER>5.10.0.1</VER><STATUS>0</STATUS><NAME>LAN</NAME>"
+       "<OS><SETUP EXISTS=\"1\" LOCATION=\"CD\">lan\\setup.exe</SETUP><VER>5.10.0.2</VER></OS>"
+       "<SETUP_SW>1</SETUP_SW></LAN><LAN><VER/><STATUS>28</STATUS><NAME>WLAN</NAME>"
+       "<OS><SETUP EXISTS=\"0\" LOCATION=\"\">wlan\\setup.exe</SETUP><VER>11.5</VER></OS>"
+       "<SETUP_SW>0</SETUP_SW></LAN></DRIVER_LIST>",
+       {"LAN | 5.10.0.1 | New version 5.10.0.2 | Install", "WLAN | 11.5 |  | No setup found"},
+       true},
+      {"software with no setup at hand",
+       "software\\software.htm",
+       "software.xml",
+       "<SOFTWARE_LIST><A><NAME>Tool A</NAME><OS><SETUP LOCATION=\"\">a.exe</SETUP><VER>2.0</VER></OS>"
+       "<SETUP_SW>2</SETUP_SW></A><B><NAME>Tool B</NAME><OS><SETUP LOCATION=\"\">b.exe</SETUP><VER>1.0</VER>"
+       "</OS><SETUP_SW>0</SETUP_SW></B></SOFTWARE_LIST>",
+       {"Tool A | 2.0 |  | Up to date", "Tool B | 1.0 |  | No setup found"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page_Rig rig;
+    rig.ini("userinfo", "dll_ocx", "3");
+    rig.write(c.file, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + c.list);
+    rig.open(c.page);
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const std::string n = std::to_string(i);
+      rows.push_back(rig.WB.text("name" + n) + " | " + rig.WB.text("ver" + n) + " | " + rig.WB.text("new" + n) + " | " +
+                     rig.WB.text("run" + n) + rig.WB.text("state" + n));
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(rig.WB.eval("document.getElementById('buttons').style.display"), c.ticked_install_offered ? "" : "none");
+  }
+}
+
+// The system information as the computer tells it, and, where it tells nothing, a value that
+// says so rather than the file's words around an empty value ("Ver.", "(BUILD )", "0MB RAM").
+TEST(AgentPages, SysinfoPageShowsAbsentFactsAsUnknown) {
+  Page_Rig rig;
+  rig.machine.set_fact("wmi", "available", "0");
+  rig.ini("userinfo", "dll_ocx", "3");
+  rig.open("SysInfo\\sysinfo.htm");
+  for (const char* fact : {"COMNAME", "MANUFACTURER", "MODEL", "OS", "CPU", "MEMORY", "BIOS", "DIRECTX", "WMP"}) {
+    EXPECT_EQ(rig.WB.text(std::string("fact") + fact), "Unknown") << fact;
+    EXPECT_EQ(rig.WB.eval(std::string("document.getElementById('fact") + fact + "').className"), "none") << fact;
+  }
+
+  rig.machine.set_fact("wmi", "available", "1");
+  rig.machine.set_fact("Win32_OperatingSystem", "Caption", "Microsoft Windows XP Professional");
+  rig.machine.set_fact("Win32_PhysicalMemory.0", "Capacity", "536870912");
+  EXPECT_TRUE(plat::reg_import(
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\MediaPlayer\\9.0\\Registration]\n\"UDBVersion\"=\"9.00.00.3250\"\n"));
+  rig.open("SysInfo\\sysinfo.htm");
+  EXPECT_EQ(rig.WB.text("factOS"), "Microsoft Windows XP Professional Service Pack 2 (BUILD 2600)");
+  EXPECT_EQ(rig.WB.text("factWMP"), "9.00.00.3250");
+  EXPECT_EQ(rig.WB.text("factMEMORY"), "512 MB RAM");
 }
 
 TEST(AgentPages, DownloadPageListsAndMarks) {

@@ -54,8 +54,9 @@ using Elements = std::vector<std::pair<std::string, std::string>>;
 
 TEST(Sysinfo, KoreanNotebook) {
   Rig rig(std::string(ncutest::kKoreanNotebook) + kWmi);
-  // The agent opens keys with write rights, which only an administrator has.
-  rig.machine.set_fact("user", "admin", "1");
+  // The notebook's user is a standard user, who may read the machine's keys: the job opens
+  // them for reading only.
+  rig.machine.set_fact("user", "admin", "0");
   EXPECT_TRUE(plat::reg_import(kRegistry));
   rig.write("html\\pool\\kor\\loc_strings.xml", kLocStrings);
   webagent::Sysinfo_Xml_Write(rig.a);
