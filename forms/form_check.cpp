@@ -78,6 +78,10 @@ void text_faults(const Control& c, std::vector<std::string>& out) {
   if (!t || blank(t->text)) return;
   const int w = px(c.Width), h = px(c.Height);
   const bool label = dynamic_cast<const Label*>(&c) != nullptr;
+  // A control wholly outside what holds it is out of sight, as a design hides it.
+  const auto [room_w, room_h] = room_of(c);
+  const int x = px(c.Left), y = px(c.Top);
+  if (x >= room_w || y >= room_h || x + std::max(w, 1) <= 0 || y + std::max(h, 1) <= 0) return;
   if (w <= 0 || h <= 0) {
     out.push_back(where(c) + ": the text \"" + t->text + "\" has no room (" + size_text(w, h) + " px)");
     return;
@@ -95,16 +99,18 @@ void text_faults(const Control& c, std::vector<std::string>& out) {
   if (!frame && need_h > h)
     out.push_back(where(c) + ": \"" + t->text + "\" needs " + std::to_string(need_h) + " px of height, has " +
                   std::to_string(h));
-  // The part of the control that holds its text lies inside what holds the control.
-  int left = px(c.Left);
+  // The part of the control that holds its text lies inside what holds the control. A
+  // picture box is the window of what scrolls in it (a list's rows): what lies past its edges
+  // is scrolled away, not cut.
+  if (dynamic_cast<const PictureBox*>(c.Container)) return;
+  int left = x;
   const int used_w = std::min(w, need_w);
   if (label) {
     const int alignment = static_cast<const Label&>(c).Alignment;
     if (alignment == 1) left += w - used_w;
     if (alignment == 2) left += (w - used_w) / 2;
   }
-  const int top = px(c.Top), used_h = frame ? need_h : std::min(h, need_h);
-  const auto [room_w, room_h] = room_of(c);
+  const int top = y, used_h = frame ? need_h : std::min(h, need_h);
   if (left < 0 || top < 0 || left + used_w > room_w || top + used_h > room_h)
     out.push_back(where(c) + ": \"" + t->text + "\" runs past the edge of " +
                   (c.Container ? c.Container->Name() : std::string("the window")) + " (" + size_text(used_w, used_h) +
