@@ -290,14 +290,16 @@ class QtBackend : public Backend {
     sync(f);
   }
 
+  void window_without_view(Form& f) override { embed(f, nullptr, {}, false); }
+
+  // The windows shown inside a widget leave it. A page control's window is never a window of
+  // its own: let go by its view (whose page is ending), it stays hidden until its form goes,
+  // even while the control's Hide lets messages run with the form still visible.
   void release(QWidget* host) {
-    for (auto it = embedded_.begin(); it != embedded_.end();) {
-      if (it->second.host && it->second.host != host) {
-        ++it;
-        continue;
-      }
-      if (FormWidget* w = window(*it->first)) w->embed(nullptr, {}, false);
-      it = embedded_.erase(it);
+    for (auto& [form, e] : embedded_) {
+      if (e.host && e.host != host) continue;
+      if (FormWidget* w = window(*form)) w->embed(nullptr, {}, false);
+      e = Embedding{};
     }
   }
 
@@ -400,7 +402,13 @@ class QtBackend : public Backend {
       w = new FormWidget(f);
       windows_[&f] = w;
     }
-    if (auto e = embedded_.find(&f); e != embedded_.end() && e->second.host) {
+    if (auto e = embedded_.find(&f); e != embedded_.end()) {
+      if (!e->second.host) {
+        // Out of its view: hidden, never at the screen's corner.
+        if (w->parentWidget()) w->embed(nullptr, {}, false);
+        if (w->isVisible()) w->hide();
+        return;
+      }
       w->embed(e->second.host, e->second.at, e->second.shown);
       w->setEnabled(f.Enabled);
       if (repaint) w->update_if_changed();
