@@ -57,6 +57,9 @@ class Backend {
     (void)font, (void)text, (void)width;
     return std::nullopt;
   }
+  // A page control's window on a page that no view shows (a hidden loader's page): like the
+  // page, it never comes on the screen.
+  virtual void window_without_view(Form& form) { (void)form; }
   // A view in which a person sees the browser's pages; nullptr when the display shows none
   // (the pages then run headless).
   virtual std::unique_ptr<BrowserView> browser_view(WebBrowser& browser) {

@@ -6,6 +6,7 @@
 #include "forms/controls.h"
 #include "forms/detail.h"
 #include "forms/dialogs.h"
+#include "forms/form_check.h"
 #include "forms/loop.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
@@ -166,11 +167,18 @@ void Form::show_window() {
   place_at_start_up();
   Visible.set_raw(true);
   if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, true);
-  plat::log_event("form_shown", {{"form", name_}, {"caption", Caption.get()}});
+  plat::log_event("form_shown", {{"form", name_},
+                                 {"caption", Caption.get()},
+                                 {"type", Form_Type(*this)},
+                                 {"left", std::to_string(Left / TwipsPerPixel)},
+                                 {"top", std::to_string(Top / TwipsPerPixel)},
+                                 {"width", std::to_string(Width / TwipsPerPixel)},
+                                 {"height", std::to_string(Height / TwipsPerPixel)}});
   // A dialog shows with the focus on its first key button (Enter answers it).
   if (!Key_Buttons.empty() && std::find(Key_Buttons.begin(), Key_Buttons.end(), active_control_) == Key_Buttons.end())
     key_button_focus(0);
   if (Backend* b = backend()) b->window_changed(*this);
+  detail::form_check_shown(*this);
   dialogs().form_shown(*this);
   if (loaded_ && Visible) paint();
 }
@@ -195,6 +203,7 @@ void Form::place_at_start_up() {
 void Form::hide_window() {
   if (!Visible) return;
   Visible.set_raw(false);
+  detail::form_check_forget(*this);
   if (detail::in_directory(hwnd_)) plat::set_window_visible(hwnd_, false);
   if (Backend* b = backend()) b->window_changed(*this);
   auto& s = state();
@@ -283,6 +292,7 @@ void Form::destroy(bool run_events) {
     hwnd_ = 0;
     s.loaded.erase(std::remove(s.loaded.begin(), s.loaded.end(), this), s.loaded.end());
   }
+  detail::form_check_forget(*this);
   if (s.active == this) s.active = nullptr;
   for (Form* f : s.loaded) {
     if (f->owner_ == this) f->owner_ = nullptr;

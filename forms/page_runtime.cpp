@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "forms/backend.h"
+#include "forms/form.h"
 #include "forms/loop.h"
 #include "forms/script_watchdog.h"
 #include "objhost/host.h"
@@ -702,7 +704,10 @@ plat::Hwnd PageSite::main_window() const { return host_.browser.Parent().hWnd();
 std::string PageSite::document_path() const { return host_.path; }
 
 void PageSite::window_made(plat::Hwnd window) {
-  if (host_.on_control_window) host_.on_control_window(window);
+  if (host_.on_control_window) return host_.on_control_window(window);
+  // No view shows the page: its control's window stays off the screen with it.
+  if (Form* f = Form_From_Hwnd(window))
+    if (Backend* b = backend()) b->window_without_view(*f);
 }
 
 }  // namespace forms

@@ -163,6 +163,8 @@ void Check_List_Window::Form_Load() {
   Width = kWidth;
   Height = kHeight;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);
+  // A list to read and tick: in the middle of the screen.
+  Place_Centred(*this);
 
   Label2.ForeColor = kMarkColor;
   Shape_T(0).ForeColor = kRowGrey;

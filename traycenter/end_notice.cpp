@@ -47,6 +47,8 @@ void End_Notice::Form_Load() {
   Width = kWidth;
   Height = kHeight;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);
+  // Where the install window stood: in the middle of the screen.
+  Place_Centred(*this);
   lbl_label_1.ForeColor = kMarkColor;
   lbl_label_1.Visible = false;
   TopMost = with_backdrop_;

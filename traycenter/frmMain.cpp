@@ -87,6 +87,9 @@ frmMain::frmMain(Tray_Program& p) : Form("frmMain"), p_(p) {
   Timer_Option.Tick = [this] { Timer_Option_Timer(); };
   Timer_Downtray.Tick = [this] { Timer_Downtray_Timer(); };
   mnu_Temp.Visible = false;
+  // The two lines of the menu are separators, not items without a caption.
+  mnu_Line.Caption = "-";
+  mnu_Line1.Caption = "-";
   picTemp.MouseMove = [this](int, int, float X, float) { picTemp_MouseMove(X); };
   mnu_Prg_Info.Click = [] { common::Shell_Open(plat::win_join(common::App_Path(), "tessaly.exe"), "-proinfo"); };
   mnu_Tsl_Run.Click = [] { common::Shell_Open(plat::win_join(common::App_Path(), "tessaly.exe"), "-tray"); };

@@ -57,6 +57,8 @@ void frmUpdate_Start::Form_Load() {
   Width = kWidth;
   Height = kHeight;
   common::Corner_Region_Set(*this, common::Trans_Key_Color, kRegionWidth, kRegionHeight);
+  // It follows the popup or the icon's double click: near the tray.
+  Place_Near_Tray(*this);
   Label1.ForeColor = kMarkColor;
   Label2.ForeColor = kTextGrey;
   Label4.ForeColor = kNoteGold;

@@ -18,6 +18,9 @@ namespace traycenter {
 namespace {
 
 constexpr int kSlideMs = 10;
+// The message's top, and what it leaves free above the popup's foot.
+constexpr int kMsgTop = 1035;
+constexpr int kMsgFootMargin = 120;
 
 int Maximized_Height_Twips() { return plat::get_system_metrics(plat::SM_CYMAXIMIZED) * forms::TwipsPerPixel; }
 int Maximized_Width_Twips() { return plat::get_system_metrics(plat::SM_CXMAXIMIZED) * forms::TwipsPerPixel; }
@@ -37,7 +40,8 @@ msgShow::msgShow(Tray_Program& p) : Form("msgShow"), p_(p) {
   Label2.ForeColor = kMarkColor;
   Label2.BackStyle = 0;
   Label2.AutoSize = true;
-  lbl_Msg.Move(180, 1035, 4470);
+  // The message is what a person clicks: it has the room down to the popup's foot.
+  lbl_Msg.Move(180, kMsgTop, 4470, kHeight - kMsgTop - kMsgFootMargin);
   lbl_Msg.WordWrap = true;
   lbl_Msg.BackStyle = 0;
   lbl_Msg.ForeColor = forms::RGB(77, 77, 77);

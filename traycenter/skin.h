@@ -12,6 +12,13 @@ class Tray_Program;
 // The install folder's skin folder for the user's language, ending with "\".
 std::string Skin_Folder(const Tray_Program& p);
 
+// Where a skinned window opens when its opener gives it no place: near the tray (the bottom
+// right of the work area, the download window's place: 210 twips from the right and 240 from
+// the bottom of a maximised window), or in the middle of the work area. Either way the window
+// and the backdrop that frames it stay on the screen.
+void Place_Near_Tray(forms::Form& f);
+void Place_Centred(forms::Form& f);
+
 // Alt+F4 in a window of the tray program: a question with the text of the key; Yes hides
 // the window, empties [userinfo] current and batchsetup, removes the icon and ends the
 // program. No changes nothing.

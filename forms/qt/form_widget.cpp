@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "forms/form_check.h"
 #include "forms/loop.h"
 #include "forms/qt/internal.h"
 #include "forms/tooltip.h"
@@ -229,6 +230,7 @@ void FormWidget::update_if_changed() {
   if (key == painted_key_) return;
   painted_key_ = key;
   update();
+  forms::detail::form_check_changed(*form_);
 }
 
 void FormWidget::paintEvent(QPaintEvent*) {

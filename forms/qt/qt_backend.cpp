@@ -337,6 +337,8 @@ class QtBackend : public Backend {
     sync(f);
   }
 
+  void window_without_view(Form& f) override { embed(f, nullptr, {}, false); }
+
   // The windows shown inside a widget leave it. A page control's window is never a window of
   // its own: let go by its view (whose page is ending), it stays hidden until its form goes,
   // even while the control's Hide lets messages run with the form still visible.

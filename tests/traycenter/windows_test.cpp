@@ -49,6 +49,100 @@ TEST_F(Tray, DialogsOpenCentredOnTheScreenOrTheirOwner) {
   EXPECT_EQ(p->Info.Top, 45);
 }
 
+// Every window of the tray opened as its road opens it lies where a person looks for it: the
+// popup and what follows it at the tray, lists and notices in the middle of the screen; no
+// window or backdrop at the screen's corner or past its edges.
+TEST_F(Tray, EveryWindowOpensWhereItsRoadLeadsAndOnTheScreen) {
+  p->e.Inst_Path = traytest::kInst;
+  const int work_w = plat::get_system_metrics(plat::SM_CXMAXIMIZED) * forms::TwipsPerPixel;
+  const int work_h = plat::get_system_metrics(plat::SM_CYMAXIMIZED) * forms::TwipsPerPixel;
+  enum class Place { Tray, Popup, Centre };
+  const std::string ready = updates[0].id, new_one = updates[1].id;
+  // The popup with its offer; its message opens the next window.
+  const auto popup = [&](const char* key) -> forms::Form& {
+    Act([&] { traycenter::Update_Popup_Show(*p, key); });
+    Run(2500);
+    return p->Popup;
+  };
+  const auto from_popup = [&](const char* key, forms::Form& next) -> forms::Form& {
+    popup(key);
+    Act([&] { p->Popup.lbl_Msg.click(); });
+    Run(150);
+    return next;
+  };
+  struct Case {
+    const char* what;
+    std::function<forms::Form&()> open;
+    Place where;
+  };
+  const std::vector<Case> cases = {
+      {"the install offer", [&]() -> forms::Form& { return popup("opt2_msg1"); }, Place::Popup},
+      {"the install notice from the popup", [&]() -> forms::Form& { return from_popup("opt2_msg1", p->Update_Start); },
+       Place::Tray},
+      {"the install checklist from the notice's Details",
+       [&]() -> forms::Form& {
+         from_popup("opt2_msg1", p->Update_Start);
+         Act([&] { p->Update_Start.cmd_detail.click(); });
+         Run(150);
+         return p->Update_Detail;
+       },
+       Place::Centre},
+      {"the download checklist from the download offer",
+       [&]() -> forms::Form& { return from_popup("opt1_msg1", p->Down); }, Place::Centre},
+      {"the end notice",
+       [&]() -> forms::Form& {
+         Act([&] { p->Update_End.Load(); });
+         Run(150);
+         return p->Update_End;
+       },
+       Place::Centre},
+      {"the end notice of the urgent run",
+       [&]() -> forms::Form& {
+         // No road of the tray opens it; whoever does shows it.
+         Act([&] { p->End_Form.Show(); });
+         Run(150);
+         return p->End_Form;
+       },
+       Place::Centre},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Items_Write({{ready, "0", "1", "1"}, {new_one, "0", "0", "1"}});
+    const size_t faults = ncutest::events_of("form_fault").size();
+    forms::Form& f = c.open();
+    ASSERT_FALSE(ended);
+    ASSERT_TRUE(f.Visible.get());
+    switch (c.where) {
+      case Place::Popup:
+        EXPECT_EQ(f.Left, work_w - f.Width - 210);
+        EXPECT_EQ(f.Top, work_h - f.Height - 225);
+        break;
+      case Place::Tray:
+        EXPECT_EQ(f.Left, work_w - f.Width - 210);
+        EXPECT_EQ(f.Top, work_h - f.Height - 240);
+        break;
+      case Place::Centre:
+        EXPECT_EQ(f.Left, (work_w - f.Width) / 2);
+        EXPECT_EQ(f.Top, (work_h - f.Height) / 2);
+        break;
+    }
+    // The window and its backdrop lie whole on the screen.
+    for (const forms::Form* w : {static_cast<const forms::Form*>(&f), static_cast<const forms::Form*>(&p->Trans)}) {
+      if (!w->Visible.get()) continue;
+      SCOPED_TRACE(w->Name());
+      EXPECT_GT(w->Left, 0);
+      EXPECT_GT(w->Top, 0);
+      EXPECT_LE(w->Left + w->Width, Screen_Width());
+      EXPECT_LE(w->Top + w->Height, Screen_Height());
+    }
+    const auto found = ncutest::events_of("form_fault");
+    for (size_t i = faults; i < found.size(); ++i)
+      ADD_FAILURE() << plat::event_field(found[i], "form") << ": " << plat::event_field(found[i], "fault");
+    for (forms::Form* w : forms::Loaded_Forms())
+      if (w != &p->Main_Form) w->Unload();
+  }
+}
+
 TEST_F(Tray, TheMouseOverWhatCanBeClickedShowsTheHandAndHoverPictures) {
   p->e.Inst_Path = traytest::kInst;
   p->e.Lang_Code = "0012";

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     engine::frmDownTmp& progress = g.show_progress(kLeft + 6, kTop + 7);
     g.show_backdrop();
     common::frmwait& driver = g.show_driver(kLeft + 560, kTop);
-    gallery::frmControls& controls = g.show_controls(kLeft + 560, kTop + 400);
+    gallery::frmControls& controls = g.show_controls(kLeft + 560, kTop + 280);
     if (!shots.empty()) {
       // The windows' own timers run first: the progress window's finishing touches and a
       // frame of its animation.

@@ -1,9 +1,10 @@
-// ncu-traywindows: the tray program's list, start and end windows as real windows on the
-// current machine (NCU_MACHINE), filled from a sample item list: the download checklist with
-// drivers, software and Windows updates (an urgent one in red, a long description, an item on
-// the CD), the same list scrolled, the prerequisite question, the install checklist, the start
-// window, the two end notices, the insert-CD question, the option dialog and the program
-// information.
+// ncu-traywindows: the tray program's windows as real windows on the current machine
+// (NCU_MACHINE), filled from a sample item list, each where the program opens it: the popup's
+// install offer at the tray, the download checklist with drivers, software and Windows updates
+// (an urgent one in red, a long description, an item on the CD), the same list scrolled, the
+// prerequisite question, the install checklist, the start window, the two end notices, the
+// insert-CD question, the option dialog, the program information, the urgent window as the
+// icon's click shows it and the install window.
 //   ncu-traywindows                    shows them one after the other; closing each goes on
 //   ncu-traywindows --screenshots DIR  saves each as DIR/<name>.png and goes on by itself
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "platform/sysinfo.h"
 #include "tools/skins/skins.h"
 #include "traycenter/Tray_Program.h"
+#include "traycenter/msgShow.h"
 #include "traycenter/user_Msg.h"
 
 namespace {
@@ -137,17 +139,27 @@ int main(int argc, char** argv) {
     traycenter::Tray_Program p;
     p.e.Inst_Path = kInst;
     p.st.Lang_Name = korean ? "Korean" : "English";
-    const int left = 120 * forms::TwipsPerPixel, top = 60 * forms::TwipsPerPixel;
+
+    // The popup's install offer, slid up to its rest at the tray.
+    traycenter::Update_Popup_Show(p, "opt2_msg1");
+    forms::run_until([&] { return p.Popup.Visible.get(); }, kShotTimeoutMs);
+    shots.save(p.Popup, "popup");
+    if (!shots.dir.empty()) screen(shots.dir, "popup-screen");
+    p.Trans.Unload();
+    p.Popup.Unload();
 
     // The download checklist, then scrolled to the Windows updates.
     traycenter::Down_Label_Set(p.Down);
-    p.Down.Move(left, top);
     p.Down.Load();
     forms::advance(150);
     shots.save(p.Down, "checklist-down");
     if (!shots.dir.empty()) {
       // The window on its backdrop, as the screen shows them.
-      gallery::save_image(forms::qt::grab_screen(110, 50, 500, 500), shots.dir, "checklist-down-backdrop");
+      gallery::save_image(forms::qt::grab_screen(p.Trans.Left / forms::TwipsPerPixel,
+                                                 p.Trans.Top / forms::TwipsPerPixel,
+                                                 p.Trans.Width / forms::TwipsPerPixel + 10,
+                                                 p.Trans.Height / forms::TwipsPerPixel + 10),
+                          shots.dir, "checklist-down-backdrop");
     }
     if (p.Down.Loaded()) {
       p.Down.VScroll1.Value = 2;
@@ -187,7 +199,6 @@ int main(int argc, char** argv) {
 
     // The install checklist.
     traycenter::Detail_Label_Set(p.Update_Detail);
-    p.Update_Detail.Move(left, top);
     p.Update_Detail.Load();
     forms::advance(150);
     shots.save(p.Update_Detail, "checklist-install");
@@ -195,14 +206,13 @@ int main(int argc, char** argv) {
 
     // The start window and the end notices.
     traycenter::Start_Label_Set(p.Update_Start);
-    p.Update_Start.Move(left, top);
     p.Update_Start.Load();
     forms::advance(150);
     shots.save(p.Update_Start, "start");
+    if (!shots.dir.empty()) screen(shots.dir, "start-screen");
     if (p.Update_Start.Loaded()) p.Update_Start.Img_Exit.click();
 
     traycenter::End_Label_Set(p.Update_End);
-    p.Update_End.Move(left, top);
     p.Update_End.Load();
     forms::advance(150);
     shots.save(p.Update_End, "end");
@@ -210,7 +220,6 @@ int main(int argc, char** argv) {
     p.Trans.Unload();
     p.Update_End.Unload();
 
-    p.End_Form.Move(left, top);
     p.End_Form.Show();
     forms::advance(150);
     shots.save(p.End_Form, "end-plain");
@@ -243,6 +252,33 @@ int main(int argc, char** argv) {
     shots.save(p.Info, "info");
     if (!shots.dir.empty()) screen(shots.dir, "info-screen");
     if (p.Info.Loaded()) p.Info.cmd_Ok.click();
+
+    // The urgent window as the icon's left click brings it up while it downloads: filled by
+    // the urgent check from the sample's urgent item, its run not started.
+    p.server.Online_Flag = true;
+    p.Main_Form.Top_Priority_Check();
+    for (forms::Timer* t : {&p.Pri.Timer1, &p.Pri.Timer3}) t->Enabled = false;
+    if (p.st.Urgent_Run_Active) {
+      forms::tray().send(forms::WM_LBUTTONUP);
+      shots.save(p.Pri, "urgent");
+      if (!shots.dir.empty()) screen(shots.dir, "urgent-screen");
+      p.Trans.Unload();
+      p.Pri.Unload();
+      p.st.Urgent_Run_Active = false;
+    }
+
+    // The install window with the sample titles, its run not started.
+    traycenter::Updating_Labels_Set(p.Updating);
+    p.Updating.Load();
+    p.Updating.Timer1.Enabled = false;
+    p.Updating.Title_List.set_Text(korean ? "무선 랜 드라이버\r\n오디오 드라이버"
+                                          : "Wireless LAN driver\r\nAudio driver");
+    p.Updating.Move((plat::get_system_metrics(plat::SM_CXMAXIMIZED) * forms::TwipsPerPixel - p.Updating.Width) / 2,
+                    (plat::get_system_metrics(plat::SM_CYMAXIMIZED) * forms::TwipsPerPixel - p.Updating.Height) / 2);
+    p.Backdrop_Show(p.Updating, "frmupdating");
+    shots.save(p.Updating, "install");
+    p.Trans.Unload();
+    p.Updating.Unload();
     forms::End(0);
   });
   forms::qt::stop_display();

@@ -1,0 +1,259 @@
+// The tray program's road with a person's clicks. Places inside a window are the window's own
+// layout, in pixels from its top-left corner.
+#include "tools/gallery/tray_road.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/get_userinfo.h"
+#include "forms/qt/display.h"
+#include "platform/events.h"
+#include "platform/path.h"
+#include "platform/sysinfo.h"
+
+namespace trayroad {
+namespace {
+
+using W = Window_Sizes;
+
+// The logon start fetches the catalogue and waits for its find page before it offers.
+constexpr int kOfferWaitMs = 150000;
+constexpr int kWindowWaitMs = 15000;
+constexpr int kRunWaitMs = 180000;
+
+// The popup's message, the notice's two buttons and the install checklist's start button.
+constexpr int kMessageX = 60, kMessageY = 76;
+constexpr int kDetailsX = 132, kDetailsY = 174;
+constexpr int kListStartX = 411, kListStartY = 428;
+// The popup's message area, where its text must show.
+constexpr int kMessageLeft = 12, kMessageTop = 69, kMessageWidth = 298, kMessageHeight = 50;
+// How far from the screen's middle a window counts as centred (the work area lies above the
+// taskbar).
+constexpr int kCentreSlack = 40;
+
+bool sized(const screen::Box& b, int w, int h) { return b.w == w && b.h == h; }
+
+// Whether the screen shows something drawn over a box: text and pictures have many
+// colours, an empty place one or two.
+bool drawn(const screen::Box& b, int at_least = 8) {
+  const QImage img = forms::qt::grab_screen(b.x, b.y, b.w, b.h);
+  QSet<QRgb> colours;
+  for (int y = 0; y < img.height() && colours.size() < at_least; ++y)
+    for (int x = 0; x < img.width() && colours.size() < at_least; ++x) colours.insert(img.pixel(x, y));
+  return colours.size() >= at_least;
+}
+
+std::string centre_text(const screen::Box& b) {
+  return std::to_string(b.x + b.w / 2) + "," + std::to_string(b.y + b.h / 2);
+}
+
+}  // namespace
+
+Road::Road(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+Road::~Road() {
+  if (pid_ && program_.state() != QProcess::NotRunning) {
+    program_.kill();
+    program_.waitForFinished(5000);
+  }
+}
+
+screen::Box Road::screen_box() const {
+  return screen::Box{0, 0, plat::get_system_metrics(plat::SM_CXSCREEN), plat::get_system_metrics(plat::SM_CYSCREEN)};
+}
+
+// Every window of the program lies on the machine's screen, none at its corner.
+void Road::watch() {
+  if (!pid_ || !current_) return;
+  const screen::Box screen = screen_box();
+  for (const auto& w : screen::windows_of(pid_)) {
+    if (w.box.w <= 2 || w.box.h <= 2) continue;  // a holder no person sees
+    const bool corner = w.box.x == 0 && w.box.y == 0;
+    if (!corner && screen.contains(w.box)) continue;
+    if (std::find(told_.begin(), told_.end(), w.id) != told_.end()) continue;
+    told_.push_back(w.id);
+    current_->faults.push_back("window \"" + w.title + "\" " + w.box.text() +
+                               (corner ? " opens at the screen's corner" : " reaches past the screen ") +
+                               (corner ? "" : screen.text()));
+  }
+}
+
+bool Road::wait(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents();
+    watch();
+    QThread::msleep(100);
+  }
+  return true;
+}
+
+void Road::settle(int ms) {
+  wait([] { return false; }, ms);
+}
+
+bool Road::wait_window(int w, int h, screen::Box& box, int timeout_ms) {
+  return wait(
+      [&] {
+        for (const auto& s : screen::windows_of(pid_))
+          if (sized(s.box, w, h)) {
+            box = s.box;
+            return true;
+          }
+        return false;
+      },
+      timeout_ms);
+}
+
+bool Road::gone(const screen::Box& box, int timeout_ms) {
+  return wait(
+      [&] {
+        for (const auto& s : screen::windows_of(pid_))
+          if (s.box.x == box.x && s.box.y == box.y && sized(s.box, box.w, box.h)) return false;
+        return true;
+      },
+      timeout_ms);
+}
+
+// ---- the steps ----
+
+void Road::step_popup(Step& s) {
+  const std::string inst = plat::host_path(common::Center_Ini_Read("autoplay", "inst_path")).string();
+  if (inst.empty()) {
+    s.faults.push_back("the machine has no install folder");
+    return;
+  }
+  program_.setWorkingDirectory(QString::fromStdString(inst));
+  program_.setProcessChannelMode(QProcess::ForwardedChannels);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("NCU_DISPLAY");  // the road is walked on the screen
+  env.remove("ASAN_OPTIONS");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  program_.setProcessEnvironment(env);
+  program_.start(QString::fromStdString(inst + "/updcenter.exe"), {});
+  if (!program_.waitForStarted(10000)) {
+    s.faults.push_back("updcenter.exe does not start");
+    return;
+  }
+  pid_ = static_cast<int>(program_.processId());
+  if (!wait_window(W::kPopupW, W::kPopupH, popup_, kOfferWaitMs)) {
+    s.faults.push_back("no popup offers the install");
+    return;
+  }
+  settle(800);  // its backdrop comes up behind it
+  const screen::Box screen = screen_box();
+  // At the tray: the bottom right of the screen.
+  if (popup_.x < screen.w / 2 || popup_.y < screen.h / 2)
+    s.faults.push_back("the popup " + popup_.text() + " is not at the tray of the screen " + screen.text());
+  const screen::Box message{popup_.x + kMessageLeft, popup_.y + kMessageTop, kMessageWidth, kMessageHeight};
+  if (!drawn(message)) s.faults.push_back("the popup shows no message to click");
+}
+
+void Road::step_notice(Step& s) {
+  screen::click(popup_.x + kMessageX, popup_.y + kMessageY);
+  if (!wait_window(W::kNoticeW, W::kNoticeH, notice_, kWindowWaitMs)) {
+    s.faults.push_back("the popup's message opens no install notice");
+    return;
+  }
+  if (!gone(popup_, kWindowWaitMs)) s.faults.push_back("the popup stays after its message was clicked");
+  settle(800);
+  const screen::Box screen = screen_box();
+  if (notice_.x < screen.w / 2 || notice_.y < screen.h / 2)
+    s.faults.push_back("the install notice " + notice_.text() + " is not near the tray of the screen " +
+                       screen.text());
+  if (!drawn(notice_)) s.faults.push_back("the install notice is not drawn");
+}
+
+void Road::step_details(Step& s) {
+  screen::click(notice_.x + kDetailsX, notice_.y + kDetailsY);
+  if (!wait_window(W::kListW, W::kListH, list_, kWindowWaitMs)) {
+    s.faults.push_back("Details opens no install checklist");
+    return;
+  }
+  if (!gone(notice_, kWindowWaitMs)) s.faults.push_back("the install notice stays after Details");
+  settle(800);
+  const screen::Box screen = screen_box();
+  const int dx = std::abs(list_.x + list_.w / 2 - screen.w / 2), dy = std::abs(list_.y + list_.h / 2 - screen.h / 2);
+  if (dx > kCentreSlack || dy > kCentreSlack)
+    s.faults.push_back("the install checklist " + list_.text() + " is not in the middle of the screen (centre " +
+                       centre_text(list_) + ")");
+  if (!drawn(list_)) s.faults.push_back("the install checklist is not drawn");
+}
+
+void Road::step_install(Step& s) {
+  screen::click(list_.x + kListStartX, list_.y + kListStartY);
+  if (!wait_window(W::kInstallW, W::kInstallH, install_, kWindowWaitMs)) {
+    s.faults.push_back("Install opens no install window");
+    return;
+  }
+  settle(500);
+  const screen::Box screen = screen_box();
+  const int dx = std::abs(install_.x + install_.w / 2 - screen.w / 2),
+            dy = std::abs(install_.y + install_.h / 2 - screen.h / 2);
+  if (dx > kCentreSlack || dy > kCentreSlack)
+    s.faults.push_back("the install window " + install_.text() + " is not in the middle of the screen");
+}
+
+void Road::step_end(Step& s) {
+  if (!wait([&] { return program_.state() == QProcess::NotRunning; }, kRunWaitMs)) {
+    s.faults.push_back("the install run does not end the program");
+    return;
+  }
+  const std::string current = common::Center_Ini_Read("userinfo", "current");
+  if (current != "installed") s.faults.push_back("[userinfo] current is \"" + current + "\" after the run");
+}
+
+std::vector<Step> Road::run() {
+  std::vector<Step> steps;
+  int number = 0;
+  size_t events_seen = plat::read_events().size();
+  bool stop = false;
+  auto go = [&](const std::string& name, const std::string& title, const std::function<void(Step&)>& body,
+                bool ends = false) {
+    if (stop) return;
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
+    Step s{prefix + name, title, {}, 0};
+    current_ = &s;
+    QElapsedTimer t;
+    t.start();
+    body(s);
+    watch();
+    // What the program's forms found wrong with themselves as they showed.
+    const auto events = plat::read_events();
+    const std::string pid = std::to_string(pid_);
+    for (size_t i = events_seen; i < events.size(); ++i)
+      if (plat::event_field(events[i], "kind") == "form_fault" && plat::event_field(events[i], "pid") == pid)
+        s.faults.push_back(plat::event_field(events[i], "form") + ": " + plat::event_field(events[i], "fault"));
+    events_seen = events.size();
+    s.seconds = t.elapsed() / 1000.0;
+    if (!ends && pid_ && program_.state() == QProcess::NotRunning) {
+      s.faults.push_back("updcenter.exe ended (exit code " + std::to_string(program_.exitCode()) + ")");
+      stop = true;
+    }
+    if (hooks_.after_step) hooks_.after_step(s);
+    current_ = nullptr;
+    steps.push_back(s);
+  };
+  // Each step stands on the window the one before opened.
+  go("popup", "updcenter.exe started at logon: the popup offers the install", [&](Step& s) { step_popup(s); });
+  if (popup_.w == 0) return steps;
+  go("notice", "the popup's message clicked: the install notice", [&](Step& s) { step_notice(s); });
+  if (notice_.w == 0) return steps;
+  go("details", "the notice's Details: the install checklist", [&](Step& s) { step_details(s); });
+  if (list_.w == 0) return steps;
+  go("install", "the checklist's Install: the install window", [&](Step& s) { step_install(s); });
+  go("end", "the install runs to its end", [&](Step& s) { step_end(s); }, true);
+  return steps;
+}
+
+}  // namespace trayroad

@@ -1,0 +1,76 @@
+#pragma once
+// The tray program's road as a person walks it: updcenter.exe of the current machine
+// (NCU_MACHINE) started from its install folder as at logon, with the updates downloaded
+// already; its popup's message clicked with the pointer, the install notice that follows,
+// its Details, the install checklist's Install, and the install run to its end. Each step
+// checks what a person would see: the window that opens, where it opens (the popup and the
+// notice at the tray, the list and the install window in the middle, none at the screen's
+// corner or past its edges), and every fault the program's forms reported. The program is
+// ended by its id when the road is over.
+
+#include <QProcess>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/gallery/screen_x.h"
+
+namespace trayroad {
+
+struct Step {
+  std::string name;                 // a file name part: "02-notice"
+  std::string title;                // what the person did
+  std::vector<std::string> faults;  // what went wrong; empty when the step passed
+  double seconds = 0;
+};
+
+struct Hooks {
+  // After each step: a test adds its own checks, a tool saves the screen.
+  std::function<void(Step&)> after_step;
+};
+
+// The tray program's windows, by their size in pixels.
+struct Window_Sizes {
+  static constexpr int kPopupW = 323, kPopupH = 132;
+  static constexpr int kNoticeW = 373, kNoticeH = 200;
+  static constexpr int kListW = 472, kListH = 468;
+  static constexpr int kInstallW = 472, kInstallH = 322;
+};
+
+class Road {
+ public:
+  explicit Road(Hooks hooks);
+  ~Road();
+  Road(const Road&) = delete;
+  Road& operator=(const Road&) = delete;
+
+  // Walks the whole road; a step whose window never came ends it.
+  std::vector<Step> run();
+
+  int pid() const { return pid_; }
+  // The machine's screen, where the program places its windows.
+  screen::Box screen_box() const;
+
+ private:
+  bool wait(const std::function<bool()>& done, int timeout_ms);
+  void settle(int ms);
+  void watch();
+  // The shown window of the program with this size; false when none came in time.
+  bool wait_window(int w, int h, screen::Box& box, int timeout_ms);
+  bool gone(const screen::Box& box, int timeout_ms);
+
+  void step_popup(Step& s);
+  void step_notice(Step& s);
+  void step_details(Step& s);
+  void step_install(Step& s);
+  void step_end(Step& s);
+
+  Hooks hooks_;
+  QProcess program_;
+  int pid_ = 0;
+  screen::Box popup_, notice_, list_, install_;
+  Step* current_ = nullptr;          // the step under way, for what watch() sees
+  std::vector<unsigned long> told_;  // windows already reported
+};
+
+}  // namespace trayroad
