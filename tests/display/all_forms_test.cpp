@@ -138,8 +138,7 @@ TEST(AllForms, EveryFormShowsItsTextsWholeOnTheScreen) {
     for (const auto& e : plat::read_events()) {
       const std::string kind = plat::event_field(e, "kind");
       if (kind == "form_shown") shown.insert(plat::event_field(e, "type"));
-      if (kind == "form_fault")
-        ADD_FAILURE() << plat::event_field(e, "type") << ": " << plat::event_field(e, "fault");
+      if (kind == "form_fault") ADD_FAILURE() << plat::event_field(e, "type") << ": " << plat::event_field(e, "fault");
     }
     plat::set_machine_root(temp.root());
   }

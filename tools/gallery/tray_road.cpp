@@ -168,8 +168,7 @@ void Road::step_notice(Step& s) {
   settle(800);
   const screen::Box screen = screen_box();
   if (notice_.x < screen.w / 2 || notice_.y < screen.h / 2)
-    s.faults.push_back("the install notice " + notice_.text() + " is not near the tray of the screen " +
-                       screen.text());
+    s.faults.push_back("the install notice " + notice_.text() + " is not near the tray of the screen " + screen.text());
   if (!drawn(notice_)) s.faults.push_back("the install notice is not drawn");
 }
 
@@ -252,7 +251,8 @@ std::vector<Step> Road::run() {
   go("details", "the notice's Details: the install checklist", [&](Step& s) { step_details(s); });
   if (list_.w == 0) return steps;
   go("install", "the checklist's Install: the install window", [&](Step& s) { step_install(s); });
-  go("end", "the install runs to its end", [&](Step& s) { step_end(s); }, true);
+  go(
+      "end", "the install runs to its end", [&](Step& s) { step_end(s); }, true);
   return steps;
 }
 
