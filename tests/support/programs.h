@@ -32,6 +32,13 @@ inline std::string item_attr(const std::string& list, std::string_view id, std::
   return absent;
 }
 
+// The text as one word of a shell command line.
+inline std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 // Runs a shell command to its end: what it printed (standard error with it) and its exit code.
 inline std::string run_command(const std::string& cmd, int& rc) {
   std::string out;

@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 struct Command {
   std::string name;
   std::string path;
@@ -29,9 +23,9 @@ struct Command {
 
 std::vector<Command> commands() {
   std::vector<Command> out;
-  for (const char* tool :
-       {"ncumachine", "ncu-instmaker", "ncu-pagerun", "ncuscramble", "ncuskins", "ncu-updserver", "ncu-gallery",
-        "ncu-mainpages", "ncu-traywindows", "ncu-agentwindows", "ncu-checklist", "ncu-mainwindows", "winprobe"}) {
+  for (const char* tool : {"ncumachine", "ncu-instmaker", "ncu-pagerun", "ncuscramble", "ncuskins", "ncu-updserver",
+                           "ncu-gallery", "ncu-mainpages", "ncu-traywindows", "ncu-agentwindows", "ncu-checklist",
+                           "ncu-mainwindows", "ncu-trayroad", "winprobe"}) {
     const fs::path p = ncutest::bin_path(tool);
     // The window tools are built only where the display backend is.
     if (fs::exists(p)) out.push_back({tool, p.string(), std::string(tool) != "winprobe"});
@@ -48,8 +42,8 @@ std::vector<Command> commands() {
 // standard output, "2" for standard error).
 std::string run_in(const fs::path& dir, const Command& c, const std::string& args, const char* keep, int& rc) {
   const std::string drop = std::string(keep) == "1" ? "2>/dev/null" : "2>&1 >/dev/null";
-  return ncutest::run_command("(cd " + quote(dir.string()) + " && env -u NCU_MACHINE " + quote(c.path) + " " + args +
-                                  " " + drop + ")",
+  return ncutest::run_command("(cd " + ncutest::shell_quote(dir.string()) + " && env -u NCU_MACHINE " +
+                                  ncutest::shell_quote(c.path) + " " + args + " " + drop + ")",
                               rc);
 }
 

@@ -12,15 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string maker(const std::vector<std::string>& args, int& rc) {
-  std::string cmd = quote(ncutest::bin_path("ncu-instmaker").string());
-  for (const auto& a : args) cmd += " " + quote(a);
+  std::string cmd = ncutest::shell_quote(ncutest::bin_path("ncu-instmaker").string());
+  for (const auto& a : args) cmd += " " + ncutest::shell_quote(a);
   return ncutest::run_command(cmd, rc);
 }
 
