@@ -127,10 +127,10 @@ TEST(AgentPageRoad, DriverFromTheNetworkOnTheSampleNotebook) {
     if (cut) nb.server.set_fault(kPackagePath, "cut=" + std::to_string(cut_at));
     const std::string out = nb.run(
         "NCU_MACHINE='" + nb.dir.string() + "' '" + ncutest::bin_path("ncu-pagerun").string() +
-        "' 'driver\\driver.htm' --main --show name1 --show ver1 --show run1 --show status --click run1");
+        "' 'driver\\driver.htm' --main --show name1 --show new1 --show run1 --show status --click run1");
     // Before the click the row offers the download; after it the page reports the install, in
     // the notebook's language.
-    EXPECT_NE(out.find("  name1: 리얼텍 유선 랜 드라이버\n  ver1: 5.800.0.0\n  run1: 다운로드 후 설치\n"),
+    EXPECT_NE(out.find("  name1: 리얼텍 유선 랜 드라이버\n  new1: 새 버전 5.800.0.0\n  run1: 다운로드 후 설치\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("  status: 설치 완료: 리얼텍 유선 랜 드라이버\n"), std::string::npos) << out;

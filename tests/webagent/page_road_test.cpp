@@ -111,7 +111,7 @@ TEST(PageRoad, DriverFromTheNetworkInstalledFromTheDriversPage) {
     const int i = rig.row("Chipset");
     ASSERT_GE(i, 0);
     const std::string n = std::to_string(i);
-    EXPECT_EQ(rig.WB.text("ver" + n), "9.2");
+    EXPECT_EQ(rig.WB.text("new" + n), "New version 9.2");
     EXPECT_EQ(rig.WB.text("run" + n), "Download and install");
     EXPECT_FALSE(rig.Installed());
 
