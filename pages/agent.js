@@ -489,5 +489,5 @@ var agent = (function () {
   ncu.onerror = function (e) { status(failed(e)); };
   start();
 
-  return { entries: entries, action: action, factText: factText };
+  return { entries: entries, action: action };
 })();
