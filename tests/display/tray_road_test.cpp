@@ -80,11 +80,11 @@ struct Road_Machine {
     ASSERT_TRUE(plat::write_file(kInst + "driver.xml", enginetest::Driver_Xml({})));
     std::vector<engine::Update_Values> recs;
     for (const Road_Update& u : kUpdates) {
-      const std::string setup =
-          ncutest::Installer()
-              .file(u.file, u.kb)
-              .reg(std::string("HKEY_LOCAL_MACHINE\\") + kHotfixKeys + u.kb, "Description", "Hotfix")
-              .bytes();
+      const std::string setup = ncutest::Installer()
+                                    .file(u.file, u.kb)
+                                    .reg(std::string("HKEY_LOCAL_MACHINE\\") + kHotfixKeys + u.kb, "Description",
+                                         "Hotfix")
+                                    .bytes();
       server.put(std::string("/drvdata/") + u.id + "/setup.exe", setup);
       recs.push_back(enginetest::Record({{"up_listid", u.id},
                                          {"up_type", "W"},
