@@ -6,6 +6,7 @@
 #include "forms/form.h"
 #include "forms/loop.h"
 #include "platform/events.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 
 namespace common {
@@ -58,7 +59,12 @@ std::optional<Main_Pos> Main_Pos_Parse(std::string_view text) {
 
 bool Main_Pos_Place(forms::Form& form, std::string_view main_pos, std::optional<Main_Pos> inside) {
   const auto at = Main_Pos_Parse(main_pos);
-  if (!at) return false;
+  if (!at) {
+    // No main window to stand over: the middle of the screen, never its corner.
+    form.Left = (plat::get_system_metrics(plat::SM_CXSCREEN) * forms::TwipsPerPixel - form.Width) / 2;
+    form.Top = (plat::get_system_metrics(plat::SM_CYSCREEN) * forms::TwipsPerPixel - form.Height) / 2;
+    return false;
+  }
   if (inside) {
     form.Left = at->left + inside->left;
     form.Top = at->top + inside->top;

@@ -57,8 +57,8 @@ std::optional<Main_Pos> Main_Pos_Parse(std::string_view text);
 
 // Puts a popup of the main window where it belongs, from the text of [userinfo] main_pos:
 // at a place inside the main window (twips from its top left corner) when one is given,
-// else centred on it. A main_pos that is not two numbers leaves the form where it is;
-// false then.
+// else centred on it. A main_pos that is not two numbers (no main window has shown yet)
+// centres the form on the screen; false then.
 bool Main_Pos_Place(forms::Form& form, std::string_view main_pos, std::optional<Main_Pos> inside = std::nullopt);
 
 }  // namespace common

@@ -82,6 +82,9 @@ void text_faults(const Control& c, std::vector<std::string>& out) {
   const auto [room_w, room_h] = room_of(c);
   const int x = px(c.Left), y = px(c.Top);
   if (x >= room_w || y >= room_h || x + std::max(w, 1) <= 0 || y + std::max(h, 1) <= 0) return;
+  // A label never given a size holds a text for the program (a word read back), and shows
+  // none; one with a width and no height, or the other way round, was meant to be read.
+  if (label && w <= 0 && h <= 0) return;
   if (w <= 0 || h <= 0) {
     out.push_back(where(c) + ": the text \"" + t->text + "\" has no room (" + size_text(w, h) + " px)");
     return;

@@ -25,8 +25,9 @@ std::string Form_Type(const Form& f);
 std::vector<std::string> Place_Faults(const Form& f);
 
 // Texts of the shown controls (labels, option buttons, check boxes, command buttons, frames)
-// that do not fit. Without a display that measures text only a label with text and no width
-// or height is found.
+// that do not fit. Without a display that measures text only a label with text and a width
+// but no height (or a height but no width) is found; a label never given a size is a holder
+// of a text the program reads back.
 std::vector<std::string> Text_Faults(const Form& f);
 
 namespace detail {

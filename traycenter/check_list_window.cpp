@@ -323,7 +323,10 @@ void Check_List_Window::close_window() {
 }
 
 void Check_List_Window::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode == forms::vbKeyF4 && Shift == forms::vbAltMask) Alt_F4_Quit(p_, *this, "altmsg3");
+  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // The window answers Alt+F4 with its own question: the key goes no further.
+  KeyCode = 0;
+  Alt_F4_Quit(p_, *this, "altmsg3");
 }
 
 void Check_List_Window::normal_pictures() {

@@ -89,7 +89,10 @@ void frmMsgConShow::Form_MouseDown(int Button, int, float, float) {
 }
 
 void frmMsgConShow::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode == forms::vbKeyF4 && Shift == forms::vbAltMask) Alt_F4_Quit(p_, *this, "altmsg3");
+  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // The window answers Alt+F4 with its own question: the key goes no further.
+  KeyCode = 0;
+  Alt_F4_Quit(p_, *this, "altmsg3");
 }
 
 void frmMsgConShow::Answer(int a) {

@@ -28,7 +28,10 @@ void frmUpdate_End::ok_click() {
 }
 
 void frmUpdate_End::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode == forms::vbKeyF4 && Shift == forms::vbAltMask) Alt_F4_Quit(p_, *this, "altmsg3");
+  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // The window answers Alt+F4 with its own question: the key goes no further.
+  KeyCode = 0;
+  Alt_F4_Quit(p_, *this, "altmsg3");
 }
 
 }  // namespace traycenter

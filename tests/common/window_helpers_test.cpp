@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "common/NewHw_Wizard.h"
+#include "common/main_window.h"
 #include "common/mod_Delreg.h"
+#include "forms/form.h"
 #include "forms/testing.h"
 #include "platform/process.h"
+#include "platform/sysinfo.h"
 #include "platform/window.h"
 #include "programs.h"
 #include "temp_machine.h"
@@ -103,6 +106,34 @@ TEST(WindowCloseAll, GivesUpOnAWindowThatStays) {
   EXPECT_EQ(f.session.now(), 10 * common::kWindowCloseAllAttempts);
   EXPECT_EQ(events_of("winprobe", "action", "close").size(), static_cast<size_t>(common::kWindowCloseAllAttempts));
   EXPECT_EQ(p.exit_code(), plat::STILL_ACTIVE);
+}
+
+// A popup of the main window stands over it, by [userinfo] main_pos; before any main window
+// has shown (no readable main_pos) it stands in the middle of the screen, not at its corner.
+TEST(MainPosPlace, OverTheMainWindowOrInTheMiddleOfTheScreen) {
+  TempMachine m;
+  const int sw = plat::get_system_metrics(plat::SM_CXSCREEN) * 15,
+            sh = plat::get_system_metrics(plat::SM_CYSCREEN) * 15;
+  struct Case {
+    const char* main_pos;
+    std::optional<common::Main_Pos> inside;
+    bool read;
+    int left, top;
+  };
+  const Case cases[] = {
+      {" 1200,900 ", std::nullopt, true, 1200 + (9135 - 3000) / 2, 900 + (6090 - 1500) / 2},
+      {"1200,900", common::Main_Pos{300, 450}, true, 1500, 1350},
+      {"", std::nullopt, false, (sw - 3000) / 2, (sh - 1500) / 2},
+      {"left", common::Main_Pos{300, 450}, false, (sw - 3000) / 2, (sh - 1500) / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main_pos);
+    forms::Form f{"popup"};
+    f.Move(0, 0, 3000, 1500);
+    EXPECT_EQ(common::Main_Pos_Place(f, c.main_pos, c.inside), c.read);
+    EXPECT_EQ(f.Left, c.left);
+    EXPECT_EQ(f.Top, c.top);
+  }
 }
 
 }  // namespace

@@ -108,6 +108,11 @@ int Tool(const std::string& tool, const QStringList& args, const fs::path& machi
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("NCU_MACHINE", QString::fromStdString(machine.string()));
   env.remove("NCU_DISPLAY");
+  // The main window's browser: the page engine draws in software on a virtual display, with
+  // the display's GL that this test's own windows go without.
+  env.remove("QT_XCB_GL_INTEGRATION");
+  if (!env.contains("QT_QUICK_BACKEND")) env.insert("QT_QUICK_BACKEND", "software");
+  if (!env.contains("QTWEBENGINE_CHROMIUM_FLAGS")) env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
   // The browser engine that a tool loads keeps allocations of its own to the end.
   env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
   p.setProcessEnvironment(env);

@@ -104,6 +104,11 @@ TEST(FormCheck, ALabelWithTextNeedsRoomAndEachFaultIsToldOncePerShow) {
   f.Label1.Visible = true;
   f.Frame1.Visible = false;
   f.Show();
+  // A label never given a size holds a text the program reads back.
+  f.Hide();
+  f.Frame1.Visible = true;
+  f.Label1.Move(0, 0, 0, 0);
+  f.Show();
   EXPECT_EQ(faults(told), std::vector<std::string>{});
 
   // A plain form is a page control's window or a holder: its host places it.

@@ -216,8 +216,8 @@ std::vector<Step> Road::run() {
   int number = 0;
   size_t events_seen = plat::read_events().size();
   bool stop = false;
-  auto go = [&](const std::string& name, const std::string& title, const std::function<void(Step&)>& body,
-                bool ends = false) {
+  bool ending = false;  // the last step waits for the program's end
+  auto go = [&](const std::string& name, const std::string& title, const std::function<void(Step&)>& body) {
     if (stop) return;
     char prefix[8];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
@@ -235,7 +235,7 @@ std::vector<Step> Road::run() {
         s.faults.push_back(plat::event_field(events[i], "form") + ": " + plat::event_field(events[i], "fault"));
     events_seen = events.size();
     s.seconds = t.elapsed() / 1000.0;
-    if (!ends && pid_ && program_.state() == QProcess::NotRunning) {
+    if (!ending && pid_ && program_.state() == QProcess::NotRunning) {
       s.faults.push_back("updcenter.exe ended (exit code " + std::to_string(program_.exitCode()) + ")");
       stop = true;
     }
@@ -251,8 +251,10 @@ std::vector<Step> Road::run() {
   go("details", "the notice's Details: the install checklist", [&](Step& s) { step_details(s); });
   if (list_.w == 0) return steps;
   go("install", "the checklist's Install: the install window", [&](Step& s) { step_install(s); });
-  go(
-      "end", "the install runs to its end", [&](Step& s) { step_end(s); }, true);
+  go("end", "the install runs to its end", [&](Step& s) {
+    ending = true;
+    step_end(s);
+  });
   return steps;
 }
 
