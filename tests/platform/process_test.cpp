@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "installers.h"
 #include "platform/events.h"
+#include "platform/file.h"
 #include "platform/hostfile.h"
+#include "platform/machine_rest.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "programs.h"
 #include "temp_machine.h"
 
@@ -262,6 +270,38 @@ TEST(ProcessTable, ProgramStartedElsewhereEntersItself) {
   e = probe_start(second.pid());
   EXPECT_EQ(plat::event_field(e, "previnstance"), "1");
   EXPECT_TRUE(second.wait(10000));
+}
+
+// The machine is at rest once its programs have done their work: a program that ends has
+// ended, an idle one has opened its window and waits for messages. A watched process that
+// never rests holds the wait to its limit.
+TEST(MachineRest, ComesOnceEveryProgramHasEndedOrWaits) {
+  TempMachine m;
+  ProcessReaper reaper;
+  m.write("C:\\tools\\setup.exe", ncutest::Installer().file("C:\\done.txt", "1").exit(7).bytes());
+  m.write("C:\\tools\\idle.exe", ncutest::idle_program());
+  plat::Process setup = plat::start_process("\"C:\\tools\\setup.exe\"", plat::kShowHide);
+  plat::Process idle = plat::start_process("\"C:\\tools\\idle.exe\"", plat::kShowHide);
+  ASSERT_TRUE(setup.valid() && idle.valid());
+  ASSERT_TRUE(plat::wait_machine_at_rest(ncutest::kEventWaitMs));
+  EXPECT_EQ(setup.exit_code(), 7u);
+  EXPECT_TRUE(plat::file_exists("C:\\done.txt"));
+  EXPECT_EQ(idle.exit_code(), plat::STILL_ACTIVE);
+  EXPECT_NE(plat::find_window(std::nullopt, "idle.exe"), 0u);
+
+  // A process outside the machine that never waits.
+  const pid_t busy = ::fork();
+  ASSERT_GE(busy, 0);
+  if (busy == 0) {
+    volatile unsigned spins = 0;
+    for (;;) spins = spins + 1;
+  }
+  reaper.add(busy);
+  plat::rest_watch(busy, true);
+  EXPECT_FALSE(plat::wait_machine_at_rest(100));
+  plat::rest_watch(busy, false);
+  EXPECT_TRUE(plat::wait_machine_at_rest(ncutest::kEventWaitMs));
+  idle.terminate(0);
 }
 
 }  // namespace

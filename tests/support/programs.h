@@ -54,9 +54,14 @@ inline void install_program(const TempMachine& m, std::string_view bin, std::str
   fs::create_symlink(bin_path(bin), host);
 }
 
+// How long a test waits at most for an event of a real process (it started, opened a window,
+// wrote a file, ended): a guard against a hang only, so it holds on a host loaded far beyond
+// its cores. A test never waits so long for something that should not happen.
+inline constexpr int kEventWaitMs = 120000;
+
 // Polls until pred holds or timeout_ms of real time passed: what another process does
 // takes real time. True when pred held.
-inline bool wait_until(const std::function<bool()>& pred, int timeout_ms = 10000) {
+inline bool wait_until(const std::function<bool()>& pred, int timeout_ms = kEventWaitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
