@@ -24,7 +24,6 @@
 #include "platform/events.h"
 #include "platform/hostfile.h"
 #include "platform/kv_lines.h"
-#include "platform/machine_rest.h"
 #include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/running_image.h"
@@ -53,7 +52,6 @@ struct HostStat {
   unsigned long long start = 0;
   char state = '?';
   int ppid = 0;
-  int threads = 1;
   int exit_status = -1;  // a zombie's wait status, -1 when the host does not give it
 };
 
@@ -75,51 +73,12 @@ std::optional<HostStat> host_stat(int pid) {
   if (!ppid || !start || *start < 0) return std::nullopt;
   st.ppid = static_cast<int>(*ppid);
   st.start = static_cast<unsigned long long>(*start);
-  st.threads = static_cast<int>(parse_int(fields[17]).value_or(1));
   // Field 52, the exit code in wait's form, set once the process is a zombie.
   if (fields.size() > 49) st.exit_status = static_cast<int>(parse_int(fields[49]).value_or(-1));
   return st;
 }
 
 bool is_gone_state(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
-
-// A thread at work: running or ready to run, in an uninterruptible wait (a disc read, a
-// parent while its child is spawned), or held by a tracer (a leak check at a program's end).
-bool is_working_state(char state) { return state == 'R' || state == 'D' || state == 't' || state == 'W'; }
-
-char state_in_stat(const std::string& bytes) {
-  const size_t close = bytes.rfind(')');
-  return close != std::string::npos && close + 2 < bytes.size() ? bytes[close + 2] : '?';
-}
-
-// Whether a thread (its folder under /proc/<pid>/task) is at work, or a child it started that
-// is no program of the machine (a leak checker's tracer) is.
-bool task_at_work(const fs::path& task) {
-  const auto stat = host_read(task / "stat");
-  if (!stat) return false;
-  if (is_working_state(state_in_stat(*stat))) return true;
-  const auto children = host_read(task / "children");
-  if (!children) return false;
-  for (const auto& field : split(*children, ' ')) {
-    const auto pid = parse_int(trim(field, " \n"));
-    if (!pid || *pid <= 0 || *pid > std::numeric_limits<int>::max()) continue;
-    const auto bytes = host_read("/proc/" + std::to_string(*pid) + "/stat");
-    if (bytes && is_working_state(state_in_stat(*bytes))) return true;
-  }
-  return false;
-}
-
-// Whether any thread of a live process is at work now.
-bool host_at_work(int pid, const HostStat& st) {
-  if (is_working_state(st.state)) return true;
-  if (is_gone_state(st.state)) return false;
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  if (st.threads <= 1) return task_at_work(tasks / std::to_string(pid));
-  std::error_code ec;
-  for (fs::directory_iterator it(tasks, ec), end; !ec && it != end; it.increment(ec))
-    if (task_at_work(it->path())) return true;
-  return false;
-}
 
 unsigned long long self_start() {
   static const unsigned long long s = [] {
@@ -729,70 +688,6 @@ std::string process_module_path(int pid) {
 unsigned long long process_start_stamp(int pid) {
   auto st = host_stat(pid);
   return st && !is_gone_state(st->state) ? st->start : 0;
-}
-
-namespace {
-
-struct RestWatch {
-  std::mutex mu;
-  std::map<int, unsigned long long> outside;  // pid and start stamp
-};
-
-RestWatch& rest_watch_list() {
-  static RestWatch w;
-  return w;
-}
-
-// Whether a process of the machine other than this one, or a watched one, is at work.
-bool machine_at_work() {
-  const int self = ::getpid();
-  std::error_code ec;
-  if (!machine_root().empty()) {
-    for (fs::directory_iterator it(procs_dir(), ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (name.empty() || name[0] == '.') continue;
-      const auto bytes = host_read(it->path());
-      const auto e = bytes ? parse_entry(*bytes) : std::nullopt;
-      if (!e || e->info.pid == self) continue;
-      const auto st = host_stat(e->info.pid);
-      if (st && st->start == e->start && host_at_work(e->info.pid, *st)) return true;
-    }
-  }
-  auto& w = rest_watch_list();
-  std::lock_guard lock(w.mu);
-  for (const auto& [pid, start] : w.outside) {
-    const auto st = host_stat(pid);
-    if (st && st->start == start && host_at_work(pid, *st)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void rest_watch(int pid, bool on) {
-  auto& w = rest_watch_list();
-  std::lock_guard lock(w.mu);
-  if (!on) {
-    w.outside.erase(pid);
-    return;
-  }
-  if (const auto st = host_stat(pid); st && !is_gone_state(st->state)) w.outside[pid] = st->start;
-}
-
-bool wait_machine_at_rest(int limit_ms) {
-  bool watched = false;
-  {
-    auto& w = rest_watch_list();
-    std::lock_guard lock(w.mu);
-    watched = !w.outside.empty();
-  }
-  if (machine_root().empty() && !watched) return true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (machine_at_work()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 int current_process_id() { return static_cast<int>(::getpid()); }
