@@ -98,7 +98,7 @@ TEST(StartProcess, FindsTheProgramByTheWindowsRules) {
     EXPECT_EQ(plat::event_field(e, "program"), c.program) << c.command;
     EXPECT_EQ(plat::event_field(e, "args"), c.args) << c.command;
     EXPECT_EQ(plat::event_field(e, "cmdline"), c.command) << c.command;
-    EXPECT_TRUE(p.wait(10000));
+    EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
   }
 
   // An unquoted path with blanks is tried by prefix: a program at the shorter prefix wins.
@@ -108,7 +108,7 @@ TEST(StartProcess, FindsTheProgramByTheWindowsRules) {
   const auto e = probe_start(p.pid());
   EXPECT_EQ(plat::event_field(e, "program"), "C:\\Program Files\\My.exe");
   EXPECT_EQ(plat::event_field(e, "args"), "App\\probe.exe -x");
-  EXPECT_TRUE(p.wait(10000));
+  EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
 
   // A file that is not a program cannot be started.
   m.write("C:\\Tools\\notes.exe", "just text");
@@ -134,7 +134,7 @@ TEST(StartProcess, ChildInheritsMachineFolderAndShowState) {
       logged = plat::event_field(s, "show") == plat::show_state_name(show) &&
                plat::event_field(s, "program") == "C:\\Program Files\\x\\probe.exe";
     EXPECT_TRUE(logged) << show;
-    EXPECT_TRUE(p.wait(10000));
+    EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
   }
   EXPECT_EQ(plat::show_state_name(plat::kShowHide), "hidden");
   EXPECT_EQ(plat::show_state_name(plat::kShowNormalFocus), "normal");
@@ -172,7 +172,7 @@ TEST(Process, ExitCodesWaitsAndTerminate) {
   EXPECT_EQ(other.exit_code(), plat::STILL_ACTIVE);
   ASSERT_TRUE(other.terminate(300));
   EXPECT_FALSE(listed("probe.exe")) << "gone from the snapshot once terminate returns";
-  EXPECT_TRUE(p.wait(10000));
+  EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(p.exit_code(), 300u);
   EXPECT_EQ(other.exit_code(), 300u);
   EXPECT_FALSE(plat::open_process(p.pid()).valid());
@@ -211,7 +211,7 @@ TEST(ProcessTable, SnapshotNamesPathsAndOrder) {
   // A process that ended some other way drops out; so does an entry whose pid now belongs
   // to a different host process.
   ASSERT_EQ(::kill(b.pid(), SIGKILL), 0);
-  ASSERT_TRUE(b.wait(10000));
+  ASSERT_TRUE(b.wait(ncutest::kEventWaitMs));
   plat::host_replace(m.root() / "run/procs/1", "pid=1\nstart=12345\nppid=0\nexe=hwscan.exe\npath=C:\\hwscan.exe\n");
   const auto after = plat::process_snapshot();
   ASSERT_EQ(after.size(), 1u);
@@ -235,7 +235,7 @@ TEST(ProcessTable, TwoMachinesNeverSeeEachOther) {
     install_program(b, "taskend", "C:\\x\\taskend.exe");
     plat::Process end = plat::start_process("C:\\x\\taskend.exe traywatch.exe", plat::kShowHide);
     ASSERT_TRUE(end.valid());
-    ASSERT_TRUE(end.wait(10000));
+    ASSERT_TRUE(end.wait(ncutest::kEventWaitMs));
     EXPECT_TRUE(events_of("taskend", "action", "end").empty());
   }
   EXPECT_EQ(in_a.exit_code(), plat::STILL_ACTIVE);
@@ -269,7 +269,7 @@ TEST(ProcessTable, ProgramStartedElsewhereEntersItself) {
   ASSERT_TRUE(second.valid());
   e = probe_start(second.pid());
   EXPECT_EQ(plat::event_field(e, "previnstance"), "1");
-  EXPECT_TRUE(second.wait(10000));
+  EXPECT_TRUE(second.wait(ncutest::kEventWaitMs));
 }
 
 // The machine is at rest once its programs have done their work: a program that ends has
