@@ -16,6 +16,7 @@
 
 #include "platform/events.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/xml.h"
 #include "temp_machine.h"
 
@@ -68,6 +69,19 @@ inline bool wait_until(const std::function<bool()>& pred, int timeout_ms = kEven
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Ends, by id, every running program of the current machine with this exe name (without
+// regard to case): how a test ends a stand-in that runs until the test has seen what it
+// waited for. The number of programs ended.
+inline int end_programs(std::string_view exe, uint32_t code = 0) {
+  int ended = 0;
+  for (const auto& e : plat::process_snapshot()) {
+    if (!plat::iequals(e.exe_name, exe)) continue;
+    plat::Process p = plat::open_process(e.pid);
+    if (p.valid() && p.terminate(code)) ++ended;
+  }
+  return ended;
 }
 
 // The events of the log of a kind whose field `field` is `value` (any when field is empty).
