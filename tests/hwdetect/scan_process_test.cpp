@@ -100,7 +100,7 @@ TEST(HwScanProcess, GatesLeaveTheDeviceListAlone) {
     const std::string ini = "C:\\WINDOWS\\norvik_up.ini";
     const std::string old_ini = "[SysInfo]\r\nSubSysNo=80F01043\r\nhwtype=d\r\n";
     plat::write_file(ini, old_ini);
-    EXPECT_EQ(hwtest::run_hwscan("", 120000), 0u);
+    EXPECT_EQ(hwtest::run_hwscan(""), 0u);
     EXPECT_EQ(plat::read_file(kDriverXml).value_or(""), old);
     EXPECT_EQ(plat::read_file(ini).value_or("<none>"), old_ini);
     if (c.fact_key && std::string_view(c.fact_key) == "start_fails") {

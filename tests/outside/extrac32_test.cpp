@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using ncutest::TempMachine;
 
-constexpr int kRunLimitMs = 20000;
+constexpr int kRunLimitMs = ncutest::kEventWaitMs;
 
 struct ProcessRun {
   bool exited = false;  // ended by itself with an exit code (no signal, no time-out)

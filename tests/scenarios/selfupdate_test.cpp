@@ -39,7 +39,7 @@ constexpr const char* kModel = "DMZ40";
 constexpr const char* kArea = "/auto_two/DMZ40/0009";
 constexpr const char* kGuid = "NorvikCorvaneUpdate";
 constexpr const char* kUninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NorvikCorvaneUpdate";
-constexpr int kRunMs = 60000;
+constexpr int kRunMs = ncutest::kEventWaitMs;
 
 std::string Bytes(size_t n, char seed) {
   std::string s(n, '\0');

@@ -14,6 +14,7 @@
 #include "platform/hostfile.h"
 #include "platform/machine_rest.h"
 #include "platform/text.h"
+#include "programs.h"
 #include "temp_machine.h"
 
 extern char** environ;
@@ -24,7 +25,7 @@ namespace ncutest {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
+constexpr int kStartTimeoutMs = kEventWaitMs;
 
 }  // namespace
 
