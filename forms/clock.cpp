@@ -5,11 +5,23 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/machine_rest.h"
+
 namespace forms {
 
 namespace {
 
 Clock* installed = nullptr;
+
+// How long the virtual clock waits at most for the machine's processes to come to rest
+// before it moves on all the same (a process that never rests would hold it for ever).
+constexpr int kRestLimitMs = 30000;
+
+// Before the virtual clock moves on: real work of the machine's processes (a program that
+// starts, a setup that writes its files, a window that answers a message) takes no virtual
+// time, however slowly a loaded host lets it run. Processes that wait (for a message, on a
+// real timer, for the network) let the clock move.
+void let_the_machine_rest() { plat::wait_machine_at_rest(kRestLimitMs); }
 
 RealClock& real_clock() {
   static RealClock c;
@@ -77,11 +89,15 @@ plat::LocalTime VirtualClock::local_now(int* millisecond) {
 }
 
 void VirtualClock::sleep_ms(int64_t ms) {
-  if (ms > 0) ticks_ += ms;
+  if (ms <= 0) return;
+  let_the_machine_rest();
+  ticks_ += ms;
 }
 
 void VirtualClock::move_to(int64_t ticks) {
-  if (ticks > ticks_) ticks_ = ticks;
+  if (ticks <= ticks_) return;
+  let_the_machine_rest();
+  ticks_ = ticks;
 }
 
 void VirtualClock::set_local(const plat::LocalTime& t) { local_base_ms_ = local_ms(t) - ticks_; }

@@ -1,7 +1,10 @@
 #pragma once
 // The clock service. Programs run on the real clock; tests install a virtual clock, on which
 // waits and timers take no real time: Sleep moves the clock on, and advance() runs every
-// timer at its due time, in order, so an hour of minute ticks passes in milliseconds.
+// timer at its due time, in order, so an hour of minute ticks passes in milliseconds. Real
+// work takes no virtual time either: before it moves on, the virtual clock waits until the
+// machine's processes are at rest (platform/machine_rest.h), so a test sees a started
+// program's work done at its next poll, however loaded the host is.
 
 #include <cstdint>
 #include <memory>

@@ -220,7 +220,7 @@ TEST(HwScanWaitEnd, AHungScanIsEndedAfterTheBound) {
   // the scan was ended.
   EXPECT_GE(f.session.now(), common::kHwScanWaitLimitMs);
   EXPECT_LT(f.session.now(), common::kHwScanWaitLimitMs + 1000);
-  EXPECT_TRUE(scan.wait(2000));
+  EXPECT_TRUE(scan.wait(ncutest::kEventWaitMs));
   common::App_Path_Set("");
 }
 

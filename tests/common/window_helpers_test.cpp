@@ -58,7 +58,7 @@ TEST(NewHwWizardClose, ClosesEveryTitledWindowOfTheWizardProcess) {
   // The shown page and the hidden titled window, each handled before the call returned;
   // the untitled windows and the other program's window of the same title got nothing.
   EXPECT_EQ(wizard_closes(), (std::vector<std::string>{"Found New Hardware Wizard", "Hardware Installation"}));
-  EXPECT_TRUE(wizard.wait(10000));
+  EXPECT_TRUE(wizard.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(other.exit_code(), plat::STILL_ACTIVE);
   EXPECT_TRUE(events_of("winprobe", "action", "close").empty());
   EXPECT_EQ(f.session.now(), 0) << "found at the first look";
@@ -88,8 +88,8 @@ TEST(WindowCloseAll, ClosesEveryWindowOfTheTitle) {
   plat::Process b = f.probe("-class B -caption Attention", "Attention");
   common::Window_Close_All("Attention");
   EXPECT_EQ(plat::find_window(std::nullopt, "Attention"), 0u);
-  EXPECT_TRUE(a.wait(10000));
-  EXPECT_TRUE(b.wait(10000));
+  EXPECT_TRUE(a.wait(ncutest::kEventWaitMs));
+  EXPECT_TRUE(b.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(events_of("winprobe", "action", "close").size(), 2u);
 }
 

@@ -1,6 +1,7 @@
 // The message loop on the virtual clock: timers in order, coalescing, re-entrancy, End.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,11 @@
 
 #include "forms/forms.h"
 #include "forms/testing.h"
+#include "installers.h"
+#include "platform/file.h"
+#include "platform/process.h"
 #include "platform/window.h"
+#include "programs.h"
 #include "temp_machine.h"
 
 namespace {
@@ -257,6 +262,48 @@ TEST(Clock, VirtualLocalTimeAndWeekday) {
   s.clock().set_local(plat::LocalTime{2008, 3, 3, 21, 59, 0});
   forms::Sleep(60000);
   EXPECT_EQ(forms::Now(), (plat::LocalTime{2008, 3, 3, 22, 0, 0}));
+}
+
+// What a started program does takes no virtual time, however long it takes the host: the
+// clock moves on (a sleep, a timer's due time) only once the program has done its work, so
+// a wait of one poll sees the setup ended and the idle program's window open.
+TEST(Clock, TheVirtualClockWaitsForTheWorkOfTheMachinesPrograms) {
+  ncutest::TempMachine m;
+  ncutest::ProcessReaper reaper;
+  forms::VirtualSession s;
+  m.write("C:\\tools\\setup.exe", ncutest::Installer().file("C:\\done.txt", "1").bytes());
+  m.write("C:\\tools\\idle.exe", ncutest::idle_program());
+  Form f("frm");
+  Timer t(&f, "Timer1");
+  t.Interval = 10;
+  t.Tick = [&] { t.Enabled = false; };
+  f.Load();
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+  } cases[] = {
+      {"sleep", [] { forms::Sleep(10); }},
+      {"timer",
+       [&] {
+         t.Enabled = true;
+         forms::advance(10);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::Process setup = plat::start_process("\"C:\\tools\\setup.exe\"", plat::kShowHide);
+    plat::Process idle = plat::start_process("\"C:\\tools\\idle.exe\"", plat::kShowHide);
+    ASSERT_TRUE(setup.valid() && idle.valid());
+    const int64_t before = s.now();
+    c.move();
+    EXPECT_EQ(s.now() - before, 10);
+    EXPECT_EQ(setup.exit_code(), 0u);
+    EXPECT_TRUE(plat::file_exists("C:\\done.txt"));
+    EXPECT_NE(plat::find_window(std::nullopt, "idle.exe"), 0u);
+    EXPECT_EQ(idle.exit_code(), plat::STILL_ACTIVE);
+    idle.terminate(0);
+    plat::delete_file("C:\\done.txt");
+  }
 }
 
 TEST(Clock, StampsAndMinutesBetweenLocalTimes) {

@@ -71,7 +71,7 @@ struct ProfileMachine {
 };
 
 // Runs hwscan.exe with the arguments and waits for it (and anything it leaves) to end.
-inline uint32_t run_hwscan(std::string_view args, int timeout_ms = 60000) {
+inline uint32_t run_hwscan(std::string_view args, int timeout_ms = ncutest::kEventWaitMs) {
   plat::Process p = plat::start_process("\"" + prog("hwscan.exe") + "\" " + std::string(args), plat::kShowHide);
   if (!p.valid() || !p.wait(timeout_ms)) return 0xFFFFFFFF;
   return p.exit_code();

@@ -100,7 +100,7 @@ TEST(HwScanProcess, GatesLeaveTheDeviceListAlone) {
     const std::string ini = "C:\\WINDOWS\\norvik_up.ini";
     const std::string old_ini = "[SysInfo]\r\nSubSysNo=80F01043\r\nhwtype=d\r\n";
     plat::write_file(ini, old_ini);
-    EXPECT_EQ(hwtest::run_hwscan("", 120000), 0u);
+    EXPECT_EQ(hwtest::run_hwscan(""), 0u);
     EXPECT_EQ(plat::read_file(kDriverXml).value_or(""), old);
     EXPECT_EQ(plat::read_file(ini).value_or("<none>"), old_ini);
     if (c.fact_key && std::string_view(c.fact_key) == "start_fails") {
@@ -180,7 +180,7 @@ TEST(HwScanProcess, SecondStartAndReadersDuringAScan) {
   plat::make_dirs("C:\\second");
   EXPECT_EQ(hwtest::run_hwscan("C:\\second\\"), 0u);
   EXPECT_FALSE(plat::file_exists("C:\\second\\driver.xml"));
-  EXPECT_TRUE(first.wait(60000));
+  EXPECT_TRUE(first.wait(ncutest::kEventWaitMs));
   stop = true;
   reader.join();
   EXPECT_GT(loads.load(), 0);
@@ -218,7 +218,7 @@ TEST(CheckProcess, WritesMakerAndFamily) {
   ncutest::ProcessReaper reaper;
   auto run_check = [] {
     plat::Process p = plat::start_process("\"" + prog("check.exe") + "\"", plat::kShowHide);
-    return p.valid() && p.wait(60000) ? p.exit_code() : 0xFFFFFFFFu;
+    return p.valid() && p.wait(ncutest::kEventWaitMs) ? p.exit_code() : 0xFFFFFFFFu;
   };
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(run_check(), 0u);
@@ -264,7 +264,7 @@ TEST(HwScanProcess, TheSampleGraphicsPackageUpdatesTheDeviceForTheNextScan) {
   for (const std::string& command : {"\"" + folder + "\\igfx_xp_145000.exe\"", "\"" + folder + "\\setup.exe\" -s"}) {
     plat::Process p = plat::start_process_in(command, plat::kShowHide, folder);
     ASSERT_TRUE(p.valid()) << command;
-    ASSERT_TRUE(p.wait(20000)) << command;
+    ASSERT_TRUE(p.wait(ncutest::kEventWaitMs)) << command;
   }
   const auto driver = ncutest::events_of("installer", "action", "driver");
   ASSERT_EQ(driver.size(), 1u);

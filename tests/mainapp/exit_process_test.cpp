@@ -31,7 +31,7 @@ TEST(ExitProcess, ACloseFromAnotherProgramEndsEveryInstanceAndRestartsTheWatcher
   const auto end = r.start("start");
   EXPECT_TRUE(end.window);
   EXPECT_EQ(end.exit_code, 0u);
-  EXPECT_TRUE(old.wait(10000));
+  EXPECT_TRUE(old.wait(ncutest::kEventWaitMs));
   EXPECT_TRUE(ncutest::wait_until([] { return Main_Programs().empty(); }));
   EXPECT_EQ(Ini("UserInfo", "batchsetup"), "");
   EXPECT_TRUE(Boxes().empty()) << "a close from outside asks nothing";

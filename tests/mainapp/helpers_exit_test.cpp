@@ -26,7 +26,7 @@ TEST(Helpers, ProcessesByTheEndOfTheirNameOrByTheWholeName) {
   EXPECT_EQ(mainapp::Process_Id_Find("MYHWSCAN.EXE"), mine.pid());
   EXPECT_TRUE(mainapp::Process_Run_Check("hwscan.exe"));
   EXPECT_TRUE(mainapp::Process_Kill("HWSCAN.exe"));
-  EXPECT_TRUE(mine.wait(5000));
+  EXPECT_TRUE(mine.wait(ncutest::kEventWaitMs));
   EXPECT_FALSE(mainapp::Process_Run_Check("hwscan.exe"));
 }
 
@@ -103,7 +103,7 @@ TEST(Helpers, AStaleVersionHandleClosesNothingAndOtherTitlesAreLookedUp) {
   }
   EXPECT_TRUE(ncutest::events_of("winprobe", "action", "close").empty());
   mainapp::Window_Close_ByTitle("Other");
-  EXPECT_TRUE(other.wait(5000));
+  EXPECT_TRUE(other.wait(ncutest::kEventWaitMs));
   if (other.exit_code() == plat::STILL_ACTIVE) other.terminate(1);
   EXPECT_EQ(ncutest::events_of("winprobe", "action", "close").size(), 1u);
 }

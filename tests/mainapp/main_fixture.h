@@ -109,7 +109,7 @@ struct Main_Machine {
   // Starts the main program with the argument text and waits for its end; a start that
   // passed loads the main window, which gets WM_CLOSE. exit_code stays 259 when the process
   // still runs after timeout_ms.
-  Start_Result start(std::string_view arguments, int timeout_ms = 30000) const {
+  Start_Result start(std::string_view arguments, int timeout_ms = ncutest::kEventWaitMs) const {
     Start_Result r;
     plat::Process p = plat::start_process(Quoted(kInst + "tessaly.exe") + (arguments.empty() ? "" : " ") +
                                               std::string(arguments),

@@ -165,7 +165,7 @@ TEST(SecondStart, AltF4OnTheWindowAsksAndYesEndsIt) {
       EXPECT_EQ(Ini("userinfo", "batchsetup"), "2");
       EXPECT_TRUE(plat::window_info(first.window)->visible);
     } else {
-      EXPECT_TRUE(first.process.wait(20000)) << "the program and its lingering instances end";
+      EXPECT_TRUE(first.process.wait(ncutest::kEventWaitMs)) << "the program and its lingering instances end";
       EXPECT_EQ(Ini("userinfo", "batchsetup"), "");
       EXPECT_EQ(ncutest::events_of("process_start", "program", kInst + "traywatch.exe").size(), 1u);
     }

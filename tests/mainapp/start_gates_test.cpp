@@ -156,7 +156,7 @@ TEST(StartGates, BatchdownAnsweredYesEndsTheModelScan) {
   r.run_as("traywatch", "batchdown.exe");
   plat::Process scan = r.run_as("traywatch", "hwscan.exe");
   EXPECT_TRUE(r.start("start").window);
-  EXPECT_TRUE(scan.wait(5000));
+  EXPECT_TRUE(scan.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(Ini("userinfo", "tessaly_job"), "99");
 }
 

@@ -301,7 +301,7 @@ TEST(OldFinder, ItsWindowIsClosedAndItsEntryRemoved) {
   EXPECT_EQ(ncutest::events_of("winprobe", "action", "close").size(), 1u);
   EXPECT_EQ(plat::find_window(std::nullopt, "Old Finder Window"), 0u);
   EXPECT_EQ(Uninstall_Keys(), std::vector<std::string>{"{NEW}"});
-  EXPECT_TRUE(old.wait(5000));
+  EXPECT_TRUE(old.wait(ncutest::kEventWaitMs));
 }
 
 TEST(OldFinder, NothingToCloseWithoutTheTitleFile) {

@@ -59,7 +59,7 @@ TEST(Starters, TheSelfUpdaterHandsStartToTheRunningMainProgram) {
   // The desktop shortcut's start: the updater finds the main program running and starts it
   // with "start", which hands over to the first and ends.
   plat::Process updater = plat::start_process(Quoted(kInst + "tslautoup.exe") + " tessaly", plat::kShowHide);
-  ASSERT_TRUE(updater.wait(30000));
+  ASSERT_TRUE(updater.wait(ncutest::kEventWaitMs));
   const auto second = ncutest::events_of("process_start", "command", Quoted(kInst + "tessaly.exe") + " start");
   ASSERT_EQ(second.size(), 2u);
   const int second_pid = std::stoi(plat::event_field(second[1], "child"));
@@ -67,7 +67,7 @@ TEST(Starters, TheSelfUpdaterHandsStartToTheRunningMainProgram) {
   EXPECT_EQ(first.exit_code(), 259u);
   EXPECT_EQ(Main_Instances(), 1);
   plat::post_message(Main_Machine::Main_Window_Of(first.pid()), plat::WM_CLOSE);
-  EXPECT_TRUE(first.wait(10000));
+  EXPECT_TRUE(first.wait(ncutest::kEventWaitMs));
 }
 
 TEST(Starters, ASecondStartHandsOverAndEndsCleanly) {
@@ -85,7 +85,7 @@ TEST(Starters, ASecondStartHandsOverAndEndsCleanly) {
   }
   EXPECT_EQ(ncutest::events_of("process_start", "program", kInst + "langprobe.exe").size(), 1u);
   plat::post_message(Main_Machine::Main_Window_Of(first.pid()), plat::WM_CLOSE);
-  EXPECT_TRUE(first.wait(10000));
+  EXPECT_TRUE(first.wait(ncutest::kEventWaitMs));
 }
 
 }  // namespace

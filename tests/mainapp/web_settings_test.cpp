@@ -97,7 +97,7 @@ TEST(WebSettings, ClassIdentifiersAreTheOnesRegsvr32Wrote) {
     ncutest::install_program(r.m, lib, kInst + lib);
     plat::Process p = plat::start_process(Quoted(regsvr) + " /s " + Quoted(kInst + lib), plat::kShowHide);
     ASSERT_TRUE(p.valid());
-    ASSERT_TRUE(p.wait(20000));
+    ASSERT_TRUE(p.wait(ncutest::kEventWaitMs));
     EXPECT_EQ(p.exit_code(), 0u) << lib;
     ++registered;
   }

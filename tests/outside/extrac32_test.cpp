@@ -19,6 +19,7 @@
 #include "platform/events.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "programs.h"
 #include "temp_machine.h"
 
 extern char** environ;
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using ncutest::TempMachine;
 
-constexpr int kRunLimitMs = 20000;
+constexpr int kRunLimitMs = ncutest::kEventWaitMs;
 
 struct ProcessRun {
   bool exited = false;  // ended by itself with an exit code (no signal, no time-out)
@@ -249,7 +250,7 @@ TEST_F(Extrac32Test, RefusesDeviceNamesAndWritesProgramsThatStart) {
   uint32_t error = 0;
   plat::Process p = plat::start_process("\"" + work_ + "\\setup.exe\" -exit 4", plat::kShowHide, &error);
   ASSERT_TRUE(p.valid()) << "error " << error;
-  ASSERT_TRUE(p.wait(10000));
+  ASSERT_TRUE(p.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(p.exit_code(), 4u);
 }
 

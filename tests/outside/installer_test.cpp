@@ -34,7 +34,7 @@ std::string reg_text(const std::string& name) {
 uint32_t run_to_end(const std::string& command, const std::string& cwd = "") {
   plat::Process p = plat::start_process_in(command, plat::kShowNormalFocus, cwd);
   EXPECT_TRUE(p.valid()) << command;
-  EXPECT_TRUE(p.wait(20000)) << command;
+  EXPECT_TRUE(p.wait(ncutest::kEventWaitMs)) << command;
   return p.exit_code();
 }
 
@@ -58,7 +58,7 @@ TEST(InstallerStandIn, RunsItsTrailerInOrderAndLogsEachAction) {
   ASSERT_TRUE(p.valid());
   // The window stays while the installer lingers and goes with it.
   EXPECT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Attention") != 0; }));
-  ASSERT_TRUE(p.wait(20000));
+  ASSERT_TRUE(p.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(p.exit_code(), 7u);
   EXPECT_EQ(plat::find_window(std::nullopt, "Attention"), 0u);
   EXPECT_EQ(reg_text("Version"), "1.2.3");
@@ -108,7 +108,7 @@ TEST(InstallerStandIn, WithoutATrailerItIdlesUntilClosed) {
   EXPECT_FALSE(p.wait(300));
   EXPECT_EQ(p.exit_code(), plat::STILL_ACTIVE);
   EXPECT_TRUE(plat::post_message(w, plat::WM_CLOSE, 0, 0));
-  ASSERT_TRUE(p.wait(10000));
+  ASSERT_TRUE(p.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(p.exit_code(), 0u);
   EXPECT_EQ(events_of("installer", "action", "close").size(), 1u);
 }

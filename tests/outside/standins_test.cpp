@@ -28,7 +28,7 @@ std::string ini_read(const char* section, const char* key) {
 void run_to_end(const std::string& command) {
   plat::Process p = plat::start_process(command, plat::kShowHide);
   ASSERT_TRUE(p.valid()) << command;
-  ASSERT_TRUE(p.wait(10000)) << command;
+  ASSERT_TRUE(p.wait(ncutest::kEventWaitMs)) << command;
 }
 
 TEST(LangProbe, WritesTheGroupOnlyForAnAdministrator) {
@@ -54,9 +54,9 @@ TEST(TaskEnd, EndsEveryListedNameByTheEndOfTheExeName) {
   for (const char* exe : programs)
     running.push_back(plat::start_process(std::string("C:\\bin\\") + exe, plat::kShowHide));
   run_to_end("C:\\bin\\taskend.exe TESSALY.EXE,autopatch.exe-, autopatch.exe");
-  EXPECT_TRUE(running[0].wait(10000));
-  EXPECT_TRUE(running[1].wait(10000)) << "a name that merely ends with the given one";
-  EXPECT_TRUE(running[2].wait(10000));
+  EXPECT_TRUE(running[0].wait(ncutest::kEventWaitMs));
+  EXPECT_TRUE(running[1].wait(ncutest::kEventWaitMs)) << "a name that merely ends with the given one";
+  EXPECT_TRUE(running[2].wait(ncutest::kEventWaitMs));
   EXPECT_EQ(running[3].exit_code(), plat::STILL_ACTIVE);
   EXPECT_EQ(running[0].exit_code(), 0u);
   EXPECT_EQ(events_of("taskend", "action", "end").size(), 3u);
@@ -92,7 +92,7 @@ TEST(IdleStandIns, EndOnceTheirMachineIsGone) {
     ASSERT_TRUE(ncutest::wait_until([kind] { return !events_of(kind, "action", "start").empty(); }));
     EXPECT_FALSE(p.wait(300)) << "idles while its machine is there";
     std::filesystem::remove(m.root() / "machine.ini");
-    EXPECT_TRUE(p.wait(10000));
+    EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
   }
 }
 
@@ -128,7 +128,7 @@ TEST(MsiExec, PackagesAndProductsWithTheirExitCodes) {
     plat::Process p = plat::start_process(std::string("\"C:\\WINDOWS\\system32\\msiexec.exe\" ") + c.args,
                                           plat::kShowHide);
     ASSERT_TRUE(p.valid()) << c.args;
-    ASSERT_TRUE(p.wait(10000)) << c.args;
+    ASSERT_TRUE(p.wait(ncutest::kEventWaitMs)) << c.args;
     EXPECT_EQ(p.exit_code(), c.code) << c.args;
   }
   plat::HKey k = 0;

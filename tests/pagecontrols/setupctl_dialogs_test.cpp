@@ -85,7 +85,7 @@ TEST(SetupctlDialogs, AltF4AnsweredYesAnswersNoAndEndsTheMainProgram) {
   Dialog_Press press("AltF4");
   forms::dialogs().answer(forms::vbYes);
   EXPECT_EQ(Ask(t, *c), 0);
-  EXPECT_TRUE(main.wait(5000));
+  EXPECT_TRUE(main.wait(ncutest::kEventWaitMs));
   if (main.exit_code() == plat::STILL_ACTIVE) main.terminate(1);
   ASSERT_EQ(forms::dialogs().shown().size(), 1u);
   EXPECT_EQ(forms::dialogs().shown()[0].request.prompt,

@@ -95,7 +95,7 @@ TEST(StartAnyFile, ProgramsTheMachineWroteStart) {
   uint32_t error = 0;
   plat::Process p = plat::start_process("\"C:\\update\\X1\\setup.exe\" -exit 7", plat::kShowHide, &error);
   ASSERT_TRUE(p.valid()) << "error " << error;
-  ASSERT_TRUE(p.wait(10000));
+  ASSERT_TRUE(p.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(p.exit_code(), 7u);
   plat::Process bad = plat::start_process("C:\\update\\X1\\readme.exe", plat::kShowHide, &error);
   EXPECT_FALSE(bad.valid());
@@ -146,7 +146,7 @@ TEST(ExitCodes, EveryHandleReadsTheSameCode) {
     ASSERT_EQ(::waitpid(helper, nullptr, 0), helper);
     EXPECT_EQ(parents, c.code) << c.command;
     ASSERT_TRUE(mine.valid()) << c.command;
-    ASSERT_TRUE(mine.wait(10000));
+    ASSERT_TRUE(mine.wait(ncutest::kEventWaitMs));
     EXPECT_EQ(mine.exit_code(), c.code) << c.command;
   }
 }
@@ -164,7 +164,7 @@ TEST(StartProcessIn, TheChildsFolderLeavesOursAlone) {
   plat::Process p = plat::start_process_in("\"C:\\Program Files\\Tool\\probe.exe\"", plat::kShowHide,
                                            "C:\\Program Files\\Tool");
   ASSERT_TRUE(p.valid());
-  ASSERT_TRUE(p.wait(10000));
+  ASSERT_TRUE(p.wait(ncutest::kEventWaitMs));
   const auto started = ncutest::events_of("winprobe", "action", "start");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(plat::event_field(started[0], "cwd"), "C:\\Program Files\\Tool");

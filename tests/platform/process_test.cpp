@@ -2,10 +2,18 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "installers.h"
 #include "platform/events.h"
+#include "platform/file.h"
 #include "platform/hostfile.h"
+#include "platform/machine_rest.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "programs.h"
 #include "temp_machine.h"
 
@@ -91,7 +99,7 @@ TEST(StartProcess, FindsTheProgramByTheWindowsRules) {
     EXPECT_EQ(plat::event_field(e, "program"), c.program) << c.command;
     EXPECT_EQ(plat::event_field(e, "args"), c.args) << c.command;
     EXPECT_EQ(plat::event_field(e, "cmdline"), c.command) << c.command;
-    EXPECT_TRUE(p.wait(10000));
+    EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
   }
 
   // An unquoted path with blanks is tried by prefix: a program at the shorter prefix wins.
@@ -101,7 +109,7 @@ TEST(StartProcess, FindsTheProgramByTheWindowsRules) {
   const auto e = probe_start(p.pid());
   EXPECT_EQ(plat::event_field(e, "program"), "C:\\Program Files\\My.exe");
   EXPECT_EQ(plat::event_field(e, "args"), "App\\probe.exe -x");
-  EXPECT_TRUE(p.wait(10000));
+  EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
 
   // A file that is not a program cannot be started.
   m.write("C:\\Tools\\notes.exe", "just text");
@@ -127,7 +135,7 @@ TEST(StartProcess, ChildInheritsMachineFolderAndShowState) {
       logged = plat::event_field(s, "show") == plat::show_state_name(show) &&
                plat::event_field(s, "program") == "C:\\Program Files\\x\\probe.exe";
     EXPECT_TRUE(logged) << show;
-    EXPECT_TRUE(p.wait(10000));
+    EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
   }
   EXPECT_EQ(plat::show_state_name(plat::kShowHide), "hidden");
   EXPECT_EQ(plat::show_state_name(plat::kShowNormalFocus), "normal");
@@ -182,7 +190,7 @@ TEST(Process, ExitCodesWaitsAndTerminate) {
   EXPECT_EQ(other.exit_code(), plat::STILL_ACTIVE);
   ASSERT_TRUE(other.terminate(300));
   EXPECT_FALSE(listed("probe.exe")) << "gone from the snapshot once terminate returns";
-  EXPECT_TRUE(p.wait(10000));
+  EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(p.exit_code(), 300u);
   EXPECT_EQ(other.exit_code(), 300u);
   EXPECT_FALSE(plat::open_process(p.pid()).valid());
@@ -221,7 +229,7 @@ TEST(ProcessTable, SnapshotNamesPathsAndOrder) {
   // A process that ended some other way drops out; so does an entry whose pid now belongs
   // to a different host process.
   ASSERT_EQ(::kill(b.pid(), SIGKILL), 0);
-  ASSERT_TRUE(b.wait(10000));
+  ASSERT_TRUE(b.wait(ncutest::kEventWaitMs));
   plat::host_replace(m.root() / "run/procs/1", "pid=1\nstart=12345\nppid=0\nexe=hwscan.exe\npath=C:\\hwscan.exe\n");
   const auto after = plat::process_snapshot();
   ASSERT_EQ(after.size(), 1u);
@@ -245,7 +253,7 @@ TEST(ProcessTable, TwoMachinesNeverSeeEachOther) {
     install_program(b, "taskend", "C:\\x\\taskend.exe");
     plat::Process end = plat::start_process("C:\\x\\taskend.exe traywatch.exe", plat::kShowHide);
     ASSERT_TRUE(end.valid());
-    ASSERT_TRUE(end.wait(10000));
+    ASSERT_TRUE(end.wait(ncutest::kEventWaitMs));
     EXPECT_TRUE(events_of("taskend", "action", "end").empty());
   }
   EXPECT_EQ(in_a.exit_code(), plat::STILL_ACTIVE);
@@ -279,7 +287,39 @@ TEST(ProcessTable, ProgramStartedElsewhereEntersItself) {
   ASSERT_TRUE(second.valid());
   e = probe_start(second.pid());
   EXPECT_EQ(plat::event_field(e, "previnstance"), "1");
-  EXPECT_TRUE(second.wait(10000));
+  EXPECT_TRUE(second.wait(ncutest::kEventWaitMs));
+}
+
+// The machine is at rest once its programs have done their work: a program that ends has
+// ended, an idle one has opened its window and waits for messages. A watched process that
+// never rests holds the wait to its limit.
+TEST(MachineRest, ComesOnceEveryProgramHasEndedOrWaits) {
+  TempMachine m;
+  ProcessReaper reaper;
+  m.write("C:\\tools\\setup.exe", ncutest::Installer().file("C:\\done.txt", "1").exit(7).bytes());
+  m.write("C:\\tools\\idle.exe", ncutest::idle_program());
+  plat::Process setup = plat::start_process("\"C:\\tools\\setup.exe\"", plat::kShowHide);
+  plat::Process idle = plat::start_process("\"C:\\tools\\idle.exe\"", plat::kShowHide);
+  ASSERT_TRUE(setup.valid() && idle.valid());
+  ASSERT_TRUE(plat::wait_machine_at_rest(ncutest::kEventWaitMs));
+  EXPECT_EQ(setup.exit_code(), 7u);
+  EXPECT_TRUE(plat::file_exists("C:\\done.txt"));
+  EXPECT_EQ(idle.exit_code(), plat::STILL_ACTIVE);
+  EXPECT_NE(plat::find_window(std::nullopt, "idle.exe"), 0u);
+
+  // A process outside the machine that never waits.
+  const pid_t busy = ::fork();
+  ASSERT_GE(busy, 0);
+  if (busy == 0) {
+    volatile unsigned spins = 0;
+    for (;;) spins = spins + 1;
+  }
+  reaper.add(busy);
+  plat::rest_watch(busy, true);
+  EXPECT_FALSE(plat::wait_machine_at_rest(100));
+  plat::rest_watch(busy, false);
+  EXPECT_TRUE(plat::wait_machine_at_rest(ncutest::kEventWaitMs));
+  idle.terminate(0);
 }
 
 }  // namespace

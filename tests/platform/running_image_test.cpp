@@ -105,7 +105,7 @@ TEST(RunningImage, OnlyTheFileThatRunsIsLocked) {
   // A program that ended leaves no lock behind, also while another copy of it runs.
   install_program(m, "winprobe", "C:\\App\\once.exe");
   plat::Process once = plat::start_process("C:\\App\\once.exe -exit 0", plat::kShowHide);
-  ASSERT_TRUE(once.wait(10000));
+  ASSERT_TRUE(once.wait(ncutest::kEventWaitMs));
   EXPECT_TRUE(plat::delete_file("C:\\App\\once.exe"));
   EXPECT_TRUE(plat::running_image("C:\\App\\tray.exe"));
 }

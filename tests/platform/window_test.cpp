@@ -95,7 +95,7 @@ TEST(WindowMessages, CloseCopyDataAndCommandReachAnotherProcess) {
   EXPECT_TRUE(found);
 
   EXPECT_EQ(plat::send_message(w, plat::WM_CLOSE), 0);
-  EXPECT_TRUE(p.wait(10000));
+  EXPECT_TRUE(p.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(p.exit_code(), 4u);
   EXPECT_FALSE(plat::is_window(w));
   EXPECT_EQ(probe_actions(p.pid()),

@@ -119,41 +119,47 @@ struct Sample_Notebook {
 
 }  // namespace
 
-TEST(AgentPageRoad, DriverFromTheNetworkOnTheSampleNotebook) {
-  for (const bool cut : {false, true}) {
-    SCOPED_TRACE(cut ? "the first transfer cut" : "served whole");
-    Sample_Notebook nb;
-    const size_t cut_at = nb.package.size() * 6 / 10;
-    if (cut) nb.server.set_fault(kPackagePath, "cut=" + std::to_string(cut_at));
-    const std::string out = nb.run(
-        "NCU_MACHINE='" + nb.dir.string() + "' '" + ncutest::bin_path("ncu-pagerun").string() +
-        "' 'driver\\driver.htm' --main --show name1 --show new1 --show run1 --show status --click run1");
-    // Before the click the row offers the download; after it the page reports the install, in
-    // the notebook's language.
-    EXPECT_NE(out.find("  name1: 리얼텍 유선 랜 드라이버\n  new1: 새 버전 5.800.0.0\n  run1: 다운로드 후 설치\n"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("  status: 설치 완료: 리얼텍 유선 랜 드라이버\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find("script error"), std::string::npos) << out;
-    // Installed: the registry value and the file; the package whole in its update folder.
-    EXPECT_NE(nb.run(nb.tool + " reg 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Realtek\\LAN'").find("\"Version\"=\"5.800.0.0\""),
-              std::string::npos);
-    EXPECT_EQ(Read(nb.dir / "drives/c/WINDOWS/system32/drivers/rtl8136.sys"), "LAN driver 5.800.0.0");
-    EXPECT_EQ(Read(nb.inst / "update/080308_D_LAN/rtl_lan_5800.exe"), nb.package);
-    // The event log: the main window locked while the popups were open, the package and its
-    // setup run, the setup's end.
-    const std::string events = nb.run(nb.tool + " events");
-    EXPECT_NE(events.find("style=locked"), std::string::npos);
-    EXPECT_NE(events.find("exe=rtl_lan_5800.exe action=start"), std::string::npos);
-    EXPECT_NE(events.find("exe=setup.exe action=reg key=HKEY_LOCAL_MACHINE\\SOFTWARE\\Realtek\\LAN"),
-              std::string::npos);
-    EXPECT_NE(events.find("op=setup"), std::string::npos);
-    EXPECT_EQ(nb.ini("userinfo", "tessaly_job"), "2");
-    const auto requests = nb.server.requests(kPackagePath);
-    ASSERT_FALSE(requests.empty());
-    if (cut) {
-      EXPECT_EQ(requests.back().header("Range"), "bytes=" + std::to_string(cut_at - 1) + "-");
-      EXPECT_EQ(requests.back().status, "206");
-    }
+// Each case makes its machine and runs its page: a test of its own, so that each holds its
+// time on a loaded host.
+class AgentPageRoad : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AgentPageRoad, DriverFromTheNetworkOnTheSampleNotebook) {
+  const bool cut = GetParam();
+  Sample_Notebook nb;
+  const size_t cut_at = nb.package.size() * 6 / 10;
+  if (cut) nb.server.set_fault(kPackagePath, "cut=" + std::to_string(cut_at));
+  const std::string out = nb.run(
+      "NCU_MACHINE='" + nb.dir.string() + "' '" + ncutest::bin_path("ncu-pagerun").string() +
+      "' 'driver\\driver.htm' --main --show name1 --show new1 --show run1 --show status --click run1");
+  // Before the click the row offers the download; after it the page reports the install, in
+  // the notebook's language.
+  EXPECT_NE(out.find("  name1: 리얼텍 유선 랜 드라이버\n  new1: 새 버전 5.800.0.0\n  run1: 다운로드 후 설치\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  status: 설치 완료: 리얼텍 유선 랜 드라이버\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("script error"), std::string::npos) << out;
+  // Installed: the registry value and the file; the package whole in its update folder.
+  EXPECT_NE(nb.run(nb.tool + " reg 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Realtek\\LAN'").find("\"Version\"=\"5.800.0.0\""),
+            std::string::npos);
+  EXPECT_EQ(Read(nb.dir / "drives/c/WINDOWS/system32/drivers/rtl8136.sys"), "LAN driver 5.800.0.0");
+  EXPECT_EQ(Read(nb.inst / "update/080308_D_LAN/rtl_lan_5800.exe"), nb.package);
+  // The event log: the main window locked while the popups were open, the package and its
+  // setup run, the setup's end.
+  const std::string events = nb.run(nb.tool + " events");
+  EXPECT_NE(events.find("style=locked"), std::string::npos);
+  EXPECT_NE(events.find("exe=rtl_lan_5800.exe action=start"), std::string::npos);
+  EXPECT_NE(events.find("exe=setup.exe action=reg key=HKEY_LOCAL_MACHINE\\SOFTWARE\\Realtek\\LAN"), std::string::npos);
+  EXPECT_NE(events.find("op=setup"), std::string::npos);
+  EXPECT_EQ(nb.ini("userinfo", "tessaly_job"), "2");
+  const auto requests = nb.server.requests(kPackagePath);
+  ASSERT_FALSE(requests.empty());
+  if (cut) {
+    EXPECT_EQ(requests.back().header("Range"), "bytes=" + std::to_string(cut_at - 1) + "-");
+    EXPECT_EQ(requests.back().status, "206");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Transfers, AgentPageRoad, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "FirstTransferCut" : "ServedWhole";
+                         });

@@ -143,7 +143,7 @@ TEST(BatchLogon, PendingWebRunFinishedAtLogon) {
   rig.package(ncutest::Installer().reg(std::string(kAppKey) + "Web", "v", "1"));
   plat::Process updater = rig.logon();
   ASSERT_TRUE(updater.valid());
-  ASSERT_TRUE(ncutest::wait_until([&] { return rig.tray_started(0); }, 90000));
+  ASSERT_TRUE(ncutest::wait_until([&] { return rig.tray_started(0); }));
   EXPECT_TRUE(rig.batch_started(0));
 
   // Each item marked before its setup started; the done item not run again.
@@ -184,7 +184,7 @@ TEST(BatchLogon, KilledMidItemTheNextLogonArmsOnlyTheUnfinishedItem) {
   rig.package(ncutest::Installer().linger(600000).reg(std::string(kAppKey) + "Web", "v", "1"));
   plat::Process updater = rig.logon();
   ASSERT_TRUE(updater.valid());
-  ASSERT_TRUE(ncutest::wait_until([&] { return !ncutest::events_of("installer", "action", "linger").empty(); }, 90000));
+  ASSERT_TRUE(ncutest::wait_until([&] { return !ncutest::events_of("installer", "action", "linger").empty(); }));
   // The machine goes down: the run and its setup end where they are.
   for (const auto& p : plat::process_snapshot()) {
     if (plat::iequals(p.exe_name, "batchsetup.exe") || plat::iequals(p.exe_name, "inst.exe")) {
@@ -208,7 +208,7 @@ TEST(BatchLogon, KilledMidItemTheNextLogonArmsOnlyTheUnfinishedItem) {
   const int from = static_cast<int>(plat::read_events().size());
   plat::Process next = rig.logon();
   ASSERT_TRUE(next.valid());
-  ASSERT_TRUE(ncutest::wait_until([&] { return rig.tray_started(from); }, 90000));
+  ASSERT_TRUE(ncutest::wait_until([&] { return rig.tray_started(from); }));
   EXPECT_TRUE(rig.batch_started(from));
   EXPECT_EQ(Event_Index("batchsetup", "id", "070102_S_DISC", from), -1) << "the finished item stays done";
   EXPECT_EQ(Event_Index("installer", "program", rig.disc_setup, from), -1);
@@ -226,7 +226,7 @@ TEST(BatchLogon, ReadOnlySettingsFileEndsTheHandOver) {
   plat::set_attributes(common::settings_file_path(), plat::kAttrReadOnly);
   plat::Process batch = plat::start_process("\"" + rig.inst + "batchsetup.exe\" -srun", plat::kShowNormalFocus);
   ASSERT_TRUE(batch.valid());
-  ASSERT_TRUE(batch.wait(30000));
+  ASSERT_TRUE(batch.wait(ncutest::kEventWaitMs));
   plat::set_attributes(common::settings_file_path(), plat::kAttrNormal);
   EXPECT_EQ(Ini("batchsetup"), "9");
   EXPECT_FALSE(rig.updater_started(0)) << "the updater would hand the same mode back at once";

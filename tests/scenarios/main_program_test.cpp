@@ -84,7 +84,7 @@ struct Main_Road {
   uint32_t updater(const std::string& caller) {
     plat::Process p = plat::start_process(Quoted(kInst + "tslautoup.exe") + " " + caller, plat::kShowHide);
     EXPECT_TRUE(p.valid());
-    EXPECT_TRUE(p.wait(60000)) << "the updater did not end";
+    EXPECT_TRUE(p.wait(ncutest::kEventWaitMs)) << "the updater did not end";
     return p.exit_code();
   }
 };
@@ -94,7 +94,7 @@ TEST(MainProgramRoad, ShortcutTrayMenuAndCloseFromOutside) {
   // The desktop shortcut: the updater finds nothing newer and starts its caller, the main
   // program, with "start": the start page.
   EXPECT_EQ(road.updater("tessaly"), 0u);
-  ASSERT_TRUE(ncutest::wait_until([] { return Main_Window() != 0; }, 60000));
+  ASSERT_TRUE(ncutest::wait_until([] { return Main_Window() != 0; }));
   EXPECT_EQ(Starts_Of("tessaly.exe"), std::vector<std::string>{Quoted(kInst + "tessaly.exe") + " start"});
   EXPECT_TRUE(ncutest::wait_until([] { return Ini("userinfo", "dll_ocx") == "4"; }));
   EXPECT_EQ(Ini("userinfo", "tessaly_job"), "99");

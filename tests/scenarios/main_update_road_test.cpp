@@ -104,7 +104,7 @@ struct Update_Road {
                                                   Quoted(kInst + ocx),
                                               0);
       ::unsetenv("NCU_ELEVATED");
-      EXPECT_TRUE(reg.valid() && reg.wait(30000));
+      EXPECT_TRUE(reg.valid() && reg.wait(ncutest::kEventWaitMs));
       EXPECT_EQ(reg.exit_code(), 0u) << ocx;
     }
     const fs::path pages = fs::path(NCU_SOURCE_DIR) / "pages";
@@ -168,7 +168,7 @@ struct Update_Road {
   void start_main() {
     plat::Process p = plat::start_process(Quoted(kInst + "tslautoup.exe") + " tessaly", plat::kShowHide);
     ASSERT_TRUE(p.valid());
-    ASSERT_TRUE(p.wait(60000)) << "the updater did not end";
+    ASSERT_TRUE(p.wait(ncutest::kEventWaitMs)) << "the updater did not end";
     for (int pid : Main_Pids()) reaper.add(pid);
   }
 
@@ -196,8 +196,7 @@ TEST(MainUpdateRoad, HomePageFindsTheUpdateInstallRunsItAndTheNextStartNoLongerO
   // The start: the home item clicked, its finder finds the update and the page goes on to the
   // update menu with the update listed and selected.
   road.start_main();
-  ASSERT_TRUE(ncutest::wait_until([] { return Opened("update_menu.htm"); }, 90000))
-      << "pages: " << Pages_Opened().size();
+  ASSERT_TRUE(ncutest::wait_until([] { return Opened("update_menu.htm"); })) << "pages: " << Pages_Opened().size();
   EXPECT_TRUE(Opened("start1.htm"));
   EXPECT_EQ(Attr("up_list.xml", kUpdate, "webselect"), "1");
   EXPECT_EQ(Attr("up_list.xml", kUpdate, "filesrc"), "NETWORK");
@@ -212,7 +211,7 @@ TEST(MainUpdateRoad, HomePageFindsTheUpdateInstallRunsItAndTheNextStartNoLongerO
   ASSERT_GT(menu, 0);
   road.reaper.add(menu);
   int status = 0;
-  ASSERT_TRUE(ncutest::wait_until([&] { return ::waitpid(menu, &status, WNOHANG) == menu; }, 120000));
+  ASSERT_TRUE(ncutest::wait_until([&] { return ::waitpid(menu, &status, WNOHANG) == menu; }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(plat::read_file("C:\\kb900001.txt").value_or(""), "fixed");
   EXPECT_EQ(plat::read_file(kInst + "update\\" + kUpdate + "\\setup.exe").value_or(""), road.setup_bytes);
@@ -223,13 +222,10 @@ TEST(MainUpdateRoad, HomePageFindsTheUpdateInstallRunsItAndTheNextStartNoLongerO
   // The next start: the finder sees the hot fix installed and no longer lists the update.
   const size_t pages_before = Pages_Opened().size();
   road.start_main();
-  ASSERT_TRUE(ncutest::wait_until(
-      [&] {
-        const auto pages = Pages_Opened();
-        return std::find(pages.begin() + static_cast<long>(pages_before), pages.end(), "update_menu.htm") !=
-               pages.end();
-      },
-      90000));
+  ASSERT_TRUE(ncutest::wait_until([&] {
+    const auto pages = Pages_Opened();
+    return std::find(pages.begin() + static_cast<long>(pages_before), pages.end(), "update_menu.htm") != pages.end();
+  }));
   EXPECT_EQ(Attr("up_list.xml", kUpdate, "id"), "<no item>");
   EXPECT_EQ(Setup_Starts(), 1);
   road.stop_main();

@@ -39,7 +39,7 @@ constexpr const char* kModel = "DMZ40";
 constexpr const char* kArea = "/auto_two/DMZ40/0009";
 constexpr const char* kGuid = "NorvikCorvaneUpdate";
 constexpr const char* kUninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NorvikCorvaneUpdate";
-constexpr int kRunMs = 60000;
+constexpr int kRunMs = ncutest::kEventWaitMs;
 
 std::string Bytes(size_t n, char seed) {
   std::string s(n, '\0');
@@ -211,7 +211,7 @@ TEST(SelfUpdate, PlacesEveryChangedFileThenRecordsTheVersion) {
   b.run("updcenter");
 
   EXPECT_EQ(ncutest::events_of("traystub", "action", "close").size(), 1u);
-  EXPECT_TRUE(tray.wait(5000));
+  EXPECT_TRUE(tray.wait(ncutest::kEventWaitMs));
   EXPECT_TRUE(plat::read_file(kInst + "webpage.dat") == b.served[0].bytes);
   EXPECT_TRUE(plat::read_file(kSys + "norvikhw.dll") == b.served[1].bytes);
   EXPECT_TRUE(plat::read_file(kInst + "html\\pool\\eng\\DRIVERpool.xml") == b.served[2].bytes);
@@ -454,13 +454,11 @@ TEST(SelfUpdateFaults, ServerStopsMidFile) {
          b.server.set_fault(kCenterUrl, "slow=400");
          // The server goes away while the file arrives.
          b.helper = std::jthread([&b] {
-           ncutest::wait_until(
-               [&b] {
-                 for (const auto& r : b.server.requests())
-                   if (r.path == kCenterUrl) return true;
-                 return false;
-               },
-               60000);
+           ncutest::wait_until([&b] {
+             for (const auto& r : b.server.requests())
+               if (r.path == kCenterUrl) return true;
+             return false;
+           });
            b.server.stop();
          });
        },
@@ -521,7 +519,7 @@ void Expect_Updater_Replacement(bool blocked) {
             (std::vector<std::string>{Quoted(kInst + "linkmaker.exe") + " updcenter"}));
   EXPECT_TRUE(Self_Update_Bench::starts_of("updcenter.exe").empty()) << "linkmaker restarts, not the first run";
   // linkmaker starts tslautoup.exe, whichever copy it holds, with the caller.
-  ASSERT_TRUE(ncutest::wait_until([] { return Self_Update_Bench::starts_of("tslautoup.exe").size() == 2; }, 60000));
+  ASSERT_TRUE(ncutest::wait_until([] { return Self_Update_Bench::starts_of("tslautoup.exe").size() == 2; }));
   EXPECT_EQ(Self_Update_Bench::starts_of("tslautoup.exe"),
             (std::vector<std::string>{Quoted(kInst + "tslautoup.exe") + " updcenter",
                                       Quoted(kInst + "tslautoup.exe") + " updcenter"}));
@@ -532,7 +530,7 @@ void Expect_Updater_Replacement(bool blocked) {
       second_updater_pid = plat::event_field(e, "child");
   if (blocked) {
     // The old updater linkmaker starts finds equal versions and starts the tray program.
-    ASSERT_TRUE(ncutest::wait_until([] { return !Self_Update_Bench::starts_of("updcenter.exe").empty(); }, 60000));
+    ASSERT_TRUE(ncutest::wait_until([] { return !Self_Update_Bench::starts_of("updcenter.exe").empty(); }));
     const auto versions = ncutest::events_of("autoup", "action", "versions");
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_EQ(plat::event_field(versions[1], "pid"), second_updater_pid);
@@ -548,13 +546,11 @@ void Expect_Updater_Replacement(bool blocked) {
     EXPECT_EQ(ncutest::events_of("autoup", "action", "versions").size(), 1u) << "the old updater ran once";
   }
   // linkmaker writes the Run value and the shortcuts after it started the updater.
-  ASSERT_TRUE(ncutest::wait_until(
-      [] {
-        for (const auto& e : plat::process_snapshot())
-          if (plat::iequals(e.exe_name, "linkmaker.exe")) return false;
-        return true;
-      },
-      60000));
+  ASSERT_TRUE(ncutest::wait_until([] {
+    for (const auto& e : plat::process_snapshot())
+      if (plat::iequals(e.exe_name, "linkmaker.exe")) return false;
+    return true;
+  }));
   const bool swapped = plat::read_file(kInst + "tslautoup.exe") == fresh;
   EXPECT_EQ(swapped, !blocked);
   EXPECT_EQ(plat::file_exists(kInst + "tslautoup.new"), blocked);
@@ -748,7 +744,7 @@ TEST(SelfUpdateGates, SecondStart) {
     const Gate_Run second = Run_Gates("updcenter");
     EXPECT_EQ(second.starts,
               std::vector<std::string>{Quoted(kInst + "taskend.exe") + " tslautoup.exe,tslautoup.exe-updcenter"});
-    EXPECT_TRUE(first.wait(10000)) << "taskend ends the first updater";
+    EXPECT_TRUE(first.wait(ncutest::kEventWaitMs)) << "taskend ends the first updater";
   }
   // The first start fetches (slowly) and shows its title: the second one ends quietly.
   {

@@ -113,9 +113,9 @@ TEST(TrayInstall, LogonDownloadInstallAndTheNextLogonRecordsTheHistory) {
   const std::string exe = "\"" + inst + "updcenter.exe\"";
   plat::Process tray = plat::start_process(exe, plat::kShowHide);
   ASSERT_TRUE(tray.valid());
-  ASSERT_TRUE(tray.wait(120000)) << "the install run ends the program";
+  ASSERT_TRUE(tray.wait(ncutest::kEventWaitMs)) << "the install run ends the program";
   EXPECT_FALSE(ncutest::events_of("popup").empty());
-  EXPECT_TRUE(main_program.wait(1000)) << "the main program is ended before the install";
+  EXPECT_TRUE(main_program.wait(ncutest::kEventWaitMs)) << "the main program is ended before the install";
 
   // Both setups ran by their quoted paths, the hotfix (the prerequisite) first.
   std::vector<std::string> setups;
@@ -157,12 +157,10 @@ TEST(TrayInstall, LogonDownloadInstallAndTheNextLogonRecordsTheHistory) {
   const size_t popups = ncutest::events_of("popup").size();
   plat::Process next = plat::start_process(exe, plat::kShowHide);
   ASSERT_TRUE(next.valid());
-  ASSERT_TRUE(ncutest::wait_until(
-      [&] {
-        return next.exit_code() != plat::STILL_ACTIVE ||
-               (Items()[kSoftId]["setup"] == "1" && Items()[kHotfixId]["setup"] == "1");
-      },
-      60000));
+  ASSERT_TRUE(ncutest::wait_until([&] {
+    return next.exit_code() != plat::STILL_ACTIVE ||
+           (Items()[kSoftId]["setup"] == "1" && Items()[kHotfixId]["setup"] == "1");
+  }));
   EXPECT_EQ(Items()[kSoftId]["setup"], "1");
   EXPECT_EQ(Items()[kHotfixId]["setup"], "1");
   plat::XmlDoc history;
@@ -174,7 +172,7 @@ TEST(TrayInstall, LogonDownloadInstallAndTheNextLogonRecordsTheHistory) {
   ASSERT_EQ(recorded.size(), 2u);
   EXPECT_EQ(recorded[0].substr(0, std::string(kSoftId).size() + 3), std::string(kSoftId) + " 0,");
   EXPECT_EQ(recorded[1].substr(0, std::string(kHotfixId).size() + 3), std::string(kHotfixId) + " 0,");
-  ncutest::wait_until([&] { return next.exit_code() != plat::STILL_ACTIVE; }, 20000);
+  ncutest::wait_until([&] { return next.exit_code() != plat::STILL_ACTIVE; });
   EXPECT_EQ(ncutest::events_of("popup").size(), popups) << "nothing is offered again";
   ::unsetenv("NCU_DISPLAY");
 }

@@ -65,7 +65,7 @@ TEST(TrayLogon, DownloadOfferOptionDialogAndCloseAsRealProcesses) {
   const std::string exe = "\"" + inst + "updcenter.exe\"";
   plat::Process tray = plat::start_process(exe, plat::kShowHide);
   ASSERT_TRUE(tray.valid());
-  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("popup").empty(); }, 60000));
+  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("popup").empty(); }));
   EXPECT_EQ(Ini("current"), "downloaded");
   EXPECT_EQ(server.requests("/drvdata/xml/0012/NT-R560.cab").size(), 1u);
   bool resumed = false;
@@ -84,14 +84,14 @@ TEST(TrayLogon, DownloadOfferOptionDialogAndCloseAsRealProcesses) {
   common::Center_Ini_Write("userinfo", "batchsetup", "7");
   plat::Process second = plat::start_process(exe, plat::kShowHide);
   ASSERT_TRUE(second.valid());
-  EXPECT_TRUE(second.wait(5000));
+  EXPECT_TRUE(second.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(Ini("batchsetup"), "7");
 
   // The option dialog beside it, answered by the answer file.
   std::ofstream(machine.root() / "answers.txt") << "shown:frmOption = Option3, cmd_Ok\n";
   plat::Process opt = plat::start_process(exe + " -opt", plat::kShowHide);
   ASSERT_TRUE(opt.valid());
-  EXPECT_TRUE(opt.wait(10000));
+  EXPECT_TRUE(opt.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(Ini("opt"), "3");
   EXPECT_EQ(Ini("optdate"), "0,3");
   EXPECT_EQ(Ini("batchsetup"), "7");
@@ -101,10 +101,10 @@ TEST(TrayLogon, DownloadOfferOptionDialogAndCloseAsRealProcesses) {
   const plat::Hwnd main_window = plat::find_window(std::nullopt, "Tessaly Main Tray");
   ASSERT_NE(main_window, 0u);
   ASSERT_TRUE(plat::post_message(main_window, plat::WM_CLOSE));
-  EXPECT_TRUE(tray.wait(2000));
+  EXPECT_TRUE(tray.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(Ini("pri"), "");
   EXPECT_EQ(ncutest::events_of("tray", "action", "delete").size(), 1u);
-  EXPECT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traywatch", "action", "start").empty(); }, 5000));
+  EXPECT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("traywatch", "action", "start").empty(); }));
 }
 
 }  // namespace

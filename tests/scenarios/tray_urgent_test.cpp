@@ -92,7 +92,7 @@ TEST_F(TrayUrgent, ACutUrgentFileIsResumedInstalledAndRecordedThenTheRestIsOffer
   server.set_fault(std::string("/drvdata/files/") + kUrgentFile, "cut=" + std::to_string(urgent_bytes.size() / 2));
   plat::Process tray = Logon_Start();
   ASSERT_TRUE(tray.valid());
-  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("popup").empty(); }, 60000));
+  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("popup").empty(); }));
 
   bool resumed = false;
   for (const auto& r : server.requests(std::string("/drvdata/files/") + kUrgentFile))
@@ -127,7 +127,7 @@ TEST_F(TrayUrgent, AMissingUrgentFileRunsNothingAndRecordsNothing) {
   server.set_fault(std::string("/drvdata/files/") + kUrgentFile, "404");
   plat::Process tray = Logon_Start();
   ASSERT_TRUE(tray.valid());
-  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("popup").empty(); }, 60000));
+  ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("popup").empty(); }));
   EXPECT_FALSE(plat::file_exists(Urgent_Path()));
   for (const auto& s : ncutest::events_of("process_start"))
     EXPECT_EQ(plat::event_field(s, "command").find(kUrgentFile), std::string::npos);

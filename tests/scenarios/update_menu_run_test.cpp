@@ -49,7 +49,7 @@ void Menu_Machine(const ncutest::TempMachine& m, const ncutest::UpdateServer& se
   ::setenv("NCU_ELEVATED", "1", 1);
   plat::Process reg = plat::start_process("\"C:\\WINDOWS\\system32\\regsvr32.exe\" /s \"" + inst + "setupctl.ocx\"", 0);
   ::unsetenv("NCU_ELEVATED");
-  ASSERT_TRUE(reg.valid() && reg.wait(30000));
+  ASSERT_TRUE(reg.valid() && reg.wait(ncutest::kEventWaitMs));
   ASSERT_EQ(reg.exit_code(), 0u);
   for (const char* f : {"ncu.js", "page.js", "style.css", "update/update_menu.htm", "update/update_menu.js"}) {
     std::string win = inst + "html\\" + f;
@@ -123,7 +123,7 @@ TEST(UpdateMenuRun, AKilledRunLeavesItsMarksAndTheNextStartFinishesTheRest) {
   const pid_t first = Menu_Run();
   ASSERT_GT(first, 0);
   reaper.add(first);
-  ASSERT_TRUE(ncutest::wait_until([] { return Starts_Of("1_S_B") == 1; }, 60000));
+  ASSERT_TRUE(ncutest::wait_until([] { return Starts_Of("1_S_B") == 1; }));
   ::kill(first, SIGKILL);
   ::waitpid(first, nullptr, 0);
   // The setup the run had started is ended too, as a shutdown would end it.
@@ -149,7 +149,7 @@ TEST(UpdateMenuRun, AKilledRunLeavesItsMarksAndTheNextStartFinishesTheRest) {
   ASSERT_GT(second, 0);
   reaper.add(second);
   int status = 0;
-  ASSERT_TRUE(ncutest::wait_until([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 120000));
+  ASSERT_TRUE(ncutest::wait_until([&] { return ::waitpid(second, &status, WNOHANG) == second; }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(plat::read_file("C:\\three.txt").value_or(""), "3");
   EXPECT_EQ(Starts_Of("1_S_A"), 1);

@@ -51,11 +51,11 @@ TEST(Cleanstop, ClosesTheTrayEndsProgramsAndRemovesComponents) {
   ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("winprobe", "action", "loaded").empty(); }));
 
   auto stop = plat::start_process(std::string("\"") + kInst + "cleanstop.exe\"", plat::kShowHide);
-  ASSERT_TRUE(stop.wait(20000));
-  EXPECT_TRUE(tray.wait(5000));
-  EXPECT_TRUE(main.wait(5000));
-  EXPECT_TRUE(center.wait(5000));
-  EXPECT_TRUE(watch.wait(5000));
+  ASSERT_TRUE(stop.wait(ncutest::kEventWaitMs));
+  EXPECT_TRUE(tray.wait(ncutest::kEventWaitMs));
+  EXPECT_TRUE(main.wait(ncutest::kEventWaitMs));
+  EXPECT_TRUE(center.wait(ncutest::kEventWaitMs));
+  EXPECT_TRUE(watch.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(other.exit_code(), 259u) << "a program not on the list keeps running";
   // The tray window got WM_CLOSE before anything was ended by name; the tray program, still
   // running, was ended by name afterwards.
@@ -87,7 +87,7 @@ TEST(Cleanstop, SixtyFourBitUsesTheWowFolderOnly) {
   m.write("C:\\WINDOWS\\SysWOW64\\webagent.dll", "x");
   m.write("C:\\WINDOWS\\Sysnative\\webagent.dll", "x");
   auto stop = plat::start_process(std::string("\"") + kInst + "cleanstop.exe\"", plat::kShowHide);
-  ASSERT_TRUE(stop.wait(20000));
+  ASSERT_TRUE(stop.wait(ncutest::kEventWaitMs));
   EXPECT_FALSE(plat::file_exists("C:\\WINDOWS\\SysWOW64\\webagent.dll"));
   EXPECT_TRUE(plat::file_exists("C:\\WINDOWS\\Sysnative\\webagent.dll"));
 }

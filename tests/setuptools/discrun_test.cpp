@@ -116,7 +116,7 @@ struct Disc_Fixture {
   void run() {
     auto p = plat::start_process(std::string("\"") + kDisc + "\\discrun.exe\"", plat::kShowHide);
     ASSERT_TRUE(p.valid());
-    ASSERT_TRUE(p.wait(60000));
+    ASSERT_TRUE(p.wait(ncutest::kEventWaitMs));
   }
 
   std::vector<std::string> programs_started() const {
@@ -146,7 +146,7 @@ TEST(Discrun, RefreshesTheInstallationFromTheDisc) {
   plat::Process tray = plat::start_process(std::string("\"") + kInst + "\\updcenter.exe\"", plat::kShowHide);
   ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Tessaly Main Tray") != 0; }));
   d.run();
-  EXPECT_TRUE(tray.wait(5000));
+  EXPECT_TRUE(tray.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(ncutest::events_of("traystub", "action", "close").size(), 1u);
   EXPECT_EQ(plat::read_file(std::string(kInst) + "\\updcenter.exe"), "new program");
   EXPECT_EQ(plat::read_file(std::string(kInst) + "\\html\\page.htm"), "new page");

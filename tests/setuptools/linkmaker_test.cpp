@@ -232,7 +232,7 @@ TEST(LinkmakerProgram, SwapsAfterTheOldUpdaterEnded) {
   EXPECT_FALSE(maker.wait(3000));
   EXPECT_TRUE(plat::file_exists(at("tslautoup.new")));
   ASSERT_TRUE(old_updater.terminate(0));
-  ASSERT_TRUE(maker.wait(10000));
+  ASSERT_TRUE(maker.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(bin_of(m, at("tslautoup.exe")), "new");
   EXPECT_FALSE(plat::file_exists(at("tslautoup.new")));
   EXPECT_EQ(run_value(), "\"" + at("tslautoup.exe") + "\" updcenter");

@@ -16,6 +16,7 @@
 
 #include "platform/events.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/xml.h"
 #include "temp_machine.h"
 
@@ -61,15 +62,33 @@ inline void install_program(const TempMachine& m, std::string_view bin, std::str
   fs::create_symlink(bin_path(bin), host);
 }
 
+// How long a test waits at most for an event of a real process (it started, opened a window,
+// wrote a file, ended): a guard against a hang only, so it holds on a host loaded far beyond
+// its cores. A test never waits so long for something that should not happen.
+inline constexpr int kEventWaitMs = 120000;
+
 // Polls until pred holds or timeout_ms of real time passed: what another process does
 // takes real time. True when pred held.
-inline bool wait_until(const std::function<bool()>& pred, int timeout_ms = 10000) {
+inline bool wait_until(const std::function<bool()>& pred, int timeout_ms = kEventWaitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Ends, by id, every running program of the current machine with this exe name (without
+// regard to case): how a test ends a stand-in that runs until the test has seen what it
+// waited for. The number of programs ended.
+inline int end_programs(std::string_view exe, uint32_t code = 0) {
+  int ended = 0;
+  for (const auto& e : plat::process_snapshot()) {
+    if (!plat::iequals(e.exe_name, exe)) continue;
+    plat::Process p = plat::open_process(e.pid);
+    if (p.valid() && p.terminate(code)) ++ended;
+  }
+  return ended;
 }
 
 // The events of the log of a kind whose field `field` is `value` (any when field is empty).

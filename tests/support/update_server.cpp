@@ -12,7 +12,9 @@
 #include <stdexcept>
 
 #include "platform/hostfile.h"
+#include "platform/machine_rest.h"
 #include "platform/text.h"
+#include "programs.h"
 #include "temp_machine.h"
 
 extern char** environ;
@@ -23,7 +25,7 @@ namespace ncutest {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
+constexpr int kStartTimeoutMs = kEventWaitMs;
 
 }  // namespace
 
@@ -72,6 +74,9 @@ void UpdateServer::start() {
     throw std::runtime_error("cannot start " + bin);
   }
   pid_ = pid;
+  // What the server does for a request takes no virtual time: the clock waits for it as for
+  // a process of the machine.
+  plat::rest_watch(pid_, true);
   // The server prints its address once it listens.
   std::string line;
   pollfd p{out[0], POLLIN, 0};
@@ -92,6 +97,7 @@ void UpdateServer::start() {
 
 void UpdateServer::stop() {
   if (pid_ <= 0) return;
+  plat::rest_watch(pid_, false);
   ::kill(pid_, SIGTERM);
   int status = 0;
   ::waitpid(pid_, &status, 0);

@@ -215,9 +215,10 @@ TEST_F(Steps, EntryLookupIgnoresCaseOnlyInTheInstallWindow) {
 }
 
 TEST_F(Steps, TheWaitForTheLeftProcessFollowsUpExcep) {
-  // The setup leaves a helper running for 0.6 s of real time.
-  machine.write("C:\\tools\\helper.exe", Installer().linger(600).bytes());
+  // The setup leaves a helper running; a timer ends it half a second into the wait for it.
+  machine.write("C:\\tools\\helper.exe", ncutest::idle_program());
   const std::string setup = Installer().child("\"C:\\tools\\helper.exe\"").bytes();
+  constexpr int64_t kHelperEndsAt = 2100 + 2000 + 500;
   struct Case {
     const char* excep;
     bool waits;
@@ -232,21 +233,23 @@ TEST_F(Steps, TheWaitForTheLeftProcessFollowsUpExcep) {
     machine.write(Item_File(kId, "t.exe"), setup);
     // Reading the setup's exit code costs no time here, so the clock shows only the waits.
     Install_Steps steps(e, host, install::Install_Options{.Run_Poll_Ms = 0});
+    forms::Form timers("timers");
+    forms::Timer end_helper(&timers, "end_helper");
+    end_helper.Interval = kHelperEndsAt;
+    end_helper.Tick = [&] {
+      end_helper.Enabled = false;
+      ncutest::end_programs("helper.exe");
+    };
+    timers.Load();
+    end_helper.Enabled = true;
     const int64_t from = session.now();
     EXPECT_EQ(steps.File_Installing(engine::kTrayItems, kId), Setup_Result::Started);
     const int64_t took = session.now() - from;
     if (c.waits)
-      EXPECT_GE(took, 2100 + 2 * 2000) << "two pauses of 2 s around the wait";
+      EXPECT_GE(took, kHelperEndsAt + 2000) << "a pause of 2 s after the wait";
     else
       EXPECT_EQ(took, 2100) << "the item ends 2.1 s after its setup";
-    bool helper_running = false;
-    for (const auto& p : plat::process_snapshot()) helper_running = helper_running || p.exe_name == "helper.exe";
-    EXPECT_EQ(helper_running, !c.waits);
-    ASSERT_TRUE(ncutest::wait_until([] {
-      for (const auto& p : plat::process_snapshot())
-        if (p.exe_name == "helper.exe") return false;
-      return true;
-    }));
+    EXPECT_EQ(ncutest::end_programs("helper.exe"), c.waits ? 0 : 1) << "the helper still ran unless waited for";
   }
 }
 
@@ -298,8 +301,8 @@ TEST_F(Steps, SetupProcessKillEndsTheSetupByPathAndEveryIkernel) {
     SCOPED_TRACE(c.path);
     auto procs = start_all();
     install::Setup_Process_Kill(c.path);
-    EXPECT_TRUE(procs[1].wait(5000));
-    EXPECT_TRUE(procs[2].wait(5000));
+    EXPECT_TRUE(procs[1].wait(ncutest::kEventWaitMs));
+    EXPECT_TRUE(procs[2].wait(ncutest::kEventWaitMs));
     EXPECT_EQ(procs[0].wait(c.setup_ended ? 5000 : 200), c.setup_ended);
     EXPECT_EQ(procs[3].exit_code(), plat::STILL_ACTIVE);
     for (auto& p : procs) p.terminate(1);
@@ -326,7 +329,7 @@ TEST_F(Steps, RtlupdIsEndedOnlyOnceAnAttentionWindowExists) {
   ask = plat::start_process("C:\\snd\\ask.exe", plat::kShowNormalFocus);
   ASSERT_TRUE(ncutest::wait_until([] { return plat::find_window(std::nullopt, "Attention") != 0; }));
   EXPECT_TRUE(install::Side_Window_Watch(seen));
-  EXPECT_TRUE(rtl.wait(5000));
+  EXPECT_TRUE(rtl.wait(ncutest::kEventWaitMs));
   EXPECT_EQ(ask.exit_code(), plat::STILL_ACTIVE);
 }
 

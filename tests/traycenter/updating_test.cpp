@@ -175,16 +175,16 @@ TEST_F(Updating, RunsConfirmedItemsTypeFirstThenPrerequisitesAndListsThemInThePr
 }
 
 TEST_F(Updating, MarksAreOnDiskBeforeEachSetupStarts) {
-  // Each setup lingers, so the watcher sees the item list while it runs.
-  const std::string setup = Installer().linger(300).bytes();
+  // Each setup runs until the watcher has seen the item list while it ran.
+  const std::string setup = ncutest::idle_program();
   Write({{"070101_W_KB1", "1", "1", "0", "1", {}, setup}, {"070102_W_KB2", "1", "1", "0", "1", {}, setup}});
   std::map<std::string, std::string> seen;
   Watcher w([&] {
-    if (!Running("setup.exe")) return;
     for (const auto& e : plat::process_snapshot()) {
       if (!plat::iequals(e.exe_name, "setup.exe")) continue;
       const std::string id = plat::win_file_name(plat::win_parent(e.module_path));
       if (!seen.count(id)) seen[id] = Items().at(id).at("runsetup") + "," + Items().at(id).at("setupsrc");
+      plat::open_process(e.pid).terminate(0);
     }
   });
   Install();
@@ -239,14 +239,17 @@ TEST_F(Updating, ASecondInstallStartIsRefused) {
 }
 
 TEST_F(Updating, TheBarCreepsWhileASilentSetupRuns) {
-  // The clock follows a running setup in real time, and the bar moves 1 % in 20 ticks of
-  // 100 ms: the setup lingers long enough for two values.
-  const std::string setup = Installer().linger(2500).bytes();
+  // The bar moves 1 % in 20 ticks of 100 ms: the silent setup runs until the watcher has seen
+  // two values (or, should the bar stand still, for a minute).
   Write({{"070101_W_KB1", "1", "1", "0", "1", {}, Installer().bytes()},
-         {"070102_W_KB2", "1", "1", "0", "1", {{"up_silent", "1"}, {"up_silent_par", "/q"}}, setup}});
+         {"070102_W_KB2", "1", "1", "0", "1", {{"up_silent", "1"}, {"up_silent_par", "/q"}}, ncutest::idle_program()}});
   std::set<std::string> per;
+  int64_t first_seen = -1;
   Watcher w([&] {
-    if (Setup_Running("070102_W_KB2")) per.insert(p->Updating.lbl_Per.Caption.get());
+    if (!Setup_Running("070102_W_KB2")) return;
+    per.insert(p->Updating.lbl_Per.Caption.get());
+    if (first_seen < 0) first_seen = session.now();
+    if (per.size() > 1 || session.now() - first_seen >= 60000) ncutest::end_programs("setup.exe");
   });
   Install();
   // Item 2 of 2 creeps from 50 % towards 100 %, never reaching it before the setup ends.
@@ -337,7 +340,7 @@ TEST_F(Updating, CancelEndsTheSetupAndEveryIkernelAndUndoesTheMarks) {
     ASSERT_EQ(questions.size(), 2u) << "No keeps the run going, the second asks again";
     EXPECT_NE(questions[0].find(common::Lang_Msg_Get("altmsg4")), std::string::npos) << questions[0];
     EXPECT_FALSE(Running("setup.exe"));
-    EXPECT_TRUE(ik.wait(5000));
+    EXPECT_TRUE(ik.wait(ncutest::kEventWaitMs));
     EXPECT_EQ(keep.exit_code(), plat::STILL_ACTIVE);
     EXPECT_EQ(Ini("current"), "");
     EXPECT_EQ(Ini("batchsetup"), "");
@@ -356,12 +359,20 @@ TEST_F(Updating, AClosedWindowOutsideARunStaysAndRtlupdEndsOnceAttentionShows) {
   ncutest::install_program(machine, "hwwizard", "C:\\WINDOWS\\system32\\hwwizard.exe");
   plat::Process wizard = plat::start_process("C:\\WINDOWS\\system32\\hwwizard.exe", plat::kShowHide);
   ASSERT_TRUE(ncutest::wait_until([] { return !ncutest::events_of("hwwizard", "action", "open").empty(); }));
-  // The audio setup opens its "Attention" window and waits there for 2.5 s.
-  Write({{"070101_S_SND", "1", "1", "0", "1", {}, Installer().window("Attention").linger(2500).bytes()}});
+  // The audio setup opens its "Attention" window and waits there until the watch has done
+  // its part (or, should it not, for a minute).
+  Write({{"070101_S_SND", "1", "1", "0", "1", {}, Installer().window("Attention").linger(600000).bytes()}});
+  int64_t first_seen = -1;
+  Watcher w([&] {
+    if (!Setup_Running("070101_S_SND")) return;
+    if (first_seen < 0) first_seen = session.now();
+    const bool watched = rtl.exit_code() != plat::STILL_ACTIVE && wizard.exit_code() != plat::STILL_ACTIVE;
+    if (watched || session.now() - first_seen >= 60000) ncutest::end_programs("setup.exe");
+  });
   Install();
   EXPECT_TRUE(ended);
-  EXPECT_TRUE(rtl.wait(5000)) << "Rtlupd.exe ended by the watch";
-  EXPECT_TRUE(wizard.wait(5000)) << "the wizard closed by the watch";
+  EXPECT_TRUE(rtl.wait(ncutest::kEventWaitMs)) << "Rtlupd.exe ended by the watch";
+  EXPECT_TRUE(wizard.wait(ncutest::kEventWaitMs)) << "the wizard closed by the watch";
   EXPECT_FALSE(ncutest::events_of("hwwizard", "action", "close").empty());
   // Loaded but not running (a cancelled run keeps it from starting), a close is refused.
   traycenter::Tray_Program q;

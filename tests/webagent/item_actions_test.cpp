@@ -247,8 +247,17 @@ TEST(SetupWindow, ProgressSteps) {
   for (const Case c : {Case{"1", 5}, Case{"", 15}, Case{" 2 ", 10}, Case{"1000", 5000}}) {
     SCOPED_TRACE(c.time_length);
     ActionRig rig;
-    rig.program("C:\\tools\\slow.exe", Installer().linger(400));
+    // The watched program runs for 350 ms of the clock: three ticks of the bar.
+    rig.machine.write("C:\\tools\\slow.exe", ncutest::idle_program());
     plat::Process p = plat::start_process("\"C:\\tools\\slow.exe\"", plat::kShowHide);
+    forms::Form timers("timers");
+    forms::Timer end_slow(&timers, "end_slow");
+    end_slow.Interval = 350;
+    end_slow.Tick = [&] {
+      end_slow.Enabled = false;
+      p.terminate(0);
+    };
+    timers.Load();
     webagent::frmSetupTmp w(rig.a);
     w.find_txt.Text = "slow.exe";
     w.time_length.Text = c.time_length;
@@ -261,6 +270,7 @@ TEST(SetupWindow, ProgressSteps) {
       if (now != last && now - last != c.step && now != w.picProgress.ScaleWidth()) steady = false;
       last = now;
     };
+    end_slow.Enabled = true;
     w.Show(forms::vbModal);
     EXPECT_TRUE(steady);
     EXPECT_GT(last, 0);

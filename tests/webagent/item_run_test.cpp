@@ -100,12 +100,16 @@ void Look_At(webagent::Agent& a, const Main_Stand_In& main, forms::Form& request
 TEST(PopupProtocol, OverTheMainWindowLockedUntilAllThreeClose) {
   RunRig rig;
   rig.ini("userinfo", "main_pos", " 1500,900 ");
-  rig.program_write("C:\\tools\\unpack.exe", Installer().linger(400));
+  // The unpack runs until the stand-in has seen the requested window.
+  rig.machine.write("C:\\tools\\unpack.exe", ncutest::idle_program());
   Main_Stand_In main;
   ASSERT_TRUE(Has_Min_Box(main.hWnd()));
   webagent::Agent_Windows& w = webagent::Windows_Of(rig.a);
   Seen seen;
-  main.On_Look = [&] { Look_At(rig.a, main, w.wait, seen); };
+  main.On_Look = [&] {
+    Look_At(rig.a, main, w.wait, seen);
+    if (seen.requested) ncutest::end_programs("unpack.exe");
+  };
   w.wait.setup_text.Text = "\"C:\\tools\\unpack.exe\"";
   webagent::Popup_Show(rig.a, "up_FRM_wait");  // requests compare without regard to case
   EXPECT_TRUE(seen.locked);
@@ -132,6 +136,7 @@ TEST(PopupProtocol, OverTheMainWindowLockedUntilAllThreeClose) {
   // Without a main window the protocol still completes; the holder stays top-level.
   main.Unload();
   seen = Seen{};
+  rig.program_write("C:\\tools\\unpack.exe", Installer());
   w.wait.setup_text.Text = "\"C:\\tools\\unpack.exe\"";
   webagent::Popup_Show(rig.a, webagent::kUpFrmWait);
   EXPECT_FALSE(w.holder.Loaded());
@@ -398,7 +403,7 @@ TEST(DownloadRun, AltF4AnsweredYesEndsTheMainProgram) {
   EXPECT_EQ(rig.Boxes(), (std::vector<std::string>{"Stop?\r\nThe main program ends."}));
   EXPECT_EQ(rig.a.down.User_Cancel, "yes");
   EXPECT_FALSE(rig.Installed());
-  EXPECT_TRUE(main_program.wait(10000));
+  EXPECT_TRUE(main_program.wait(ncutest::kEventWaitMs));
   const auto started = ncutest::events_of("taskend", "action", "start");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(plat::event_field(started[0], "names"), "tessaly.exe");

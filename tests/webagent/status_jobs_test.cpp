@@ -264,7 +264,7 @@ TEST(StatusJobs, VersionWindow) {
     // The pool's texts were copied beside the lists.
     EXPECT_TRUE(plat::file_exists(Class_Rig::path("loc_strings.xml")));
     const bool ended = ncutest::wait_until([] { return !ncutest::events_of("taskend").empty(); },
-                                           answer == forms::vbYes ? 10000 : 300);
+                                           answer == forms::vbYes ? ncutest::kEventWaitMs : 300);
     EXPECT_EQ(ended, answer == forms::vbYes);
     if (ended) {
       EXPECT_EQ(plat::event_field(ncutest::events_of("taskend").front(), "names"), "tessaly.exe");

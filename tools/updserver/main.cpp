@@ -435,6 +435,10 @@ int main(int argc, char** argv) {
   // A client may hold a transfer paused for a long time (the user pauses a download).
   server.set_write_timeout(3600, 0);
   server.set_read_timeout(60, 0);
+  // One request a connection: the library looks at an idle kept-alive connection every
+  // 10 ms, so the server would wake a hundred times a second for seconds after each answer
+  // (and a test's virtual clock, which waits while the server works, would wait on it).
+  server.set_keep_alive_max_count(1);
   server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) { serve(o, log, req, res); });
 
   int port = o.port;
