@@ -6,8 +6,7 @@
 #include <QCoreApplication>
 #include <dlfcn.h>
 
-#include <string>
-
+#include "forms/library_beside.h"
 #include "forms/qt/display.h"
 #include "forms/qt/web_view.h"
 #include "platform/events.h"
@@ -18,27 +17,16 @@ namespace {
 
 const Web_Module* g_module = nullptr;
 
-// The library beside this one.
-std::string module_path() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&make_web_view), &info) || !info.dli_fname) return "libforms_web.so";
-  const std::string self = info.dli_fname;
-  const size_t slash = self.rfind('/');
-  return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "libforms_web.so";
-}
-
 const Web_Module* module() {
   static bool tried = false;
   if (tried) return g_module;
   tried = true;
-  const std::string path = module_path();
-  void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* why = ::dlerror();
-    plat::log_event("browser", {{"action", "no_view"}, {"library", path}, {"why", why ? why : ""}});
+  const Library_Beside lib = load_library_beside(reinterpret_cast<const void*>(&make_web_view), "libforms_web.so");
+  if (!lib.handle) {
+    plat::log_event("browser", {{"action", "no_view"}, {"library", lib.path}, {"why", lib.why}});
     return nullptr;
   }
-  auto entry = reinterpret_cast<const Web_Module* (*)()>(::dlsym(lib, "ncu_web_module"));
+  auto entry = reinterpret_cast<const Web_Module* (*)()>(::dlsym(lib.handle, "ncu_web_module"));
   g_module = entry ? entry() : nullptr;
   return g_module;
 }

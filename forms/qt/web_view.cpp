@@ -29,13 +29,13 @@
 #include <set>
 #include <string>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include "forms/WebBrowser.h"
 #include "forms/backend.h"
 #include "forms/clock.h"
 #include "forms/loop.h"
+#include "forms/library_beside.h"
 #include "forms/page_runtime.h"
 #include "forms/qt/display.h"
 #include "forms/qt/internal.h"
@@ -636,10 +636,8 @@ void Page::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const Q
 // namespace with it. The signal follows the thread that started the process; the engine
 // starts its processes from threads that last as long as the program.
 void end_engine_with_program() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&end_engine_with_program), &info) || !info.dli_fname) return;
-  std::string dir = info.dli_fname;
-  dir = dir.substr(0, dir.rfind('/') + 1);
+  const std::string dir = folder_of_library(reinterpret_cast<const void*>(&end_engine_with_program));
+  if (dir.empty()) return;
   const std::string helper = dir + "ncu-engine-helper";
   if (::access(helper.c_str(), X_OK) != 0) {
     plat::log_event("browser", {{"action", "engine helper missing"}, {"helper", helper}});
