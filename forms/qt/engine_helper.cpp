@@ -1,5 +1,5 @@
 // ncu-engine-helper: every process of the page engine starts as this program (the browser view
-// names it as the engine's helper, see prepare_web_engine in web_view.cpp). It asks the kernel
+// names it as the engine's helper, see end_engine_with_program in web_view.cpp). It asks the kernel
 // to kill it when the process that started it ends, however that ends (SIGKILL included), and
 // then becomes the engine's own helper: the same process, its arguments and descriptors as
 // the engine gave them.

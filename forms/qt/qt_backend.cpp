@@ -26,6 +26,7 @@
 #include "forms/loop.h"
 #include "forms/qt/display.h"
 #include "forms/qt/internal.h"
+#include "forms/qt/web_module.h"
 #include "forms/qt/web_view.h"
 #include "forms/tray.h"
 #include "platform/path.h"

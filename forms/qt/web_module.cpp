@@ -8,7 +8,6 @@
 
 #include "forms/library_beside.h"
 #include "forms/qt/display.h"
-#include "forms/qt/web_view.h"
 #include "platform/events.h"
 
 namespace forms::qt {

@@ -39,6 +39,7 @@
 #include "forms/page_runtime.h"
 #include "forms/qt/display.h"
 #include "forms/qt/internal.h"
+#include "forms/qt/web_module.h"
 #include "objhost/host.h"
 #include "platform/events.h"
 #include "platform/file.h"
@@ -676,12 +677,8 @@ void end_engine_with_program() {
   }
 }
 
-}  // namespace
-
-void prepare_web_engine() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+// Before the engine's first object: the engine's processes, its sandbox and the page scheme.
+void start_engine() {
   // The engine's sandbox does not run for the administrator; elsewhere it stays on.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   end_engine_with_program();
@@ -693,9 +690,11 @@ void prepare_web_engine() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-std::unique_ptr<BrowserView> make_web_view(WebBrowser& browser) { return std::make_unique<WebView>(browser); }
+// The table's functions (web_module.h).
 
-void place_web_views(Form& form, QWidget* window) {
+std::unique_ptr<BrowserView> make_view(WebBrowser& browser) { return std::make_unique<WebView>(browser); }
+
+void place_views(Form& form, QWidget* window) {
   for (WebView* v : engine().views) {
     WebBrowser& b = v->browser();
     if (&b.Parent() != &form) continue;
@@ -703,11 +702,11 @@ void place_web_views(Form& form, QWidget* window) {
   }
 }
 
-void release_web_views(QWidget* window) {
+void release_views(QWidget* window) {
   for (WebView* v : engine().views) v->leave(window);
 }
 
-void close_web_views() {
+void close_views() {
   Engine& e = engine();
   for (WebView* v : e.views) v->close();
   e.profile.reset();
@@ -715,18 +714,28 @@ void close_web_views() {
   e.input.reset();
 }
 
-QWebEnginePage* web_page_of(const WebBrowser& browser) {
+QWebEnginePage* page_of(const WebBrowser& browser) {
   for (WebView* v : engine().views)
     if (&v->browser() == &browser && v->widget()) return v->widget()->page();
   return nullptr;
 }
 
-QWidget* web_widget_of(const WebBrowser& browser) {
+QWidget* widget_of(const WebBrowser& browser) {
   for (WebView* v : engine().views)
     if (&v->browser() == &browser) return v->widget();
   return nullptr;
 }
 
+}  // namespace
 }  // namespace forms::qt
+
+const forms::qt::Web_Module* ncu_web_module() {
+  using namespace forms::qt;
+  static const Web_Module table = [] {
+    start_engine();
+    return Web_Module{&make_view, &place_views, &release_views, &close_views, &page_of, &widget_of};
+  }();
+  return &table;
+}
 
 #include "web_view.moc"
