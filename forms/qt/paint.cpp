@@ -57,13 +57,27 @@ int align_of(int alignment) {
   }
 }
 
-void paint_label(QPainter& p, const Label& l, const QRect& r) {
-  if (l.BackStyle != 0) p.fillRect(r, to_qcolor(l.BackColor));
-  p.setFont(to_qfont(l.Font));
-  p.setPen(l.Enabled ? to_qcolor(l.ForeColor) : QColor(128, 128, 128));
+// A control being drawn: the window's painter and style, where the control lies and the state
+// of the window's pointer and keyboard. The control itself is seen only as a Control (what
+// every control draws from: its place, Enabled, colours and font, in the digest for all);
+// what its kind adds reaches its painter only as the values drawn_from hands it.
+struct Canvas {
+  QWidget& w;
+  QPainter& p;
+  const Control& c;
+  QRect r;
+  bool focused;
+  bool pressed;
+};
+
+void paint_label(Canvas& k, const std::string& caption, int alignment, int back_style, int border_style) {
+  QPainter& p = k.p;
+  if (back_style != 0) p.fillRect(k.r, to_qcolor(k.c.BackColor));
+  p.setFont(to_qfont(k.c.Font));
+  p.setPen(k.c.Enabled ? to_qcolor(k.c.ForeColor) : QColor(128, 128, 128));
   // A label breaks its text at words within its width, as the forms' labels do.
-  p.drawText(r, align_of(l.Alignment) | Qt::AlignTop | Qt::TextWordWrap, qtext(l.Caption.get()));
-  if (l.BorderStyle == 1) sunken_edge(p, r.adjusted(0, 0, -1, -1));
+  p.drawText(k.r, align_of(alignment) | Qt::AlignTop | Qt::TextWordWrap, qtext(caption));
+  if (border_style == 1) sunken_edge(p, k.r.adjusted(0, 0, -1, -1));
 }
 
 void paint_picture(QPainter& p, const Picture& pic, const QRect& r, bool stretch) {
@@ -76,75 +90,111 @@ void paint_picture(QPainter& p, const Picture& pic, const QRect& r, bool stretch
   }
 }
 
-void paint_button(QWidget& w, QPainter& p, const CommandButton& b, const QRect& r, bool pressed, bool focused) {
+void paint_image(Canvas& k, const Picture& picture, bool stretch) {
+  paint_picture(k.p, picture, k.r, stretch);
+  // A picture button a person reached with Tab shows the focus.
+  if (!k.focused) return;
+  k.p.save();
+  k.p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
+  k.p.setBrush(Qt::NoBrush);
+  k.p.drawRect(k.r.adjusted(1, 1, -2, -2));
+  k.p.restore();
+}
+
+void paint_picture_box(Canvas& k, const Picture& picture, int border_style) {
+  k.p.fillRect(k.r, to_qcolor(k.c.BackColor));
+  k.p.save();
+  k.p.setClipRect(k.r);
+  paint_picture(k.p, picture, k.r, false);
+  k.p.restore();
+  if (border_style == 1) sunken_edge(k.p, k.r.adjusted(0, 0, -1, -1));
+}
+
+void paint_button(Canvas& k, const std::string& caption, int style, const Picture& picture) {
   QStyleOptionButton o;
-  o.initFrom(&w);
-  o.rect = r;
-  o.state = state_of(b, focused) | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
-  o.palette = palette_of(b);
-  o.palette.setColor(QPalette::Button, to_qcolor(b.BackColor));
-  if (b.Style == 1 && b.Picture) {
-    w.style()->drawControl(QStyle::CE_PushButtonBevel, &o, &p, &w);
-    const QImage img = to_qimage(b.Picture);
-    p.drawImage(r.center() - QPoint(img.width() / 2, img.height() / 2), img);
+  o.initFrom(&k.w);
+  o.rect = k.r;
+  o.state = state_of(k.c, k.focused) | (k.pressed ? QStyle::State_Sunken : QStyle::State_Raised);
+  o.palette = palette_of(k.c);
+  o.palette.setColor(QPalette::Button, to_qcolor(k.c.BackColor));
+  if (style == 1 && picture) {
+    k.w.style()->drawControl(QStyle::CE_PushButtonBevel, &o, &k.p, &k.w);
+    const QImage img = to_qimage(picture);
+    k.p.drawImage(k.r.center() - QPoint(img.width() / 2, img.height() / 2), img);
     return;
   }
-  o.text = qtext(b.Caption);
-  p.setFont(to_qfont(b.Font));
-  o.fontMetrics = p.fontMetrics();
-  w.style()->drawControl(QStyle::CE_PushButton, &o, &p, &w);
+  o.text = qtext(caption);
+  k.p.setFont(to_qfont(k.c.Font));
+  o.fontMetrics = k.p.fontMetrics();
+  k.w.style()->drawControl(QStyle::CE_PushButton, &o, &k.p, &k.w);
 }
 
-void paint_check(QWidget& w, QPainter& p, const Control& c, const QRect& r, bool focused) {
-  p.fillRect(r, to_qcolor(c.BackColor));
+// A check box or an option button: its box (or circle) in a state, and its caption.
+void paint_check(Canvas& k, const std::string& caption, QStyle::State state, QStyle::ControlElement element) {
+  k.p.fillRect(k.r, to_qcolor(k.c.BackColor));
   QStyleOptionButton o;
-  o.initFrom(&w);
-  o.rect = r;
-  o.state = state_of(c, focused);
-  o.palette = palette_of(c);
-  p.setFont(to_qfont(c.Font));
-  o.fontMetrics = p.fontMetrics();
-  if (auto* check = dynamic_cast<const CheckBox*>(&c)) {
-    o.text = qtext(check->Caption);
-    o.state |= check->Value == 1 ? QStyle::State_On : check->Value == 2 ? QStyle::State_NoChange : QStyle::State_Off;
-    w.style()->drawControl(QStyle::CE_CheckBox, &o, &p, &w);
-  } else if (auto* option = dynamic_cast<const OptionButton*>(&c)) {
-    o.text = qtext(option->Caption);
-    o.state |= option->Value ? QStyle::State_On : QStyle::State_Off;
-    w.style()->drawControl(QStyle::CE_RadioButton, &o, &p, &w);
-  }
+  o.initFrom(&k.w);
+  o.rect = k.r;
+  o.state = state_of(k.c, k.focused) | state;
+  o.palette = palette_of(k.c);
+  k.p.setFont(to_qfont(k.c.Font));
+  o.fontMetrics = k.p.fontMetrics();
+  o.text = qtext(caption);
+  k.w.style()->drawControl(element, &o, &k.p, &k.w);
 }
 
-void paint_text_box(QPainter& p, const TextBox& t, const QRect& r, bool focused) {
-  p.fillRect(r, to_qcolor(t.BackColor));
-  if (t.BorderStyle != 0) sunken_edge(p, r.adjusted(0, 0, -1, -1));
-  p.setFont(to_qfont(t.Font));
-  p.setPen(t.Enabled ? to_qcolor(t.ForeColor) : QColor(128, 128, 128));
-  const QRect in = t.BorderStyle != 0 ? r.adjusted(4, 3, -4, -3) : r.adjusted(1, 0, -1, 0);
-  const int flags = Qt::AlignLeft | (t.MultiLine ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter);
+void paint_check_box(Canvas& k, const std::string& caption, int value) {
+  paint_check(k, caption,
+              value == 1   ? QStyle::State_On
+              : value == 2 ? QStyle::State_NoChange
+                           : QStyle::State_Off,
+              QStyle::CE_CheckBox);
+}
+
+void paint_option(Canvas& k, const std::string& caption, bool value) {
+  paint_check(k, caption, value ? QStyle::State_On : QStyle::State_Off, QStyle::CE_RadioButton);
+}
+
+void paint_text_box(Canvas& k, const std::string& text, int border_style, bool multi_line, bool locked) {
+  QPainter& p = k.p;
+  p.fillRect(k.r, to_qcolor(k.c.BackColor));
+  if (border_style != 0) sunken_edge(p, k.r.adjusted(0, 0, -1, -1));
+  p.setFont(to_qfont(k.c.Font));
+  p.setPen(k.c.Enabled ? to_qcolor(k.c.ForeColor) : QColor(128, 128, 128));
+  const QRect in = border_style != 0 ? k.r.adjusted(4, 3, -4, -3) : k.r.adjusted(1, 0, -1, 0);
+  const int flags = Qt::AlignLeft | (multi_line ? Qt::AlignTop | Qt::TextWordWrap : Qt::AlignVCenter);
   QRect used;
-  p.drawText(in, flags, qtext(t.Text.get()), &used);
-  if (focused && !t.Locked) {
+  p.drawText(in, flags, qtext(text), &used);
+  if (k.focused && !locked) {
     const int x = used.isNull() ? in.left() : used.right() + 1;
     p.drawLine(x, in.top() + 1, x, in.bottom() - 1);
   }
 }
 
-void paint_rich_text(QPainter& p, const RichTextBox& t, const QRect& r) {
-  p.fillRect(r, to_qcolor(t.BackColor));
-  sunken_edge(p, r.adjusted(0, 0, -1, -1));
+// The format of each character of a rich text box.
+std::vector<RichTextBox::Format> formats_of(const RichTextBox& t) {
+  std::vector<RichTextBox::Format> out;
+  out.reserve(static_cast<size_t>(t.length()));
+  for (int i = 0; i < t.length(); ++i) out.push_back(t.format_at(i));
+  return out;
+}
+
+void paint_rich_text(Canvas& k, const std::string& text, const std::vector<RichTextBox::Format>& formats) {
+  const QRect& r = k.r;
+  k.p.fillRect(r, to_qcolor(k.c.BackColor));
+  sunken_edge(k.p, r.adjusted(0, 0, -1, -1));
   // One run per stretch of equally formatted characters; positions count characters, CR LF two.
   QTextDocument doc;
   doc.setDocumentMargin(2);
-  doc.setDefaultFont(to_qfont(t.Font));
+  doc.setDefaultFont(to_qfont(k.c.Font));
   doc.setTextWidth(r.width() - 6);
   QTextCursor cur(&doc);
-  const std::u32string chars = QString::fromStdString(t.Text()).toStdU32String();
+  const std::u32string chars = QString::fromStdString(text).toStdU32String();
   bool block_start = true;
   for (size_t i = 0; i < chars.size(); ++i) {
     const char32_t ch = chars[i];
     if (ch == U'\r') continue;
-    const RichTextBox::Format f = t.format_at(static_cast<int>(i));
+    const RichTextBox::Format f = i < formats.size() ? formats[i] : RichTextBox::Format{};
     if (block_start) {
       QTextBlockFormat b;
       b.setLeftMargin(px(f.indent));
@@ -157,116 +207,156 @@ void paint_rich_text(QPainter& p, const RichTextBox& t, const QRect& r) {
       continue;
     }
     QTextCharFormat cf;
-    QFont font = to_qfont(t.Font);
+    QFont font = to_qfont(k.c.Font);
     font.setBold(f.bold);
     font.setPixelSize(std::max(1, static_cast<int>(f.size * 96.0 / 72.0 + 0.5)));
     cf.setFont(font);
     cf.setForeground(to_qcolor(f.color));
     cur.insertText(QString::fromUcs4(&ch, 1), cf);
   }
-  p.save();
-  p.translate(r.topLeft() + QPoint(3, 2));
-  doc.drawContents(&p, QRectF(0, 0, r.width() - 6, r.height() - 4));
-  p.restore();
+  k.p.save();
+  k.p.translate(r.topLeft() + QPoint(3, 2));
+  doc.drawContents(&k.p, QRectF(0, 0, r.width() - 6, r.height() - 4));
+  k.p.restore();
 }
 
-void paint_list(QWidget& w, QPainter& p, const ListBox& l, const QRect& r) {
-  p.fillRect(r, to_qcolor(l.BackColor));
+// A list box's horizontal bar and how far its items scroll, for an extent of its items.
+constexpr int kListBar = 16;
+
+QRect hbar_of(int extent, const QRect& r) {
+  if (extent <= r.width() - 4 || r.height() <= kListBar + 4) return {};
+  return QRect(r.left() + 2, r.bottom() - 1 - kListBar, r.width() - 4, kListBar);
+}
+
+int hscroll_max_of(int extent, const QRect& r) { return std::max(0, extent - (r.width() - 4)); }
+
+std::vector<std::string> items_of(const ListBox& l) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(l.ListCount()));
+  for (int i = 0; i < l.ListCount(); ++i) out.push_back(l.List(i));
+  return out;
+}
+
+std::vector<bool> selected_of(const ListBox& l) {
+  std::vector<bool> out;
+  out.reserve(static_cast<size_t>(l.ListCount()));
+  for (int i = 0; i < l.ListCount(); ++i) out.push_back(l.Selected(i));
+  return out;
+}
+
+void paint_list(Canvas& k, const std::vector<std::string>& items, const std::vector<bool>& selected, int top_index,
+                int scroll_left, int extent) {
+  QPainter& p = k.p;
+  const QRect& r = k.r;
+  p.fillRect(r, to_qcolor(k.c.BackColor));
   sunken_edge(p, r.adjusted(0, 0, -1, -1));
-  const QFont font = to_qfont(l.Font);
+  const QFont font = to_qfont(k.c.Font);
   p.setFont(font);
   const int h = std::max(1, QFontMetrics(font).height());
-  const QRect bar = list_hbar(l, r);
-  const int left = std::clamp(l.ScrollLeft, 0, list_hscroll_max(l, r));
-  const QRect items = bar.isEmpty() ? r : r.adjusted(0, 0, 0, -bar.height());
+  const QRect bar = hbar_of(extent, r);
+  const int left = std::clamp(scroll_left, 0, hscroll_max_of(extent, r));
+  const QRect shown = bar.isEmpty() ? r : r.adjusted(0, 0, 0, -bar.height());
   p.save();
-  p.setClipRect(items.adjusted(2, 2, -2, -2));
+  p.setClipRect(shown.adjusted(2, 2, -2, -2));
   int y = r.top() + 2;
-  const int row_width = std::max(r.width() - 4, l.HorizontalExtent);
-  for (int i = std::max(0, l.TopIndex); i < l.ListCount() && y < items.bottom(); ++i, y += h) {
+  const int row_width = std::max(r.width() - 4, extent);
+  const int count = static_cast<int>(items.size());
+  for (int i = std::max(0, top_index); i < count && y < shown.bottom(); ++i, y += h) {
     const QRect row(r.left() + 2 - left, y, row_width, h);
-    if (l.Selected(i)) {
+    if (i < static_cast<int>(selected.size()) && selected[i]) {
       p.fillRect(row, QColor(49, 106, 197));
       p.setPen(Qt::white);
     } else {
-      p.setPen(to_qcolor(l.ForeColor));
+      p.setPen(to_qcolor(k.c.ForeColor));
     }
-    p.drawText(row.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, qtext(l.List(i)));
+    p.drawText(row.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, qtext(items[i]));
   }
   p.restore();
   if (bar.isEmpty()) return;
   QStyleOptionSlider o;
-  o.initFrom(&w);
+  o.initFrom(&k.w);
   o.rect = QRect(QPoint(0, 0), bar.size());
   o.orientation = Qt::Horizontal;
   o.minimum = 0;
-  o.maximum = list_hscroll_max(l, r);
+  o.maximum = hscroll_max_of(extent, r);
   o.sliderPosition = o.sliderValue = left;
   o.singleStep = 8;
   o.pageStep = std::max(1, r.width() - 4);
-  o.state = state_of(l, false);
+  o.state = state_of(k.c, false);
   o.subControls = QStyle::SC_All;
   p.save();
   p.translate(bar.topLeft());
-  w.style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &w);
+  k.w.style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &k.w);
   p.restore();
 }
 
-void paint_combo(QWidget& w, QPainter& p, const ComboBox& c, const QRect& r, bool focused) {
+void paint_combo(Canvas& k, const std::string& text) {
   QStyleOptionComboBox o;
-  o.initFrom(&w);
-  o.rect = r;
-  o.state = state_of(c, focused);
-  o.palette = palette_of(c);
+  o.initFrom(&k.w);
+  o.rect = k.r;
+  o.state = state_of(k.c, k.focused);
+  o.palette = palette_of(k.c);
   // Drawn as a drop-down list: the style draws the text of a list, not of an edit field.
   o.editable = false;
-  o.currentText = qtext(c.Text.get());
-  p.setFont(to_qfont(c.Font));
-  o.fontMetrics = p.fontMetrics();
-  w.style()->drawComplexControl(QStyle::CC_ComboBox, &o, &p, &w);
-  w.style()->drawControl(QStyle::CE_ComboBoxLabel, &o, &p, &w);
+  o.currentText = qtext(text);
+  k.p.setFont(to_qfont(k.c.Font));
+  o.fontMetrics = k.p.fontMetrics();
+  k.w.style()->drawComplexControl(QStyle::CC_ComboBox, &o, &k.p, &k.w);
+  k.w.style()->drawControl(QStyle::CE_ComboBoxLabel, &o, &k.p, &k.w);
 }
 
-void paint_frame(QPainter& p, const Frame& f, const QRect& r) {
-  p.fillRect(r, to_qcolor(f.BackColor));
-  p.setFont(to_qfont(f.Font));
+void paint_frame(Canvas& k, const std::string& caption, int border_style) {
+  QPainter& p = k.p;
+  const QRect& r = k.r;
+  p.fillRect(r, to_qcolor(k.c.BackColor));
+  p.setFont(to_qfont(k.c.Font));
   const int top = p.fontMetrics().height() / 2;
-  if (f.BorderStyle != 0) {
+  if (border_style != 0) {
     const QRect box = r.adjusted(0, top, -2, -2);
     p.setPen(QColor(128, 128, 128));
     p.drawRect(box);
     p.setPen(Qt::white);
     p.drawRect(box.translated(1, 1));
   }
-  if (!f.Caption.empty()) {
-    const QString caption = qtext(f.Caption);
-    const QRect text(r.left() + 8, r.top(), p.fontMetrics().horizontalAdvance(caption) + 4, p.fontMetrics().height());
-    p.fillRect(text, to_qcolor(f.BackColor));
-    p.setPen(to_qcolor(f.ForeColor));
-    p.drawText(text, Qt::AlignCenter, caption);
+  if (!caption.empty()) {
+    const QString shown = qtext(caption);
+    const QRect text(r.left() + 8, r.top(), p.fontMetrics().horizontalAdvance(shown) + 4, p.fontMetrics().height());
+    p.fillRect(text, to_qcolor(k.c.BackColor));
+    p.setPen(to_qcolor(k.c.ForeColor));
+    p.drawText(text, Qt::AlignCenter, shown);
   }
 }
 
-void paint_shape(QPainter& p, const Shape& s, const QRect& r) {
-  QRect box = r.adjusted(0, 0, -1, -1);
-  if (s.Shape_ == 1 || s.Shape_ == 3 || s.Shape_ == 5) {
+void paint_line(Canvas& k, int x1, int y1, int x2, int y2, Color border_color, int border_width) {
+  // The ends are given within the container: its place (and its containers') is added.
+  int dx = 0, dy = 0;
+  for (const Control* in = k.c.Container; in; in = in->Container) dx += in->Left, dy += in->Top;
+  k.p.setPen(QPen(to_qcolor(border_color), std::max(1, border_width)));
+  k.p.drawLine(px(x1 + dx), px(y1 + dy), px(x2 + dx), px(y2 + dy));
+}
+
+void paint_shape(Canvas& k, int shape, Color fill_color, int fill_style, Color border_color, int border_style,
+                 int border_width, int back_style) {
+  QPainter& p = k.p;
+  QRect box = k.r.adjusted(0, 0, -1, -1);
+  if (shape == 1 || shape == 3 || shape == 5) {
     const int side = std::min(box.width(), box.height());
     box = QRect(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
   }
   QBrush brush = Qt::NoBrush;
-  if (s.FillStyle == 0) {
-    brush = QBrush(to_qcolor(s.FillColor));
-  } else if (s.BackStyle == 1) {
-    brush = QBrush(to_qcolor(s.BackColor));
+  if (fill_style == 0) {
+    brush = QBrush(to_qcolor(fill_color));
+  } else if (back_style == 1) {
+    brush = QBrush(to_qcolor(k.c.BackColor));
   }
-  QPen pen = s.BorderStyle == 0 ? QPen(Qt::NoPen) : QPen(to_qcolor(s.BorderColor), std::max(1, s.BorderWidth));
+  QPen pen = border_style == 0 ? QPen(Qt::NoPen) : QPen(to_qcolor(border_color), std::max(1, border_width));
   p.save();
-  p.setRenderHint(QPainter::Antialiasing, s.Shape_ >= 2);
+  p.setRenderHint(QPainter::Antialiasing, shape >= 2);
   p.setPen(pen);
   p.setBrush(brush);
-  if (s.Shape_ == 2 || s.Shape_ == 3) {
+  if (shape == 2 || shape == 3) {
     p.drawEllipse(box);
-  } else if (s.Shape_ == 4 || s.Shape_ == 5) {
+  } else if (shape == 4 || shape == 5) {
     p.drawRoundedRect(box, box.width() / 8.0, box.height() / 8.0);
   } else {
     p.drawRect(box);
@@ -274,95 +364,100 @@ void paint_shape(QPainter& p, const Shape& s, const QRect& r) {
   p.restore();
 }
 
-void paint_scroll(QWidget& w, QPainter& p, const VScrollBar& s, const QRect& r) {
+void paint_scroll(Canvas& k, int min, int max, int small_change, int large_change, int value) {
   QStyleOptionSlider o;
-  o.initFrom(&w);
+  o.initFrom(&k.w);
   // The style places the arrows from the rectangle's origin: drawn at (0, 0), moved there.
-  o.rect = QRect(QPoint(0, 0), r.size());
+  o.rect = QRect(QPoint(0, 0), k.r.size());
   o.orientation = Qt::Vertical;
-  o.minimum = std::min(s.Min, s.Max);
-  o.maximum = std::max(s.Min, s.Max);
-  o.sliderPosition = s.Value;
-  o.sliderValue = s.Value;
-  o.singleStep = s.SmallChange;
-  o.pageStep = s.LargeChange;
-  o.state = state_of(s, false);
+  o.minimum = std::min(min, max);
+  o.maximum = std::max(min, max);
+  o.sliderPosition = value;
+  o.sliderValue = value;
+  o.singleStep = small_change;
+  o.pageStep = large_change;
+  o.state = state_of(k.c, false);
   o.subControls = QStyle::SC_All;
-  p.save();
-  p.translate(r.topLeft());
-  w.style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &w);
-  p.restore();
+  k.p.save();
+  k.p.translate(k.r.topLeft());
+  k.w.style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &k.p, &k.w);
+  k.p.restore();
 }
 
-void paint_browser(QPainter& p, const WebBrowser& b, const QRect& r) {
-  p.fillRect(r, Qt::white);
-  sunken_edge(p, r.adjusted(0, 0, -1, -1));
+void paint_browser(Canvas& k, const std::string& location) {
+  QPainter& p = k.p;
+  p.fillRect(k.r, Qt::white);
+  sunken_edge(p, k.r.adjusted(0, 0, -1, -1));
   p.setPen(QColor(128, 128, 128));
-  p.setFont(to_qfont(b.Font));
-  p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, qtext(b.LocationURL()));
+  p.setFont(to_qfont(k.c.Font));
+  p.drawText(k.r.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, qtext(location));
+}
+
+// What each kind of control draws beyond what every control has, in one place for the painter
+// and the repaint digest: calls use(painter, values...) with the kind's painter and the values
+// it draws. paint_control draws with them, paint_key hashes them, so a value that reaches a
+// painter is in the digest. A kind not listed draws nothing (timers, menus).
+template <class Use>
+void with_drawn(const Control& c, Use&& use) {
+  if (auto* l = dynamic_cast<const Label*>(&c)) {
+    use(paint_label, l->Caption.get(), l->Alignment, l->BackStyle, l->BorderStyle);
+  } else if (auto* i = dynamic_cast<const Image*>(&c)) {
+    use(paint_image, i->Picture, i->Stretch);
+  } else if (auto* pb = dynamic_cast<const PictureBox*>(&c)) {
+    use(paint_picture_box, pb->Picture, pb->BorderStyle);
+  } else if (auto* b = dynamic_cast<const CommandButton*>(&c)) {
+    use(paint_button, b->Caption, b->Style, b->Picture);
+  } else if (auto* check = dynamic_cast<const CheckBox*>(&c)) {
+    use(paint_check_box, check->Caption, check->Value.get());
+  } else if (auto* option = dynamic_cast<const OptionButton*>(&c)) {
+    use(paint_option, option->Caption, option->Value.get());
+  } else if (auto* t = dynamic_cast<const TextBox*>(&c)) {
+    use(paint_text_box, t->Text.get(), t->BorderStyle, t->MultiLine, t->Locked);
+  } else if (auto* rt = dynamic_cast<const RichTextBox*>(&c)) {
+    use(paint_rich_text, rt->Text(), formats_of(*rt));
+  } else if (auto* lb = dynamic_cast<const ListBox*>(&c)) {
+    use(paint_list, items_of(*lb), selected_of(*lb), lb->TopIndex, lb->ScrollLeft, lb->HorizontalExtent);
+  } else if (auto* cb = dynamic_cast<const ComboBox*>(&c)) {
+    use(paint_combo, cb->Text.get());
+  } else if (auto* f = dynamic_cast<const Frame*>(&c)) {
+    use(paint_frame, f->Caption, f->BorderStyle);
+  } else if (auto* line = dynamic_cast<const Line*>(&c)) {
+    use(paint_line, line->X1, line->Y1, line->X2, line->Y2, line->BorderColor, line->BorderWidth);
+  } else if (auto* s = dynamic_cast<const Shape*>(&c)) {
+    use(paint_shape, s->Shape_, s->FillColor, s->FillStyle, s->BorderColor, s->BorderStyle, s->BorderWidth,
+        s->BackStyle);
+  } else if (auto* v = dynamic_cast<const VScrollBar*>(&c)) {
+    use(paint_scroll, v->Min, v->Max, v->SmallChange, v->LargeChange, v->Value.get());
+  } else if (auto* wb = dynamic_cast<const WebBrowser*>(&c)) {
+    use(paint_browser, wb->LocationURL());
+  }
+}
+
+void paint_control(QWidget& w, QPainter& p, const Control& c, plat::Hwnd pressed, plat::Hwnd focused) {
+  Canvas k{w, p, c, control_rect(c), c.hWnd() == focused, c.hWnd() == pressed};
+  with_drawn(c, [&](auto paint, const auto&... values) { paint(k, values...); });
+}
+
+// The form's own surface: its colour and its picture at the top left, below the controls.
+void paint_surface(QWidget& w, QPainter& p, Color back_color, const Picture& picture) {
+  p.fillRect(w.rect(), to_qcolor(back_color));
+  const QImage back = to_qimage(picture);
+  if (!back.isNull()) p.drawImage(0, 0, back);
+}
+
+// What the form's surface draws, for its painter and the digest as with_drawn for a control.
+template <class Use>
+void with_surface(const Form& f, Use&& use) {
+  use(paint_surface, f.BackColor, f.Picture);
 }
 
 }  // namespace
 
-QRect list_hbar(const ListBox& l, const QRect& r) {
-  constexpr int kBar = 16;
-  if (l.HorizontalExtent <= r.width() - 4 || r.height() <= kBar + 4) return {};
-  return QRect(r.left() + 2, r.bottom() - 1 - kBar, r.width() - 4, kBar);
-}
+QRect list_hbar(const ListBox& l, const QRect& r) { return hbar_of(l.HorizontalExtent, r); }
 
-int list_hscroll_max(const ListBox& l, const QRect& r) { return std::max(0, l.HorizontalExtent - (r.width() - 4)); }
+int list_hscroll_max(const ListBox& l, const QRect& r) { return hscroll_max_of(l.HorizontalExtent, r); }
 
 namespace {
-
-void paint_control(QWidget& w, QPainter& p, Control& c, plat::Hwnd pressed, plat::Hwnd focused) {
-  const QRect r = control_rect(c);
-  const bool focus = c.hWnd() == focused;
-  if (auto* l = dynamic_cast<Label*>(&c)) {
-    paint_label(p, *l, r);
-  } else if (auto* i = dynamic_cast<Image*>(&c)) {
-    paint_picture(p, i->Picture, r, i->Stretch);
-    // A picture button a person reached with Tab shows the focus.
-    if (focus) {
-      p.save();
-      p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(r.adjusted(1, 1, -2, -2));
-      p.restore();
-    }
-  } else if (auto* pb = dynamic_cast<PictureBox*>(&c)) {
-    p.fillRect(r, to_qcolor(pb->BackColor));
-    p.save();
-    p.setClipRect(r);
-    paint_picture(p, pb->Picture, r, false);
-    p.restore();
-    if (pb->BorderStyle == 1) sunken_edge(p, r.adjusted(0, 0, -1, -1));
-  } else if (auto* b = dynamic_cast<CommandButton*>(&c)) {
-    paint_button(w, p, *b, r, c.hWnd() == pressed, focus);
-  } else if (dynamic_cast<CheckBox*>(&c) || dynamic_cast<OptionButton*>(&c)) {
-    paint_check(w, p, c, r, focus);
-  } else if (auto* t = dynamic_cast<TextBox*>(&c)) {
-    paint_text_box(p, *t, r, focus);
-  } else if (auto* rt = dynamic_cast<RichTextBox*>(&c)) {
-    paint_rich_text(p, *rt, r);
-  } else if (auto* lb = dynamic_cast<ListBox*>(&c)) {
-    paint_list(w, p, *lb, r);
-  } else if (auto* cb = dynamic_cast<ComboBox*>(&c)) {
-    paint_combo(w, p, *cb, r, focus);
-  } else if (auto* f = dynamic_cast<Frame*>(&c)) {
-    paint_frame(p, *f, r);
-  } else if (auto* line = dynamic_cast<Line*>(&c)) {
-    int dx = 0, dy = 0;
-    for (Control* k = c.Container; k; k = k->Container) dx += k->Left, dy += k->Top;
-    p.setPen(QPen(to_qcolor(line->BorderColor), std::max(1, line->BorderWidth)));
-    p.drawLine(px(line->X1 + dx), px(line->Y1 + dy), px(line->X2 + dx), px(line->Y2 + dy));
-  } else if (auto* s = dynamic_cast<Shape*>(&c)) {
-    paint_shape(p, *s, r);
-  } else if (auto* v = dynamic_cast<VScrollBar*>(&c)) {
-    paint_scroll(w, p, *v, r);
-  } else if (auto* wb = dynamic_cast<WebBrowser*>(&c)) {
-    paint_browser(p, *wb, r);
-  }
-}
 
 // Draws the controls that sit directly in a container (nullptr: the form): the lightweight
 // ones first, then those with windows, each container followed by what it holds.
@@ -382,105 +477,73 @@ void paint_level(QWidget& w, QPainter& p, const Form& form, Control* level, plat
   }
 }
 
-// FNV-1a over the values paint_form reads.
+// FNV-1a over the values paint_form draws.
 class Digest {
  public:
   void add(const void* data, size_t size) {
     const auto* b = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < size; ++i) h_ = (h_ ^ b[i]) * 0x100000001b3ull;
   }
-  void add(int64_t v) { add(&v, sizeof v); }
+  template <std::integral T>
+  void add(T v) {
+    const auto wide = static_cast<int64_t>(v);
+    add(&wide, sizeof wide);
+  }
   void add(double v) { add(&v, sizeof v); }
   void add(std::string_view s) {
-    add(static_cast<int64_t>(s.size()));
+    add(s.size());
     add(s.data(), s.size());
   }
+  void add(const std::string& s) { add(std::string_view(s)); }
   void add(const Font& f) {
     add(f.Name);
     add(f.Size);
-    add(static_cast<int64_t>(f.Bold | f.Italic << 1 | f.Underline << 2));
-    add(static_cast<int64_t>(f.Charset));
+    add(f.Bold | f.Italic << 1 | f.Underline << 2);
+    add(f.Charset);
   }
   void add(const Picture& p) { add(p.Handle()); }
+  void add(const RichTextBox::Format& f) {
+    add(f.color);
+    add(f.bold);
+    add(f.size);
+    add(f.indent);
+  }
+  template <class T>
+  void add(const std::vector<T>& list) {
+    add(list.size());
+    for (const T& v : list) add(v);
+  }
   uint64_t value() const { return h_; }
 
  private:
   uint64_t h_ = 0xcbf29ce484222325ull;
 };
 
-void add_control(Digest& d, const Control& c) {
-  d.add(static_cast<int64_t>(c.hWnd()));
+// What every control draws from (Canvas), and where it lies among the form's controls.
+void add_common(Digest& d, const Control& c) {
+  d.add(c.hWnd());
   d.add(reinterpret_cast<intptr_t>(c.Container));
-  for (int v : {c.Left, c.Top, c.Width, c.Height, static_cast<int>(c.Visible.get()), static_cast<int>(c.Enabled.get()),
-                static_cast<int>(c.ForeColor), static_cast<int>(c.BackColor)})
-    d.add(static_cast<int64_t>(v));
+  for (int v : {c.Left, c.Top, c.Width, c.Height}) d.add(v);
+  d.add(c.Visible.get());
+  d.add(c.Enabled.get());
+  d.add(c.ForeColor);
+  d.add(c.BackColor);
   d.add(c.Font);
-  if (auto* l = dynamic_cast<const Label*>(&c)) {
-    d.add(l->Caption.get());
-    for (int v : {l->Alignment, l->BackStyle, l->BorderStyle}) d.add(static_cast<int64_t>(v));
-  } else if (auto* i = dynamic_cast<const Image*>(&c)) {
-    d.add(i->Picture);
-    d.add(static_cast<int64_t>(i->Stretch));
-  } else if (auto* pb = dynamic_cast<const PictureBox*>(&c)) {
-    d.add(pb->Picture);
-    d.add(static_cast<int64_t>(pb->BorderStyle));
-  } else if (auto* b = dynamic_cast<const CommandButton*>(&c)) {
-    d.add(b->Caption);
-    d.add(static_cast<int64_t>(b->Style));
-    d.add(b->Picture);
-  } else if (auto* check = dynamic_cast<const CheckBox*>(&c)) {
-    d.add(check->Caption);
-    d.add(static_cast<int64_t>(check->Value.get()));
-  } else if (auto* option = dynamic_cast<const OptionButton*>(&c)) {
-    d.add(option->Caption);
-    d.add(static_cast<int64_t>(option->Value.get()));
-  } else if (auto* t = dynamic_cast<const TextBox*>(&c)) {
-    d.add(t->Text.get());
-    for (int v : {t->BorderStyle, static_cast<int>(t->MultiLine), static_cast<int>(t->Locked)})
-      d.add(static_cast<int64_t>(v));
-  } else if (auto* rt = dynamic_cast<const RichTextBox*>(&c)) {
-    d.add(rt->Text());
-    for (int i = 0; i < rt->length(); ++i) {
-      const RichTextBox::Format f = rt->format_at(i);
-      d.add(static_cast<int64_t>(f.color) << 8 | static_cast<int64_t>(f.bold));
-      d.add(f.size);
-      d.add(static_cast<int64_t>(f.indent));
-    }
-  } else if (auto* lb = dynamic_cast<const ListBox*>(&c)) {
-    for (int v : {lb->TopIndex, lb->ScrollLeft, lb->HorizontalExtent}) d.add(static_cast<int64_t>(v));
-    for (int i = 0; i < lb->ListCount(); ++i) {
-      d.add(lb->List(i));
-      d.add(static_cast<int64_t>(lb->Selected(i)));
-    }
-  } else if (auto* cb = dynamic_cast<const ComboBox*>(&c)) {
-    d.add(cb->Text.get());
-  } else if (auto* f = dynamic_cast<const Frame*>(&c)) {
-    d.add(f->Caption);
-    d.add(static_cast<int64_t>(f->BorderStyle));
-  } else if (auto* line = dynamic_cast<const Line*>(&c)) {
-    for (int v : {line->X1, line->Y1, line->X2, line->Y2, static_cast<int>(line->BorderColor), line->BorderWidth})
-      d.add(static_cast<int64_t>(v));
-  } else if (auto* s = dynamic_cast<const Shape*>(&c)) {
-    for (int v : {s->Shape_, static_cast<int>(s->FillColor), s->FillStyle, static_cast<int>(s->BorderColor),
-                  s->BorderStyle, s->BorderWidth, s->BackStyle})
-      d.add(static_cast<int64_t>(v));
-  } else if (auto* v = dynamic_cast<const VScrollBar*>(&c)) {
-    for (int x : {v->Min, v->Max, v->SmallChange, v->LargeChange, v->Value.get()}) d.add(static_cast<int64_t>(x));
-  } else if (auto* wb = dynamic_cast<const WebBrowser*>(&c)) {
-    d.add(wb->LocationURL());
-  }
 }
 
 }  // namespace
 
 uint64_t paint_key(const Form& form) {
   Digest d;
-  d.add(static_cast<int64_t>(form.BackColor));
-  d.add(form.Picture);
-  d.add(static_cast<int64_t>(form.Enabled));
+  auto hash = [&](auto, const auto&... values) { (d.add(values), ...); };
+  with_surface(form, hash);
+  d.add(form.Enabled);
   const Control* focus = form.ActiveControl();
-  d.add(static_cast<int64_t>(focus ? focus->hWnd() : 0));
-  for (const Control* c : form.AllControls()) add_control(d, *c);
+  d.add(focus ? focus->hWnd() : 0);
+  for (const Control* c : form.AllControls()) {
+    add_common(d, *c);
+    with_drawn(*c, hash);
+  }
   return d.value();
 }
 
@@ -508,9 +571,7 @@ bool lightweight(const Control& c) {
 bool container(const Control& c) { return dynamic_cast<const Frame*>(&c) || dynamic_cast<const PictureBox*>(&c); }
 
 void paint_form(QWidget& widget, const Form& form, QPainter& p, plat::Hwnd pressed, plat::Hwnd focused) {
-  p.fillRect(widget.rect(), to_qcolor(form.BackColor));
-  const QImage back = to_qimage(form.Picture);
-  if (!back.isNull()) p.drawImage(0, 0, back);
+  with_surface(form, [&](auto paint, const auto&... values) { paint(widget, p, values...); });
   paint_level(widget, p, form, nullptr, pressed, focused);
 }
 
