@@ -1,3 +1,32 @@
+// The browser view: on a display, a WebBrowser's pages are shown in a QWebEngineView. This
+// file is a library of its own (libforms_web.so), loaded by the backend at the first view it
+// makes (web_module.h); the browsers of the hidden page loaders keep their pages headless.
+//
+// Pages. The page root (the install folder's html\) is served under ncu://pages/<path below
+// html\> and nothing else: no "..", no other drive, no link out of the folder; pages have no
+// file access and open no windows. A navigation elsewhere, by the program or the page, in any
+// frame, is refused and logged (kind "page", action "navigation refused"); only an http or
+// https address of the top document, asked for right after a person's click or key in the
+// view, goes to the shell's "open" (the browser outside the machine), once per click.
+//
+// Objects. A page reaches its objects through a web channel object `host` (Bridge below),
+// attached only to documents of ours; it checks the calling document on every call (a token
+// per document) and answers with the same page host as the headless runtime. A request is
+// answered from the program's message loop, so a member's wait lets the view repaint and
+// further calls through. A page's requests wait in ncu.js until the channel is there (in an
+// XHTML document the engine runs the channel's script only after the page's first scripts),
+// and a navigation that a control asks for while its page is being made runs once that page
+// has committed. A control that draws (the list-and-setup control's checklist) is its window
+// placed over its <object>'s box, following the page's layout, scrolling and resizing.
+//
+// The engine. Its sandbox is switched off only where the program runs as the administrator
+// (root). Its processes end with the program however it ends (its quit, taskend, a kill by
+// its id): they start through ncu-engine-helper, beside this library (end_engine_with_program
+// below). A program's child processes get none of its descriptors beyond the standard three,
+// so a helper that outlives the program (the tray watcher) holds none of the engine's
+// connections either (the view_engine_end test ends the main program each way and looks for
+// what is left).
+
 #include "forms/qt/web_view.h"
 
 #include <QApplication>
