@@ -60,7 +60,7 @@ int align_of(int alignment) {
 // A control being drawn: the window's painter and style, where the control lies and the state
 // of the window's pointer and keyboard. The control itself is seen only as a Control (what
 // every control draws from: its place, Enabled, colours and font, in the digest for all);
-// what its kind adds reaches its painter only as the values drawn_from hands it.
+// what its kind adds reaches its painter only as the values with_drawn hands it.
 struct Canvas {
   QWidget& w;
   QPainter& p;
