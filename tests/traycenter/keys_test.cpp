@@ -5,7 +5,6 @@
 
 #include "platform/events.h"
 #include "tray_fixture.h"
-#include "traycenter/Updating_Window.h"
 
 namespace {
 
@@ -114,12 +113,7 @@ TEST_F(Tray, KeysAnswerTheSkinnedWindowsAsTheirButtonsDo) {
        },
        forms::vbNo},
       {"the popup", popup, {kAltF4}, [&] { EXPECT_TRUE(ended); }, forms::vbYes},
-      {"the install notice",
-       notice,
-       {kEnter},
-       [&] {
-         EXPECT_EQ(started, "install") << "Enter installs at first";
-       }},
+      {"the install notice", notice, {kEnter}, [&] { EXPECT_EQ(started, "install") << "Enter installs at first"; }},
       {"the install notice",
        notice,
        {kTab, kEnter},
@@ -128,10 +122,7 @@ TEST_F(Tray, KeysAnswerTheSkinnedWindowsAsTheirButtonsDo) {
          EXPECT_TRUE(Shown(p->Update_Detail)) << "Tab moves to Details";
          EXPECT_EQ(started, "");
        }},
-      {"the install notice",
-       notice,
-       {kTab, kTab, kEnter},
-       [&] { EXPECT_EQ(started, "install") << "Tab goes round"; }},
+      {"the install notice", notice, {kTab, kTab, kEnter}, [&] { EXPECT_EQ(started, "install") << "Tab goes round"; }},
       {"the install notice",
        notice,
        {kEsc},
@@ -163,12 +154,7 @@ TEST_F(Tray, KeysAnswerTheSkinnedWindowsAsTheirButtonsDo) {
          EXPECT_EQ(ticked(), rows()) << "Shift+Tab goes back: Cancel all, then Select all";
          EXPECT_GT(rows(), 0);
        }},
-      {"the install checklist",
-       details,
-       {kEnter},
-       [&] {
-         EXPECT_EQ(started, "start") << "Enter starts";
-       }},
+      {"the install checklist", details, {kEnter}, [&] { EXPECT_EQ(started, "start") << "Enter starts"; }},
       {"the install checklist",
        details,
        {kEsc},
@@ -177,11 +163,7 @@ TEST_F(Tray, KeysAnswerTheSkinnedWindowsAsTheirButtonsDo) {
          EXPECT_FALSE(p->Trans.Loaded());
          EXPECT_EQ(started, "");
        }},
-      {"the install checklist",
-       details,
-       {kAltF4},
-       [&] { EXPECT_TRUE(Shown(p->Update_Detail)); },
-       forms::vbNo},
+      {"the install checklist", details, {kAltF4}, [&] { EXPECT_TRUE(Shown(p->Update_Detail)); }, forms::vbNo},
       {"the urgent window",
        [&]() -> forms::Form& {
          p->Pri.Load();
@@ -287,8 +269,8 @@ TEST_F(Tray, KeysAnswerTheInstallsQuestions) {
     int answer;
   };
   const std::vector<Case> cases = {
-      {{kEnter}, 1},       {{kTab, kEnter}, 0}, {{kTab, kTab, kEnter}, 1}, {{kBackTab, kEnter}, 0},
-      {{kEsc}, 0},         {{kTab, kEsc}, 0},   {{kAltF4, kEnter}, 1},
+      {{kEnter}, 1}, {{kTab, kEnter}, 0}, {{kTab, kTab, kEnter}, 1}, {{kBackTab, kEnter}, 0},
+      {{kEsc}, 0},   {{kTab, kEsc}, 0},   {{kAltF4, kEnter}, 1},
   };
   const std::vector<std::pair<const char*, std::function<void()>>> questions = {
       {"the prerequisite question", [&] { p->MsgConShow.Show(forms::vbModal); }},
