@@ -259,6 +259,24 @@ TEST_F(Tray, KeysAnswerTheSkinnedWindowsAsTheirButtonsDo) {
   }
 }
 
+// A dialog dragged by the mouse gets its backdrop back under it when the button is released,
+// and keeps the keyboard.
+TEST_F(Tray, TheKeyboardStaysWithADialogDraggedWithItsBackdrop) {
+  p->e.Inst_Path = traytest::kInst;
+  engine::frmDownTmp& d = p->DownTmp;
+  d.Move(3000, 2000);
+  p->Backdrop_Show(d, "frmdowntmp");
+  ASSERT_EQ(forms::Active_Form(), &d);
+  d.mouse_down(forms::vbLeftButton, 0, 150, 120);
+  d.mouse_move(forms::vbLeftButton, 0, 450, 270);
+  d.mouse_up(forms::vbLeftButton, 0, 450, 270);
+  Run(100);
+  ASSERT_TRUE(p->Trans.Visible.get());
+  EXPECT_EQ(forms::Active_Form(), &d);
+  Press(d, kEsc);
+  EXPECT_FALSE(d.Visible.get()) << "Esc after the drag reaches the window";
+}
+
 // The yes/no questions that the install asks modally: Enter answers the button with the
 // focus (Yes first), Tab and Shift+Tab move it, Esc answers No; Alt+F4 asks whether to quit
 // and, answered No, leaves the question waiting.
