@@ -100,6 +100,8 @@ void frmTrans::Timer2_Timer() {
   Timer2.Enabled = false;
   Backdrop_Place();
   Show();
+  // Back under its dialog after a drag, the backdrop leaves the keyboard with the dialog.
+  if (forms::Form* dialog = Owner_Dialog(); dialog && dialog->Loaded() && dialog->Visible) dialog->SetFocus();
 }
 
 void frmTrans::Form_KeyUp(int& KeyCode, int Shift) {

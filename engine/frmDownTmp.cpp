@@ -131,6 +131,8 @@ void frmDownTmp::Form_MouseUp(int, int, float, float) {
 
 void frmDownTmp::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // The window answers Alt+F4 with its own question: the key goes no further.
+  KeyCode = 0;
   const std::string title = common::Lang_Msg_Get("title_msg1");
   const std::string text = title + " " + common::Lang_Msg_Get("altmsg1") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg2");
   if (forms::MsgBox(text, forms::vbYesNo + forms::vbQuestion, title) != forms::vbYes) return;

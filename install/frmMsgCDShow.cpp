@@ -16,7 +16,7 @@ constexpr int kHandPointer = 99;
 frmMsgCDShow::frmMsgCDShow(Cd_Question_Env env) : Form("frmMsgCDShow"), env_(std::move(env)) {
   BorderStyle = forms::vbBSNone;
   ShowInTaskbar = false;
-  KeyPreview = static_cast<bool>(env_.Alt_F4);
+  KeyPreview = true;
   Width = kWidth;
   Height = kHeight;
   Label1.Move(210, 840, 4425);
@@ -36,6 +36,10 @@ frmMsgCDShow::frmMsgCDShow(Cd_Question_Env env) : Form("frmMsgCDShow"), env_(std
   img_Yes.Click = [this] { Answer(1); };
   img_No.Click = [this] { Answer(0); };
   Img_Exit.Click = [this] { Answer(0); };
+  // Enter answers the button with the focus (Yes when the question shows), Tab moves it, Esc
+  // answers No.
+  Key_Buttons = {&img_Yes, &img_No};
+  Cancel_Button = &img_No;
   img_Yes.MouseMove = [this](int, int, float, float) {
     img_Yes.MousePointer = kHandPointer;
     img_Yes.Picture = forms::LoadPicture(skin_ + "ps_b_ok_o.jpg");
@@ -88,7 +92,11 @@ void frmMsgCDShow::Form_MouseDown(int Button, int, float, float) {
 }
 
 void frmMsgCDShow::Form_KeyUp(int& KeyCode, int Shift) {
-  if (env_.Alt_F4 && KeyCode == forms::vbKeyF4 && Shift == forms::vbAltMask) env_.Alt_F4(*this);
+  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // The program's own question where it has one; the question itself never closes on the
+  // key, so the key goes no further.
+  KeyCode = 0;
+  if (env_.Alt_F4) env_.Alt_F4(*this);
 }
 
 void frmMsgCDShow::Answer(int a) {

@@ -34,6 +34,8 @@ Tray_Program::Tray_Program()
   };
   DownTmp.img_Cancel.Click = hide_both;
   DownTmp.Img_Exit.Click = hide_both;
+  // Esc hides it as its cancel picture does.
+  DownTmp.Cancel_Button = &DownTmp.img_Cancel;
   DownTmp.Tray_Icon_Remove = [this] { Icon_Remove(); };
   DownTmp.Backdrop_Drag = [this](bool on) {
     st.Dialog_Drag_Flag = on;
@@ -64,6 +66,9 @@ void Tray_Program::Backdrop_Show(forms::Form& dialog, std::string_view owner_nam
   dialog.Show(forms::vbModeless, &Trans);
   Trans.Backdrop_Place();
   Trans.Show();
+  // The backdrop shows after its dialog, but the keyboard belongs to the dialog whose
+  // buttons Enter, Esc and Tab answer.
+  if (dialog.Loaded() && dialog.Visible) dialog.SetFocus();
 }
 
 void Tray_Program::Download(std::string_view option) {

@@ -123,6 +123,10 @@ Check_List_Window::Check_List_Window(Tray_Program& p, std::string name, std::str
   cmdAllCancel.Click = [this] { all_set(0); };
   cmdStart.Click = [this] { cmdStart_Click(); };
   Img_Exit.Click = [this] { close_window(); };
+  // Enter starts at first, Tab moves to Select all and Cancel all; Esc closes the list as
+  // its close mark does.
+  Key_Buttons = {&cmdStart, &cmdAllSelect, &cmdAllCancel};
+  Cancel_Button = &Img_Exit;
   hover_button_wire(cmdAllSelect, cmdAllSelect_o);
   hover_button_wire(cmdAllCancel, cmdAllCancel_o);
   hover_button_wire(cmdStart, cmdStart_o);

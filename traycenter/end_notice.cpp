@@ -37,6 +37,9 @@ End_Notice::End_Notice(Tray_Program& p, std::string name, bool with_backdrop)
   Timer1.Tick = [this] { Timer1_Timer(); };
   img_OK.Click = [this] { ok_click(); };
   Img_Exit.Click = [this] { ok_click(); };
+  // Enter and Esc close the notice as OK does.
+  Key_Buttons = {&img_OK};
+  Cancel_Button = &Img_Exit;
 }
 
 void End_Notice::Form_Load() {

@@ -26,6 +26,9 @@ frmInfo::frmInfo(Tray_Program& p) : Form("frmInfo"), p_(p) {
   lbl_Ver.ForeColor = forms::RGB(0, 0, 255);
   lbl_Ver.Font.Bold = true;
   cmd_Ok.Move(3945, 1200, 1215, 375);
+  // Enter and Esc close it as OK does.
+  cmd_Ok.Default = true;
+  cmd_Ok.Cancel = true;
   cmd_Ok.Click = [this] {
     Hide();
     Unload();

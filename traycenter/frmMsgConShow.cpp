@@ -53,6 +53,10 @@ frmMsgConShow::frmMsgConShow(Tray_Program& p) : Form("frmMsgConShow"), p_(p) {
   img_Yes.Click = [this] { Answer(1); };
   img_No.Click = [this] { Answer(0); };
   Img_Exit.Click = [this] { Answer(0); };
+  // Enter answers the button with the focus (Yes when the question shows), Tab moves it, Esc
+  // answers No.
+  Key_Buttons = {&img_Yes, &img_No};
+  Cancel_Button = &img_No;
   img_Yes.MouseMove = [this](int, int, float, float) {
     img_Yes.MousePointer = kHandPointer;
     img_Yes.Picture = forms::LoadPicture(skin_ + "tp_b_yes_o.jpg");

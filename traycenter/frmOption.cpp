@@ -56,6 +56,9 @@ frmOption::frmOption(Tray_Program& p) : Form("frmOption"), p_(p) {
   Image1.Move(120, 3060, 480, 480);
   cmd_Ok.Move(3960, 3600, 1215, 375);
   cmd_Cancle.Move(5280, 3600, 1215, 375);
+  // Enter is OK, Esc Cancel.
+  cmd_Ok.Default = true;
+  cmd_Cancle.Cancel = true;
   cmd_Dec.Visible = false;
   cmd_Dec.Enabled = false;
   Timer1.Interval = kShowDelayMs;

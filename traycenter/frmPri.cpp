@@ -96,6 +96,8 @@ frmPri::frmPri(Tray_Program& p) : Form("frmPri"), p_(p) {
   Timer_Ani.Tick = [this] { Timer_Ani_Timer(); };
   img_Cancel.Click = [this] { Hide_Both(); };
   Img_Exit.Click = [this] { Hide_Both(); };
+  // Esc hides the window as its close picture does.
+  Cancel_Button = &img_Cancel;
   img_Cancel.MouseMove = [this](int, int, float, float) { img_Cancel.Picture = img_Cancel_o(1).Picture; };
   // The item texts never keep the focus (no caret in them).
   RichTextBox1.GotFocus = [this] { Txt_DownTmp.SetFocus(); };
@@ -401,6 +403,8 @@ void frmPri::Form_MouseUp(int, int, float, float) { Frm_Mouse_Drag(0); }
 
 void frmPri::Form_KeyUp(int& KeyCode, int Shift) {
   if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  // The window answers Alt+F4 itself: its question while it downloads, nothing after.
+  KeyCode = 0;
   if (p_.st.Pri_Phase != kPhaseDown) return;
   const std::string title = common::Lang_Msg_Get("title_msg1");
   const std::string text = title + " " + common::Lang_Msg_Get("altmsg1") + "\r\n\r\n" + common::Lang_Msg_Get("altmsg2");

@@ -46,6 +46,10 @@ frmUpdate_Start::frmUpdate_Start(Tray_Program& p) : Form("frmUpdate_Start"), p_(
   cmdinstall.Click = [this] { cmdinstall_Click(); };
   cmd_detail.Click = [this] { cmd_detail_Click(); };
   Img_Exit.Click = [this] { close_window(); };
+  // Enter installs at first, Tab moves to Details; Esc closes the notice as its close mark
+  // does.
+  Key_Buttons = {&cmdinstall, &cmd_detail};
+  Cancel_Button = &Img_Exit;
 }
 
 void frmUpdate_Start::Form_Load() {

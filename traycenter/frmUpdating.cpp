@@ -111,6 +111,9 @@ frmUpdating::frmUpdating(Tray_Program& p)
 
   img_Cancel.Click = [this] { Cancel(); };
   Img_Exit.Click = [this] { Cancel(); };
+  // Esc is its cancel picture's click (asked first); Alt+F4 comes to the same question
+  // through the close of a running install.
+  Cancel_Button = &img_Cancel;
   img_Cancel.MouseMove = [this](int, int, float, float) { img_Cancel.Picture = img_Cancel_o(1).Picture; };
   Title_List.GotFocus = [this] { Focus_Away(); };
   Title_List.KeyDown = [this](int&, int) { Focus_Away(); };

@@ -11,6 +11,7 @@
 #include "platform/xml.h"
 #include "traycenter/Tray_Program.h"
 #include "traycenter/notice_window.h"
+#include "traycenter/skin.h"
 #include "traycenter/user_Msg.h"
 
 namespace traycenter {
@@ -53,6 +54,11 @@ msgShow::msgShow(Tray_Program& p) : Form("msgShow"), p_(p) {
   lbl_Msg.Click = [this] { lbl_Msg_Click(); };
   ImgExit.Click = [this] { ImgExit_Click(); };
   lbl_Msg.MouseMove = [this](int, int, float, float) { lbl_Msg.MousePointer = kHandPointer; };
+  // Enter takes the offer as a click on the message does, Esc closes the popup as its close
+  // mark does; Alt+F4 asks before it ends the program, as on every tray window.
+  KeyPreview = true;
+  Key_Buttons = {&lbl_Msg};
+  Cancel_Button = &ImgExit;
   ImgExit.MouseMove = [this](int, int, float, float) { ImgExit.MousePointer = kHandPointer; };
 }
 
@@ -111,6 +117,12 @@ void msgShow::ImgExit_Click() {
   p_.st.Dbl_Click_Target = p_.st.Popup_Kind != "down_end" ? "down" : "inst";
   p_.Trans.Unload();
   Unload();
+}
+
+void msgShow::Form_KeyUp(int& KeyCode, int Shift) {
+  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  KeyCode = 0;
+  Alt_F4_Quit(p_, *this, "altmsg3");
 }
 
 void msgShow::Form_MouseDown(int Button, int, float X, float Y) {

@@ -38,6 +38,7 @@ class msgShow : public forms::Form {
 
  protected:
   void Form_Load() override;
+  void Form_KeyUp(int& KeyCode, int Shift) override;
   void Form_MouseDown(int Button, int Shift, float X, float Y) override;
   void Form_MouseMove(int Button, int Shift, float X, float Y) override;
   void Form_MouseUp(int Button, int Shift, float X, float Y) override;

@@ -22,6 +22,13 @@ frmWaitTmp::frmWaitTmp(Agent& a) : Setup_Window_Look("frmWaitTmp", a) {
   Timer2.Interval = 100;
   Timer2.Enabled.set_raw(false);
   Timer2.Tick = [this] { Timer2_Timer(); };
+  KeyPreview = true;
+}
+
+void frmWaitTmp::Form_KeyUp(int& KeyCode, int Shift) {
+  // The driver's install runs inside the window's wait and is not stopped by closing it: the
+  // window stays until the install step is over.
+  if (KeyCode == forms::vbKeyF4 && Shift == forms::vbAltMask) KeyCode = 0;
 }
 
 void frmWaitTmp::Form_Load() {

@@ -44,6 +44,7 @@ class frmWaitTmp : public Setup_Window_Look {
  protected:
   void Form_Load() override;
   void Form_Activate() override;
+  void Form_KeyUp(int& KeyCode, int Shift) override;
 
  private:
   void Timer1_Timer();

@@ -41,6 +41,9 @@ Setup_Window_Look::Setup_Window_Look(std::string name, Agent& a) : Form(std::mov
   picProgress_Fill.BackColor = kBarColor;
   img_Cancel.Move(2955, 4245, 1170, 375);
   for (int i : img_Cancel_o.Indexes()) img_Cancel_o(i).Visible = false;
+  // Esc does what a click on the cancel picture does; Alt+F4 closes the window as a person's
+  // close, unless the window keeps it.
+  Cancel_Button = &img_Cancel;
   // The focus sink lies below the visible area.
   Txt_DownTmp.Move(120, 6500, 1500, 285);
   // The title list never keeps the focus: it hands it to the sink and shows the arrow.

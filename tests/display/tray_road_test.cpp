@@ -1,10 +1,10 @@
 // The tray program as a person meets it after a logon, on a Korean notebook and an English
 // desktop made by the machine tool: two updates downloaded from the local update server
 // before the start; updcenter.exe started from its install folder; its popup's message, the
-// install notice's Details and the install checklist's Install clicked with the pointer; the
-// install run to its end. Every step checks the window it opens and where (at the tray, in the
-// middle, never at the screen's corner or past its edges) and that no form of the program
-// reported a text without room; after the run, what the installers wrote and the run list.
+// install notice's Details and the install checklist's Install clicked with the pointer, or
+// the same road walked with the keyboard alone (Enter, Tab); the install run to its end. Every step checks the window
+// it opens and where (at the tray, in the middle, never at the screen's corner or past its edges) and that no form of
+// the program reported a text without room; after the run, what the installers wrote and the run list.
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ struct Road_Machine {
   }
 };
 
-void Walk(const char* profile) {
+void Walk(const char* profile, bool keys) {
   Road_Machine m;
   m.make(profile);
   if (::testing::Test::HasFatalFailure()) return;
@@ -135,19 +135,19 @@ void Walk(const char* profile) {
         if (mark != "1") s.faults.push_back(std::string(u.id) + " is marked usersetup=" + mark + " in the run list");
       }
     }
-    std::printf("[ road     ] %-10s %-12s %5.1fs %s\n", profile, s.name.c_str(), s.seconds,
+    std::printf("[ road     ] %-10s %-4s %-12s %5.1fs %s\n", profile, keys ? "keys" : "", s.name.c_str(), s.seconds,
                 s.faults.empty() ? "ok" : "FAILED");
     for (const auto& f : s.faults) std::printf("[ road     ]     %s\n", f.c_str());
     std::fflush(stdout);
     if (shots && road_of) {
       const screen::Box b = road_of->screen_box();
       forms::qt::grab_screen(b.x, b.y, b.w, b.h)
-          .save(QString::fromStdString(std::string(shots) + "/" + profile + "-" + s.name + ".png"));
+          .save(QString::fromStdString(std::string(shots) + "/" + profile + (keys ? "-keys-" : "-") + s.name + ".png"));
     }
   };
   std::vector<trayroad::Step> steps;
   {
-    trayroad::Road road(hooks);
+    trayroad::Road road(hooks, keys);
     road_of = &road;
     steps = road.run();
     road_of = nullptr;
@@ -167,7 +167,14 @@ TEST_P(TrayRoad, FromThePopupToTheEndOfTheInstallWithThePointer) {
   if (!forms::qt::start_display(forms::qt::Display_Mode::Display))
     GTEST_SKIP() << "no display for real windows: " << forms::qt::display_refusal();
   if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab is not installed";
-  Walk(GetParam());
+  Walk(GetParam(), false);
+}
+
+TEST_P(TrayRoad, FromThePopupToTheEndOfTheInstallWithTheKeyboard) {
+  if (!forms::qt::start_display(forms::qt::Display_Mode::Display))
+    GTEST_SKIP() << "no display for real windows: " << forms::qt::display_refusal();
+  if (!ncutest::have_gcab()) GTEST_SKIP() << "gcab is not installed";
+  Walk(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, TrayRoad, ::testing::Values("korean-notebook", "english-desktop"),

@@ -56,7 +56,7 @@ std::string centre_text(const screen::Box& b) {
 
 }  // namespace
 
-Road::Road(Hooks hooks) : hooks_(std::move(hooks)) {}
+Road::Road(Hooks hooks, bool keys) : hooks_(std::move(hooks)), keys_(keys) {}
 
 Road::~Road() {
   if (pid_ && program_.state() != QProcess::NotRunning) {
@@ -211,6 +211,75 @@ void Road::step_end(Step& s) {
   if (current != "installed") s.faults.push_back("[userinfo] current is \"" + current + "\" after the run");
 }
 
+// ---- the keyboard's steps ----
+
+void Road::type(Step& s, unsigned long keysym, bool shift) {
+  if (!screen::key(keysym, false, shift)) s.faults.push_back("the display takes no key");
+}
+
+void Road::step_notice_keys(Step& s) {
+  // The popup came up with the keyboard: Enter takes its offer.
+  type(s, screen::kReturn);
+  if (!wait_window(W::kNoticeW, W::kNoticeH, notice_, kWindowWaitMs)) {
+    s.faults.push_back("Enter on the popup opens no install notice");
+    return;
+  }
+  if (!gone(popup_, kWindowWaitMs)) s.faults.push_back("the popup stays after Enter");
+  settle(800);
+  const screen::Box screen = screen_box();
+  if (notice_.x < screen.w / 2 || notice_.y < screen.h / 2)
+    s.faults.push_back("the install notice " + notice_.text() + " is not near the tray of the screen " + screen.text());
+  if (!drawn(notice_)) s.faults.push_back("the install notice is not drawn");
+}
+
+void Road::step_notice_tab(Step& s) {
+  // Install has the focus first; Tab moves it to Details, which shows it.
+  const QImage before = forms::qt::grab_screen(notice_.x, notice_.y, notice_.w, notice_.h);
+  type(s, screen::kTab);
+  settle(600);
+  if (forms::qt::grab_screen(notice_.x, notice_.y, notice_.w, notice_.h) == before)
+    s.faults.push_back("Tab on the install notice shows no focus moving");
+}
+
+void Road::step_details_keys(Step& s) {
+  type(s, screen::kReturn);
+  if (!wait_window(W::kListW, W::kListH, list_, kWindowWaitMs)) {
+    s.faults.push_back("Enter on Details opens no install checklist");
+    return;
+  }
+  if (!gone(notice_, kWindowWaitMs)) s.faults.push_back("the install notice stays after Details");
+  settle(800);
+  const screen::Box screen = screen_box();
+  const int dx = std::abs(list_.x + list_.w / 2 - screen.w / 2), dy = std::abs(list_.y + list_.h / 2 - screen.h / 2);
+  if (dx > kCentreSlack || dy > kCentreSlack)
+    s.faults.push_back("the install checklist " + list_.text() + " is not in the middle of the screen (centre " +
+                       centre_text(list_) + ")");
+  if (!drawn(list_)) s.faults.push_back("the install checklist is not drawn");
+}
+
+void Road::step_list_tab(Step& s) {
+  // Install, Select all, Cancel all: three Tabs bring the focus round to Install again.
+  const QImage before = forms::qt::grab_screen(list_.x, list_.y, list_.w, list_.h);
+  for (int i = 0; i < 3; ++i) type(s, screen::kTab);
+  settle(600);
+  if (forms::qt::grab_screen(list_.x, list_.y, list_.w, list_.h) == before)
+    s.faults.push_back("Tab on the install checklist shows no focus");
+}
+
+void Road::step_install_keys(Step& s) {
+  type(s, screen::kReturn);
+  if (!wait_window(W::kInstallW, W::kInstallH, install_, kWindowWaitMs)) {
+    s.faults.push_back("Enter on Install opens no install window");
+    return;
+  }
+  settle(500);
+  const screen::Box screen = screen_box();
+  const int dx = std::abs(install_.x + install_.w / 2 - screen.w / 2),
+            dy = std::abs(install_.y + install_.h / 2 - screen.h / 2);
+  if (dx > kCentreSlack || dy > kCentreSlack)
+    s.faults.push_back("the install window " + install_.text() + " is not in the middle of the screen");
+}
+
 std::vector<Step> Road::run() {
   std::vector<Step> steps;
   int number = 0;
@@ -246,11 +315,21 @@ std::vector<Step> Road::run() {
   // Each step stands on the window the one before opened.
   go("popup", "updcenter.exe started at logon: the popup offers the install", [&](Step& s) { step_popup(s); });
   if (popup_.w == 0) return steps;
-  go("notice", "the popup's message clicked: the install notice", [&](Step& s) { step_notice(s); });
-  if (notice_.w == 0) return steps;
-  go("details", "the notice's Details: the install checklist", [&](Step& s) { step_details(s); });
-  if (list_.w == 0) return steps;
-  go("install", "the checklist's Install: the install window", [&](Step& s) { step_install(s); });
+  if (keys_) {
+    go("notice", "Enter on the popup: the install notice", [&](Step& s) { step_notice_keys(s); });
+    if (notice_.w == 0) return steps;
+    go("tab", "Tab on the notice: the focus on Details", [&](Step& s) { step_notice_tab(s); });
+    go("details", "Enter on Details: the install checklist", [&](Step& s) { step_details_keys(s); });
+    if (list_.w == 0) return steps;
+    go("list-tab", "Tab three times: the focus round to Install", [&](Step& s) { step_list_tab(s); });
+    go("install", "Enter on Install: the install window", [&](Step& s) { step_install_keys(s); });
+  } else {
+    go("notice", "the popup's message clicked: the install notice", [&](Step& s) { step_notice(s); });
+    if (notice_.w == 0) return steps;
+    go("details", "the notice's Details: the install checklist", [&](Step& s) { step_details(s); });
+    if (list_.w == 0) return steps;
+    go("install", "the checklist's Install: the install window", [&](Step& s) { step_install(s); });
+  }
   go("end", "the install runs to its end", [&](Step& s) {
     ending = true;
     step_end(s);

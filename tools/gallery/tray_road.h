@@ -5,8 +5,10 @@
 // its Details, the install checklist's Install, and the install run to its end. Each step
 // checks what a person would see: the window that opens, where it opens (the popup and the
 // notice at the tray, the list and the install window in the middle, none at the screen's
-// corner or past its edges), and every fault the program's forms reported. The program is
-// ended by its id when the road is over.
+// corner or past its edges), and every fault the program's forms reported. The same road is
+// walked with the keyboard alone: Enter on the popup, Tab to the notice's Details and Enter,
+// Tab round the checklist's buttons back to Install and Enter. The program is ended by its id
+// when the road is over.
 
 #include <QProcess>
 #include <functional>
@@ -39,7 +41,8 @@ struct Window_Sizes {
 
 class Road {
  public:
-  explicit Road(Hooks hooks);
+  // keys: the road with the keyboard alone, no pointer.
+  explicit Road(Hooks hooks, bool keys = false);
   ~Road();
   Road(const Road&) = delete;
   Road& operator=(const Road&) = delete;
@@ -64,8 +67,17 @@ class Road {
   void step_details(Step& s);
   void step_install(Step& s);
   void step_end(Step& s);
+  // The keyboard's steps.
+  void step_notice_keys(Step& s);
+  void step_notice_tab(Step& s);
+  void step_details_keys(Step& s);
+  void step_list_tab(Step& s);
+  void step_install_keys(Step& s);
+  // A key to the window with the keyboard, as a person types it.
+  void type(Step& s, unsigned long keysym, bool shift = false);
 
   Hooks hooks_;
+  bool keys_ = false;
   QProcess program_;
   int pid_ = 0;
   screen::Box popup_, notice_, list_, install_;
