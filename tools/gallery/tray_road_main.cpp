@@ -8,7 +8,6 @@
 //   ncu-trayroad [--screenshots DIR]
 // The machine must hold downloaded updates ([userinfo] current "downloaded"), as
 // `ncumachine download` leaves them once `ncumachine ini userinfo current downloaded` is set.
-#include <cstdio>
 #include <string>
 
 #include "forms/qt/display.h"
@@ -19,23 +18,11 @@ int main(int argc, char** argv) {
   std::string dir;
   if (const int code = gallery::tool_start(argc, argv, "ncu-trayroad", dir)) return code;
   trayroad::Hooks hooks;
-  trayroad::Road* road_of = nullptr;
-  hooks.after_step = [&](trayroad::Step& s) {
-    std::printf("%-12s %-62s %5.1fs %s\n", s.name.c_str(), s.title.c_str(), s.seconds,
-                s.faults.empty() ? "ok" : "FAILED");
-    for (const auto& f : s.faults) std::printf("    %s\n", f.c_str());
-    std::fflush(stdout);
-    if (!dir.empty() && road_of) {
-      const screen::Box b = road_of->screen_box();
-      gallery::save_image(forms::qt::grab_screen(b.x, b.y, b.w, b.h), dir, s.name.c_str());
-    }
-  };
-  bool all = true;
+  hooks.after_step = road::tool_after_step(dir);
+  bool all = false;
   {
     trayroad::Road road(hooks);
-    road_of = &road;
-    for (const auto& s : road.run()) all = all && s.faults.empty();
-    road_of = nullptr;
+    all = road::all_passed(road.run());
   }
   forms::qt::stop_display();
   return all ? 0 : 1;
