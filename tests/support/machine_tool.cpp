@@ -60,8 +60,7 @@ void make_tool_machine(const std::filesystem::path& dir, const std::string& prof
 
 void add_demo_parts() {
   const std::filesystem::path src = std::filesystem::path(NCU_SOURCE_DIR) / "data" / "demo";
-  std::filesystem::copy(src / "pool", plat::host_path(kInst + "html\\pool"),
-                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(src / "pool", plat::host_path(kInst + "html\\pool"), std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(src / "swlist.xml", plat::host_path(kInst + "swlist.xml"));
   plat::Process scan = plat::start_process("\"" + kInst + "hwscan.exe\"", plat::kShowHide);
   ASSERT_TRUE(scan.valid() && scan.wait(kEventWaitMs)) << "the hardware scan did not end";

@@ -135,6 +135,8 @@ TEST_F(MainRoad, APersonWalksEveryPageInstallsAndQuits) {
   ASSERT_TRUE(m.ready);
 
   mainroad::Hooks hooks;
+  // The demo's CD is the notebook's: its pools list nothing for the desktop.
+  hooks.model_on_cd = Road_Korean();
   bool cut_armed = false;
   hooks.before_install = [&] {
     m.server.set_fault(hotfix_setup_path(kCut), "cut=2000");

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "forms/qt/display.h"
 #include "tools/cli.h"
 #include "tools/gallery/main_road.h"
 #include "tools/gallery/tool_start.h"
@@ -81,11 +80,5 @@ int main(int argc, char** argv) {
     };
   }
   hooks.after_step = road::tool_after_step(dir);
-  bool all = false;
-  {
-    mainroad::Road road(hooks);
-    all = road::all_passed(road.run());
-  }
-  forms::qt::stop_display();
-  return all ? 0 : 1;
+  return road::tool_walk<mainroad::Road>(hooks);
 }

@@ -268,7 +268,11 @@ void Road::check_page(Step& s, std::string_view page) {
     if (f.file() != page) return fault("the browser shows " + f.file()), false;
     if (f.host != "object") fault("the page has no host (" + f.host + ")");
     if (f.title.empty()) fault("no title");
-    if (page == "driver.htm" || page == "software.htm" || page == "w_update.htm") {
+    if (page == "driver.htm" || page == "software.htm") {
+      if (hooks_.model_on_cd && f.rows == 0) fault("no rows (status \"" + f.status + "\")");
+      if (!hooks_.model_on_cd && f.rows == 0 && f.count.empty())
+        fault("neither rows nor the line that there are none (status \"" + f.status + "\")");
+    } else if (page == "w_update.htm") {
       if (f.rows == 0) fault("no rows (status \"" + f.status + "\")");
     } else if (page == "sysinfo.htm") {
       if (f.facts < 3) fault(std::to_string(f.facts) + " facts (status \"" + f.status + "\")");
@@ -484,14 +488,8 @@ void Road::step_help(Step& s) {
 // The minimise button takes the window off the screen.
 void Road::step_minimise(Step& s) {
   click_main(kMinX, kMinY);
-  const bool gone = wait(
-      [&] {
-        for (const auto& w : screen::windows_of(pid_))
-          if (w.id == main_hwnd_) return false;
-        return true;
-      },
-      5000);
-  if (!gone) s.faults.push_back("the minimise button leaves the main window on the screen");
+  if (!wait([&] { return !main_shown(); }, 5000))
+    s.faults.push_back("the minimise button leaves the main window on the screen");
 }
 
 void Road::step_home_button(Step& s) {
@@ -715,6 +713,12 @@ void Road::step_quit(Step& s) {
     s.faults.push_back("Enter (Yes) does not end the program");
 }
 
+bool Road::main_shown() {
+  for (const auto& w : screen::windows_of(pid_))
+    if (w.id == main_hwnd_) return true;
+  return false;
+}
+
 screen::Shown_Window Road::top_window() {
   const auto all = screen::windows_of(pid_);
   return all.empty() ? screen::Shown_Window{} : all.back();
@@ -759,9 +763,7 @@ void Road::at_cd_question(Step& s, const screen::Box& question) {
   // Minimise during the run: the window stays, the question with it on top.
   click_main(kMinX, kMinY);
   settle(1500);
-  bool main_shown = false;
-  for (const auto& w : screen::windows_of(pid_)) main_shown = main_shown || w.id == main_hwnd_;
-  if (!main_shown) s.faults.push_back("the minimise button takes the main window away during the run");
+  if (!main_shown()) s.faults.push_back("the minimise button takes the main window away during the run");
   question_on_top("a click on minimise");
   bool still = false;
   for (const auto& w : popups()) still = still || (w.box.x == question.x && w.box.y == question.y);
@@ -815,9 +817,7 @@ void Road::step_version_keys(Step& s) {
   if (!open("under it")) return;
   click_main(kMinX, kMinY);
   settle(1500);
-  bool main_shown = false;
-  for (const auto& w : screen::windows_of(pid_)) main_shown = main_shown || w.id == main_hwnd_;
-  if (!main_shown) s.faults.push_back("the minimise button takes the main window away under the version window");
+  if (!main_shown()) s.faults.push_back("the minimise button takes the main window away under the version window");
   click_element("version");
   settle(1500);
   if (versions() != 1) s.faults.push_back(std::to_string(versions()) + " version windows after a second click");
@@ -862,16 +862,14 @@ void Road::step_quit_keys(Step& s) {
       {"tab-enter", {{screen::kTab, false}, {screen::kReturn, false}}},
       {"altf4", {{screen::kF4, true}}},
   };
+  auto question_shown = [&] {
+    for (const auto& w : popups())
+      if (sized(w.box, kQuitW, kQuitH)) return true;
+    return false;
+  };
   for (const Case& c : cases) {
     click_main(kCloseX, kCloseY);
-    const bool asked = wait(
-        [&] {
-          for (const auto& w : popups())
-            if (sized(w.box, kQuitW, kQuitH)) return true;
-          return false;
-        },
-        10000);
-    if (!asked) {
+    if (!wait(question_shown, 10000)) {
       s.faults.push_back(std::string("the close button asks no question (") + c.name + ")");
       return;
     }
@@ -880,14 +878,8 @@ void Road::step_quit_keys(Step& s) {
       screen::key(p.key, p.alt);
       if (c.keys.size() > 1 && &p == &c.keys.front()) shot(s, std::string(c.name), "the quit question, Tab");
     }
-    const bool gone = wait(
-        [&] {
-          for (const auto& w : popups())
-            if (sized(w.box, kQuitW, kQuitH)) return false;
-          return true;
-        },
-        5000);
-    if (!gone) s.faults.push_back(std::string("the quit question stays after ") + c.name);
+    if (!wait([&] { return !question_shown(); }, 5000))
+      s.faults.push_back(std::string("the quit question stays after ") + c.name);
     settle(800);
     if (program_.state() == QProcess::NotRunning) {
       s.faults.push_back(std::string("the program ended after ") + c.name);
@@ -897,11 +889,8 @@ void Road::step_quit_keys(Step& s) {
 }
 
 std::vector<Step> Road::run() {
-  road::Step_Loop loop(*this, hooks_.after_step);
-  auto go = [&](const std::string& name, const std::string& title, const std::function<void(Step&)>& body) {
-    loop.go(name, title, body);
-  };
-  std::vector<Step>& steps = loop.steps;
+  road::Step_Loop go(*this, hooks_.after_step);
+  std::vector<Step>& steps = go.steps;
   go("start", "tessaly.exe started: the start page", [&](Step& s) { step_start(s); });
   if (main_.w == 0) return steps;
   go("version", "the start page's version link", [&](Step& s) { step_version(s); });
@@ -935,7 +924,7 @@ std::vector<Step> Road::run() {
      [&](Step& s) { step_version_keys(s); });
   go("quit-keys", "the quit question: Esc, Tab and Enter, Alt+F4 (each No)", [&](Step& s) { step_quit_keys(s); });
   go("quit", "the close button, Enter (Yes)", [&](Step& s) {
-    loop.may_end();
+    go.may_end();
     step_quit(s);
   });
   return steps;

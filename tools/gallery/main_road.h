@@ -32,6 +32,9 @@ struct Hooks {
   std::function<void()> poll;
   // After each step: a test adds its own checks, a tool saves the screen.
   std::function<void(Step&)> after_step;
+  // The CD's pools list drivers and software for the machine's model, so the drivers and
+  // software pages show rows; else those pages say that they have nothing for this computer.
+  bool model_on_cd = true;
 };
 
 class Road : public road::Walker {
@@ -84,6 +87,8 @@ class Road : public road::Walker {
   bool start_again(Step& s);
   // The program's window on top of all its others now.
   screen::Shown_Window top_window();
+  // Whether the main window is on the screen now.
+  bool main_shown();
   // What the person sees at a moment inside a step, kept as <step>-<what> (a tool saves it).
   void shot(Step& s, const std::string& what, const std::string& title);
   void check_update_menu(Step& s);

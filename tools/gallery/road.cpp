@@ -83,8 +83,7 @@ void Walker::settle(int ms) {
   wait([] { return false; }, ms);
 }
 
-bool Walker::start_program(Step& s, const QStringList& args,
-                           const std::function<void(QProcessEnvironment&)>& adjust) {
+bool Walker::start_program(Step& s, const QStringList& args, const std::function<void(QProcessEnvironment&)>& adjust) {
   inst_ = plat::host_path(common::Center_Ini_Read("autoplay", "inst_path")).string();
   if (inst_.empty()) {
     s.faults.push_back("the machine has no install folder");
@@ -114,7 +113,7 @@ bool Walker::start_program(Step& s, const QStringList& args,
 Step_Loop::Step_Loop(Walker& road, std::function<void(Step&)> after_step)
     : road_(road), after_step_(std::move(after_step)), events_seen_(plat::read_events().size()) {}
 
-void Step_Loop::go(const std::string& name, const std::string& title, const std::function<void(Step&)>& body) {
+void Step_Loop::operator()(const std::string& name, const std::string& title, const std::function<void(Step&)>& body) {
   if (stopped_) return;
   char prefix[8];
   std::snprintf(prefix, sizeof prefix, "%02d-", ++number_);

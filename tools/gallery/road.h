@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/qt/display.h"
 #include "tools/gallery/screen_x.h"
 
 namespace road {
@@ -37,6 +38,18 @@ screen::Box machine_screen();
 bool save_screen(const std::string& dir, const std::string& name);
 // What a road tool does after each step: tells it, and with a folder saves the screen.
 std::function<void(Step&)> tool_after_step(const std::string& dir);
+// A road tool's walk: the road made with its hooks and walked, then the display stopped; the
+// tool's exit code (0 when every step passed).
+template <class Road, class Hooks>
+int tool_walk(Hooks hooks) {
+  bool all = false;
+  {
+    Road road(std::move(hooks));
+    all = all_passed(road.run());
+  }
+  forms::qt::stop_display();
+  return all ? 0 : 1;
+}
 
 bool sized(const screen::Box& b, int w, int h);
 // Whether the screen shows something drawn over a box: text and pictures have many colours, an
@@ -78,13 +91,13 @@ class Walker {
   friend class Step_Loop;
 };
 
-// A road's steps one after another: each numbered ("03-"), timed, then given the faults the
-// program logged while it ran and, when the program ended on the way, that fault too (no
-// further step runs then), told to after_step and kept.
+// A road's steps one after another, each called as go("name", "title", body): numbered ("03-"),
+// timed, then given the faults the program logged while it ran and, when the program ended on
+// the way, that fault too (no further step runs then), told to after_step and kept.
 class Step_Loop {
  public:
   Step_Loop(Walker& road, std::function<void(Step&)> after_step);
-  void go(const std::string& name, const std::string& title, const std::function<void(Step&)>& body);
+  void operator()(const std::string& name, const std::string& title, const std::function<void(Step&)>& body);
   // The step under way may see the program end: the road's last.
   void may_end() { may_end_ = true; }
   bool stopped() const { return stopped_; }

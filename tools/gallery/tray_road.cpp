@@ -147,11 +147,8 @@ void Road::step_end(Step& s) {
 }
 
 std::vector<Step> Road::run() {
-  road::Step_Loop loop(*this, hooks_.after_step);
-  auto go = [&](const std::string& name, const std::string& title, const std::function<void(Step&)>& body) {
-    loop.go(name, title, body);
-  };
-  std::vector<Step>& steps = loop.steps;
+  road::Step_Loop go(*this, hooks_.after_step);
+  std::vector<Step>& steps = go.steps;
   // Each step stands on the window the one before opened.
   go("popup", "updcenter.exe started at logon: the popup offers the install", [&](Step& s) { step_popup(s); });
   if (popup_.w == 0) return steps;
@@ -161,7 +158,7 @@ std::vector<Step> Road::run() {
   if (list_.w == 0) return steps;
   go("install", "the checklist's Install: the install window", [&](Step& s) { step_install(s); });
   go("end", "the install runs to its end", [&](Step& s) {
-    loop.may_end();  // the last step waits for the program's end
+    go.may_end();  // the last step waits for the program's end
     step_end(s);
   });
   return steps;

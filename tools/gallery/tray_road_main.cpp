@@ -10,7 +10,6 @@
 // `ncumachine download` leaves them once `ncumachine ini userinfo current downloaded` is set.
 #include <string>
 
-#include "forms/qt/display.h"
 #include "tools/gallery/tool_start.h"
 #include "tools/gallery/tray_road.h"
 
@@ -19,11 +18,5 @@ int main(int argc, char** argv) {
   if (const int code = gallery::tool_start(argc, argv, "ncu-trayroad", dir)) return code;
   trayroad::Hooks hooks;
   hooks.after_step = road::tool_after_step(dir);
-  bool all = false;
-  {
-    trayroad::Road road(hooks);
-    all = road::all_passed(road.run());
-  }
-  forms::qt::stop_display();
-  return all ? 0 : 1;
+  return road::tool_walk<trayroad::Road>(hooks);
 }
