@@ -5,9 +5,11 @@
 // menu with a row unticked and ticked again, an Install whose server cuts one file once and
 // lacks another (a second start, a menu click and minimise while the insert-CD question
 // waits, which is then answered No), the buttons after the run, a second start, the version
-// window and the quit question with the keyboard, and the quit by Enter. Every step checks the page it opens and its
-// content, that no page script error was logged, that the program's windows stay over the main window and that the run
-// locks it; after the run, the installed files, registry and run list.
+// window and the quit question with the keyboard, and the quit by Enter. Every step checks the
+// page it opens and its content, that the program's windows stay over the main window and
+// that the run locks it, and fails on what the program logged meanwhile: a form at the
+// screen's corner, past its edges or with a text cut, a page script error, a refused object
+// request; after the run, the installed files, registry and run list.
 
 #include <gtest/gtest.h>
 

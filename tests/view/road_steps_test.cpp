@@ -30,7 +30,8 @@ void Form_Fault(const std::string& form, const std::string& fault) {
 // A form's fault as another process logged it.
 void Others_Form_Fault(const ncutest::TempMachine& m) {
   std::ofstream(m.root() / "run" / "events.jsonl", std::ios::app)
-      << R"({"kind":"form_fault","pid":"1","form":"frmOther","fault":"opens at the screen's corner"})" << "\n";
+      << R"({"kind":"form_fault","pid":"1","form":"frmOther","fault":"opens at the screen's corner"})"
+      << "\n";
 }
 
 class RoadSteps : public viewtest::View_Test {};
@@ -48,8 +49,9 @@ TEST_F(RoadSteps, EachStepTakesWhatItsProgramLoggedMeanwhile) {
     plat::log_event("page", {{"action", "script error"}, {"document", "a.htm"}, {"message", "x is undefined"}});
   });
   go("quiet", "nothing logged", [](road::Step& s) { s.faults.push_back("its own check"); });
-  go("refused", "an object request refused",
-     [](road::Step&) { plat::log_event("objhost", {{"action", "refused"}, {"document", "b.htm"}, {"request", "Run"}}); });
+  go("refused", "an object request refused", [](road::Step&) {
+    plat::log_event("objhost", {{"action", "refused"}, {"document", "b.htm"}, {"request", "Run"}});
+  });
   ASSERT_EQ(go.steps.size(), 3u);
   EXPECT_EQ(told, (std::vector<std::string>{"01-shown", "02-quiet", "03-refused"}));
   EXPECT_EQ(go.steps[0].faults, (std::vector<std::string>{"frmNotice: opens at the screen's corner",
