@@ -46,12 +46,7 @@ void ini_write(std::string_view section, std::string_view key, std::string_view 
 // The hand cursor that Imgcur holds.
 constexpr int kHandPointer = forms::vbCustom;
 
-// The height of a sub-menu item in pixels: its picture's, so that its words show whole.
-constexpr int kSubItemHeight = 16;
-
-// Places of the panels and the browser, in twips.
-constexpr int kTopBarTop = 420;
-constexpr int kPanelTop = 1365;
+// The bottom bar before and after the first show, in twips.
 constexpr int kBottomTop = 5580;
 constexpr int kBottomTopShown = 5565;
 
@@ -66,6 +61,9 @@ std::optional<std::string> Scrambled_Line(std::string_view name) {
   forms::Do_Events();
   return plat::trim(common::Text_Unscramble(plat::from_ansi(line)), " ");
 }
+
+void place(forms::Control& c, const Place& p) { c.Move(p.left, p.top, p.width, p.height); }
+void place(forms::Control& c, const Place& p, int top_px) { c.Move(p.left, px(top_px), p.width, p.height); }
 
 std::unique_ptr<Main_Windows>& windows_slot() {
   static std::unique_ptr<Main_Windows> w;
@@ -92,49 +90,48 @@ frmMain::frmMain(Main_Program& p, Main_Windows& w) : Form("frmMain"), p_(p), w_(
   MaxButton = false;
 
   // The top bar and the two caption buttons.
-  Pic_Top.Move(0, kTopBarTop, kMainWidth, 945);
-  img_But[0].Move(8715, 210, 165, 150);
-  img_But[1].Move(8460, 210, 165, 150);
-  for (int i : {kButHome, kButOption, kButHelp}) img_But[i].Container = &Pic_Top;
-  img_But[kButHome].Move(345, 150, 1770, 720);
-  img_But[kButOption].Move(2160, 150, 1785, 720);
-  img_But[kButHelp].Move(3945, 150, 1785, 720);
+  place(Pic_Top, kTopBarPlace);
+  place(img_But[kButClose], kCloseButPlace);
+  place(img_But[kButMin], kMinButPlace);
+  for (int i : {kButHome, kButOption, kButHelp}) {
+    img_But[i].Container = &Pic_Top;
+    place(img_But[i], kBarButPlaces[i - kButHome]);
+  }
 
   // The left menu and its sub-menu (places inside the panels are pixels, Part of the skin).
-  Pic_Left.Move(0, kPanelTop, 2160, 4200);
-  for (int i = 0; i < 5; ++i) img_M_But[i].Move(px(4), px(12 + 35 * i), 2040, 555);
+  place(Pic_Left, kLeftPlace);
+  for (int i = 0; i < 5; ++i) place(img_M_But[i], kLeftItemPlace, kLeftItemTops[i]);
   img_M_But[4].Visible = false;
-  L2_Back.Move(px(8), px(84), px(128), px(56));
+  place(L2_Back, kSubPlace);
   L2_Back.BorderStyle = 0;
   L2_Back.Visible = false;
-  // Each sub-item is as tall as its picture, whose words need 16 pixels.
-  for (int i = 0; i < 3; ++i) img_S_But[i].Move(px(12), px(4 + 18 * i), 1275, px(kSubItemHeight));
-  Pic_Left_Opt.Move(0, kPanelTop, 2160, 4200);
+  for (int i = 0; i < 3; ++i) place(img_S_But[i], kSubItemPlace, kSubItemTops[i]);
+  place(Pic_Left_Opt, kLeftPlace);
   Pic_Left_Opt.Visible = false;
-  for (int i = 0; i < 2; ++i) img_M_But_Opt[i].Move(px(4), px(12 + 35 * i), 2025, 495);
+  for (int i = 0; i < 2; ++i) place(img_M_But_Opt[i], kOptItemPlace, kLeftItemTops[i]);
 
   // The options panel.
-  Pic_Opt.Move(2160, kPanelTop, 6810, 4170);
+  place(Pic_Opt, kOptPlace);
   Pic_Opt.Visible = false;
   Shape1.Move(px(24), px(30), px(406), px(90));
   Shape2.Move(px(24), px(150), px(406), px(90));
   Shape_T.Move(px(36), px(21), px(160), px(18));
   Shape_A.Move(px(36), px(141), px(160), px(18));
   for (forms::Label* h : {&Shape_T, &Shape_A}) h->AutoSize = true;
-  pic_net_group.Move(px(36), px(48), px(380), px(64));
-  pic_ani_group.Move(px(36), px(168), px(380), px(64));
+  place(pic_net_group, kNetGroupPlace);
+  place(pic_ani_group, kAniGroupPlace);
   for (forms::PictureBox* g : {&pic_net_group, &pic_ani_group}) g->BorderStyle = 0;
   for (int i = 0; i < 2; ++i) {
-    Option1[i].Move(0, px(6 + 28 * i), px(16), px(16));
-    Option2[i].Move(0, px(6 + 28 * i), px(16), px(16));
-    lbl_GiTa_1[i].Move(px(22), px(6 + 28 * i), px(350), px(16));
-    lbl_GiTa_2[i].Move(px(22), px(6 + 28 * i), px(350), px(16));
+    Option1[i].Move(0, px(kChoiceTops[i]), px(16), px(16));
+    Option2[i].Move(0, px(kChoiceTops[i]), px(16), px(16));
+    place(lbl_GiTa_1[i], kChoicePlace, kChoiceTops[i]);
+    place(lbl_GiTa_2[i], kChoicePlace, kChoiceTops[i]);
   }
 
   // The bottom bar with the network icon, the right border and the browser.
   Pic_Bot.Move(0, kBottomTop, kMainWidth, 390);
   img_Net.Move(5490, 90, 3510, 315);
-  Pic_Right.Move(8985, kPanelTop, 150, 4170);
+  Pic_Right.Move(8985, kLeftPlace.top, 150, 4170);
   WB1.Move(2115, 1320, 6900, 4275);
   for (forms::Control* c : std::initializer_list<forms::Control*>{&Pic_Top, &Pic_Left, &Pic_Bot, &img_Net, &WB1})
     c->Visible = false;
@@ -265,8 +262,8 @@ void frmMain::Timer1_Timer() {
   });
   Timer1.Enabled = false;
   step([&] {
-    Pic_Top.Move(0, kTopBarTop, kMainWidth, 945);
-    Pic_Left.Move(0, kPanelTop, 2160, 4200);
+    place(Pic_Top, kTopBarPlace);
+    place(Pic_Left, kLeftPlace);
     Pic_Bot.Move(0, kBottomTopShown, kMainWidth, 390);
     Skin_Load(Pic_Top.Picture, "top.bmp");
     Skin_Load(Pic_Left.Picture, "l_back.bmp");
@@ -280,7 +277,7 @@ void frmMain::Timer1_Timer() {
     Pic_Left.Visible = true;
     Pic_Bot.Visible = true;
   });
-  WB1.Move(2115, 1335, 6900, 4260);
+  place(WB1, kBrowserPlace);
   Net_Use = common::Center_Ini_Read("userinfo", "netuse");
   Ani_Use = common::Center_Ini_Read("userinfo", "aniuse");
   forms::Do_Events();

@@ -45,6 +45,41 @@ inline constexpr int kStateMinimized = 1;
 // Pixels inside the panels, kept as twips by the toolkit.
 constexpr int px(int pixels) { return pixels * forms::TwipsPerPixel; }
 
+// The window's layout in twips, each place inside what holds the control: where the window puts
+// its controls, and where a tool that clicks the window as a person does aims.
+struct Place {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+// On the window: the close and minimise buttons (img_But kButClose, kButMin), the top bar, the
+// panels below it (the left menu, the options menu in its place, the options panel), and the
+// browser once the first show has placed it.
+inline constexpr Place kCloseButPlace{8715, 210, 165, 150};
+inline constexpr Place kMinButPlace{8460, 210, 165, 150};
+inline constexpr Place kTopBarPlace{0, 420, kMainWidth, 945};
+inline constexpr Place kLeftPlace{0, 1365, 2160, 4200};
+inline constexpr Place kOptPlace{2160, 1365, 6810, 4170};
+inline constexpr Place kBrowserPlace{2115, 1335, 6900, 4260};
+// On the top bar: home, options and help (img_But kButHome, kButOption, kButHelp).
+inline constexpr Place kBarButPlaces[3] = {{345, 150, 1770, 720}, {2160, 150, 1785, 720}, {3945, 150, 1785, 720}};
+// The left menu's items on their panel (img_M_But; the options menu's img_M_But_Opt at the same
+// tops): left and size, and their tops in pixels with the updates item's sub-menu closed and
+// open.
+inline constexpr Place kLeftItemPlace{px(4), 0, 2040, 555};
+inline constexpr Place kOptItemPlace{px(4), 0, 2025, 495};
+inline constexpr int kLeftItemTops[5] = {12, 47, 82, 117, 152};
+inline constexpr int kLeftItemTopsOpen[5] = {12, 47, 140, 175, 210};
+// The sub-menu (L2_Back) on the left menu, and its items on it (img_S_But, each as tall as its
+// picture, whose words need 16 pixels), their tops in pixels.
+inline constexpr Place kSubPlace{px(8), px(84), px(128), px(56)};
+inline constexpr Place kSubItemPlace{px(12), 0, 1275, px(16)};
+inline constexpr int kSubItemTops[3] = {4, 22, 40};
+// The options panel's two groups, and the words of their choices in them (lbl_GiTa_1 and
+// lbl_GiTa_2), their tops in pixels.
+inline constexpr Place kNetGroupPlace{px(36), px(48), px(380), px(64)};
+inline constexpr Place kAniGroupPlace{px(36), px(168), px(380), px(64)};
+inline constexpr Place kChoicePlace{px(22), 0, px(350), px(16)};
+inline constexpr int kChoiceTops[2] = {6, 34};
+
 class frmMain : public forms::Form {
  public:
   frmMain(Main_Program& p, Main_Windows& w);

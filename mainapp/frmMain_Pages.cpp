@@ -50,11 +50,7 @@ constexpr std::string_view kPageFind = "html\\update\\update_find.htm";
 // No page job.
 constexpr std::string_view kNoJob = "99";
 
-// Left menu tops in pixels inside Pic_Left, with the sub-menu closed and open; the
-// sub-menu's items inside L2_Back.
-constexpr int kClosedTops[5] = {12, 47, 82, 117, 152};
-constexpr int kOpenTops[5] = {12, 47, 140, 175, 210};
-constexpr int kSubTops[3] = {4, 22, 40};
+// The left menu's slide as the updates item's sub-menu opens and closes.
 constexpr int kSlideSteps = 27;  // steps of 2 pixels, 52 in all
 constexpr int kSubSlideRounds = 801;
 constexpr int kFrameMs = 100;
@@ -244,7 +240,7 @@ void frmMain::Frm_Left_Img(int tag) {
     Pic_Left_Opt.Visible = true;
     WB1.Visible = true;
   }
-  for (int i = 0; i < 5; ++i) img_M_But[i].Top = px(kClosedTops[i]);
+  for (int i = 0; i < 5; ++i) img_M_But[i].Top = px(kLeftItemTops[i]);
   img_M_But[4].Visible = false;
   L2_Back.Visible = false;
 }
@@ -257,16 +253,16 @@ void frmMain::Left_Menu_Click(int index) {
     img_S_But[2].Top = px(k);
   };
   if (index == 1) {
-    L2_Back.Move(px(8), px(84));
+    L2_Back.Move(kSubPlace.left, kSubPlace.top);
     if (animate) {
       sub_at(-11);
       for (int s = 1; s <= kSlideSteps; ++s) {
-        for (int i = 2; i < 5; ++i) img_M_But[i].Top = px(kClosedTops[i] + 2 * s);
+        for (int i = 2; i < 5; ++i) img_M_But[i].Top = px(kLeftItemTops[i] + 2 * s);
         forms::Do_Events();
         forms::Sleep(kSlideMs);
       }
     }
-    for (int i = 0; i < 5; ++i) img_M_But[i].Top = px(kOpenTops[i]);
+    for (int i = 0; i < 5; ++i) img_M_But[i].Top = px(kLeftItemTopsOpen[i]);
     img_M_But[4].Visible = false;
     for (int i = 0; i < 3; ++i) {
       img_S_But[i].Picture = img_S_But_One[i].Picture;
@@ -279,7 +275,7 @@ void frmMain::Left_Menu_Click(int index) {
         for (int r = 0; r < kSubSlideRounds; ++r) forms::Do_Events();
       }
     }
-    for (int i = 0; i < 3; ++i) img_S_But[i].Top = px(kSubTops[i]);
+    for (int i = 0; i < 3; ++i) img_S_But[i].Top = px(kSubItemTops[i]);
   } else if (Current_Left_Item == 1) {
     if (animate) {
       for (int k = 40; k >= -11; --k) {
@@ -291,12 +287,12 @@ void frmMain::Left_Menu_Click(int index) {
     forms::Do_Events();
     if (animate) {
       for (int s = kSlideSteps - 1; s >= 0; --s) {
-        for (int i = 2; i < 5; ++i) img_M_But[i].Top = px(kClosedTops[i] + 2 * s);
+        for (int i = 2; i < 5; ++i) img_M_But[i].Top = px(kLeftItemTops[i] + 2 * s);
         forms::Do_Events();
         forms::Sleep(kSlideMs);
       }
     }
-    for (int i = 0; i < 5; ++i) img_M_But[i].Top = px(kClosedTops[i]);
+    for (int i = 0; i < 5; ++i) img_M_But[i].Top = px(kLeftItemTops[i]);
     img_M_But[4].Visible = false;
   }
 }

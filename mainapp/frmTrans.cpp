@@ -126,8 +126,8 @@ frmMsgCDShow::frmMsgCDShow(Main_Program& p, Main_Windows& w) : Form("frmMsgCDSho
   Label2.Move(510, 1095, kQuestionWidth - 2 * 510, 270);
   Label2.BackStyle = 0;
   Label2.Visible = false;
-  img_Yes.Move(870, 1425, 1155, 420);
-  img_No.Move(2085, 1425, 1155, 420);
+  img_Yes.Move(kQuestionYesLeft, kQuestionButtonTop, kQuestionButtonWidth, kQuestionButtonHeight);
+  img_No.Move(kQuestionNoLeft, kQuestionButtonTop, kQuestionButtonWidth, kQuestionButtonHeight);
   Img_Exit.Move(3435, 150, 255, 225);
   Imgcur.Visible = false;
   for (int i : {0, 1}) {

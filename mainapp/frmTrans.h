@@ -53,6 +53,12 @@ inline constexpr int kQuestionWidth = 3795;
 inline constexpr int kQuestionHeight = 1950;
 inline constexpr int16_t kQuestionRegionWidth = 253;
 inline constexpr int16_t kQuestionRegionHeight = 130;
+// Its Yes and No buttons, in twips.
+inline constexpr int kQuestionYesLeft = 870;
+inline constexpr int kQuestionNoLeft = 2085;
+inline constexpr int kQuestionButtonTop = 1425;
+inline constexpr int kQuestionButtonWidth = 1155;
+inline constexpr int kQuestionButtonHeight = 420;
 
 class frmMsgCDShow : public forms::Form {
  public:

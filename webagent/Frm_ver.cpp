@@ -24,7 +24,7 @@ Frm_ver::Frm_ver(Agent& a) : Form("Frm_ver"), a_(a) {
   Label1(2).Move(360, 1140, 5100, 270);
   Label1(3).Move(360, 1380, 5100, 270);
   for (int i : Label1.Indexes()) Label1(i).BackStyle = 0;
-  Img_Exit.Move(5400, 60, 360, 360);
+  Img_Exit.Move(kExitLeft, kExitTop, kExitSize, kExitSize);
   Img_Exit.Click = [this] { Unload(); };
   // Enter and Esc close it as its exit picture does.
   Key_Buttons = {&Img_Exit};

@@ -16,6 +16,10 @@ class Frm_ver : public forms::Form {
   static constexpr int kTop = 2130;
   static constexpr int kWidth = 5850;
   static constexpr int kHeight = 1830;
+  // The exit picture, a square at the top right.
+  static constexpr int kExitLeft = 5400;
+  static constexpr int kExitTop = 60;
+  static constexpr int kExitSize = 360;
   static constexpr int kF4 = 115;
   static constexpr int kAltMask = 4;
 

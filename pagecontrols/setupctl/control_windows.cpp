@@ -196,8 +196,8 @@ frmMsgCDShow::frmMsgCDShow(Setup_Module& m) : Form("frmMsgCDShow"), m_(m) {
   }
   Label2.WordWrap = true;
   for (int i = 0; i < 2; ++i) img_Yes_o(i).Visible = img_No_o(i).Visible = false;
-  img_Yes.Move(1200, 2250, 1155, 420);
-  img_No.Move(2490, 2250, 1155, 420);
+  img_Yes.Move(kYesLeft, kButtonTop, kButtonWidth, kButtonHeight);
+  img_No.Move(kNoLeft, kButtonTop, kButtonWidth, kButtonHeight);
   Img_Exit.Move(4440, 120, 255, 225);
   Imgcur.Visible = false;
   // Enter answers the button with the focus (OK at first), Tab moves it, Esc and Alt+F4

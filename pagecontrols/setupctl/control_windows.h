@@ -76,6 +76,12 @@ class frmMsgCDShow : public forms::Form {
   static constexpr int kHeight = 2850;
   static constexpr int kRegionWidth = 323;
   static constexpr int kRegionHeight = 190;
+  // Its Yes and No buttons.
+  static constexpr int kYesLeft = 1200;
+  static constexpr int kNoLeft = 2490;
+  static constexpr int kButtonTop = 2250;
+  static constexpr int kButtonWidth = 1155;
+  static constexpr int kButtonHeight = 420;
 
   forms::Label Label1{this, "Label1"};
   forms::Label Label2{this, "Label2"};

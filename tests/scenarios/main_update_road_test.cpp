@@ -20,7 +20,7 @@
 #include "common/get_userinfo.h"
 #include "common/txt_con.h"
 #include "gcab.h"
-#include "installers.h"
+#include "hotfix_updates.h"
 #include "platform/events.h"
 #include "platform/file.h"
 #include "platform/hostfile.h"
@@ -42,8 +42,8 @@ namespace fs = std::filesystem;
 const std::string kInst = "C:\\Program Files\\Norvik\\update\\";
 constexpr const char* kArea = "/auto_two/DMZ40/0009";
 constexpr const char* kModel = "DMZ40";
-constexpr const char* kUpdate = "070101_W_KB900001";
-constexpr const char* kHotfixKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Updates\\Windows XP\\SP3\\KB900001";
+constexpr ncutest::Hotfix_Update kHotfix{"070101_W_KB900001", "KB900001", "C:\\kb900001.txt"};
+constexpr const char* kUpdate = kHotfix.id;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 std::string Source(const std::string& path) {
@@ -142,22 +142,9 @@ struct Update_Road {
     server.put(std::string(kArea) + "/filever.dat", "1.0.0.1\r\n");
 
     // The catalogue: one Windows update the machine lacks; its setup enters the hot fix.
-    setup_bytes =
-        ncutest::Installer().file("C:\\kb900001.txt", "fixed").reg(kHotfixKey, "Description", "Hotfix").bytes();
-    server.put(std::string("/drvdata/") + kUpdate + "/setup.exe", setup_bytes);
-    const auto rec = enginetest::Record({{"up_listid", kUpdate},
-                                         {"up_type", "W"},
-                                         {"up_typevds", "KB900001"},
-                                         {"up_install_con", ""},
-                                         {"up_install_str", ""},
-                                         {"up_devlang", enginetest::kAbsent},
-                                         {"up_setuptype", "1"},
-                                         {"up_exename", "0"},
-                                         {"up_silent", "0"},
-                                         {"up_filepath", kUpdate},
-                                         {"up_filename", "setup.exe"},
-                                         {"up_filesize", std::to_string(setup_bytes.size())},
-                                         {"up_reasontitle", "Security update KB900001"}});
+    setup_bytes = ncutest::hotfix_setup(kHotfix);
+    server.put(ncutest::hotfix_setup_path(kHotfix), setup_bytes);
+    const auto rec = ncutest::hotfix_record(kHotfix, setup_bytes.size());
     EXPECT_TRUE(ncutest::make_cab(server.site() / ("drvdata/xml/0009/" + std::string(kModel) + ".cab"),
                                   {{"up_temp_tmp.xml", enginetest::Catalogue_Xml({rec})}}, machine.root() / "cab-src"));
     // A person clicks the home item once the main window shows.
@@ -201,7 +188,7 @@ TEST(MainUpdateRoad, HomePageFindsTheUpdateInstallRunsItAndTheNextStartNoLongerO
   EXPECT_EQ(Attr("up_list.xml", kUpdate, "webselect"), "1");
   EXPECT_EQ(Attr("up_list.xml", kUpdate, "filesrc"), "NETWORK");
   EXPECT_EQ(Attr("up_list.xml", kUpdate, "runsetup"), "0");
-  EXPECT_FALSE(plat::file_exists("C:\\kb900001.txt"));
+  EXPECT_FALSE(plat::file_exists(kHotfix.file));
   road.stop_main();
 
   // Install on the update menu: fetched, run once, marked in the run list; after the run the
@@ -213,7 +200,7 @@ TEST(MainUpdateRoad, HomePageFindsTheUpdateInstallRunsItAndTheNextStartNoLongerO
   int status = 0;
   ASSERT_TRUE(ncutest::wait_until([&] { return ::waitpid(menu, &status, WNOHANG) == menu; }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(plat::read_file("C:\\kb900001.txt").value_or(""), "fixed");
+  EXPECT_EQ(ncutest::hotfix_missing(kHotfix), "");
   EXPECT_EQ(plat::read_file(kInst + "update\\" + kUpdate + "\\setup.exe").value_or(""), road.setup_bytes);
   EXPECT_EQ(Setup_Starts(), 1);
   EXPECT_EQ(Attr("batchsetup.xml", kUpdate, "setup"), "1");

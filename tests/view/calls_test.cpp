@@ -5,7 +5,6 @@
 // being replaced reaches no object of the page after it, and its control's window never
 // leaves the view for the screen.
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QWebEnginePage>
@@ -25,21 +24,11 @@
 #include "platform/events.h"
 #include "platform/text.h"
 #include "programs.h"
+#include "view_fixture.h"
 
 namespace {
 
-constexpr int kEngineMs = 30000;
-
-bool View_Wait(const std::function<bool()>& done, int limit_ms = kEngineMs) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < limit_ms) {
-    forms::advance(10);
-    if (done()) return true;
-    if (forms::Backend* b = forms::backend()) b->wait(5);
-  }
-  return done();
-}
+using viewtest::View_Wait;
 
 // Every result goes into #out, "|" between them; "done" ends it.
 constexpr const char* kCallsPage = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -131,11 +120,11 @@ std::string Bobj_Page(const std::string& script) {
 )";
 }
 
-class Calls : public ::testing::Test {
+class Calls : public viewtest::View_Test {
  protected:
   void SetUp() override {
-    if (!forms::qt::start_display(forms::qt::Display_Mode::Display))
-      GTEST_SKIP() << "no display for real windows: " << forms::qt::display_refusal();
+    View_Test::SetUp();
+    if (IsSkipped()) return;
     ASSERT_EQ(host.registered, objhost::S_OK);
     host.our_file("ncu.js");
     host.page("calls.htm", kCallsPage);

@@ -20,6 +20,7 @@
 #include "common/killapp.h"
 #include "forms/qt/display.h"
 #include "mainapp/frmMain.h"
+#include "mainapp/frmTrans.h"
 #include "platform/events.h"
 #include "platform/hostfile.h"
 #include "platform/ini_lines.h"
@@ -27,8 +28,10 @@
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "machine_tool.h"
 #include "programs.h"
 #include "temp_machine.h"
+#include "tools/gallery/road.h"
 #include "tools/gallery/screen_x.h"
 
 namespace {
@@ -38,24 +41,16 @@ namespace fs = std::filesystem;
 const std::string kInst = "C:\\Program Files\\Norvik\\update\\";
 // The main window's close button, and the quit question's size and its Yes, in pixels from
 // the windows' top-left corners.
-constexpr int kCloseX = 586, kCloseY = 19;
-constexpr int kQuitW = 253, kQuitH = 130, kQuitYesX = 96, kQuitYesY = 109;
+using road::mid_px;
+constexpr int kCloseX = mid_px(mainapp::kCloseButPlace.left, mainapp::kCloseButPlace.width);
+constexpr int kCloseY = mid_px(mainapp::kCloseButPlace.top, mainapp::kCloseButPlace.height);
+constexpr int kQuitW = mainapp::kQuestionWidth / 15, kQuitH = mainapp::kQuestionHeight / 15;
+constexpr int kQuitYesX = mid_px(mainapp::kQuestionYesLeft, mainapp::kQuestionButtonWidth);
+constexpr int kQuitYesY = mid_px(mainapp::kQuestionButtonTop, mainapp::kQuestionButtonHeight);
 // Bounds of real time for the program's start and its page engine (15-25 s on a machine loaded
 // five times beyond its cores), and for processes to go.
 constexpr int kStartMs = 120000;
 constexpr int kGoneMs = 30000;
-
-int Tool(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QString::fromStdString(ncutest::bin_path("ncumachine").string()), args);
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished(5000);
-    return -1;
-  }
-  return p.exitCode();
-}
 
 bool Wait_For(const std::function<bool()>& done, int limit_ms) {
   for (int waited = 0; waited < limit_ms; waited += 100) {
@@ -131,20 +126,10 @@ class EngineEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     machine_ = new ncutest::TempMachine(ncutest::kKoreanNotebook);
-    const fs::path dir = machine_->root() / "notebook";
-    const QString root = QString::fromStdString(dir.string());
-    if (Tool({"create", root, "korean-notebook"}) != 0) return;
-    ::setenv("NCU_MACHINE", dir.c_str(), 1);
-    plat::set_machine_root(dir);
-    if (Tool({"-m", root, "install", QString::fromStdString(ncutest::bin_path("").string())}) != 0) return;
-    const fs::path src = fs::path(NCU_SOURCE_DIR) / "data" / "demo";
-    fs::copy(src / "pool", plat::host_path(kInst + "html\\pool"), fs::copy_options::recursive);
-    fs::copy_file(src / "swlist.xml", plat::host_path(kInst + "swlist.xml"));
-    plat::IniLines facts(plat::host_read(dir / "machine.ini").value_or(""));
-    facts.set("user", "admin", "1");
-    plat::host_replace(dir / "machine.ini", facts.bytes());
-    plat::Process scan = plat::start_process("\"" + kInst + "hwscan.exe\"", plat::kShowHide);
-    ready_ = scan.valid() && scan.wait(60000);
+    ncutest::make_tool_machine(machine_->root() / "notebook", "korean-notebook");
+    if (::testing::Test::HasFatalFailure()) return;
+    ncutest::add_demo_parts();
+    ready_ = !::testing::Test::HasFatalFailure();
   }
   static void TearDownTestSuite() {
     delete machine_;

@@ -2,34 +2,20 @@
 // page_xml_cases.h in work that grows with their length alone, as it does headless. An answer
 // that does not come within the view's wait for one evaluation fails the case.
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include "../objhost/page_host.h"
 #include "../objhost/page_xml_cases.h"
 #include "forms/WebBrowser.h"
-#include "forms/backend.h"
-#include "forms/qt/display.h"
+#include "view_fixture.h"
 
 namespace {
 
-constexpr int kEngineMs = 30000;
+using viewtest::View_Wait;
 
-bool View_Wait(const std::function<bool()>& done, int limit_ms = kEngineMs) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < limit_ms) {
-    forms::advance(10);
-    if (done()) return true;
-    if (forms::Backend* b = forms::backend()) b->wait(5);
-  }
-  return done();
-}
+class PageScript : public viewtest::View_Test {};
 
-TEST(PageScript, XmlReaderWorksInBoundedWorkInTheView) {
-  if (!forms::qt::start_display(forms::qt::Display_Mode::Display))
-    GTEST_SKIP() << "no display for real windows: " << forms::qt::display_refusal();
+TEST_F(PageScript, XmlReaderWorksInBoundedWorkInTheView) {
   pagetest::PageHost host;
   host.our_file("ncu.js");
   host.our_file("page.js");

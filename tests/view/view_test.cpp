@@ -5,7 +5,6 @@
 // object (another scheme, a look-alike host, a page outside the page root).
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWheelEvent>
@@ -27,6 +26,7 @@
 #include "platform/text.h"
 #include "programs.h"
 #include "update_server.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -34,15 +34,7 @@ using namespace setupctltest;
 
 constexpr const char* kHtml = "C:\\Program Files\\Norvik\\update\\html\\";
 constexpr const char* kOcx = "C:\\Program Files\\Norvik\\update\\setupctl.ocx";
-// Real time the browser engine gets for a step (its own processes load and lay out pages).
-constexpr int kEngineMs = 30000;
-
-#define NEED_VIEW()                                                                    \
-  do {                                                                                 \
-    if (!forms::qt::start_display(forms::qt::Display_Mode::Display)) {                 \
-      GTEST_SKIP() << "no display for real windows: " << forms::qt::display_refusal(); \
-    }                                                                                  \
-  } while (0)
+using viewtest::View_Wait;
 
 std::string Source_File(const std::string& rel) {
   std::ifstream in(std::string(NCU_SOURCE_DIR) + "/" + rel, std::ios::binary);
@@ -62,19 +54,6 @@ objhost::HRESULT Install_Ocx(const ncutest::TempMachine& m) {
   const objhost::HRESULT hr = fn ? fn() : objhost::CO_E_ERRORINDLL;
   ::unsetenv("NCU_ELEVATED");
   return hr;
-}
-
-// Waits for the view: the engine works in real time, the forms' timers run on the virtual
-// clock meanwhile. False when done() did not come true in time.
-bool View_Wait(const std::function<bool()>& done, int limit_ms = kEngineMs) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < limit_ms) {
-    forms::advance(10);
-    if (done()) return true;
-    if (forms::Backend* b = forms::backend()) b->wait(5);
-  }
-  return done();
 }
 
 std::vector<std::string> Refused_Urls() {
@@ -143,8 +122,9 @@ class Menu_View {
   forms::WebBrowser browser{&main, "WB1"};
 };
 
-TEST(BrowserView, MenuPageDrivesTheListThroughTheChannel) {
-  NEED_VIEW();
+class BrowserView : public viewtest::View_Test {};
+
+TEST_F(BrowserView, MenuPageDrivesTheListThroughTheChannel) {
   Menu_View v;
   ASSERT_TRUE(v.open("update\\update_menu.htm"));
   ASSERT_NE(v.browser.view(), nullptr);
@@ -222,8 +202,7 @@ TEST(BrowserView, MenuPageDrivesTheListThroughTheChannel) {
 // page on show stays with its objects. Only a web address of the top document that a person's
 // click asked for goes to the browser outside the machine, once per click; a local program,
 // file or any other scheme never does, clicked or not, nor anything a frame asks for.
-TEST(BrowserView, PagesElsewhereAreRefusedAndGetNoObject) {
-  NEED_VIEW();
+TEST_F(BrowserView, PagesElsewhereAreRefusedAndGetNoObject) {
   Menu_View v;
   const std::string evil =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"

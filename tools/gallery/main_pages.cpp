@@ -5,20 +5,19 @@
 // each page follows another; the options page and its network panel; the update menu with a
 // row unticked and ticked again; Install, with its download-and-install window and the
 // insert-CD question answered No; Clear all and Select all after the run; a second start;
-// the close button and Yes. Each step is told with what went wrong in it, and with
-// --screenshots the main window is saved after it (NN-step.png). The program is ended by its
-// id.
+// the close button and Yes. Each step is told with what went wrong in it (its own checks and
+// what the program logged: a form at the screen's corner, past its edges or with a text cut, a
+// page script error), and with --screenshots the machine's screen is saved after it
+// (NN-step.png). The program is ended by its id.
 //   ncu-mainpages [--screenshots DIR] [--faults FILE --server-log FILE --cut URLPATH]
 // --faults/--server-log: the local update server's faults file and request log; --cut: a file
 // of the site whose first download is cut short (the fault is taken back once the server has
 // been asked for it).
 #include <QFile>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "forms/qt/display.h"
 #include "tools/cli.h"
 #include "tools/gallery/main_road.h"
 #include "tools/gallery/tool_start.h"
@@ -63,7 +62,6 @@ int main(int argc, char** argv) {
     return code;
 
   mainroad::Hooks hooks;
-  mainroad::Road* road_of = nullptr;
   bool cut_armed = false;
   if (!faults.empty() && !cut.empty()) {
     hooks.before_install = [&] {
@@ -81,23 +79,6 @@ int main(int argc, char** argv) {
       cut_armed = false;
     };
   }
-  hooks.after_step = [&](mainroad::Step& s) {
-    std::printf("%-22s %-55s %5.1fs %s\n", s.name.c_str(), s.title.c_str(), s.seconds,
-                s.faults.empty() ? "ok" : "FAILED");
-    for (const auto& f : s.faults) std::printf("    %s\n", f.c_str());
-    std::fflush(stdout);
-    if (!dir.empty() && road_of && road_of->main_box().w > 0) {
-      const auto& b = road_of->main_box();
-      gallery::save_image(forms::qt::grab_screen(b.x, b.y, b.w, b.h), dir, s.name.c_str());
-    }
-  };
-  bool all = true;
-  {
-    mainroad::Road road(hooks);
-    road_of = &road;
-    for (const auto& s : road.run()) all = all && s.faults.empty();
-    road_of = nullptr;
-  }
-  forms::qt::stop_display();
-  return all ? 0 : 1;
+  hooks.after_step = road::tool_after_step(dir);
+  return road::tool_walk<mainroad::Road>(hooks);
 }

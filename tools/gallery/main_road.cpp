@@ -3,12 +3,9 @@
 // page on show (through the engine's debugging port) and clicked where the screen shows them.
 #include "tools/gallery/main_road.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcessEnvironment>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
@@ -17,12 +14,16 @@
 #include "common/get_userinfo.h"
 #include "forms/qt/display.h"
 #include "mainapp/frmMain.h"
+#include "mainapp/frmTrans.h"
+#include "pagecontrols/setupctl/control_windows.h"
+#include "pagecontrols/setupctl/frmDownTmp.h"
 #include "platform/events.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "platform/xml.h"
+#include "webagent/Frm_ver.h"
 
 namespace mainroad {
 namespace {
@@ -34,47 +35,54 @@ constexpr int kStartWaitMs = 120000;
 constexpr int kFinderWaitMs = 45000;  // the finder fetches and filters the catalogue first
 constexpr int kRunWaitMs = 150000;
 
-// The window's layout, in pixels: the top bar's buttons, the left menu (its items' tops with
-// the updates item's sub-menu closed and open), the sub-menu's items, the options page's own
-// left menu and its network panel's two choices, and the browser's corner.
-constexpr int kPanelTop = 91;
-constexpr int kLeftX = 72;
-constexpr int kClosedTops[4] = {12, 47, 82, 117};
-constexpr int kOpenTops[4] = {12, 47, 140, 175};
-constexpr int kItemHalf = 18;
-constexpr int kSubX = 60;
-constexpr int kSubTop = kPanelTop + 84 + 4 + 5;
-constexpr int kSubStep = 18;
-constexpr int kTopY = 62;
-constexpr int kHomeX = 82, kOptionX = 203, kHelpX = 322;
-constexpr int kCloseX = 586, kCloseY = 19, kMinX = 569;
-constexpr int kOptLeftTop = kPanelTop + 12 + 16;
-constexpr int kOptLeftStep = 35;
-constexpr int kNetChoiceX = 144 + 36 + 22 + 60;
-constexpr int kNetChoiceTop = kPanelTop + 48 + 6 + 8;
-constexpr int kNetChoiceStep = 28;
-constexpr int kBrowserX = 141, kBrowserY = 89;
+using road::mid_px;
+using road::sized;
+
+// The main window's layout (mainapp/frmMain.h), in pixels from the window's top-left corner:
+// the middles of the top bar's buttons and of the two caption buttons, of the left menu's
+// items (their tops with the updates item's sub-menu closed and open), of the sub-menu's items
+// and of the options menu's items, the network panel's choices, and the browser's corner.
+namespace m = mainapp;
+constexpr int kTwips = forms::TwipsPerPixel;
+constexpr int kPanelTop = m::kLeftPlace.top / kTwips;
+constexpr int kTopY = (m::kTopBarPlace.top + m::kBarButPlaces[0].top + m::kBarButPlaces[0].height / 2) / kTwips;
+constexpr int kHomeX = mid_px(m::kBarButPlaces[0].left, m::kBarButPlaces[0].width);
+constexpr int kOptionX = mid_px(m::kBarButPlaces[1].left, m::kBarButPlaces[1].width);
+constexpr int kHelpX = mid_px(m::kBarButPlaces[2].left, m::kBarButPlaces[2].width);
+constexpr int kCloseX = mid_px(m::kCloseButPlace.left, m::kCloseButPlace.width);
+constexpr int kCloseY = mid_px(m::kCloseButPlace.top, m::kCloseButPlace.height);
+constexpr int kMinX = mid_px(m::kMinButPlace.left, m::kMinButPlace.width);
+constexpr int kMinY = mid_px(m::kMinButPlace.top, m::kMinButPlace.height);
+constexpr int kLeftX = mid_px(m::kLeftPlace.left + m::kLeftItemPlace.left, m::kLeftItemPlace.width);
+constexpr int kItemHalf = m::kLeftItemPlace.height / 2 / kTwips;
+constexpr int kSubX = mid_px(m::kSubPlace.left + m::kSubItemPlace.left, m::kSubItemPlace.width);
+constexpr int kSubTop = (m::kLeftPlace.top + m::kSubPlace.top + m::kSubItemPlace.height / 2) / kTwips;
+constexpr int kOptLeftX = mid_px(m::kLeftPlace.left + m::kOptItemPlace.left, m::kOptItemPlace.width);
+constexpr int kOptItemHalf = m::kOptItemPlace.height / 2 / kTwips;
+constexpr int kNetChoiceX = mid_px(m::kOptPlace.left + m::kNetGroupPlace.left + m::kChoicePlace.left,
+                                   m::kChoicePlace.width);
+constexpr int kNetChoiceTop = (m::kOptPlace.top + m::kNetGroupPlace.top + m::kChoicePlace.height / 2) / kTwips;
+constexpr int kBrowserX = m::kBrowserPlace.left / kTwips, kBrowserY = m::kBrowserPlace.top / kTwips;
 
 // Windows of the program, by their size in pixels: the main window's shadow, the version
-// window (its close button at the point given), the list
-// control's overlay, download-and-install window and insert-CD question (its No at the
-// point given), the quit question (its Yes).
-constexpr int kShadowW = 622, kShadowH = 420;
-constexpr int kVersionW = 390, kVersionH = 122, kVersionCloseX = 372, kVersionCloseY = 14;
-constexpr int kDownW = 472, kDownH = 322;
-constexpr int kCdW = 323, kCdH = 190, kCdNoX = 204, kCdNoY = 164;
-constexpr int kQuitW = 253, kQuitH = 130, kQuitYesX = 96, kQuitYesY = 109;
+// window (its close button), the list control's download-and-install window and insert-CD
+// question (its No), the quit question (its Yes).
+constexpr int kShadowW = m::kShadowRegionWidth, kShadowH = m::kShadowRegionHeight;
+using Version = webagent::Frm_ver;
+constexpr int kVersionW = Version::kWidth / kTwips, kVersionH = Version::kHeight / kTwips;
+constexpr int kVersionCloseX = mid_px(Version::kExitLeft, Version::kExitSize);
+constexpr int kVersionCloseY = mid_px(Version::kExitTop, Version::kExitSize);
+constexpr int kDownW = pagecontrols::frmDownTmp::kWidth / kTwips, kDownH = pagecontrols::frmDownTmp::kHeight / kTwips;
+using Cd = pagecontrols::frmMsgCDShow;
+constexpr int kCdW = Cd::kWidth / kTwips, kCdH = Cd::kHeight / kTwips;
+constexpr int kCdNoX = mid_px(Cd::kNoLeft, Cd::kButtonWidth), kCdNoY = mid_px(Cd::kButtonTop, Cd::kButtonHeight);
+constexpr int kQuitW = m::kQuestionWidth / kTwips, kQuitH = m::kQuestionHeight / kTwips;
+constexpr int kQuitYesX = mid_px(m::kQuestionYesLeft, m::kQuestionButtonWidth);
+constexpr int kQuitYesY = mid_px(m::kQuestionButtonTop, m::kQuestionButtonHeight);
 
-bool sized(const screen::Box& b, int w, int h) { return b.w == w && b.h == h; }
-
-// Whether the screen shows something drawn over a box: a picture has many colours, an
-// undrawn or empty place one or two.
-bool drawn(const screen::Box& b, int at_least = 8) {
-  const QImage img = forms::qt::grab_screen(b.x, b.y, b.w, b.h);
-  QSet<QRgb> colours;
-  for (int y = 0; y < img.height() && colours.size() < at_least; y += 3)
-    for (int x = 0; x < img.width() && colours.size() < at_least; x += 3) colours.insert(img.pixel(x, y));
-  return colours.size() >= at_least;
+// The top of a left menu item in pixels on the window.
+int left_item_top(int index, bool sub_open) {
+  return kPanelTop + (sub_open ? m::kLeftItemTopsOpen : m::kLeftItemTops)[index];
 }
 
 std::string lower_file(const std::string& url) {
@@ -113,7 +121,7 @@ struct Road::Page_Facts {
   std::string file() const { return lower_file(url); }
 };
 
-Road::Road(Hooks hooks) : hooks_(std::move(hooks)) {}
+Road::Road(Hooks hooks) : Walker("tessaly.exe"), hooks_(std::move(hooks)) {}
 
 Road::~Road() {
   if (pid_ && program_.state() != QProcess::NotRunning) {
@@ -137,22 +145,6 @@ void Road::watch() {
     current_->faults.push_back("window \"" + w.title + "\" " + w.box.text() + " lies outside the main window " +
                                main_.text());
   }
-}
-
-bool Road::wait(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents();
-    watch();
-    QThread::msleep(100);
-  }
-  return true;
-}
-
-void Road::settle(int ms) {
-  wait([] { return false; }, ms);
 }
 
 size_t Road::navigations(size_t from, std::string_view page, bool* found) {
@@ -241,8 +233,7 @@ bool Road::click_element(const std::string& id) {
 }
 
 void Road::left_item(int index) {
-  const int top = (sub_open_ ? kOpenTops : kClosedTops)[index];
-  click_main(kLeftX, kPanelTop + top + kItemHalf);
+  click_main(kLeftX, left_item_top(index, sub_open_) + kItemHalf);
   sub_open_ = index == 1;
 }
 
@@ -277,7 +268,11 @@ void Road::check_page(Step& s, std::string_view page) {
     if (f.file() != page) return fault("the browser shows " + f.file()), false;
     if (f.host != "object") fault("the page has no host (" + f.host + ")");
     if (f.title.empty()) fault("no title");
-    if (page == "driver.htm" || page == "software.htm" || page == "w_update.htm") {
+    if (page == "driver.htm" || page == "software.htm") {
+      if (hooks_.model_on_cd && f.rows == 0) fault("no rows (status \"" + f.status + "\")");
+      if (!hooks_.model_on_cd && f.rows == 0 && f.count.empty())
+        fault("neither rows nor the line that there are none (status \"" + f.status + "\")");
+    } else if (page == "w_update.htm") {
       if (f.rows == 0) fault("no rows (status \"" + f.status + "\")");
     } else if (page == "sysinfo.htm") {
       if (f.facts < 3) fault(std::to_string(f.facts) + " facts (status \"" + f.status + "\")");
@@ -309,32 +304,17 @@ void Road::check_update_menu(Step& s) {
 // ---- the steps ----
 
 void Road::step_start(Step& s) {
-  inst_ = plat::host_path(common::Center_Ini_Read("autoplay", "inst_path")).string();
-  if (inst_.empty()) {
-    s.faults.push_back("the machine has no install folder");
-    return;
-  }
   port_ = screen::Page_Probe::free_port();
   probe_ = std::make_unique<screen::Page_Probe>(port_);
   common::Center_Ini_Write("userinfo", "main_pos", "");
-  program_.setWorkingDirectory(QString::fromStdString(inst_));
-  program_.setProcessChannelMode(QProcess::ForwardedChannels);
-  // The page engine's graphics process finds no usable GPU on a virtual display and leaves
-  // the browser area blank on the screen; drawn in software, the pages reach the window.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (!env.contains("QT_QUICK_BACKEND")) env.insert("QT_QUICK_BACKEND", "software");
-  if (!env.contains("QTWEBENGINE_CHROMIUM_FLAGS")) env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  env.remove("NCU_DISPLAY");  // the road is walked on the screen
-  env.insert("QTWEBENGINE_REMOTE_DEBUGGING", QString("127.0.0.1:%1").arg(port_));
-  env.remove("ASAN_OPTIONS");
-  env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
-  program_.setProcessEnvironment(env);
-  program_.start(QString::fromStdString(inst_ + "/tessaly.exe"), {});
-  if (!program_.waitForStarted(10000)) {
-    s.faults.push_back("tessaly.exe does not start");
-    return;
-  }
-  pid_ = static_cast<int>(program_.processId());
+  const bool started = start_program(s, {}, [&](QProcessEnvironment& env) {
+    // The page engine's graphics process finds no usable GPU on a virtual display and leaves
+    // the browser area blank on the screen; drawn in software, the pages reach the window.
+    if (!env.contains("QT_QUICK_BACKEND")) env.insert("QT_QUICK_BACKEND", "software");
+    if (!env.contains("QTWEBENGINE_CHROMIUM_FLAGS")) env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    env.insert("QTWEBENGINE_REMOTE_DEBUGGING", QString("127.0.0.1:%1").arg(port_));
+  });
+  if (!started) return;
   const bool shown = wait(
       [&] {
         for (const auto& w : screen::windows_of(pid_))
@@ -408,7 +388,7 @@ void Road::step_version(Step& s) {
 void Road::step_menu_page(Step& s, int index, bool sub, std::string_view page) {
   const size_t before = navigations(0, {}, nullptr);
   if (sub)
-    click_main(kSubX, kSubTop + kSubStep * index);
+    click_main(kSubX, kSubTop + m::kSubItemTops[index]);
   else
     left_item(index);
   if (page == "start1.htm") {
@@ -444,7 +424,8 @@ void Road::step_options(Step& s) {
   check_page(s, "option1.htm");
   // Each item of the options panel's menu shows its picture (a plain panel has one colour).
   for (int i = 0; i < 2; ++i) {
-    const QImage img = forms::qt::grab_screen(main_.x + 8, main_.y + kOptLeftTop + kOptLeftStep * i - 12, 120, 24);
+    const int mid_y = left_item_top(i, false) + kOptItemHalf;
+    const QImage img = forms::qt::grab_screen(main_.x + 8, main_.y + mid_y - 12, 120, 24);
     QSet<QRgb> colours;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) colours.insert(img.pixel(x, y));
@@ -455,20 +436,20 @@ void Road::step_options(Step& s) {
 
 // The network panel: both choices clicked, each written to the settings at once.
 void Road::step_network(Step& s) {
-  click_main(kLeftX, kOptLeftTop + kOptLeftStep);
+  click_main(kOptLeftX, left_item_top(1, false) + kOptItemHalf);
   settle(1200);
   const std::string was = common::Center_Ini_Read("userinfo", "netuse");
-  click_main(kNetChoiceX, kNetChoiceTop + kNetChoiceStep);
+  click_main(kNetChoiceX, kNetChoiceTop + m::kChoiceTops[1]);
   if (!wait([] { return common::Center_Ini_Read("userinfo", "netuse") == "0"; }, 5000))
     s.faults.push_back("the network panel's second choice does not turn the network off (netuse " + was + ")");
-  click_main(kNetChoiceX, kNetChoiceTop);
+  click_main(kNetChoiceX, kNetChoiceTop + m::kChoiceTops[0]);
   if (!wait([] { return common::Center_Ini_Read("userinfo", "netuse") == "1"; }, 5000))
     s.faults.push_back("the network panel's first choice does not turn the network on");
 }
 
 void Road::step_options_page(Step& s) {
   const size_t before = navigations(0, {}, nullptr);
-  click_main(kLeftX, kOptLeftTop);
+  click_main(kOptLeftX, left_item_top(0, false) + kOptItemHalf);
   if (!wait_page("option1.htm", before)) {
     s.faults.push_back("the options menu's first item does not open option1.htm (showing " + facts().file() + ")");
     return;
@@ -506,15 +487,9 @@ void Road::step_help(Step& s) {
 
 // The minimise button takes the window off the screen.
 void Road::step_minimise(Step& s) {
-  click_main(kMinX, kCloseY);
-  const bool gone = wait(
-      [&] {
-        for (const auto& w : screen::windows_of(pid_))
-          if (w.id == main_hwnd_) return false;
-        return true;
-      },
-      5000);
-  if (!gone) s.faults.push_back("the minimise button leaves the main window on the screen");
+  click_main(kMinX, kMinY);
+  if (!wait([&] { return !main_shown(); }, 5000))
+    s.faults.push_back("the minimise button leaves the main window on the screen");
 }
 
 void Road::step_home_button(Step& s) {
@@ -609,7 +584,7 @@ void Road::step_install(Step& s) {
   if (!main_locked()) s.faults.push_back("the main window is not locked while the run owns it");
   // A person clicks the updates item of the main window meanwhile: nothing opens.
   const size_t mid = navigations(0, {}, nullptr);
-  click_main(kLeftX, kPanelTop + (sub_open_ ? kOpenTops : kClosedTops)[1] + kItemHalf);
+  click_main(kLeftX, left_item_top(1, sub_open_) + kItemHalf);
   settle(1500);
   bool moved = false;
   navigations(mid, "start2.htm", &moved);
@@ -703,7 +678,8 @@ void Road::step_second_start(Step& s) {
       10000);
   if (!back) s.faults.push_back("the main window is not back on the screen where it stood");
   settle(1000);
-  if (back && !drawn(main_)) s.faults.push_back("the main window is back but the screen shows nothing of it");
+  if (back && !road::drawn(main_, 8, 3))
+    s.faults.push_back("the main window is back but the screen shows nothing of it");
 }
 
 // The close button asks; Yes ends the program.
@@ -735,6 +711,12 @@ void Road::step_quit(Step& s) {
   screen::key(screen::kReturn);
   if (!wait([&] { return program_.state() == QProcess::NotRunning; }, 20000))
     s.faults.push_back("Enter (Yes) does not end the program");
+}
+
+bool Road::main_shown() {
+  for (const auto& w : screen::windows_of(pid_))
+    if (w.id == main_hwnd_) return true;
+  return false;
 }
 
 screen::Shown_Window Road::top_window() {
@@ -770,7 +752,7 @@ void Road::at_cd_question(Step& s, const screen::Box& question) {
     shot(s, "cd-second-start", "a second start while the insert-CD question waits");
   }
   // The system information item: no page opens, the page code stays.
-  click_main(kLeftX, kPanelTop + (sub_open_ ? kOpenTops : kClosedTops)[2] + kItemHalf);
+  click_main(kLeftX, left_item_top(2, sub_open_) + kItemHalf);
   settle(1500);
   bool moved = false;
   navigations(pages, "sysinfo.htm", &moved);
@@ -779,11 +761,9 @@ void Road::at_cd_question(Step& s, const screen::Box& question) {
     s.faults.push_back("a click on the menu changed the page code to " +
                        common::Center_Ini_Read("userinfo", "dll_ocx"));
   // Minimise during the run: the window stays, the question with it on top.
-  click_main(kMinX, kCloseY);
+  click_main(kMinX, kMinY);
   settle(1500);
-  bool main_shown = false;
-  for (const auto& w : screen::windows_of(pid_)) main_shown = main_shown || w.id == main_hwnd_;
-  if (!main_shown) s.faults.push_back("the minimise button takes the main window away during the run");
+  if (!main_shown()) s.faults.push_back("the minimise button takes the main window away during the run");
   question_on_top("a click on minimise");
   bool still = false;
   for (const auto& w : popups()) still = still || (w.box.x == question.x && w.box.y == question.y);
@@ -835,11 +815,9 @@ void Road::step_version_keys(Step& s) {
     closed_by("Enter");
   }
   if (!open("under it")) return;
-  click_main(kMinX, kCloseY);
+  click_main(kMinX, kMinY);
   settle(1500);
-  bool main_shown = false;
-  for (const auto& w : screen::windows_of(pid_)) main_shown = main_shown || w.id == main_hwnd_;
-  if (!main_shown) s.faults.push_back("the minimise button takes the main window away under the version window");
+  if (!main_shown()) s.faults.push_back("the minimise button takes the main window away under the version window");
   click_element("version");
   settle(1500);
   if (versions() != 1) s.faults.push_back(std::to_string(versions()) + " version windows after a second click");
@@ -884,16 +862,14 @@ void Road::step_quit_keys(Step& s) {
       {"tab-enter", {{screen::kTab, false}, {screen::kReturn, false}}},
       {"altf4", {{screen::kF4, true}}},
   };
+  auto question_shown = [&] {
+    for (const auto& w : popups())
+      if (sized(w.box, kQuitW, kQuitH)) return true;
+    return false;
+  };
   for (const Case& c : cases) {
     click_main(kCloseX, kCloseY);
-    const bool asked = wait(
-        [&] {
-          for (const auto& w : popups())
-            if (sized(w.box, kQuitW, kQuitH)) return true;
-          return false;
-        },
-        10000);
-    if (!asked) {
+    if (!wait(question_shown, 10000)) {
       s.faults.push_back(std::string("the close button asks no question (") + c.name + ")");
       return;
     }
@@ -902,14 +878,8 @@ void Road::step_quit_keys(Step& s) {
       screen::key(p.key, p.alt);
       if (c.keys.size() > 1 && &p == &c.keys.front()) shot(s, std::string(c.name), "the quit question, Tab");
     }
-    const bool gone = wait(
-        [&] {
-          for (const auto& w : popups())
-            if (sized(w.box, kQuitW, kQuitH)) return false;
-          return true;
-        },
-        5000);
-    if (!gone) s.faults.push_back(std::string("the quit question stays after ") + c.name);
+    if (!wait([&] { return !question_shown(); }, 5000))
+      s.faults.push_back(std::string("the quit question stays after ") + c.name);
     settle(800);
     if (program_.state() == QProcess::NotRunning) {
       s.faults.push_back(std::string("the program ended after ") + c.name);
@@ -919,44 +889,8 @@ void Road::step_quit_keys(Step& s) {
 }
 
 std::vector<Step> Road::run() {
-  std::vector<Step> steps;
-  int number = 0;
-  // What the log held before the road: events of earlier sessions of the machine.
-  size_t events_seen = plat::read_events().size();
-  bool ended = false;
-  auto go = [&](const std::string& name, const std::string& title, const std::function<void(Step&)>& body) {
-    if (ended) return;
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
-    Step s{prefix + name, title, {}, 0};
-    current_ = &s;
-    QElapsedTimer t;
-    t.start();
-    body(s);
-    settle(300);
-    // No page script error and no refused object request at any step.
-    const auto events = plat::read_events();
-    for (size_t i = events_seen; i < events.size(); ++i) {
-      const auto& e = events[i];
-      const std::string kind = plat::event_field(e, "kind");
-      if (kind == "page" && plat::event_field(e, "action") == "script error")
-        s.faults.push_back("script error in " + plat::event_field(e, "document") + ": " +
-                           plat::event_field(e, "message"));
-      if (kind == "objhost" && plat::event_field(e, "action") == "refused")
-        s.faults.push_back("object request refused: " + plat::event_field(e, "document") + " " +
-                           plat::event_field(e, "request") + " (" + plat::event_field(e, "reason") + ")");
-    }
-    events_seen = events.size();
-    s.seconds = t.elapsed() / 1000.0;
-    // A program that ended on the way leaves no road to walk.
-    if (pid_ && name != "quit" && program_.state() == QProcess::NotRunning) {
-      s.faults.push_back("tessaly.exe ended (exit code " + std::to_string(program_.exitCode()) + ")");
-      ended = true;
-    }
-    if (hooks_.after_step) hooks_.after_step(s);
-    current_ = nullptr;
-    steps.push_back(s);
-  };
+  road::Step_Loop go(*this, hooks_.after_step);
+  std::vector<Step>& steps = go.steps;
   go("start", "tessaly.exe started: the start page", [&](Step& s) { step_start(s); });
   if (main_.w == 0) return steps;
   go("version", "the start page's version link", [&](Step& s) { step_version(s); });
@@ -989,7 +923,10 @@ std::vector<Step> Road::run() {
   go("version-keys", "the version window: Esc, Enter, minimise under it, Alt+F4",
      [&](Step& s) { step_version_keys(s); });
   go("quit-keys", "the quit question: Esc, Tab and Enter, Alt+F4 (each No)", [&](Step& s) { step_quit_keys(s); });
-  go("quit", "the close button, Enter (Yes)", [&](Step& s) { step_quit(s); });
+  go("quit", "the close button, Enter (Yes)", [&](Step& s) {
+    go.may_end();
+    step_quit(s);
+  });
   return steps;
 }
 

@@ -5,28 +5,25 @@
 // panel; the update menu with a row unticked and ticked again; Install with its download
 // window and the insert-CD question (a second start while it waits, the menu and minimise
 // meanwhile); the update menu's buttons after the run; a second start; the version window and
-// the quit question with the keyboard; the close button and its question. Each step checks what a person would see: the
-// page that opens and its own content, no page script error, every window of the program
-// over the main window, the main window locked while the run owns it. The program is ended
-// by its id when the road is over.
+// the quit question with the keyboard; the close button and its question. Each step checks
+// what a person would see: the page that opens and its own content, every window of the
+// program over the main window, the main window locked while the run owns it, and what the
+// program logged meanwhile (road.h: a form at the screen's corner, past its edges or with a
+// text cut, a page script error, a refused object request). The program is ended by its id
+// when the road is over.
 
-#include <QProcess>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/gallery/page_probe.h"
+#include "tools/gallery/road.h"
 #include "tools/gallery/screen_x.h"
 
 namespace mainroad {
 
-struct Step {
-  std::string name;                 // a file name part: "03-drivers"
-  std::string title;                // what the person did
-  std::vector<std::string> faults;  // what went wrong; empty when the step passed
-  double seconds = 0;
-};
+using Step = road::Step;
 
 struct Hooks {
   // Before Install is pressed: the server's faults for the run are armed.
@@ -35,27 +32,26 @@ struct Hooks {
   std::function<void()> poll;
   // After each step: a test adds its own checks, a tool saves the screen.
   std::function<void(Step&)> after_step;
+  // The CD's pools list drivers and software for the machine's model, so the drivers and
+  // software pages show rows; else those pages say that they have nothing for this computer.
+  bool model_on_cd = true;
 };
 
-class Road {
+class Road : public road::Walker {
  public:
   explicit Road(Hooks hooks);
-  ~Road();
-  Road(const Road&) = delete;
-  Road& operator=(const Road&) = delete;
+  ~Road() override;
 
   // Walks the whole road; a step whose ground is missing (no main window) ends it early.
   std::vector<Step> run();
 
   // The main window on the screen (empty before the program shows it).
   const screen::Box& main_box() const { return main_; }
-  int pid() const { return pid_; }
 
  private:
   struct Page_Facts;
-  bool wait(const std::function<bool()>& done, int timeout_ms);
-  void settle(int ms);
-  void watch();
+  // Every window of the program lies over the main window (its shadow aside).
+  void watch() override;
   // The program's navigations so far (from the event log); with a page, whether one to it
   // came at or after `from`. Counted without a page (the count a step takes before its
   // click), it also notes the document on show, which the page the click asks for replaces.
@@ -91,22 +87,19 @@ class Road {
   bool start_again(Step& s);
   // The program's window on top of all its others now.
   screen::Shown_Window top_window();
+  // Whether the main window is on the screen now.
+  bool main_shown();
   // What the person sees at a moment inside a step, kept as <step>-<what> (a tool saves it).
   void shot(Step& s, const std::string& what, const std::string& title);
   void check_update_menu(Step& s);
   void check_page(Step& s, std::string_view page);
 
   Hooks hooks_;
-  QProcess program_;
-  std::string inst_;  // the install folder on the host
-  int pid_ = 0;
   int port_ = 0;
   std::unique_ptr<screen::Page_Probe> probe_;
   screen::Box main_;
   uint32_t main_hwnd_ = 0;
-  bool sub_open_ = false;            // the updates item's sub-menu is open
-  Step* current_ = nullptr;          // the step under way, for what watch() sees
-  std::vector<unsigned long> told_;  // popups already reported
+  bool sub_open_ = false;  // the updates item's sub-menu is open
   // The document on show when the step counted the navigations before its click: a page
   // still on show while the next is made is not the page the click asked for.
   std::string doc_before_;

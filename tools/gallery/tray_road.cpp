@@ -2,26 +2,17 @@
 // layout, in pixels from its top-left corner.
 #include "tools/gallery/tray_road.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QProcessEnvironment>
-#include <QSet>
-#include <QThread>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/get_userinfo.h"
-#include "forms/qt/display.h"
-#include "platform/events.h"
-#include "platform/path.h"
-#include "platform/sysinfo.h"
 
 namespace trayroad {
 namespace {
 
 using W = Window_Sizes;
+using road::drawn;
+using road::sized;
 
 // The logon start fetches the catalogue and waits for its find page before it offers.
 constexpr int kOfferWaitMs = 150000;
@@ -38,36 +29,13 @@ constexpr int kMessageLeft = 12, kMessageTop = 69, kMessageWidth = 298, kMessage
 // taskbar).
 constexpr int kCentreSlack = 40;
 
-bool sized(const screen::Box& b, int w, int h) { return b.w == w && b.h == h; }
-
-// Whether the screen shows something drawn over a box: text and pictures have many
-// colours, an empty place one or two.
-bool drawn(const screen::Box& b, int at_least = 8) {
-  const QImage img = forms::qt::grab_screen(b.x, b.y, b.w, b.h);
-  QSet<QRgb> colours;
-  for (int y = 0; y < img.height() && colours.size() < at_least; ++y)
-    for (int x = 0; x < img.width() && colours.size() < at_least; ++x) colours.insert(img.pixel(x, y));
-  return colours.size() >= at_least;
-}
-
 std::string centre_text(const screen::Box& b) {
   return std::to_string(b.x + b.w / 2) + "," + std::to_string(b.y + b.h / 2);
 }
 
 }  // namespace
 
-Road::Road(Hooks hooks, bool keys) : hooks_(std::move(hooks)), keys_(keys) {}
-
-Road::~Road() {
-  if (pid_ && program_.state() != QProcess::NotRunning) {
-    program_.kill();
-    program_.waitForFinished(5000);
-  }
-}
-
-screen::Box Road::screen_box() const {
-  return screen::Box{0, 0, plat::get_system_metrics(plat::SM_CXSCREEN), plat::get_system_metrics(plat::SM_CYSCREEN)};
-}
+Road::Road(Hooks hooks) : Walker("updcenter.exe"), hooks_(std::move(hooks)) {}
 
 // Every window of the program lies on the machine's screen, none at its corner.
 void Road::watch() {
@@ -83,22 +51,6 @@ void Road::watch() {
                                (corner ? " opens at the screen's corner" : " reaches past the screen ") +
                                (corner ? "" : screen.text()));
   }
-}
-
-bool Road::wait(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents();
-    watch();
-    QThread::msleep(100);
-  }
-  return true;
-}
-
-void Road::settle(int ms) {
-  wait([] { return false; }, ms);
 }
 
 bool Road::wait_window(int w, int h, screen::Box& box, int timeout_ms) {
@@ -127,24 +79,7 @@ bool Road::gone(const screen::Box& box, int timeout_ms) {
 // ---- the steps ----
 
 void Road::step_popup(Step& s) {
-  const std::string inst = plat::host_path(common::Center_Ini_Read("autoplay", "inst_path")).string();
-  if (inst.empty()) {
-    s.faults.push_back("the machine has no install folder");
-    return;
-  }
-  program_.setWorkingDirectory(QString::fromStdString(inst));
-  program_.setProcessChannelMode(QProcess::ForwardedChannels);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("NCU_DISPLAY");  // the road is walked on the screen
-  env.remove("ASAN_OPTIONS");
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
-  program_.setProcessEnvironment(env);
-  program_.start(QString::fromStdString(inst + "/updcenter.exe"), {});
-  if (!program_.waitForStarted(10000)) {
-    s.faults.push_back("updcenter.exe does not start");
-    return;
-  }
-  pid_ = static_cast<int>(program_.processId());
+  if (!start_program(s)) return;
   if (!wait_window(W::kPopupW, W::kPopupH, popup_, kOfferWaitMs)) {
     s.faults.push_back("no popup offers the install");
     return;
@@ -281,41 +216,12 @@ void Road::step_install_keys(Step& s) {
 }
 
 std::vector<Step> Road::run() {
-  std::vector<Step> steps;
-  int number = 0;
-  size_t events_seen = plat::read_events().size();
-  bool stop = false;
-  bool ending = false;  // the last step waits for the program's end
-  auto go = [&](const std::string& name, const std::string& title, const std::function<void(Step&)>& body) {
-    if (stop) return;
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
-    Step s{prefix + name, title, {}, 0};
-    current_ = &s;
-    QElapsedTimer t;
-    t.start();
-    body(s);
-    watch();
-    // What the program's forms found wrong with themselves as they showed.
-    const auto events = plat::read_events();
-    const std::string pid = std::to_string(pid_);
-    for (size_t i = events_seen; i < events.size(); ++i)
-      if (plat::event_field(events[i], "kind") == "form_fault" && plat::event_field(events[i], "pid") == pid)
-        s.faults.push_back(plat::event_field(events[i], "form") + ": " + plat::event_field(events[i], "fault"));
-    events_seen = events.size();
-    s.seconds = t.elapsed() / 1000.0;
-    if (!ending && pid_ && program_.state() == QProcess::NotRunning) {
-      s.faults.push_back("updcenter.exe ended (exit code " + std::to_string(program_.exitCode()) + ")");
-      stop = true;
-    }
-    if (hooks_.after_step) hooks_.after_step(s);
-    current_ = nullptr;
-    steps.push_back(s);
-  };
+  road::Step_Loop go(*this, hooks_.after_step);
+  std::vector<Step>& steps = go.steps;
   // Each step stands on the window the one before opened.
   go("popup", "updcenter.exe started at logon: the popup offers the install", [&](Step& s) { step_popup(s); });
   if (popup_.w == 0) return steps;
-  if (keys_) {
+  if (hooks_.keys) {
     go("notice", "Enter on the popup: the install notice", [&](Step& s) { step_notice_keys(s); });
     if (notice_.w == 0) return steps;
     go("tab", "Tab on the notice: the focus on Details", [&](Step& s) { step_notice_tab(s); });
@@ -331,7 +237,7 @@ std::vector<Step> Road::run() {
     go("install", "the checklist's Install: the install window", [&](Step& s) { step_install(s); });
   }
   go("end", "the install runs to its end", [&](Step& s) {
-    ending = true;
+    go.may_end();  // the last step waits for the program's end
     step_end(s);
   });
   return steps;

@@ -10,25 +10,22 @@
 // Tab round the checklist's buttons back to Install and Enter. The program is ended by its id
 // when the road is over.
 
-#include <QProcess>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tools/gallery/road.h"
 #include "tools/gallery/screen_x.h"
 
 namespace trayroad {
 
-struct Step {
-  std::string name;                 // a file name part: "02-notice"
-  std::string title;                // what the person did
-  std::vector<std::string> faults;  // what went wrong; empty when the step passed
-  double seconds = 0;
-};
+using Step = road::Step;
 
 struct Hooks {
   // After each step: a test adds its own checks, a tool saves the screen.
   std::function<void(Step&)> after_step;
+  // The road with the keyboard alone, no pointer.
+  bool keys = false;
 };
 
 // The tray program's windows, by their size in pixels.
@@ -39,25 +36,18 @@ struct Window_Sizes {
   static constexpr int kInstallW = 472, kInstallH = 322;
 };
 
-class Road {
+class Road : public road::Walker {
  public:
-  // keys: the road with the keyboard alone, no pointer.
-  explicit Road(Hooks hooks, bool keys = false);
-  ~Road();
-  Road(const Road&) = delete;
-  Road& operator=(const Road&) = delete;
+  explicit Road(Hooks hooks);
 
   // Walks the whole road; a step whose window never came ends it.
   std::vector<Step> run();
 
-  int pid() const { return pid_; }
   // The machine's screen, where the program places its windows.
-  screen::Box screen_box() const;
+  screen::Box screen_box() const { return road::machine_screen(); }
 
  private:
-  bool wait(const std::function<bool()>& done, int timeout_ms);
-  void settle(int ms);
-  void watch();
+  void watch() override;
   // The shown window of the program with this size; false when none came in time.
   bool wait_window(int w, int h, screen::Box& box, int timeout_ms);
   bool gone(const screen::Box& box, int timeout_ms);
@@ -77,12 +67,7 @@ class Road {
   void type(Step& s, unsigned long keysym, bool shift = false);
 
   Hooks hooks_;
-  bool keys_ = false;
-  QProcess program_;
-  int pid_ = 0;
   screen::Box popup_, notice_, list_, install_;
-  Step* current_ = nullptr;          // the step under way, for what watch() sees
-  std::vector<unsigned long> told_;  // windows already reported
 };
 
 }  // namespace trayroad

@@ -8,12 +8,10 @@
 //   ncu-trayroad [--screenshots DIR] [--keys]
 // The machine must hold downloaded updates ([userinfo] current "downloaded"), as
 // `ncumachine download` leaves them once `ncumachine ini userinfo current downloaded` is set.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "forms/qt/display.h"
 #include "tools/gallery/tool_start.h"
 #include "tools/gallery/tray_road.h"
 
@@ -31,24 +29,7 @@ int main(int argc, char** argv) {
                                            " [--keys]"))
     return code;
   trayroad::Hooks hooks;
-  trayroad::Road* road_of = nullptr;
-  hooks.after_step = [&](trayroad::Step& s) {
-    std::printf("%-12s %-62s %5.1fs %s\n", s.name.c_str(), s.title.c_str(), s.seconds,
-                s.faults.empty() ? "ok" : "FAILED");
-    for (const auto& f : s.faults) std::printf("    %s\n", f.c_str());
-    std::fflush(stdout);
-    if (!dir.empty() && road_of) {
-      const screen::Box b = road_of->screen_box();
-      gallery::save_image(forms::qt::grab_screen(b.x, b.y, b.w, b.h), dir, s.name.c_str());
-    }
-  };
-  bool all = true;
-  {
-    trayroad::Road road(hooks, keys);
-    road_of = &road;
-    for (const auto& s : road.run()) all = all && s.faults.empty();
-    road_of = nullptr;
-  }
-  forms::qt::stop_display();
-  return all ? 0 : 1;
+  hooks.keys = keys;
+  hooks.after_step = road::tool_after_step(dir);
+  return road::tool_walk<trayroad::Road>(hooks);
 }
