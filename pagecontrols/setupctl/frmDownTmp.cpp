@@ -200,7 +200,6 @@ void frmDownTmp::Form_QueryUnload(int&, int UnloadMode) {
   Stop_Set();
   Inet2.cancel();
   if (UnloadMode == forms::vbFormControlMenu) {
-    m_.Run.Run_Busy = false;
     down_cancel_ = true;
     m_.Run.User_Cancel = "yes";
     // The run ends with its window: no further item is installed behind a closed window.
@@ -279,7 +278,6 @@ void frmDownTmp::img_Cancel_Click() {
     install::Setup_Process_Kill(steps_ ? steps_->Setup_Path() : std::string());
     forms::Sleep(kKillPauseMs);
   }
-  m_.Run.Run_Busy = false;
   m_.Run.Setup_Cancel = true;
   down_cancel_ = true;
   m_.Run.User_Cancel = "yes";
@@ -290,7 +288,6 @@ void frmDownTmp::img_Cancel_Click() {
 }
 
 void frmDownTmp::cmd_DownCancel_Click() {
-  m_.Run.Run_Busy = false;
   down_cancel_ = true;
   m_.Run.User_Cancel = "yes";
   Stop_Set();
