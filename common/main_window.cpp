@@ -17,7 +17,7 @@ plat::Hwnd Main_Window_Find() {
 
 namespace {
 
-void Style_Set(bool lock) {
+void style_set(bool lock) {
   if (const plat::Hwnd main = Main_Window_Find()) {
     plat::set_window_style(main, lock ? plat::WS_VISIBLE : plat::WS_VISIBLE | plat::WS_MINIMIZEBOX);
     plat::log_event("window_style", {{"hwnd", std::to_string(main)}, {"style", lock ? "locked" : "unlocked"}});
@@ -26,17 +26,17 @@ void Style_Set(bool lock) {
 
 }  // namespace
 
-void Main_Window_Style_Set(std::string_view flag) {
-  Style_Set(flag == "1");
+void Main_Window_Style_Set(bool lock) {
+  style_set(lock);
   forms::Do_Events();
 }
 
-Main_Window_Lock::Main_Window_Lock() { Main_Window_Style_Set("1"); }
+Main_Window_Lock::Main_Window_Lock() { Main_Window_Style_Set(true); }
 
 Main_Window_Lock::~Main_Window_Lock() {
   if (!locked_) return;
   try {
-    Style_Set(false);
+    style_set(false);
   } catch (...) {
     // On the way out of a failure: the window stays as it is rather than hiding the failure.
   }
@@ -45,7 +45,7 @@ Main_Window_Lock::~Main_Window_Lock() {
 void Main_Window_Lock::unlock() {
   if (!locked_) return;
   locked_ = false;
-  Main_Window_Style_Set("0");
+  Main_Window_Style_Set(false);
 }
 
 std::optional<Main_Pos> Main_Pos_Parse(std::string_view text) {

@@ -25,11 +25,10 @@ inline constexpr std::string_view kMainWindowTail = " Main Program";
 // 0 when there is none.
 plat::Hwnd Main_Window_Find();
 
-// "1" locks the main window: its whole style becomes WS_VISIBLE alone, so that it has no
-// minimise box; anything else unlocks it (WS_VISIBLE | WS_MINIMIZEBOX). Logged as
-// "window_style" with "locked" or "unlocked"; nothing changes without a main window. Then
-// lets messages run.
-void Main_Window_Style_Set(std::string_view flag);
+// Locks the main window: its whole style becomes WS_VISIBLE alone, so that it has no
+// minimise box; unlocked, it is WS_VISIBLE | WS_MINIMIZEBOX. Logged as "window_style" with
+// "locked" or "unlocked"; nothing changes without a main window. Then lets messages run.
+void Main_Window_Style_Set(bool lock);
 
 // The main window locked for as long as a popup or a run owns it: locked when made;
 // unlock() gives it back and lets messages run. Left any other way (a failure on the way

@@ -411,8 +411,7 @@ void Http_File_Get(Down_State& s, const Transfer_Controls& controls, bool korean
   common::Server_State server;
   Tray_Link tray;
   frmDownTmp unused(none, s);
-  // One attempt reads no item list; the pages' is named only because the run carries one.
-  Download_Run r{none, kPageItems, s, server, unused, tray, korean, Transfer_Mode::Urgent_Window, &controls};
+  Download_Run r{none, std::nullopt, s, server, unused, tray, korean, Transfer_Mode::Urgent_Window, &controls};
   Http_File_Get(r, url, path, catalogue_size);
 }
 

@@ -5,6 +5,7 @@
 // remaining-time texts.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,7 +86,9 @@ enum class Transfer_Mode { Progress_Window, Urgent_Window };
 // What one download run works on.
 struct Download_Run {
   Engine& e;
-  Item_List items;  // the list of the program that runs the download
+  // The item list of the program whose list the run downloads (Update_Files_Download: the
+  // local pool is looked up for its items); none for a run of single files.
+  std::optional<Item_List> items;
   Down_State& s;
   common::Server_State& server;
   frmDownTmp& form;

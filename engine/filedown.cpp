@@ -107,8 +107,8 @@ void Update_File_Download(Download_Run& r, std::string_view listid) {
                                Size_Text_Make(static_cast<double>(Size_Of(up_value(rec, up_filesize)))) + " )";
 
   const bool from_pool = plat::trim(common::Center_Ini_Read("userinfo", "pri")) != "1" &&
-                         up_value(rec, up_patch) == "0" && !HDD_Item_Exists(e, id) &&
-                         Pool_Item_Find(e, r.items, up_value(rec, up_typevds), up_value(rec, up_type),
+                         up_value(rec, up_patch) == "0" && !HDD_Item_Exists(e, id) && r.items &&
+                         Pool_Item_Find(e, *r.items, up_value(rec, up_typevds), up_value(rec, up_type),
                                         up_value(rec, up_typever), Pool_Mode::Download);
   if (from_pool) {
     r.s.Down_Total = Size_Of(common::Center_Ini_Read("userinfo", "totalsize"));

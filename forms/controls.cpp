@@ -5,6 +5,7 @@
 #include "forms/backend.h"
 #include "forms/clock.h"
 #include "forms/detail.h"
+#include "forms/scope_end.h"
 #include "platform/ansi.h"
 #include "platform/text.h"
 #include "platform/utf8.h"
@@ -57,14 +58,11 @@ void Timer::fire(int64_t now) {
   order_ = state().next_order++;
   const uint64_t id = id_;
   in_event_ = true;
-  struct Reset {
-    uint64_t id;
-    ~Reset() {
-      auto& timers = state().timers;
-      auto it = timers.find(id);
-      if (it != timers.end()) it->second->in_event_ = false;
-    }
-  } reset{id};
+  const Scope_End reset([id] {
+    auto& timers = state().timers;
+    auto it = timers.find(id);
+    if (it != timers.end()) it->second->in_event_ = false;
+  });
   if (Tick) Tick();
 }
 

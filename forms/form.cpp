@@ -8,6 +8,7 @@
 #include "forms/dialogs.h"
 #include "forms/form_check.h"
 #include "forms/loop.h"
+#include "forms/scope_end.h"
 #include "platform/ansi.h"
 #include "platform/events.h"
 #include "platform/sysinfo.h"
@@ -21,13 +22,6 @@ namespace {
 
 // The window class of every form in the window directory.
 constexpr const char* kFormClass = "NcuFormWindow";
-
-// Clears a flag when the scope ends, exceptions included.
-struct FlagGuard {
-  bool& flag;
-  explicit FlagGuard(bool& f) : flag(f) { flag = true; }
-  ~FlagGuard() { flag = false; }
-};
 
 // Shown and enabled, and so is every container it sits in: a person can reach it.
 bool reachable(const Control* c) {
@@ -252,7 +246,7 @@ void Form::Hide() {
 bool Form::Unload(int unload_mode) {
   if (!loaded_ || unloading_) return true;
   {
-    FlagGuard guard(unloading_);
+    const auto unloading = flag_for_scope(unloading_);
     int cancel = 0;
     Form_QueryUnload(cancel, unload_mode);
     if (cancel) return false;
@@ -378,7 +372,7 @@ bool Form::set_window_state(int state) {
 
 void Form::paint() {
   if (!loaded_ || AutoRedraw || painting_) return;
-  FlagGuard guard(painting_);
+  const auto painting = flag_for_scope(painting_);
   Form_Paint();
 }
 

@@ -18,4 +18,10 @@ class Scope_End {
   Step step_;
 };
 
+// Sets a flag for the caller's scope: it is cleared however the scope ends.
+[[nodiscard]] inline auto flag_for_scope(bool& flag) {
+  flag = true;
+  return Scope_End([&flag] { flag = false; });
+}
+
 }  // namespace forms

@@ -51,7 +51,7 @@ std::vector<Param> Run_Params() {
 
 }  // namespace
 
-Agent& Thread_Agent() {
+Agent& Program_Agent() {
   // One per program: the agent's members all run on the program's one thread, and the
   // loaded library keeps no thread-local storage.
   static Agent agent;
@@ -95,16 +95,16 @@ void Agent_Object::Common_Members(int32_t safe_call_id, int32_t unsafe_call_id) 
 GetStatus::GetStatus() {
   method("GetStatus", 0x60030002, {{"par_type", VarType::I2}, {"silent_option", VarType::I2, kRef | kOpt}}, VarType::I2,
          [](Args& a, Value& r) {
-           r = Value::i2(Status_Job(Thread_Agent(), I2(a, 0)));
+           r = Value::i2(Status_Job(Program_Agent(), I2(a, 0)));
            return objhost::S_OK;
          });
   method("SavePath", 0x60030003, {{"par_type", VarType::I2}}, VarType::Empty, [](Args& a, Value&) {
-    Save_Path(Thread_Agent(), I2(a, 0));
+    Save_Path(Program_Agent(), I2(a, 0));
     return objhost::S_OK;
   });
   method("SaveValue", 0x60030004, {{"p_term", VarType::Bstr}, {"p_val", VarType::Bstr}}, VarType::Empty,
          [](Args& a, Value&) {
-           Save_Value(Thread_Agent(), a[0].as_text(), a[1].as_text());
+           Save_Value(Program_Agent(), a[0].as_text(), a[1].as_text());
            return objhost::S_OK;
          });
   Common_Members(0x60030007, 0x60030008);
@@ -115,7 +115,7 @@ GetStatus::GetStatus() {
 Run::Run() {
   method("Install_Exe", 0x60030002, {{"dev_type", VarType::I2}, {"detect_val", VarType::Bstr}, {"P_no", VarType::I2}},
          VarType::I2, [](Args& a, Value& r) {
-           r = Value::i2(runs::Install_Exe(Thread_Agent(), I2(a, 0), a[1].as_text(), I2(a, 2)));
+           r = Value::i2(runs::Install_Exe(Program_Agent(), I2(a, 0), a[1].as_text(), I2(a, 2)));
            return objhost::S_OK;
          });
   method("Setup_All", 0x60030003,
@@ -123,34 +123,34 @@ Run::Run() {
          VarType::Empty, [](Args& a, Value&) {
            int16_t dev_type = I2(a, 0);
            std::string list = a[1].as_text();
-           runs::Setup_All(Thread_Agent(), dev_type, list, I2(a, 2));
+           runs::Setup_All(Program_Agent(), dev_type, list, I2(a, 2));
            a[0] = Value::i2(dev_type);
            a[1] = Value::bstr(list);
            return objhost::S_OK;
          });
   method("Run", 0x60030004, Run_Params(), VarType::Empty, [](Args& a, Value&) {
     std::string dn_id = a[0].as_text(), dev_type = a[1].as_text();
-    runs::Run(Thread_Agent(), dn_id, dev_type, a[2].as_text(), a[3].as_text());
+    runs::Run(Program_Agent(), dn_id, dev_type, a[2].as_text(), a[3].as_text());
     a[0] = Value::bstr(dn_id);
     a[1] = Value::bstr(dev_type);
     return objhost::S_OK;
   });
   method("RunFromNetwork", 0x60030005, Run_Params(), VarType::I2, [](Args& a, Value& r) {
     std::string dn_id = a[0].as_text(), dev_type = a[1].as_text();
-    r = Value::i2(runs::RunFromNetwork(Thread_Agent(), dn_id, dev_type, a[2].as_text(), a[3].as_text()));
+    r = Value::i2(runs::RunFromNetwork(Program_Agent(), dn_id, dev_type, a[2].as_text(), a[3].as_text()));
     a[0] = Value::bstr(dn_id);
     a[1] = Value::bstr(dev_type);
     return objhost::S_OK;
   });
   method("Run1", 0x60030006, {{"fname", VarType::Bstr, kRef}}, VarType::Empty, [](Args& a, Value&) {
     std::string fname = a[0].as_text();
-    runs::Run1(Thread_Agent(), fname);
+    runs::Run1(Program_Agent(), fname);
     a[0] = Value::bstr(fname);
     return objhost::S_OK;
   });
   method("shellexe", 0x60030007, {{"run_type", VarType::I2, kRef}}, VarType::Empty, [](Args& a, Value&) {
     int16_t run_type = I2(a, 0);
-    runs::shellexe(Thread_Agent(), run_type);
+    runs::shellexe(Program_Agent(), run_type);
     a[0] = Value::i2(run_type);
     return objhost::S_OK;
   });
@@ -159,7 +159,7 @@ Run::Run() {
   auto setup_call = [](Setup_Fn fn) {
     return [fn](Args& a, Value&) {
       std::string path1 = a[1].as_text(), path2 = a[2].as_text();
-      fn(Thread_Agent(), a[0].as_text(), path1, path2, a[3].as_text(), a[4].as_text(), a[5].as_text(), a[6].as_text(),
+      fn(Program_Agent(), a[0].as_text(), path1, path2, a[3].as_text(), a[4].as_text(), a[5].as_text(), a[6].as_text(),
          a[7].as_text(), I2(a, 8));
       a[1] = Value::bstr(path1);
       a[2] = Value::bstr(path2);
@@ -185,13 +185,13 @@ Down::Down() {
          VarType::Empty, [](Args&, Value&) { return objhost::S_OK; });
   method("Check_Select", 0x60030003, {{"id", VarType::Bstr}, {"sw", VarType::I2}}, VarType::Empty, [](Args& a, Value&) {
     if (plat::trim(a[0].as_text(), " ").empty()) return objhost::S_OK;
-    Agent& agent = Thread_Agent();
+    Agent& agent = Program_Agent();
     Down_Paths_Load(agent);
     Down_Select_Mark(agent, a[0].as_text(), I2(a, 1));
     return objhost::S_OK;
   });
   method("Make_DownList", 0x60030004, {}, VarType::Empty, [](Args&, Value&) {
-    Agent& agent = Thread_Agent();
+    Agent& agent = Program_Agent();
     Down_Paths_Load(agent);
     Make_DownList(agent);
     return objhost::S_OK;

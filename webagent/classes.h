@@ -3,7 +3,7 @@
 // (detection and status jobs), Run (setups) and Down (the download page's list). Each has
 // one member table with fixed dispatch ids and answers the browser's object-safety
 // questions. The classes hold no working state of their own: every member works on the
-// agent state of the calling thread, shared by all objects of that thread.
+// program's one agent state, shared by all their objects.
 
 #include <cstdint>
 #include <string_view>
@@ -19,7 +19,7 @@ inline constexpr const char* kRunClsid = "{6D0B3E21-54A7-4C19-9E2F-1A8C37B50E02}
 inline constexpr const char* kDownClsid = "{6D0B3E21-54A7-4C19-9E2F-1A8C37B50E03}";
 
 // The agent state of the program (created on first use, kept for the program's life).
-Agent& Thread_Agent();
+Agent& Program_Agent();
 
 // What the three classes share: the sample members Safe, UnSafe, ASafeFunctionToCall and
 // AnUnSafeFunction with their message boxes, and the object-safety answers. Once the browser

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/ShellAndWait.h"
+#include "common/main_window.h"
 #include "common/trans.h"
 #include "common/user_Msg.h"
 #include "forms/loop.h"
@@ -78,7 +79,7 @@ void Popup_Show(Agent& a, std::string_view request) {
   a.popup.Holder_Done = false;
   w.holder.Load();
   // Without a main window the holder stays a top-level window.
-  plat::set_parent(w.holder.hWnd(), Main_Window_Find());
+  plat::set_parent(w.holder.hWnd(), common::Main_Window_Find());
   common::Main_Window_Lock lock;
   w.holder.Show(forms::vbModeless);
   Wait_For(a.popup.Holder_Done);

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/main_window.h"
 #include "forms/forms.h"
 #include "webagent/agent.h"
 #include "webagent/frmDownTmp.h"
@@ -23,10 +22,6 @@ namespace webagent {
 inline constexpr std::string_view kUpFrmFind = "Up_frm_find";
 inline constexpr std::string_view kUpFrmWait = "Up_frm_wait";
 inline constexpr std::string_view kUpFrmDownTmp = "Up_frm_downtmp";
-// "1" locks the main program's window (no minimise box), anything else unlocks it: the one
-// routine the list control uses too.
-using common::Main_Window_Style_Set;
-
 // The longest the page waits for the batch setup program that installs a whole list.
 inline constexpr int64_t kBatchWaitLimitMs = 4 * 60 * 60 * 1000;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/main_window.h"
 #include "common/modinternet.h"
 #include "common/System.h"
 #include "common/user_Msg.h"
@@ -65,7 +66,7 @@ void Loc_Strings_Copy(Agent& a) {
 // messages running until the popup reports its end through popup_done.
 void Popup_Run(Agent& a, forms::Form& popup, std::string_view key) {
   popup.Load();
-  if (const plat::Hwnd main = Main_Window_Find()) plat::set_parent(popup.hWnd(), main);
+  if (const plat::Hwnd main = common::Main_Window_Find()) plat::set_parent(popup.hWnd(), main);
   Center_Ini_Write(a, "userinfo", key, std::to_string(popup.hWnd()));
   a.popup_done = false;
   common::Main_Window_Lock lock;

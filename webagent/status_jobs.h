@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/main_window.h"
 #include "platform/window.h"
 #include "webagent/agent.h"
 
@@ -22,8 +21,5 @@ int16_t Status_Job(Agent& a, int16_t par_type);
 // Whether the update site answers: a ping of [userinfo] ipname, else the site's check file;
 // sets site_online and [userinfo] iconnect.
 void Site_Connect_Check(Agent& a);
-
-// The main program's window, found by its caption; 0 when none.
-using common::Main_Window_Find;
 
 }  // namespace webagent

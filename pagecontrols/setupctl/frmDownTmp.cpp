@@ -200,7 +200,6 @@ void frmDownTmp::Form_QueryUnload(int&, int UnloadMode) {
   Stop_Set();
   Inet2.cancel();
   if (UnloadMode == forms::vbFormControlMenu) {
-    m_.Run.Run_Busy = false;
     down_cancel_ = true;
     m_.Run.User_Cancel = "yes";
     // The run ends with its window: no further item is installed behind a closed window.
@@ -279,7 +278,6 @@ void frmDownTmp::img_Cancel_Click() {
     install::Setup_Process_Kill(steps_ ? steps_->Setup_Path() : std::string());
     forms::Sleep(kKillPauseMs);
   }
-  m_.Run.Run_Busy = false;
   m_.Run.Setup_Cancel = true;
   down_cancel_ = true;
   m_.Run.User_Cancel = "yes";
@@ -290,7 +288,6 @@ void frmDownTmp::img_Cancel_Click() {
 }
 
 void frmDownTmp::cmd_DownCancel_Click() {
-  m_.Run.Run_Busy = false;
   down_cancel_ = true;
   m_.Run.User_Cancel = "yes";
   Stop_Set();
@@ -418,7 +415,7 @@ void frmDownTmp::Web_OneFile_Downloading(std::string_view id) {
   } else {
     // The local pool holds the setup: the item counts as received without a transfer.
     engine::Bytes_Done_Add(s_.Down_Bytes, size);
-    engine::Download_Run run{m_.Engine, engine::kPageItems,     s_, m_.Server, unused_tray_window_,
+    engine::Download_Run run{m_.Engine, std::nullopt,           s_, m_.Server, unused_tray_window_,
                              no_tray_,  m_.Language == "Korean"};
     const engine::Transfer_Controls controls{*this,      Inet2,        Windows().main().Inet1,
                                              lbl_Per,    lbl_Downsize, lbl_RemainTime,
@@ -487,7 +484,7 @@ void frmDownTmp::down_Starting(std::string_view url, std::string_view destinatio
 }
 
 int frmDownTmp::Download(std::string_view url, std::string_view destination) {
-  engine::Download_Run run{m_.Engine, engine::kPageItems,     s_, m_.Server, unused_tray_window_,
+  engine::Download_Run run{m_.Engine, std::nullopt,           s_, m_.Server, unused_tray_window_,
                            no_tray_,  m_.Language == "Korean"};
   // The server test between attempts goes through the control's hidden window.
   const engine::Transfer_Controls controls{*this,      Inet2,        Windows().main().Inet1,

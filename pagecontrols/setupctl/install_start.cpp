@@ -5,8 +5,10 @@
 
 #include "common/get_userinfo.h"
 #include "common/killapp.h"
+#include "common/main_window.h"
 #include "common/user_Msg.h"
 #include "engine/install_order.h"
+#include "forms/scope_end.h"
 #include "pagecontrols/setupctl/control_windows.h"
 #include "pagecontrols/setupctl/mod_Helpers.h"
 #include "pagecontrols/setupctl/mod_WSelect.h"
@@ -31,6 +33,13 @@ Down_Window& Down_Of(Setup_Module& m) {
   return *m.Down;
 }
 
+// Claims the run for the caller's scope: however the scope ends (a start that stops before
+// its hand-off, a failure, the hand-off's end), the control is idle again.
+[[nodiscard]] auto claim_run(Run_State& run) {
+  run.Stage = Run_Stage::Starting;
+  return forms::Scope_End([&run] { run.Stage = Run_Stage::Idle; });
+}
+
 }  // namespace
 
 void tessalyausetup::cmd_Setup_Total_Click() {
@@ -41,19 +50,11 @@ void tessalyausetup::cmd_Setup_Total_Click() {
     lock.unlock();
     return;
   }
-  if (!cmd_Setup_Total.Enabled || !cmd_Setup_Total.Visible || Run_Under_Way()) return;
+  if (!cmd_Setup_Total.Enabled || !cmd_Setup_Total.Visible || m_.Run.Run_Busy()) return;
   // The run is under way from here: the server test, the messages and the tray program's
   // end below all let messages run, and an Install that arrives meanwhile (a page timer, a
-  // double click on a slow server) must find it busy. A start that stops before its
-  // hand-off gives the run up again.
-  m_.Run.Run_Busy = true;
-  struct Claim {
-    bool& busy;
-    bool handed = false;
-    ~Claim() {
-      if (!handed) busy = false;
-    }
-  } claim{m_.Run.Run_Busy};
+  // double click on a slow server) must find it busy.
+  auto claim = claim_run(m_.Run);
 
   if (Network_Item_Check(m_)) {
     Server_Online_Check(m_, Windows().main());
@@ -81,7 +82,6 @@ void tessalyausetup::cmd_Setup_Total_Click() {
     forms::Sleep(kKillPauseMs);
   }
 
-  claim.handed = true;
   m_.Run.Down_Stop = false;
   saved_row_ = m_.Last_Row;
   // A failure from here on reaches the page; the run is over all the same, so a later
@@ -104,35 +104,22 @@ void tessalyausetup::cmd_Setup_Total_Click() {
     m_.Run.Current_Item = lists.List1.empty() ? std::string() : lists.List1.front();
     Run_Hand_Off();
   } catch (...) {
-    m_.Run.Run_Busy = false;
     m_.Last_Row = saved_row_;
     throw;
   }
 }
 
-bool tessalyausetup::Run_Under_Way() const { return m_.Run.Run_Busy || m_.Run.Hand_Off_Open; }
-
 // The hand-off is a member of the control too. A page that called it while a run waits would
 // take that run's overlay and window from under it, and the run would never end: a run that
 // is under way refuses it, and one it starts is busy as Install's is.
 void tessalyausetup::cmd_Setup_Total_Click_Check() {
-  if (Run_Under_Way()) return;
-  m_.Run.Run_Busy = true;
-  try {
-    Run_Hand_Off();
-  } catch (...) {
-    m_.Run.Run_Busy = false;
-    throw;
-  }
+  if (m_.Run.Run_Busy()) return;
+  auto claim = claim_run(m_.Run);
+  Run_Hand_Off();
 }
 
 void tessalyausetup::Run_Hand_Off() {
-  struct Open {
-    bool& flag;
-    explicit Open(bool& f) : flag(f) { flag = true; }
-    ~Open() { flag = false; }
-  } open(m_.Run.Hand_Off_Open);
-  Down_Window& down = Down_Of(m_);
+  m_.Run.Stage = Run_Stage::Handed_Off;
   m_.Run.Total_Size = 0;
   m_.Run.Received_Size = 0;
   common::Center_Ini_Write("userinfo", "tessaly_job", "99");
@@ -149,10 +136,8 @@ void tessalyausetup::Run_Hand_Off() {
   common::Main_Window_Lock lock;
   m_.Run.Setup_Cancel = false;
   m_.Guest_Selector = kDownGuest;
-  (void)down;
   Popup_Show_Wait(m_, &form());
   lock.unlock();
-  m_.Run.Run_Busy = false;
   m_.Last_Row = saved_row_;
   if (m_.Run.User_Cancel == "yes") {
     forms::Do_Events();

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/main_window.h"
-
 namespace pagecontrols {
 
 struct Setup_Module;
@@ -25,9 +23,6 @@ bool Server_Online_Check(Setup_Module& m, frmMain& window);
 // Sends WM_CLOSE to the top-level window with exactly that title and waits until it has
 // handled it; nothing when there is none.
 void Window_Close_ByTitle(std::string_view title);
-
-// Locks ("1") or unlocks the main program's window: the one routine the web agent uses too.
-using common::Main_Window_Style_Set;
 
 // The registry text of an interface id, upper-cased and cut at a character of code 0; empty
 // for no id.

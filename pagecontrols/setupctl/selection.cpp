@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "common/main_window.h"
 #include "common/user_Msg.h"
 #include "engine/filedown.h"
 #include "engine/install_order.h"

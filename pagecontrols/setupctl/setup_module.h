@@ -39,12 +39,19 @@ class Down_Window {
   virtual void Show_Owned(forms::Form& overlay) = 0;
 };
 
+// Where the control's install run stands. Install claims the run while its own steps let
+// messages run (the server test, the messages, the tray program's end); the hand-off holds
+// it from showing the download window until the page is sent on. A run that stops before
+// its hand-off, and every hand-off when it ends, leaves the control idle again. The
+// window's close does not: the hand-off that waits for it ends the run once its own last
+// steps are done.
+enum class Run_Stage { Idle, Starting, Handed_Off };
+
 // The run state of the control's install run and of its windows.
 struct Run_State {
-  bool Run_Busy = false;
-  // A run's hand-off is on its way, from showing its window to sending the page on; the
-  // windows may clear Run_Busy before it ends.
-  bool Hand_Off_Open = false;
+  Run_Stage Stage = Run_Stage::Idle;
+  // A run of the control is under way: a second Install or hand-off does nothing meanwhile.
+  bool Run_Busy() const { return Stage != Run_Stage::Idle; }
   bool Down_Stop = false;
   std::string Run_Mode;   // "down" or "setup"
   std::string Run_Phase;  // "down" or "setup"

@@ -157,8 +157,6 @@ class tessalyausetup : public forms::UserControl {
   void Source_Icon_Set(std::string_view id, int Index);
   int Row_Of(std::string_view id) const;
   void Sample_Box(std::string_view text);
-  // Whether a run of the control is under way, so that no second one may start.
-  bool Run_Under_Way() const;
   // The run hand-off (shows the download window over the overlay, waits, sends the page on).
   void Run_Hand_Off();
 

@@ -120,17 +120,25 @@ TEST(PagesLint, EveryPageLoadsHeadlessWithoutScriptErrors) {
   EXPECT_TRUE(WB.script_errors().empty()) << WB.script_errors().front();
 }
 
+// A page of nothing but ncu.js and page.js, loaded headless: where the scripts' routines are
+// evaluated.
+struct Scripts_Page {
+  pagetest::PageHost host;
+  forms::Form frm{"frmT"};
+  forms::WebBrowser WB{&frm, "WB"};
+  Scripts_Page() {
+    host.our_file("ncu.js");
+    host.our_file("page.js");
+    host.page("t.htm",
+              "<html><head><script src=\"ncu.js\"></script><script src=\"page.js\"></script></head><body/></html>");
+    WB.Navigate(std::string(pagetest::kHtml) + "t.htm");
+    forms::advance(50);
+  }
+};
+
 // page.js reads the data files' XML and escapes what goes into markup.
 TEST(PagesLint, PageScriptXmlAndEscaping) {
-  pagetest::PageHost host;
-  host.our_file("ncu.js");
-  host.our_file("page.js");
-  host.page("t.htm",
-            "<html><head><script src=\"ncu.js\"></script><script src=\"page.js\"></script></head><body/></html>");
-  forms::Form frm("frmT");
-  forms::WebBrowser WB(&frm, "WB");
-  WB.Navigate(std::string(pagetest::kHtml) + "t.htm");
-  forms::advance(50);
+  Scripts_Page p;
   struct Case {
     const char* js;
     const char* result;
@@ -145,25 +153,17 @@ TEST(PagesLint, PageScriptXmlAndEscaping) {
       {"try { page.xml('<a/><b/>'); 'parsed' } catch (e) { 'error' }", "error"},
       {"page.escape('<b x=\"1\">&\\'')", "&#60;b x=&#34;1&#34;&#62;&#38;&#39;"},
   };
-  for (const auto& c : cases) EXPECT_EQ(WB.eval(c.js), c.result) << c.js;
+  for (const auto& c : cases) EXPECT_EQ(p.WB.eval(c.js), c.result) << c.js;
 }
 
 // page.js reads any text in work that grows with its length alone (the texts of
 // page_xml_cases.h). Each read is one script entry, which the page runtime interrupts after
 // kScriptEntryBoundSeconds.
 TEST(PagesLint, PageScriptXmlReadsAnyTextInBoundedWork) {
-  pagetest::PageHost host;
-  host.our_file("ncu.js");
-  host.our_file("page.js");
-  host.page("t.htm",
-            "<html><head><script src=\"ncu.js\"></script><script src=\"page.js\"></script></head><body/></html>");
-  forms::Form frm("frmT");
-  forms::WebBrowser WB(&frm, "WB");
-  WB.Navigate(std::string(pagetest::kHtml) + "t.htm");
-  forms::advance(50);
-  ASSERT_EQ(WB.eval(pagetest::kXmlRunScript), "function");
-  for (const auto& c : pagetest::kXmlCases) EXPECT_EQ(WB.eval(pagetest::xml_case_script(c)), c.result) << c.text;
-  EXPECT_TRUE(WB.script_errors().empty()) << WB.script_errors().front();
+  Scripts_Page p;
+  ASSERT_EQ(p.WB.eval(pagetest::kXmlRunScript), "function");
+  for (const auto& c : pagetest::kXmlCases) EXPECT_EQ(p.WB.eval(pagetest::xml_case_script(c)), c.result) << c.text;
+  EXPECT_TRUE(p.WB.script_errors().empty()) << p.WB.script_errors().front();
 }
 
 // The pages' text table: both languages give every text the scripts ask for (page.t), and

@@ -125,7 +125,7 @@ TEST(DownWindowTransfer, CancelStopsAtOnceAndTheNextRunResumes) {
   EXPECT_FALSE(plat::file_exists(std::string(kInst) + "batchsetup.xml"));
   EXPECT_EQ(r.server.requests("/drvdata/1_D_b/setup.exe").size(), 0u);
   EXPECT_EQ(r.t.m.Run.User_Cancel, "yes");
-  EXPECT_FALSE(r.t.m.Run.Run_Busy);
+  EXPECT_FALSE(r.t.m.Run.Run_Busy());
   EXPECT_EQ(r.cd.asked, 0);
 
   // The next run fetches only the rest.

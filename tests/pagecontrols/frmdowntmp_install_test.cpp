@@ -151,7 +151,7 @@ TEST(DownWindowInstall, ARunOfAPrerequisiteAFailureAndADriver) {
 
   // The run is over: the window closed without a cancel, the list goes to the find page.
   EXPECT_EQ(r.t.m.Run.User_Cancel, "no");
-  EXPECT_FALSE(r.t.m.Run.Run_Busy);
+  EXPECT_FALSE(r.t.m.Run.Run_Busy());
   EXPECT_EQ(forms::Find_Form("frmDownTmp"), nullptr);
   EXPECT_EQ(r.cd.asked, 0);
 }
@@ -319,7 +319,7 @@ TEST(DownWindowInstall, CancelWhileASetupRunsEndsItAndLeavesTheRestListed) {
   EXPECT_EQ(Run_Machine::Attr("up_list.xml", "1_S_NEXT", "runsetup"), "0");
   EXPECT_EQ(r.t.m.Run.User_Cancel, "yes");
   EXPECT_TRUE(r.t.m.Run.Setup_Cancel);
-  EXPECT_FALSE(r.t.m.Run.Run_Busy);
+  EXPECT_FALSE(r.t.m.Run.Run_Busy());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/main_window.h"
 #include "common/user_Msg.h"
 #include "forms/dialogs.h"
 #include "pagecontrols/setupctl/mod_Helpers.h"
@@ -97,17 +98,17 @@ TEST(SetupctlDialogs, MainWindowLockRemovesTheMinimizeBoxUntilUnlocked) {
   forms::Form main("frmMain_Program");
   main.Caption = common::Lang_Msg_Get("title_msg1") + " Main Program";
   main.Show();
-  const std::vector<std::pair<const char*, uint32_t>> cases = {{"1", plat::WS_VISIBLE},
-                                                               {"0", plat::WS_VISIBLE | plat::WS_MINIMIZEBOX},
-                                                               {"x", plat::WS_VISIBLE | plat::WS_MINIMIZEBOX}};
-  for (const auto& [flag, style] : cases) {
-    pagecontrols::Main_Window_Style_Set(flag);
-    EXPECT_EQ(plat::get_window_style(main.hWnd()), style) << flag;
-    EXPECT_EQ(main.MinButton, (style & plat::WS_MINIMIZEBOX) != 0) << flag;
-    EXPECT_TRUE(main.Visible.get()) << flag;
+  const std::vector<std::pair<bool, uint32_t>> cases = {{true, plat::WS_VISIBLE},
+                                                        {false, plat::WS_VISIBLE | plat::WS_MINIMIZEBOX},
+                                                        {true, plat::WS_VISIBLE}};
+  for (const auto& [lock, style] : cases) {
+    common::Main_Window_Style_Set(lock);
+    EXPECT_EQ(plat::get_window_style(main.hWnd()), style) << lock;
+    EXPECT_EQ(main.MinButton, (style & plat::WS_MINIMIZEBOX) != 0) << lock;
+    EXPECT_TRUE(main.Visible.get()) << lock;
   }
   main.Unload();
-  pagecontrols::Main_Window_Style_Set("1");
+  common::Main_Window_Style_Set(true);
   EXPECT_EQ(ncutest::events_of("window_style").size(), 3u) << "no main window, nothing changes";
 }
 

@@ -139,7 +139,7 @@ class Recording_Window : public pagecontrols::Down_Window {
   const std::map<std::string, std::pair<std::string, bool>>& elements() const { return elements_; }
   void Show_Owned(forms::Form&) override {
     runs_.push_back({lists_, elements_, m_.Run.Run_Mode, common::Center_Ini_Read("userinfo", "tessaly_job"),
-                     common::Center_Ini_Read("userinfo", "batchsetup"), m_.Run.Run_Busy});
+                     common::Center_Ini_Read("userinfo", "batchsetup"), m_.Run.Run_Busy()});
     if (during_) during_(m_);
     Setup_Module* m = &m_;
     forms::Post([m] { m->Run.Window_Closed = true; });

@@ -78,7 +78,7 @@ TEST(SetupctlInstall, RunIsHandedOverInPrerequisiteOrder) {
   // During the run the last row index holds the run's; afterwards the list's again.
   EXPECT_EQ(t.m.Run.Run_Last, 3);
   EXPECT_EQ(t.m.Last_Row, 4);
-  EXPECT_FALSE(t.m.Run.Run_Busy);
+  EXPECT_FALSE(t.m.Run.Run_Busy());
   EXPECT_EQ(t.site.navigations, (std::vector<std::string>{std::string(kInst) + "html\\update\\update_find.htm"}));
   EXPECT_FALSE(c->Picture1.Visible);
 }
@@ -169,7 +169,7 @@ TEST(SetupctlInstall, NoSecondStartWhileARunWaits) {
     t.during_run = [&](Setup_Module& m) {
       if (second_tried) return;
       second_tried = true;
-      busy_meanwhile = m.Run.Run_Busy;
+      busy_meanwhile = m.Run.Run_Busy();
       forms::Form* overlay = pagecontrols::Windows().Popup.get();
       forms::Post([&, overlay] {
         start(*control, c.second);
@@ -183,7 +183,7 @@ TEST(SetupctlInstall, NoSecondStartWhileARunWaits) {
     EXPECT_TRUE(overlay_kept);
     EXPECT_EQ(t.runs.size(), 1u);
     EXPECT_EQ(t.site.navigations.size(), 1u);
-    EXPECT_FALSE(t.m.Run.Run_Busy);
+    EXPECT_FALSE(t.m.Run.Run_Busy());
     start(*control, c.second);
     EXPECT_EQ(t.runs.size(), 2u);
   }
@@ -239,7 +239,7 @@ TEST(SetupctlInstall, ASecondInstallDuringTheStartIsRefused) {
     EXPECT_EQ(second_came, k.second);
     EXPECT_FALSE(first_handed_by_then);
     EXPECT_EQ(t.runs.size(), k.runs);
-    EXPECT_FALSE(t.m.Run.Run_Busy);
+    EXPECT_FALSE(t.m.Run.Run_Busy());
     // The next Install is taken.
     tray.reset();
     if (!k.server_up) t.list({{"1_D_a", "1", "HDD"}});
@@ -255,7 +255,7 @@ TEST(SetupctlInstall, FailingWindowDoesNotLeaveTheControlBusy) {
   t.during_run = [](Setup_Module&) { throw std::runtime_error("window failed"); };
   auto c = t.control();
   EXPECT_THROW(c->cmd_Setup_Total_Click(), std::runtime_error);
-  EXPECT_FALSE(t.m.Run.Run_Busy);
+  EXPECT_FALSE(t.m.Run.Run_Busy());
   EXPECT_EQ(t.m.Last_Row, 0);
   t.during_run = nullptr;
   c->cmd_Setup_Total_Click();

@@ -59,6 +59,11 @@ TEST(SetupctlMembers, EachMemberThroughTheObject) {
     EXPECT_TRUE(t.runs.empty());
     EXPECT_TRUE(t.site.navigations.empty());
   };
+  // The rows made again from the same list, each below the one before.
+  const auto rows_again = [unchanged](Control_Machine& t, tessalyausetup& c) {
+    unchanged(t, c);
+    EXPECT_GT(c.Check1(2).Top, c.Check1(1).Top);
+  };
   const std::vector<Call> calls = {
       // What the page reads.
       {"Get_ListCount", Kind::Method, {}, Value::i2(2), unchanged, nullptr},
@@ -136,19 +141,13 @@ TEST(SetupctlMembers, EachMemberThroughTheObject) {
        Kind::Method,
        {},
        std::nullopt,
-       [unchanged](Control_Machine& t, tessalyausetup& c) {
-         unchanged(t, c);
-         EXPECT_GT(c.Check1(2).Top, c.Check1(1).Top);
-       },
+       rows_again,
        [](Control_Machine&, tessalyausetup& c) { c.Unload_Update_List("1"); }},
       {"Get_Update_List",
        Kind::Method,
        {},
        std::nullopt,
-       [unchanged](Control_Machine& t, tessalyausetup& c) {
-         unchanged(t, c);
-         EXPECT_GT(c.Check1(2).Top, c.Check1(1).Top);
-       },
+       rows_again,
        [](Control_Machine&, tessalyausetup& c) { c.Unload_Update_List("0"); }},
       {"List_Load_Detail",
        Kind::Method,
