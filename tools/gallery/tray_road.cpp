@@ -2,6 +2,7 @@
 // layout, in pixels from its top-left corner.
 #include "tools/gallery/tray_road.h"
 
+#include <QImage>
 #include <algorithm>
 #include <cstdlib>
 
