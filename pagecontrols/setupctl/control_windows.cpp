@@ -187,7 +187,7 @@ frmMsgCDShow::frmMsgCDShow(Setup_Module& m) : Form("frmMsgCDShow"), m_(m) {
   ShowInTaskbar = false;
   Width = kWidth;
   Height = kHeight;
-  Label1.Move(1000, 900);
+  Label1.Move(345, 900);
   Label1.Font.Bold = true;
   Label2.Move(345, 1350, 4155);
   for (forms::Label* l : {&Label1, &Label2}) {
