@@ -51,11 +51,14 @@ struct NewMachineDir {
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-// What the installer leaves in the settings file and the registry of the sample profiles.
-constexpr const char* kSeededSettings =
-    "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n"
-    "autodir=C:\\Program Files\\Norvik\\update\\\r\n"
-    "[userinfo]\r\nfilever=1.0.0.0\r\nguid={6E1F4C2A-58B3-4D7E-9A10-3C5B7D9E2F41}\r\n";
+// What the installer leaves in the settings file and the registry of the sample profiles: the
+// model is the one its CD applied to.
+std::string Seeded_Settings(const std::string& model) {
+  return "[autoplay]\r\ninst_path=C:\\Program Files\\Norvik\\update\\\r\n"
+         "autodir=C:\\Program Files\\Norvik\\update\\\r\n"
+         "[userinfo]\r\nfilever=1.0.0.0\r\nguid={6E1F4C2A-58B3-4D7E-9A10-3C5B7D9E2F41}\r\napplymodel=" +
+         model + "\r\n";
+}
 constexpr const char* kUninstallKey =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
     "{6E1F4C2A-58B3-4D7E-9A10-3C5B7D9E2F41}";
@@ -65,8 +68,10 @@ TEST(MachineTool, CreatesEachProfileWithItsFactsFoldersAndSettings) {
     const char* profile;
     const char* codepage;
     const char* admin;
+    const char* model;
   };
-  for (const Case& c : {Case{"korean-notebook", "949", "0"}, Case{"english-desktop", "1252", "1"}}) {
+  for (const Case& c :
+       {Case{"korean-notebook", "949", "0", "NT-R560"}, Case{"english-desktop", "1252", "1", "DM-Z40"}}) {
     NewMachineDir m;
     const ToolRun made = tool({"create", m.dir.string(), c.profile});
     ASSERT_EQ(made.rc, 0) << made.out;
@@ -76,7 +81,7 @@ TEST(MachineTool, CreatesEachProfileWithItsFactsFoldersAndSettings) {
     for (const char* d : {"C:\\WINDOWS", "C:\\WINDOWS\\system32", "C:\\Program Files\\Norvik\\update"})
       EXPECT_TRUE(plat::dir_exists(d)) << c.profile << " " << d;
     for (const char* d : {"registry", "devices", "run"}) EXPECT_TRUE(fs::is_directory(m.dir / d)) << d;
-    EXPECT_EQ(plat::read_file("C:\\WINDOWS\\norvikcenter.ini").value_or(""), kSeededSettings);
+    EXPECT_EQ(plat::read_file("C:\\WINDOWS\\norvikcenter.ini").value_or(""), Seeded_Settings(c.model));
     EXPECT_TRUE(contains(plat::reg_export(kUninstallKey), "\"DisplayVersion\"=\"1.0.0.0\"")) << c.profile;
 
     const ToolRun facts = tool({"-m", m.dir.string(), "facts"});
@@ -146,7 +151,7 @@ TEST(MachineTool, ReadsAndWritesTheSettingsFileInTheCodePage) {
   EXPECT_TRUE(contains(bytes, "\r\ncurrent=" + plat::to_ansi("설치") + "\r\n")) << bytes;
   EXPECT_EQ(plat::to_ansi("설치").size(), 4u);
   const ToolRun whole = tool({"ini"}, env);
-  EXPECT_EQ(whole.out, std::string(kSeededSettings) + "current=설치\r\n");
+  EXPECT_EQ(whole.out, Seeded_Settings("NT-R560") + "current=설치\r\n");
 }
 
 TEST(MachineTool, ProfileSeedsAndOwnWindowsFolder) {

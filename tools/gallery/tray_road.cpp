@@ -94,13 +94,34 @@ void Road::step_popup(Step& s) {
   if (!drawn(message)) s.faults.push_back("the popup shows no message to click");
 }
 
+// What a person does to the button at x,y of a window: a click with the pointer, or Enter on
+// the button that has the focus when the road is walked with the keyboard. The words for it
+// go into the step's faults.
+std::string Road::press(Step& s, const screen::Box& window, int x, int y, const std::string& button,
+                        const std::string& window_name) {
+  if (hooks_.keys) {
+    type(s, screen::kReturn);
+    return "Enter on " + window_name;
+  }
+  screen::click(window.x + x, window.y + y);
+  return button;
+}
+
+void Road::check_centred(Step& s, const screen::Box& box, const std::string& what) {
+  const screen::Box screen = screen_box();
+  const int dx = std::abs(box.x + box.w / 2 - screen.w / 2), dy = std::abs(box.y + box.h / 2 - screen.h / 2);
+  if (dx > kCentreSlack || dy > kCentreSlack)
+    s.faults.push_back(what + " " + box.text() + " is not in the middle of the screen (centre " + centre_text(box) +
+                       ")");
+}
+
 void Road::step_notice(Step& s) {
-  screen::click(popup_.x + kMessageX, popup_.y + kMessageY);
+  const std::string by = press(s, popup_, kMessageX, kMessageY, "the popup's message", "the popup");
   if (!wait_window(W::kNoticeW, W::kNoticeH, notice_, kWindowWaitMs)) {
-    s.faults.push_back("the popup's message opens no install notice");
+    s.faults.push_back(by + " opens no install notice");
     return;
   }
-  if (!gone(popup_, kWindowWaitMs)) s.faults.push_back("the popup stays after its message was clicked");
+  if (!gone(popup_, kWindowWaitMs)) s.faults.push_back("the popup stays after " + by);
   settle(800);
   const screen::Box screen = screen_box();
   if (notice_.x < screen.w / 2 || notice_.y < screen.h / 2)
@@ -109,33 +130,25 @@ void Road::step_notice(Step& s) {
 }
 
 void Road::step_details(Step& s) {
-  screen::click(notice_.x + kDetailsX, notice_.y + kDetailsY);
+  const std::string by = press(s, notice_, kDetailsX, kDetailsY, "Details", "Details");
   if (!wait_window(W::kListW, W::kListH, list_, kWindowWaitMs)) {
-    s.faults.push_back("Details opens no install checklist");
+    s.faults.push_back(by + " opens no install checklist");
     return;
   }
-  if (!gone(notice_, kWindowWaitMs)) s.faults.push_back("the install notice stays after Details");
+  if (!gone(notice_, kWindowWaitMs)) s.faults.push_back("the install notice stays after " + by);
   settle(800);
-  const screen::Box screen = screen_box();
-  const int dx = std::abs(list_.x + list_.w / 2 - screen.w / 2), dy = std::abs(list_.y + list_.h / 2 - screen.h / 2);
-  if (dx > kCentreSlack || dy > kCentreSlack)
-    s.faults.push_back("the install checklist " + list_.text() + " is not in the middle of the screen (centre " +
-                       centre_text(list_) + ")");
+  check_centred(s, list_, "the install checklist");
   if (!drawn(list_)) s.faults.push_back("the install checklist is not drawn");
 }
 
 void Road::step_install(Step& s) {
-  screen::click(list_.x + kListStartX, list_.y + kListStartY);
+  const std::string by = press(s, list_, kListStartX, kListStartY, "Install", "Install");
   if (!wait_window(W::kInstallW, W::kInstallH, install_, kWindowWaitMs)) {
-    s.faults.push_back("Install opens no install window");
+    s.faults.push_back(by + " opens no install window");
     return;
   }
   settle(500);
-  const screen::Box screen = screen_box();
-  const int dx = std::abs(install_.x + install_.w / 2 - screen.w / 2),
-            dy = std::abs(install_.y + install_.h / 2 - screen.h / 2);
-  if (dx > kCentreSlack || dy > kCentreSlack)
-    s.faults.push_back("the install window " + install_.text() + " is not in the middle of the screen");
+  check_centred(s, install_, "the install window");
 }
 
 void Road::step_end(Step& s) {
@@ -153,90 +166,38 @@ void Road::type(Step& s, unsigned long keysym, bool shift) {
   if (!screen::key(keysym, false, shift)) s.faults.push_back("the display takes no key");
 }
 
-void Road::step_notice_keys(Step& s) {
-  // The popup came up with the keyboard: Enter takes its offer.
-  type(s, screen::kReturn);
-  if (!wait_window(W::kNoticeW, W::kNoticeH, notice_, kWindowWaitMs)) {
-    s.faults.push_back("Enter on the popup opens no install notice");
-    return;
-  }
-  if (!gone(popup_, kWindowWaitMs)) s.faults.push_back("the popup stays after Enter");
-  settle(800);
-  const screen::Box screen = screen_box();
-  if (notice_.x < screen.w / 2 || notice_.y < screen.h / 2)
-    s.faults.push_back("the install notice " + notice_.text() + " is not near the tray of the screen " + screen.text());
-  if (!drawn(notice_)) s.faults.push_back("the install notice is not drawn");
-}
-
-void Road::step_notice_tab(Step& s) {
-  // Install has the focus first; Tab moves it to Details, which shows it.
-  const QImage before = forms::qt::grab_screen(notice_.x, notice_.y, notice_.w, notice_.h);
-  type(s, screen::kTab);
+// Tab moves the keyboard's focus between the window's buttons, which shows on the screen.
+void Road::step_tab(Step& s, const screen::Box& window, int tabs, const std::string& what) {
+  const QImage before = forms::qt::grab_screen(window.x, window.y, window.w, window.h);
+  for (int i = 0; i < tabs; ++i) type(s, screen::kTab);
   settle(600);
-  if (forms::qt::grab_screen(notice_.x, notice_.y, notice_.w, notice_.h) == before)
-    s.faults.push_back("Tab on the install notice shows no focus moving");
-}
-
-void Road::step_details_keys(Step& s) {
-  type(s, screen::kReturn);
-  if (!wait_window(W::kListW, W::kListH, list_, kWindowWaitMs)) {
-    s.faults.push_back("Enter on Details opens no install checklist");
-    return;
-  }
-  if (!gone(notice_, kWindowWaitMs)) s.faults.push_back("the install notice stays after Details");
-  settle(800);
-  const screen::Box screen = screen_box();
-  const int dx = std::abs(list_.x + list_.w / 2 - screen.w / 2), dy = std::abs(list_.y + list_.h / 2 - screen.h / 2);
-  if (dx > kCentreSlack || dy > kCentreSlack)
-    s.faults.push_back("the install checklist " + list_.text() + " is not in the middle of the screen (centre " +
-                       centre_text(list_) + ")");
-  if (!drawn(list_)) s.faults.push_back("the install checklist is not drawn");
-}
-
-void Road::step_list_tab(Step& s) {
-  // Install, Select all, Cancel all: three Tabs bring the focus round to Install again.
-  const QImage before = forms::qt::grab_screen(list_.x, list_.y, list_.w, list_.h);
-  for (int i = 0; i < 3; ++i) type(s, screen::kTab);
-  settle(600);
-  if (forms::qt::grab_screen(list_.x, list_.y, list_.w, list_.h) == before)
-    s.faults.push_back("Tab on the install checklist shows no focus");
-}
-
-void Road::step_install_keys(Step& s) {
-  type(s, screen::kReturn);
-  if (!wait_window(W::kInstallW, W::kInstallH, install_, kWindowWaitMs)) {
-    s.faults.push_back("Enter on Install opens no install window");
-    return;
-  }
-  settle(500);
-  const screen::Box screen = screen_box();
-  const int dx = std::abs(install_.x + install_.w / 2 - screen.w / 2),
-            dy = std::abs(install_.y + install_.h / 2 - screen.h / 2);
-  if (dx > kCentreSlack || dy > kCentreSlack)
-    s.faults.push_back("the install window " + install_.text() + " is not in the middle of the screen");
+  if (forms::qt::grab_screen(window.x, window.y, window.w, window.h) == before)
+    s.faults.push_back("Tab on " + what + " shows no focus moving");
 }
 
 std::vector<Step> Road::run() {
   road::Step_Loop go(*this, hooks_.after_step);
   std::vector<Step>& steps = go.steps;
+  const bool keys = hooks_.keys;
   // Each step stands on the window the one before opened.
   go("popup", "updcenter.exe started at logon: the popup offers the install", [&](Step& s) { step_popup(s); });
   if (popup_.w == 0) return steps;
-  if (hooks_.keys) {
-    go("notice", "Enter on the popup: the install notice", [&](Step& s) { step_notice_keys(s); });
-    if (notice_.w == 0) return steps;
-    go("tab", "Tab on the notice: the focus on Details", [&](Step& s) { step_notice_tab(s); });
-    go("details", "Enter on Details: the install checklist", [&](Step& s) { step_details_keys(s); });
-    if (list_.w == 0) return steps;
-    go("list-tab", "Tab three times: the focus round to Install", [&](Step& s) { step_list_tab(s); });
-    go("install", "Enter on Install: the install window", [&](Step& s) { step_install_keys(s); });
-  } else {
-    go("notice", "the popup's message clicked: the install notice", [&](Step& s) { step_notice(s); });
-    if (notice_.w == 0) return steps;
-    go("details", "the notice's Details: the install checklist", [&](Step& s) { step_details(s); });
-    if (list_.w == 0) return steps;
-    go("install", "the checklist's Install: the install window", [&](Step& s) { step_install(s); });
-  }
+  go("notice", keys ? "Enter on the popup: the install notice" : "the popup's message clicked: the install notice",
+     [&](Step& s) { step_notice(s); });
+  if (notice_.w == 0) return steps;
+  // Install has the focus first; Tab moves it to Details.
+  if (keys)
+    go("tab", "Tab on the notice: the focus on Details",
+       [&](Step& s) { step_tab(s, notice_, 1, "the install notice"); });
+  go("details", keys ? "Enter on Details: the install checklist" : "the notice's Details: the install checklist",
+     [&](Step& s) { step_details(s); });
+  if (list_.w == 0) return steps;
+  // Install, Select all, Clear all: three Tabs bring the focus round to Install again.
+  if (keys)
+    go("list-tab", "Tab three times: the focus round to Install",
+       [&](Step& s) { step_tab(s, list_, 3, "the install checklist"); });
+  go("install", keys ? "Enter on Install: the install window" : "the checklist's Install: the install window",
+     [&](Step& s) { step_install(s); });
   go("end", "the install runs to its end", [&](Step& s) {
     go.may_end();  // the last step waits for the program's end
     step_end(s);

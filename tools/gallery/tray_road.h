@@ -57,14 +57,12 @@ class Road : public road::Walker {
   void step_details(Step& s);
   void step_install(Step& s);
   void step_end(Step& s);
-  // The keyboard's steps.
-  void step_notice_keys(Step& s);
-  void step_notice_tab(Step& s);
-  void step_details_keys(Step& s);
-  void step_list_tab(Step& s);
-  void step_install_keys(Step& s);
+  void step_tab(Step& s, const screen::Box& window, int tabs, const std::string& what);
   // A key to the window with the keyboard, as a person types it.
   void type(Step& s, unsigned long keysym, bool shift = false);
+  std::string press(Step& s, const screen::Box& window, int x, int y, const std::string& button,
+                    const std::string& window_name);
+  void check_centred(Step& s, const screen::Box& box, const std::string& what);
 
   Hooks hooks_;
   screen::Box popup_, notice_, list_, install_;
