@@ -7,8 +7,9 @@
 namespace plat {
 
 // Waits, up to limit_ms of real time, until no process of the machine but this one, and no
-// watched process, is at work. True when they came to rest in time; at once when there is
-// no machine and nothing is watched.
+// watched process, is at work: two looks in a row find all of them waiting, and none has
+// run in between. True when they came to rest in time; at once when there is no machine
+// and nothing is watched.
 bool wait_machine_at_rest(int limit_ms);
 
 // Adds (on) or removes a process outside the machine that wait_machine_at_rest looks at as
