@@ -86,9 +86,22 @@ bool is_working(char state) { return state == 'R' || state == 'D' || state == 't
 
 bool is_gone(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
 
+// Whether a thread that shows no working state waits indeed: the kernel names where it
+// waits (its wchan file) only while it is off every run queue. A thread shows the state of
+// its wait from the moment it prepares to wait, while it still runs (an ending program that
+// reaps its leak checker's tracer) or is preempted before it sleeps.
+bool waits(int wchan_fd) {
+  char buf[kSmallFileBytes];
+  const ssize_t n = wchan_fd >= 0 ? ::pread(wchan_fd, buf, sizeof buf, 0) : -1;
+  return n > 0 && !(n == 1 && buf[0] == '0');
+}
+
+int open_wchan(const std::string& folder) { return ::open((folder + "/wchan").c_str(), O_RDONLY | O_CLOEXEC); }
+
 // What a look saw of the threads that wait: each one's id, how long it has run and how
-// often it was put on a processor (its schedstat file). A thread that has run between two
-// looks shows other figures in the second.
+// often it was put on a processor (its schedstat file; the figures of a thread off the run
+// queues are up to date). A thread that has run between two looks shows other figures in
+// the second.
 using Runs = std::vector<unsigned long long>;
 
 void note_runs(int fd, unsigned long long tid, Runs& runs) {
@@ -108,18 +121,20 @@ void note_runs(int fd, unsigned long long tid, Runs& runs) {
 
 int open_schedstat(const std::string& folder) { return ::open((folder + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC); }
 
-// The stat and schedstat files of one thread, open.
+// The stat, wchan and schedstat files of one thread, open.
 struct Task {
   int tid = 0;
   int fd = -1;
+  int wchan_fd = -1;
   int sched_fd = -1;
 };
 
-// A process looked at: its start stamp, its main thread's stat and schedstat files and list
-// of children, open.
+// A process looked at: its start stamp, its main thread's stat, wchan and schedstat files
+// and list of children, open.
 struct Looked {
   unsigned long long start = 0;
   int fd = -1;
+  int wchan_fd = -1;
   int sched_fd = -1;
   int children_fd = -1;
   bool seen = false;  // in the last look
@@ -132,6 +147,7 @@ struct Looked {
 void close_tasks(Looked& l) {
   for (const Task& t : l.tasks) {
     ::close(t.fd);
+    if (t.wchan_fd >= 0) ::close(t.wchan_fd);
     if (t.sched_fd >= 0) ::close(t.sched_fd);
   }
   l.tasks.clear();
@@ -149,7 +165,7 @@ void tasks_list(int pid, Looked& l, unsigned long long threads) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9' || main_thread == e->d_name) continue;
     const std::string folder = tasks + "/" + e->d_name;
     const int fd = ::open((folder + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) l.tasks.push_back({std::atoi(e->d_name), fd, open_schedstat(folder)});
+    if (fd >= 0) l.tasks.push_back({std::atoi(e->d_name), fd, open_wchan(folder), open_schedstat(folder)});
   }
   ::closedir(dir);
   l.tasks_listed = threads;
@@ -175,6 +191,7 @@ Watch& watch() {
 void forget(std::map<int, Looked>::iterator it, Watch& w) {
   close_tasks(it->second);
   if (it->second.fd >= 0) ::close(it->second.fd);
+  if (it->second.wchan_fd >= 0) ::close(it->second.wchan_fd);
   if (it->second.sched_fd >= 0) ::close(it->second.sched_fd);
   if (it->second.children_fd >= 0) ::close(it->second.children_fd);
   w.looked.erase(it);
@@ -192,7 +209,10 @@ bool child_at_work(const Looked& l, Runs& runs) {
     Stat st;
     const std::string folder = "/proc/" + std::to_string(child);
     if (child == 0 || !read_stat(folder + "/stat", st) || is_gone(st.state)) continue;
-    if (is_working(st.state)) return true;
+    const int wchan_fd = is_working(st.state) ? -1 : open_wchan(folder);
+    const bool waiting = waits(wchan_fd);
+    if (wchan_fd >= 0) ::close(wchan_fd);
+    if (!waiting) return true;
     const int fd = open_schedstat(folder);
     note_runs(fd, child, runs);
     if (fd >= 0) ::close(fd);
@@ -217,6 +237,7 @@ std::optional<bool> process_at_work(Watch& w, int pid, unsigned long long start,
     Looked l;
     l.start = start;
     l.fd = fd;
+    l.wchan_fd = open_wchan(proc);
     l.sched_fd = open_schedstat(proc);
     l.children_fd = children_fd;
     it = w.looked.emplace(pid, std::move(l)).first;
@@ -227,7 +248,7 @@ std::optional<bool> process_at_work(Watch& w, int pid, unsigned long long start,
     forget(it, w);
     return std::nullopt;
   }
-  if (is_working(st.state) || child_at_work(it->second, runs)) return true;
+  if (is_working(st.state) || !waits(it->second.wchan_fd) || child_at_work(it->second, runs)) return true;
   note_runs(it->second.sched_fd, static_cast<unsigned long long>(pid), runs);
   if (st.threads <= 1) {
     close_tasks(it->second);
@@ -246,7 +267,7 @@ std::optional<bool> process_at_work(Watch& w, int pid, unsigned long long start,
         ended = true;
         continue;
       }
-      if (is_working(t.state)) return true;
+      if (is_working(t.state) || !waits(task.wchan_fd)) return true;
       note_runs(task.sched_fd, static_cast<unsigned long long>(task.tid), runs);
     }
     if (!ended) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Whether the machine's processes are at rest: each one has ended or waits (for a message, a
-// timer, a child, the network); none runs or is ready to run. A test's virtual clock waits
+// timer, a child, the network); none runs or is ready to run, and none is on its way into a
+// wait while it still runs. A test's virtual clock waits
 // for rest before it moves on, so that what a real process does takes no virtual time
 // however loaded the host is, while a process that waits on a real timer lets it move.
 
