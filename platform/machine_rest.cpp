@@ -90,7 +90,28 @@ bool is_gone(char state) { return state == 'Z' || state == 'X' || state == 'x'; 
 // waits (its wchan file) only while it is off every run queue. A thread shows the state of
 // its wait from the moment it prepares to wait, while it still runs (an ending program that
 // reaps its leak checker's tracer) or is preempted before it sleeps.
+//
+// A kernel may name no waits (built without its symbol table, or to a reader without the
+// right to trace): asked once, of the host's first process and of this one's parent, which
+// nearly always wait. Where it names none, a thread's state stands for its wait, and the
+// second look alone holds.
+bool wait_names_given() {
+  static const bool given = [] {
+    for (const std::string& pid : {std::string("1"), std::to_string(::getppid())}) {
+      const int fd = ::open(("/proc/" + pid + "/wchan").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      char buf[kSmallFileBytes];
+      const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+      ::close(fd);
+      if (n > 0 && !(n == 1 && buf[0] == '0')) return true;
+    }
+    return false;
+  }();
+  return given;
+}
+
 bool waits(int wchan_fd) {
+  if (!wait_names_given()) return true;
   char buf[kSmallFileBytes];
   const ssize_t n = wchan_fd >= 0 ? ::pread(wchan_fd, buf, sizeof buf, 0) : -1;
   return n > 0 && !(n == 1 && buf[0] == '0');
