@@ -86,22 +86,92 @@ bool is_working(char state) { return state == 'R' || state == 'D' || state == 't
 
 bool is_gone(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
 
-// A process looked at: its start stamp, its stat file and its main thread's list of
-// children, open.
+// Whether a thread that shows no working state waits indeed: the kernel names where it
+// waits (its wchan file) only while it is off every run queue. A thread shows the state of
+// its wait from the moment it prepares to wait, while it still runs (an ending program that
+// reaps its leak checker's tracer) or is preempted before it sleeps.
+//
+// A kernel may name no waits (built without its symbol table, or to a reader without the
+// right to trace): asked once, of the host's first process and of this one's parent, which
+// nearly always wait. Where it names none, a thread's state stands for its wait, and the
+// second look alone holds.
+bool wait_names_given() {
+  static const bool given = [] {
+    for (const std::string& pid : {std::string("1"), std::to_string(::getppid())}) {
+      const int fd = ::open(("/proc/" + pid + "/wchan").c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      char buf[kSmallFileBytes];
+      const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+      ::close(fd);
+      if (n > 0 && !(n == 1 && buf[0] == '0')) return true;
+    }
+    return false;
+  }();
+  return given;
+}
+
+bool waits(int wchan_fd) {
+  if (!wait_names_given()) return true;
+  char buf[kSmallFileBytes];
+  const ssize_t n = wchan_fd >= 0 ? ::pread(wchan_fd, buf, sizeof buf, 0) : -1;
+  return n > 0 && !(n == 1 && buf[0] == '0');
+}
+
+int open_wchan(const std::string& folder) { return ::open((folder + "/wchan").c_str(), O_RDONLY | O_CLOEXEC); }
+
+// What a look saw of the threads that wait: each one's id, how long it has run and how
+// often it was put on a processor (its schedstat file; the figures of a thread off the run
+// queues are up to date). A thread that has run between two looks shows other figures in
+// the second.
+using Runs = std::vector<unsigned long long>;
+
+void note_runs(int fd, unsigned long long tid, Runs& runs) {
+  char buf[kSmallFileBytes];
+  const ssize_t n = fd >= 0 ? ::pread(fd, buf, sizeof buf, 0) : -1;
+  // "run time, time waiting for a processor, times run"; without the file (a host that
+  // does not keep it) the figures are 0 and only the thread's id is compared.
+  const std::string_view text(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  size_t at = 0;
+  const unsigned long long ran_ns = number_at(text, at);
+  ++at;
+  number_at(text, at);
+  ++at;
+  const unsigned long long times = number_at(text, at);
+  runs.insert(runs.end(), {tid, ran_ns, times});
+}
+
+int open_schedstat(const std::string& folder) { return ::open((folder + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC); }
+
+// The stat, wchan and schedstat files of one thread, open.
+struct Task {
+  int tid = 0;
+  int fd = -1;
+  int wchan_fd = -1;
+  int sched_fd = -1;
+};
+
+// A process looked at: its start stamp, its main thread's stat, wchan and schedstat files
+// and list of children, open.
 struct Looked {
   unsigned long long start = 0;
   int fd = -1;
+  int wchan_fd = -1;
+  int sched_fd = -1;
   int children_fd = -1;
   bool seen = false;  // in the last look
-  // The stat files of the other threads of a process that has more, open, and how many
-  // threads it had when they were listed.
-  std::vector<int> task_fds;
+  // The files of the other threads of a process that has more, and how many threads it had
+  // when they were listed.
+  std::vector<Task> tasks;
   unsigned long long tasks_listed = 0;
 };
 
 void close_tasks(Looked& l) {
-  for (const int fd : l.task_fds) ::close(fd);
-  l.task_fds.clear();
+  for (const Task& t : l.tasks) {
+    ::close(t.fd);
+    if (t.wchan_fd >= 0) ::close(t.wchan_fd);
+    if (t.sched_fd >= 0) ::close(t.sched_fd);
+  }
+  l.tasks.clear();
   l.tasks_listed = 0;
 }
 
@@ -114,8 +184,9 @@ void tasks_list(int pid, Looked& l, unsigned long long threads) {
   const std::string main_thread = std::to_string(pid);
   while (const dirent* e = ::readdir(dir)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9' || main_thread == e->d_name) continue;
-    const int fd = ::open((tasks + "/" + e->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) l.task_fds.push_back(fd);
+    const std::string folder = tasks + "/" + e->d_name;
+    const int fd = ::open((folder + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) l.tasks.push_back({std::atoi(e->d_name), fd, open_wchan(folder), open_schedstat(folder)});
   }
   ::closedir(dir);
   l.tasks_listed = threads;
@@ -141,27 +212,39 @@ Watch& watch() {
 void forget(std::map<int, Looked>::iterator it, Watch& w) {
   close_tasks(it->second);
   if (it->second.fd >= 0) ::close(it->second.fd);
+  if (it->second.wchan_fd >= 0) ::close(it->second.wchan_fd);
+  if (it->second.sched_fd >= 0) ::close(it->second.sched_fd);
   if (it->second.children_fd >= 0) ::close(it->second.children_fd);
   w.looked.erase(it);
 }
 
 // Whether a child of the process's main thread that is no program of the machine is at
-// work: a leak checker's tracer, which the ending program waits for.
-bool child_at_work(const Looked& l) {
+// work: a leak checker's tracer, which the ending program waits for. Notes the runs of
+// those that wait.
+bool child_at_work(const Looked& l, Runs& runs) {
   char buf[kSmallFileBytes];
   const ssize_t n = l.children_fd >= 0 ? ::pread(l.children_fd, buf, sizeof buf, 0) : -1;
   const std::string_view children(buf, n > 0 ? static_cast<size_t>(n) : 0);
   for (size_t at = 0; at < children.size(); ++at) {
     const unsigned long long child = number_at(children, at);
     Stat st;
-    if (child > 0 && read_stat("/proc/" + std::to_string(child) + "/stat", st) && is_working(st.state)) return true;
+    const std::string folder = "/proc/" + std::to_string(child);
+    if (child == 0 || !read_stat(folder + "/stat", st) || is_gone(st.state)) continue;
+    const int wchan_fd = is_working(st.state) ? -1 : open_wchan(folder);
+    const bool waiting = waits(wchan_fd);
+    if (wchan_fd >= 0) ::close(wchan_fd);
+    if (!waiting) return true;
+    const int fd = open_schedstat(folder);
+    note_runs(fd, child, runs);
+    if (fd >= 0) ::close(fd);
   }
   return false;
 }
 
 // Whether the process with this id, started at `start`, has a thread at work; nullopt when
-// no such process lives (it ended, or the id is another's now).
-std::optional<bool> process_at_work(Watch& w, int pid, unsigned long long start) {
+// no such process lives (it ended, or the id is another's now). Notes the runs of the
+// threads that wait.
+std::optional<bool> process_at_work(Watch& w, int pid, unsigned long long start, Runs& runs) {
   auto it = w.looked.find(pid);
   if (it != w.looked.end() && it->second.start != start) {
     forget(it, w);
@@ -175,6 +258,8 @@ std::optional<bool> process_at_work(Watch& w, int pid, unsigned long long start)
     Looked l;
     l.start = start;
     l.fd = fd;
+    l.wchan_fd = open_wchan(proc);
+    l.sched_fd = open_schedstat(proc);
     l.children_fd = children_fd;
     it = w.looked.emplace(pid, std::move(l)).first;
   }
@@ -184,23 +269,27 @@ std::optional<bool> process_at_work(Watch& w, int pid, unsigned long long start)
     forget(it, w);
     return std::nullopt;
   }
-  if (is_working(st.state) || child_at_work(it->second)) return true;
+  if (is_working(st.state) || !waits(it->second.wchan_fd) || child_at_work(it->second, runs)) return true;
+  note_runs(it->second.sched_fd, static_cast<unsigned long long>(pid), runs);
   if (st.threads <= 1) {
     close_tasks(it->second);
     return false;
   }
   // The threads are listed again when their number changed or one of them ended.
   Looked& l = it->second;
+  const size_t noted = runs.size();
   for (int round = 0; round < 2; ++round) {
+    runs.resize(noted);
     if (l.tasks_listed != st.threads) tasks_list(pid, l, st.threads);
     bool ended = false;
-    for (const int fd : l.task_fds) {
+    for (const Task& task : l.tasks) {
       Stat t;
-      if (!read_stat(fd, t) || is_gone(t.state)) {
+      if (!read_stat(task.fd, t) || is_gone(t.state)) {
         ended = true;
         continue;
       }
-      if (is_working(t.state)) return true;
+      if (is_working(t.state) || !waits(task.wchan_fd)) return true;
+      note_runs(task.sched_fd, static_cast<unsigned long long>(task.tid), runs);
     }
     if (!ended) return false;
     l.tasks_listed = 0;
@@ -272,22 +361,24 @@ void table_list(Watch& w) {
   ::closedir(dir);
 }
 
-// Whether a process of the machine other than this one, or a watched one, is at work.
-bool at_work() {
+// Whether a process of the machine other than this one, or a watched one, is at work; when
+// none is, `runs` holds the runs of every thread looked at.
+bool at_work(Runs& runs) {
   auto& w = watch();
   std::lock_guard lock(w.mu);
+  runs.clear();
   for (auto& [pid, l] : w.looked) l.seen = false;
   table_list(w);
   const int self = static_cast<int>(::getpid());
   bool working = false;
   for (const auto& [pid, start] : w.entries)
-    if (pid != self && process_at_work(w, pid, start).value_or(false)) {
+    if (pid != self && process_at_work(w, pid, start, runs).value_or(false)) {
       working = true;
       break;
     }
   if (!working)
     for (const auto& [pid, start] : w.outside)
-      if (process_at_work(w, pid, start).value_or(false)) {
+      if (process_at_work(w, pid, start, runs).value_or(false)) {
         working = true;
         break;
       }
@@ -316,11 +407,24 @@ void rest_watch(int pid, bool on) {
 
 bool wait_machine_at_rest(int limit_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (at_work()) {
+  // A look reads the threads one after another, not at one instant: a thread read while it
+  // waits may be woken by one read after it, which then waits or ends (an ending program
+  // waits for its leak checker's tracer, which ends and wakes it), and the look finds both
+  // waiting. So rest has come only when a second look finds every thread waiting again
+  // and none of them run since the first: then all of them waited at once, at the end of
+  // the first look.
+  Runs before, now;
+  bool rest_before = false;
+  for (;;) {
+    const bool working = at_work(now);
+    if (!working && rest_before && now == before) return true;
+    const bool look_again = !working && !rest_before;
+    rest_before = !working;
+    before.swap(now);
+    if (look_again) continue;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
 }
 
 }  // namespace plat
