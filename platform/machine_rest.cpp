@@ -86,6 +86,26 @@ bool is_working(char state) { return state == 'R' || state == 'D' || state == 't
 
 bool is_gone(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
 
+// Whether a wchan file names a wait ("0" when the thread is on a run queue).
+bool names_a_wait(int wchan_fd) {
+  char buf[kSmallFileBytes];
+  const ssize_t n = wchan_fd >= 0 ? ::pread(wchan_fd, buf, sizeof buf, 0) : -1;
+  return n > 0 && !(n == 1 && buf[0] == '0');
+}
+
+bool wait_names_given() {
+  static const bool given = [] {
+    for (const std::string& pid : {std::string("1"), std::to_string(::getppid())}) {
+      const int fd = ::open(("/proc/" + pid + "/wchan").c_str(), O_RDONLY | O_CLOEXEC);
+      const bool named = names_a_wait(fd);
+      if (fd >= 0) ::close(fd);
+      if (named) return true;
+    }
+    return false;
+  }();
+  return given;
+}
+
 // Whether a thread that shows no working state waits indeed: the kernel names where it
 // waits (its wchan file) only while it is off every run queue. A thread shows the state of
 // its wait from the moment it prepares to wait, while it still runs (an ending program that
@@ -95,27 +115,7 @@ bool is_gone(char state) { return state == 'Z' || state == 'X' || state == 'x'; 
 // right to trace): asked once, of the host's first process and of this one's parent, which
 // nearly always wait. Where it names none, a thread's state stands for its wait, and the
 // second look alone holds.
-bool wait_names_given() {
-  static const bool given = [] {
-    for (const std::string& pid : {std::string("1"), std::to_string(::getppid())}) {
-      const int fd = ::open(("/proc/" + pid + "/wchan").c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) continue;
-      char buf[kSmallFileBytes];
-      const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
-      ::close(fd);
-      if (n > 0 && !(n == 1 && buf[0] == '0')) return true;
-    }
-    return false;
-  }();
-  return given;
-}
-
-bool waits(int wchan_fd) {
-  if (!wait_names_given()) return true;
-  char buf[kSmallFileBytes];
-  const ssize_t n = wchan_fd >= 0 ? ::pread(wchan_fd, buf, sizeof buf, 0) : -1;
-  return n > 0 && !(n == 1 && buf[0] == '0');
-}
+bool waits(int wchan_fd) { return !wait_names_given() || names_a_wait(wchan_fd); }
 
 int open_wchan(const std::string& folder) { return ::open((folder + "/wchan").c_str(), O_RDONLY | O_CLOEXEC); }
 

@@ -326,12 +326,7 @@ void Check_List_Window::close_window() {
   Unload();
 }
 
-void Check_List_Window::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
-  // The window answers Alt+F4 with its own question: the key goes no further.
-  KeyCode = 0;
-  Alt_F4_Quit(p_, *this, "altmsg3");
-}
+void Check_List_Window::Form_KeyUp(int& KeyCode, int Shift) { Alt_F4_Key(p_, *this, KeyCode, Shift); }
 
 void Check_List_Window::normal_pictures() {
   cmdAllSelect.Picture = cmdAllSelect_o(0).Picture;

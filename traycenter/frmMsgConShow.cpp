@@ -92,12 +92,7 @@ void frmMsgConShow::Form_MouseDown(int Button, int, float, float) {
   if (Button == forms::vbLeftButton) Caption_Drag();
 }
 
-void frmMsgConShow::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
-  // The window answers Alt+F4 with its own question: the key goes no further.
-  KeyCode = 0;
-  Alt_F4_Quit(p_, *this, "altmsg3");
-}
+void frmMsgConShow::Form_KeyUp(int& KeyCode, int Shift) { Alt_F4_Key(p_, *this, KeyCode, Shift); }
 
 void frmMsgConShow::Answer(int a) {
   p_.st.Dialog_Answer = a;

@@ -27,11 +27,6 @@ void frmUpdate_End::ok_click() {
   forms::End();
 }
 
-void frmUpdate_End::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
-  // The window answers Alt+F4 with its own question: the key goes no further.
-  KeyCode = 0;
-  Alt_F4_Quit(p_, *this, "altmsg3");
-}
+void frmUpdate_End::Form_KeyUp(int& KeyCode, int Shift) { Alt_F4_Key(p_, *this, KeyCode, Shift); }
 
 }  // namespace traycenter

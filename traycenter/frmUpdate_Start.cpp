@@ -100,12 +100,7 @@ void frmUpdate_Start::cmd_detail_Click() {
   p_.Update_Detail.Load();
 }
 
-void frmUpdate_Start::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
-  // The window answers Alt+F4 with its own question: the key goes no further.
-  KeyCode = 0;
-  Alt_F4_Quit(p_, *this, "altmsg3");
-}
+void frmUpdate_Start::Form_KeyUp(int& KeyCode, int Shift) { Alt_F4_Key(p_, *this, KeyCode, Shift); }
 
 void frmUpdate_Start::Form_MouseDown(int Button, int, float X, float Y) {
   if (Button != forms::vbLeftButton) return;

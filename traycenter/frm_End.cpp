@@ -35,11 +35,6 @@ void frm_End::ok_click() {
   Unload();
 }
 
-void frm_End::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
-  // The window answers Alt+F4 with its own question: the key goes no further.
-  KeyCode = 0;
-  Alt_F4_Quit(p_, *this, "altmsg3");
-}
+void frm_End::Form_KeyUp(int& KeyCode, int Shift) { Alt_F4_Key(p_, *this, KeyCode, Shift); }
 
 }  // namespace traycenter

@@ -119,11 +119,7 @@ void msgShow::ImgExit_Click() {
   Unload();
 }
 
-void msgShow::Form_KeyUp(int& KeyCode, int Shift) {
-  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
-  KeyCode = 0;
-  Alt_F4_Quit(p_, *this, "altmsg3");
-}
+void msgShow::Form_KeyUp(int& KeyCode, int Shift) { Alt_F4_Key(p_, *this, KeyCode, Shift); }
 
 void msgShow::Form_MouseDown(int Button, int, float X, float Y) {
   if (Button != forms::vbLeftButton) return;

@@ -51,4 +51,10 @@ void Alt_F4_Quit(Tray_Program& p, forms::Form& f, const char* question_key) {
   forms::End();
 }
 
+void Alt_F4_Key(Tray_Program& p, forms::Form& f, int& KeyCode, int Shift) {
+  if (KeyCode != forms::vbKeyF4 || Shift != forms::vbAltMask) return;
+  KeyCode = 0;
+  Alt_F4_Quit(p, f, "altmsg3");
+}
+
 }  // namespace traycenter

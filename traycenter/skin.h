@@ -24,4 +24,8 @@ void Place_Centred(forms::Form& f);
 // program. No changes nothing.
 void Alt_F4_Quit(Tray_Program& p, forms::Form& f, const char* question_key);
 
+// A skinned tray window's KeyUp: Alt+F4 asks the quit question of "altmsg3" and goes no
+// further (the window answers the key itself); any other key passes on.
+void Alt_F4_Key(Tray_Program& p, forms::Form& f, int& KeyCode, int Shift);
+
 }  // namespace traycenter
